@@ -1,0 +1,1 @@
+int vornk_platform_anchor = 0;
