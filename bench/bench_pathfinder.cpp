@@ -1,0 +1,79 @@
+// Queries per second of the general search on 256 x 256 maps, against the exact reference search
+// (Dijkstra) on the same queries in the same run. Counters: qps (ours), ref_qps, speedup.
+#include "bench/pathfinder_maps.h"
+#include "engine/C_Config.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+
+namespace
+{
+enum
+{
+    MAP_OPEN,
+    MAP_RANDOM,
+    MAP_MAZE,
+    MAP_ROOMS
+};
+
+void Build(int kind, std::mt19937& rng)
+{
+    switch (kind)
+    {
+    case MAP_OPEN: benchmaps::Open(); break;
+    case MAP_RANDOM: benchmaps::Random(rng, 0.20); break;
+    case MAP_MAZE: benchmaps::Maze(rng); break;
+    default: benchmaps::Rooms(rng); break;
+    }
+}
+
+void BM_FindPath(benchmark::State& state)
+{
+    Config.Logging = 0;
+    std::mt19937 rng(42);
+    Build(static_cast<int>(state.range(0)), rng);
+    const auto queries = benchmaps::Queries(rng, 64);
+    auto finder = std::make_unique<CPathFinder>();
+    benchmaps::CReferenceSearch reference;
+    std::vector<uint8_t> buffer(65536);
+    double refSeconds = 0, ourSeconds = 0;
+    int64_t refQueries = 0, ourQueries = 0;
+    for (auto _ : state)
+    {
+        const auto t0 = std::chrono::steady_clock::now();
+        for (const auto& q : queries)
+        {
+            int end[2];
+            finder->SetUnit(0, nullptr);
+            benchmark::DoNotOptimize(finder->FindPath(q.first.first, q.first.second, q.second.first, q.second.second,
+                                                      1, 1, 0, 0, nullptr, nullptr, 0, 0,
+                                                      TPathDirections(buffer.data(), 65536), end));
+        }
+        ourSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        ourQueries += static_cast<int64_t>(queries.size());
+
+        state.PauseTiming();
+        const auto t1 = std::chrono::steady_clock::now();
+        for (const auto& q : queries)
+            benchmark::DoNotOptimize(
+                reference.Find(q.first.first, q.first.second, q.second.first, q.second.second));
+        refSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t1).count();
+        refQueries += static_cast<int64_t>(queries.size());
+        state.ResumeTiming();
+    }
+    const double qps = ourSeconds > 0 ? ourQueries / ourSeconds : 0;
+    const double refQps = refSeconds > 0 ? refQueries / refSeconds : 0;
+    state.counters["qps"] = qps;
+    state.counters["ref_qps"] = refQps;
+    state.counters["speedup"] = refQps > 0 ? qps / refQps : 0;
+}
+} // namespace
+
+BENCHMARK(BM_FindPath)->Arg(MAP_OPEN)->Name("FindPath/open")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindPath)->Arg(MAP_RANDOM)->Name("FindPath/random20")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindPath)->Arg(MAP_MAZE)->Name("FindPath/maze")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindPath)->Arg(MAP_ROOMS)->Name("FindPath/rooms")->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,40 @@
+// Bitmap fonts read from ".fnt" files, packed into 256 x 256 pages and drawn one quad a character.
+#pragma once
+
+#include <cstdint>
+
+class CTexture;
+
+class C2DFont
+{
+  public:
+    static constexpr int PageSize = 256;
+
+    C2DFont() = default;
+    ~C2DFont();
+    C2DFont(const C2DFont&) = delete;
+    C2DFont& operator=(const C2DFont&) = delete;
+
+    void Load(const char* path, int spaceWidth, int spacing);
+    void Release();
+    int GetTextWidth(const char* text) const;
+    int GetTextHeight(const char* text) const;
+    void Print(int x, int y, const char* text, uint32_t color, int align);
+    void PrintShadow(int x, int y, const char* text, uint32_t color, int align);
+
+    int cellWidth = 0;
+    int cellHeight = 0;
+    int advance[256] = {};
+    int spaceWidth = 0;
+    int spacing = 0;
+    int lineHeight = 0;
+    int pageCount = 0;
+    CTexture* pages = nullptr;
+    uint8_t glyphPage[256] = {};
+    uint8_t glyphColumn[256] = {};
+    uint8_t glyphRow[256] = {};
+    int alpha = -1;
+};
+
+constexpr int GameFontCount = 8;
+extern C2DFont GameFonts[GameFontCount];

@@ -1,0 +1,27 @@
+#include "engine/C_File.h"
+#include "engine/GlobalFunc.h"
+#include "frontend/C_Campaign.h"
+
+#include <string>
+
+namespace GlobalFunc
+{
+void ScanCampaigns()
+{
+    CStrList files;
+    ListFiles("Campaigns\\", &files);
+
+    delete[] TheCampaigns;
+    TheCampaigns = nullptr;
+    TheCampaignCount = 0;
+
+    int count = files.count;
+    if (count > 0)
+    {
+        TheCampaigns = new CCampaign[count];
+        for (int i = 0; i < count; ++i)
+            TheCampaigns[i].Compile((std::string("Campaigns\\") + files.items[i]->c_str()).c_str());
+    }
+    TheCampaignCount = count;
+}
+} // namespace GlobalFunc

@@ -1,0 +1,18 @@
+// The main menu's controller (for now: an empty screen that Escape leaves).
+#pragma once
+
+#include <cstdint>
+
+#include "ui/C_CtrlBase.h"
+
+class CCtrlMainMenu : public CCtrlBase
+{
+  public:
+    CCtrlBase* Run1Frame() override;
+    void OnKeyDown(uint32_t key) override;
+
+    bool escapePressed = false;
+    uint32_t lastKey = 0; // the screen turns blue once a key has arrived
+};
+
+extern CCtrlMainMenu CtrlMainMenu;

@@ -1,0 +1,17 @@
+// The network object (for now: it only takes the socket notifications of the message queue).
+#pragma once
+
+#include <cstdint>
+
+class CNetwork
+{
+  public:
+    // socket: the notifying socket; event: the event in the low word, the error in the high word.
+    void OnSocketEvent(uintptr_t socket, uint32_t event);
+
+    uintptr_t lastSocket = 0;
+    uint32_t lastEvent = 0;
+    int eventCount = 0;
+};
+
+extern CNetwork Network;

@@ -1,0 +1,28 @@
+// Platform services: tick count, sleeping, the program folder, message boxes and game paths.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace plat
+{
+// Milliseconds from a steady clock, 32 bits, wrapping. Compare ticks by signed difference.
+uint32_t GetTickCount();
+// Tests freeze the tick count at a chosen value until ClearTestClock.
+void SetTestClock(uint32_t ms);
+void ClearTestClock();
+
+void SleepMs(uint32_t ms);
+
+// Folder of the running executable, with a trailing '/'.
+std::string ProgramDirectory();
+
+// Shows a message with an OK button; standard error when there is no display. Never blocks a
+// headless run.
+void ShowMessageBox(const char* caption, const char* text);
+
+// Turns a game path into a disk path: '\' becomes '/', each existing component is matched
+// case-insensitively (ASCII), missing components are kept as given. A leading '/' is absolute,
+// anything else is relative to the working folder.
+std::string ResolvePath(const char* gamePath);
+} // namespace plat

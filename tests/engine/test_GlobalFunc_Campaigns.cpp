@@ -1,0 +1,107 @@
+#include "engine/C_Config.h"
+#include "engine/C_DataFileWriter.h"
+#include "engine/C_File.h"
+#include "engine/C_Log.h"
+#include "engine/GlobalFunc.h"
+#include "frontend/C_Campaign.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+void WriteText(const std::string& path, const std::string& text)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream f(path, std::ios::binary);
+    f << text;
+}
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+class CampaignTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/vornk_camp_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = std::string(pattern) + "/";
+        MountDataFile(dir.c_str(), 0);
+        Config.Logging = 1;
+        TheLog.Create((dir + "test.log").c_str());
+    }
+    void TearDown() override
+    {
+        delete[] TheCampaigns;
+        TheCampaigns = nullptr;
+        TheCampaignCount = 0;
+        ShutdownFileSystem();
+        Config.Logging = 0;
+        std::filesystem::remove_all(dir);
+    }
+    std::string dir;
+};
+
+TEST_F(CampaignTest, ScanCompilesEveryListedFile)
+{
+    WriteText(dir + "Campaigns/first.cmp", "GENERAL { ID 1 }\r\n");
+    WriteText(dir + "Campaigns/Second.cmp", "");
+    GlobalFunc::ScanCampaigns();
+    ASSERT_EQ(TheCampaignCount, 2);
+    std::vector<std::string> lines;
+    for (int i = 0; i < TheCampaignCount; ++i)
+    {
+        EXPECT_STREQ(TheCampaigns[i].result.c_str(), "Succesful");
+        EXPECT_FALSE(TheCampaigns[i].failed);
+    }
+    std::string log = ReadText(dir + "test.log");
+    EXPECT_NE(log.find("Compiling campaign script:Campaigns\\first.cmp\r\n"), std::string::npos);
+    EXPECT_NE(log.find("Compiling campaign script:Campaigns\\Second.cmp\r\n"), std::string::npos);
+
+    // A rescan replaces the list; an empty folder leaves none.
+    std::filesystem::remove(dir + "Campaigns/first.cmp");
+    GlobalFunc::ScanCampaigns();
+    EXPECT_EQ(TheCampaignCount, 1);
+    std::filesystem::remove(dir + "Campaigns/Second.cmp");
+    GlobalFunc::ScanCampaigns();
+    EXPECT_EQ(TheCampaignCount, 0);
+    EXPECT_EQ(TheCampaigns, nullptr);
+}
+
+TEST_F(CampaignTest, ScanInDataFile)
+{
+    CDataFileWriter writer;
+    std::string text = "GENERAL { ID 2 }";
+    ASSERT_TRUE(writer.AddMember("Campaigns\\Main.cmp", text.data(), text.size()));
+    ASSERT_TRUE(writer.AddMember("Campaigns\\Sub\\Skip.cmp", text.data(), text.size()));
+    ASSERT_TRUE(writer.AddMember("Other\\X.cmp", text.data(), text.size()));
+    ASSERT_TRUE(writer.Write((dir + "vornk.med").c_str()));
+    MountDataFile((dir + "vornk.med").c_str(), 1);
+    GlobalFunc::ScanCampaigns();
+    ASSERT_EQ(TheCampaignCount, 1);
+    EXPECT_STREQ(TheCampaigns[0].result.c_str(), "Succesful");
+}
+
+TEST_F(CampaignTest, MissingFile)
+{
+    CCampaign campaign;
+    EXPECT_FALSE(campaign.Compile("Campaigns\\Nowhere.cmp"));
+    EXPECT_TRUE(campaign.failed);
+    EXPECT_STREQ(campaign.result.c_str(), "File not found \"Campaigns\\Nowhere.cmp\"");
+    EXPECT_EQ(ReadText(dir + "test.log"), "Compiling campaign script:Campaigns\\Nowhere.cmp\r\n");
+}
+} // namespace

@@ -1,0 +1,1006 @@
+#include "buildings/C_Build_Keep.h"
+#include "buildings/C_Building.h"
+#include "engine/C_Config.h"
+#include "engine/C_Log.h"
+#include "units/C_Unit.h"
+#include "world/C_GameMap.h"
+#include "world/C_PathFinder.h"
+#include "world/C_Player.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <queue>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+// ---------------------------------------------------------------------------------------------
+// Map set-up
+
+void ClearMap(int width, int height)
+{
+    TheMap.width = width;
+    TheMap.height = height;
+    for (TMapBlock& block : TheMap.Blocks)
+    {
+        block = TMapBlock{};
+        block.regionId = NoRegion;
+        block.decorationObject = NoDecorationObject;
+    }
+}
+
+void ResetPlayers()
+{
+    for (int i = 0; i < PlayerCount; i++)
+    {
+        CPlayer& p = Players[i];
+        p.index = i;
+        p.team = i;
+        p.kind = PLAYER_LOCAL;
+        for (int j = 0; j < PlayerCount; j++) p.ally[j] = i == j;
+        std::fill(std::begin(p.explored), std::end(p.explored), 255);
+        std::fill(std::begin(p.unitSight), std::end(p.unitSight), 0);
+        std::fill(std::begin(p.buildingSight), std::end(p.buildingSight), 0);
+        std::fill(std::begin(p.attackAlerts), std::end(p.attackAlerts), TAttackAlert{});
+    }
+}
+
+void SetBlocked(int x, int y, bool blocked = true) { TheMap.Block(x, y).blocked = blocked ? 1 : 0; }
+
+// Log capture: every test writes to its own file and reads it back.
+std::string g_logPath;
+
+void StartLog(const char* name)
+{
+    Config.Logging = 1;
+    g_logPath = std::string(VORNK_BINARY_DIR) + "/pathfinder_" + name + ".log";
+    std::remove(g_logPath.c_str());
+    TheLog.Create(g_logPath.c_str());
+}
+
+std::string LogText()
+{
+    std::ifstream in(g_logPath, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool LogContains(const char* what) { return LogText().find(what) != std::string::npos; }
+
+// ---------------------------------------------------------------------------------------------
+// Generated grids (blocked flags and water levels only)
+
+void RandomObstacles(std::mt19937& rng, int w, int h, double density)
+{
+    ClearMap(w, h);
+    std::uniform_real_distribution<double> u(0, 1);
+    for (int x = 0; x < w; x++)
+        for (int y = 0; y < h; y++)
+            if (u(rng) < density) SetBlocked(x, y);
+}
+
+// Vertical walls every few columns, each with one gap far from the middle row.
+void WallsWithFarGaps(std::mt19937& rng, int w, int h)
+{
+    ClearMap(w, h);
+    for (int x = 8; x < w - 4; x += 12)
+    {
+        const bool top = (x / 12) % 2 == 0;
+        const int gap = top ? static_cast<int>(rng() % 6) + 1 : h - 8 + static_cast<int>(rng() % 6);
+        for (int y = 0; y < h; y++)
+            if (y < gap || y > gap + 2) SetBlocked(x, y);
+    }
+}
+
+// A perfect maze of corridors one block wide (odd sizes).
+void Maze(std::mt19937& rng, int w, int h)
+{
+    ClearMap(w, h);
+    for (int x = 0; x < w; x++)
+        for (int y = 0; y < h; y++) SetBlocked(x, y);
+    const int cw = (w - 1) / 2, ch = (h - 1) / 2;
+    std::vector<char> seen(cw * ch, 0);
+    std::vector<std::pair<int, int>> stack{{0, 0}};
+    seen[0] = 1;
+    SetBlocked(1, 1, false);
+    while (!stack.empty())
+    {
+        auto [cx, cy] = stack.back();
+        int options[4], n = 0;
+        const int dx[4] = {1, -1, 0, 0}, dy[4] = {0, 0, 1, -1};
+        for (int k = 0; k < 4; k++)
+        {
+            const int nx = cx + dx[k], ny = cy + dy[k];
+            if (nx >= 0 && ny >= 0 && nx < cw && ny < ch && !seen[nx * ch + ny]) options[n++] = k;
+        }
+        if (n == 0)
+        {
+            stack.pop_back();
+            continue;
+        }
+        const int k = options[rng() % n];
+        const int nx = cx + dx[k], ny = cy + dy[k];
+        seen[nx * ch + ny] = 1;
+        SetBlocked(2 * cx + 1 + dx[k], 2 * cy + 1 + dy[k], false);
+        SetBlocked(2 * nx + 1, 2 * ny + 1, false);
+        stack.push_back({nx, ny});
+    }
+}
+
+// Water blobs: deep (10), shore level 7, land (3); a few rocks.
+void WaterMap(std::mt19937& rng, int w, int h)
+{
+    ClearMap(w, h);
+    std::vector<std::pair<int, int>> centres;
+    for (int i = 0; i < 12; i++) centres.push_back({static_cast<int>(rng() % w), static_cast<int>(rng() % h)});
+    for (int x = 0; x < w; x++)
+        for (int y = 0; y < h; y++)
+        {
+            int best = 1 << 30;
+            for (auto [cx, cy] : centres) best = std::min(best, (x - cx) * (x - cx) + (y - cy) * (y - cy));
+            const int r = w / 6;
+            TMapBlock& b = TheMap.Block(x, y);
+            b.waterLevel = best < r * r ? 10 : (best < (r + 2) * (r + 2) ? 7 : 3);
+            if (rng() % 25 == 0) b.blocked = 1;
+        }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The exact reference: Dijkstra under the same neighbours, costs, cell test and diagonal rule.
+
+bool RefPasses(int x, int y, int size, int layer)
+{
+    if (x < 0 || y < 0 || x > TheMap.width - size || y > TheMap.height - size) return false;
+    for (int i = 0; i < size; i++)
+        for (int j = 0; j < size; j++)
+        {
+            const TMapBlock& b = TheMap.Block(x + i, y + j);
+            if (b.blocked) return false;
+            if (layer == 1 && b.waterLevel > 7) return false;
+            if (layer == 2 && b.waterLevel < 7) return false;
+        }
+    return true;
+}
+
+bool RefOccupied(int x, int y, int size)
+{
+    for (int i = 0; i < size; i++)
+        for (int j = 0; j < size; j++)
+        {
+            const TMapBlock& b = TheMap.Block(x + i, y + j);
+            if (b.blocked && (!b.building || b.building->GetResourceKind() != 2)) return true;
+        }
+    return false;
+}
+
+bool RefStepAllowed(int x, int y, int direction, int size, int layer)
+{
+    const int nx = x + PathDirectionX[direction], ny = y + PathDirectionY[direction];
+    if (!RefPasses(nx, ny, size, layer)) return false;
+    if (direction & 1) return !RefOccupied(nx, ny, size) && !RefOccupied(nx, y, size) && !RefOccupied(x, ny, size);
+    return true;
+}
+
+// Exact costs from the start to every block (-1 unreachable).
+std::vector<int> RefDijkstra(int sx, int sy, int size, int layer)
+{
+    std::vector<int> dist(MapBlockCount, -1);
+    using Item = std::pair<int, int>;
+    std::priority_queue<Item, std::vector<Item>, std::greater<Item>> open;
+    dist[sx * 256 + sy] = 0;
+    open.push({0, sx * 256 + sy});
+    while (!open.empty())
+    {
+        auto [d, index] = open.top();
+        open.pop();
+        if (d != dist[index]) continue;
+        const int x = index / 256, y = index % 256;
+        for (int dir = 0; dir < 8; dir++)
+        {
+            if (!RefStepAllowed(x, y, dir, size, layer)) continue;
+            const int n = (x + PathDirectionX[dir]) * 256 + y + PathDirectionY[dir];
+            const int nd = d + ((dir & 1) ? 14 : 10);
+            if (dist[n] < 0 || nd < dist[n])
+            {
+                dist[n] = nd;
+                open.push({nd, n});
+            }
+        }
+    }
+    return dist;
+}
+
+struct TRoute
+{
+    int count = 0;
+    int end[2] = {0, 0};
+    std::vector<uint8_t> steps; // first step first
+
+    bool operator==(const TRoute& o) const
+    {
+        return count == o.count && end[0] == o.end[0] && end[1] == o.end[1] && steps == o.steps;
+    }
+};
+
+std::vector<uint8_t> g_buffer(65536);
+
+TRoute RunFindPath(CPathFinder& finder, int sx, int sy, int gx, int gy, int size, int layer)
+{
+    TRoute route;
+    finder.SetUnit(0, nullptr);
+    route.count = finder.FindPath(sx, sy, gx, gy, size, layer, 0, 0, nullptr, nullptr, 0, 0,
+                                  TPathDirections(g_buffer.data(), static_cast<int>(g_buffer.size())), route.end);
+    for (int i = route.count - 1; i >= 0; i--) route.steps.push_back(g_buffer[i]);
+    return route;
+}
+
+// Replays a route: every square on the map and passing, no diagonal breaks the rule, and the last
+// square is the end pair. Returns the cost, or -1 with a failure recorded.
+int Replay(const TRoute& route, int sx, int sy, int size, int layer)
+{
+    int x = sx, y = sy, cost = 0;
+    for (uint8_t dir : route.steps)
+    {
+        EXPECT_LT(dir, 8);
+        if (dir >= 8) return -1;
+        if (!RefStepAllowed(x, y, dir, size, layer))
+        {
+            ADD_FAILURE() << "step " << int(dir) << " from " << x << "," << y << " not allowed";
+            return -1;
+        }
+        x += PathDirectionX[dir];
+        y += PathDirectionY[dir];
+        cost += (dir & 1) ? 14 : 10;
+    }
+    EXPECT_EQ(x, route.end[0]);
+    EXPECT_EQ(y, route.end[1]);
+    return cost;
+}
+
+std::pair<int, int> RandomFreeBlock(std::mt19937& rng, int size, int layer)
+{
+    for (;;)
+    {
+        const int x = static_cast<int>(rng() % (TheMap.width - size + 1));
+        const int y = static_cast<int>(rng() % (TheMap.height - size + 1));
+        if (RefPasses(x, y, size, layer)) return {x, y};
+    }
+}
+
+class PathFinderTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        ResetPlayers();
+        ClearMap(64, 64);
+    }
+};
+
+// ---------------------------------------------------------------------------------------------
+// 1. Against the exact reference
+
+struct TGridCase
+{
+    const char* name;
+    int kind; // 0 random, 1 walls, 2 maze, 3 water
+    int width, height;
+    double density;
+    int size;
+    int layer;
+    int queries;
+};
+
+TEST_F(PathFinderTest, MatchesExactReference)
+{
+    StartLog("reference");
+    const TGridCase cases[] = {
+        {"random 20%", 0, 96, 80, 0.20, 1, 1, 14},       {"random 30%", 0, 120, 120, 0.30, 1, 1, 12},
+        {"random size 2", 0, 90, 90, 0.06, 2, 1, 10},     {"random size 3", 0, 100, 70, 0.04, 3, 1, 10},
+        {"walls far gaps", 1, 150, 100, 0, 1, 1, 8},     {"walls size 2", 1, 150, 100, 0, 2, 1, 6},
+        {"maze 129", 2, 129, 129, 0, 1, 1, 6},           {"maze 255", 2, 255, 201, 0, 1, 1, 4},
+        {"water layer", 3, 128, 128, 0, 1, 2, 12},       {"water land layer", 3, 128, 128, 0, 1, 1, 12},
+        {"water size 3", 3, 160, 160, 0, 3, 2, 8},       {"tall map", 0, 60, 120, 0.15, 1, 1, 8},
+    };
+    auto finder = std::make_unique<CPathFinder>();
+    std::mt19937 rng(1234);
+    bool sawBigCost = false, sawUnreachable = false;
+    for (const TGridCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        switch (c.kind)
+        {
+        case 0: RandomObstacles(rng, c.width, c.height, c.density); break;
+        case 1: WallsWithFarGaps(rng, c.width, c.height); break;
+        case 2: Maze(rng, c.width, c.height); break;
+        default: WaterMap(rng, c.width, c.height); break;
+        }
+        for (int q = 0; q < c.queries; q++)
+        {
+            auto [sx, sy] = RandomFreeBlock(rng, c.size, c.layer);
+            auto [gx, gy] = RandomFreeBlock(rng, c.size, c.layer);
+            if (c.kind == 2 && q == 0)
+            {
+                sx = sy = 1;
+                gx = c.width - 2;
+                gy = c.height - 2;
+            }
+            const std::vector<int> dist = RefDijkstra(sx, sy, c.size, c.layer);
+            const int exact = dist[gx * 256 + gy];
+            const TRoute route = RunFindPath(*finder, sx, sy, gx, gy, c.size, c.layer);
+            const int cost = Replay(route, sx, sy, c.size, c.layer);
+            ASSERT_GE(cost, 0);
+            const bool found = route.end[0] == gx && route.end[1] == gy;
+            EXPECT_EQ(found, exact >= 0) << sx << "," << sy << " -> " << gx << "," << gy;
+            if (found && exact >= 0)
+            {
+                EXPECT_LE(cost * 100, exact * 102) << sx << "," << sy << " -> " << gx << "," << gy;
+                sawBigCost |= exact > 20000;
+            }
+            if (exact < 0)
+            {
+                sawUnreachable = true;
+                EXPECT_GE(dist[route.end[0] * 256 + route.end[1]], 0); // partial route stays reachable
+            }
+            // Random order of queries on one finder: also the reverse direction.
+            if (q % 3 == 0)
+            {
+                const TRoute back = RunFindPath(*finder, gx, gy, sx, sy, c.size, c.layer);
+                ASSERT_GE(Replay(back, gx, gy, c.size, c.layer), 0);
+            }
+        }
+    }
+    EXPECT_TRUE(sawBigCost);
+    EXPECT_TRUE(sawUnreachable);
+    EXPECT_FALSE(LogContains("overflow"));
+}
+
+TEST_F(PathFinderTest, FirstSearchAfterResetFindsLongRoutes)
+{
+    std::mt19937 rng(77);
+    Maze(rng, 255, 255);
+    const std::vector<int> dist = RefDijkstra(1, 1, 1, 1);
+    ASSERT_GT(dist[253 * 256 + 253], 20000);
+    auto finder = std::make_unique<CPathFinder>();
+    for (int i = 0; i < 99999; i++) finder->NextSearch(); // the next search runs at floor 0
+    EXPECT_EQ(finder->floor, 0);
+    const TRoute first = RunFindPath(*finder, 1, 1, 253, 253, 1, 1);
+    EXPECT_EQ(first.end[0], 253);
+    EXPECT_EQ(first.end[1], 253);
+    EXPECT_EQ(Replay(first, 1, 1, 1, 1), dist[253 * 256 + 253]);
+    // And right after the refill.
+    EXPECT_EQ(finder->base, PathCostBase);
+    const TRoute second = RunFindPath(*finder, 1, 1, 253, 253, 1, 1);
+    EXPECT_EQ(first, second);
+}
+
+// ---------------------------------------------------------------------------------------------
+// 2. History independence
+
+TEST_F(PathFinderTest, RoutesDoNotDependOnHistory)
+{
+    std::mt19937 rng(99);
+    Maze(rng, 255, 255);
+    struct TQuery
+    {
+        int sx, sy, gx, gy;
+    };
+    const std::vector<TQuery> queries = {{1, 1, 253, 253}, {253, 1, 1, 253}, {1, 127, 129, 129}, {51, 71, 53, 73}};
+    ASSERT_GT(RefDijkstra(1, 1, 1, 1)[253 * 256 + 253], 20000);
+
+    auto runAll = [&](CPathFinder& finder) {
+        std::vector<TRoute> routes;
+        for (const TQuery& q : queries) routes.push_back(RunFindPath(finder, q.sx, q.sy, q.gx, q.gy, 1, 1));
+        return routes;
+    };
+    auto fresh = std::make_unique<CPathFinder>();
+    const std::vector<TRoute> expected = runAll(*fresh);
+
+    struct TSetup
+    {
+        const char* name;
+        void (*prepare)(CPathFinder&, std::mt19937&);
+    };
+    const TSetup setups[] = {
+        {"fresh", [](CPathFinder&, std::mt19937&) {}},
+        {"after 1000 searches",
+         [](CPathFinder& f, std::mt19937& r) {
+             for (int i = 0; i < 1000; i++)
+             {
+                 auto [sx, sy] = RandomFreeBlock(r, 1, 1);
+                 const int gx = std::clamp(sx + static_cast<int>(r() % 41) - 20, 1, 253);
+                 const int gy = std::clamp(sy + static_cast<int>(r() % 41) - 20, 1, 253);
+                 RunFindPath(f, sx, sy, gx, gy, 1, 1);
+             }
+         }},
+        {"after SmartAI_FindPath",
+         [](CPathFinder& f, std::mt19937&) {
+             int end[2];
+             f.SetUnit(0, nullptr);
+             f.SmartAI_FindPath(1, 1, 253, 253, -1, 1, 1, 1, 0, 0, TPathDirections(g_buffer.data(), 65536), end);
+         }},
+        {"across the reset",
+         [](CPathFinder& f, std::mt19937&) {
+             for (int i = 0; i < 99999; i++) f.NextSearch();
+         }},
+    };
+    for (const TSetup& setup : setups)
+    {
+        SCOPED_TRACE(setup.name);
+        auto finder = std::make_unique<CPathFinder>();
+        setup.prepare(*finder, rng);
+        const std::vector<TRoute> routes = runAll(*finder);
+        for (size_t i = 0; i < queries.size(); i++) EXPECT_TRUE(routes[i] == expected[i]) << "query " << i;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// 3. Ends and geometry
+
+class TTestBuilding : public CBuilding
+{
+  public:
+    TTestBuilding(int x, int y, int owner, int cast, int w = 1, int h = 1, int kind = 0)
+        : CBuilding(x, y, owner), cast(cast), w(w), h(h), kind(kind)
+    {
+    }
+    int GetWidth() override { return w; }
+    int GetHeight() override { return h; }
+    int GetBuildingCast() override { return cast; }
+    int GetResourceKind() override { return kind; }
+    bool IsStorage() override { return storage; }
+    bool CanPlace(int, int, bool, bool) override { return placeable; }
+
+    void Place(bool block = true)
+    {
+        for (int i = 0; i < w; i++)
+            for (int j = 0; j < h; j++)
+            {
+                TheMap.Block(x + i, y + j).building = this;
+                if (block) TheMap.Block(x + i, y + j).blocked = 1;
+            }
+    }
+
+    int cast, w, h, kind;
+    bool storage = false;
+    bool placeable = true;
+};
+
+class TTestUnit : public CUnit
+{
+  public:
+    TTestUnit(int x, int y, int owner, int size = 1) : CUnit(x, y, owner), size(size) {}
+    int GetSize() override { return size; }
+    void Place()
+    {
+        for (int i = 0; i < size; i++)
+            for (int j = 0; j < size; j++) TheMap.Block(blockX + i, blockY + j).unit = this;
+    }
+    int size;
+};
+
+TEST_F(PathFinderTest, EndsAndGeometry)
+{
+    auto f = std::make_unique<CPathFinder>();
+    uint8_t buffer[512];
+    int end[2];
+    f->SetUnit(0, nullptr);
+
+    {
+        SCOPED_TRACE("start = goal");
+        EXPECT_EQ(f->FindPath(10, 10, 10, 10, 1, 1, 0, 0, nullptr, nullptr, 0, 0, buffer, end), 0);
+        EXPECT_EQ(end[0], 10);
+        EXPECT_EQ(end[1], 10);
+    }
+    {
+        SCOPED_TRACE("target building");
+        TTestBuilding house(30, 20, 1, 5, 3, 3);
+        house.Place();
+        const int n = f->FindPath(10, 21, 0, 0, 1, 1, 0, 0, nullptr, &house, 0, 0, buffer, end);
+        EXPECT_GT(n, 0);
+        EXPECT_EQ(end[0], 29); // beside the footprint, on the side it was reached from
+        EXPECT_GE(end[1], 19);
+        EXPECT_LE(end[1], 23);
+        ClearMap(64, 64);
+    }
+    {
+        SCOPED_TRACE("arrive radius 3");
+        const int n = f->FindPath(10, 10, 30, 10, 1, 1, 0, 3, nullptr, nullptr, 0, 0, buffer, end);
+        EXPECT_EQ(end[0], 27);
+        EXPECT_EQ(end[1], 10);
+        EXPECT_EQ(n, 17);
+    }
+    {
+        SCOPED_TRACE("blocked goal moves toward the start");
+        for (int x = 18; x <= 22; x++)
+            for (int y = 8; y <= 12; y++) SetBlocked(x, y);
+        f->FindPath(5, 10, 20, 10, 1, 1, 0, 0, nullptr, nullptr, 0, 0, buffer, end);
+        EXPECT_EQ(end[0], 17);
+        EXPECT_EQ(end[1], 10);
+        ClearMap(64, 64);
+    }
+    struct TDiagonalCase
+    {
+        const char* name;
+        int sides; // 0 blocked, 1 trees, 2 deep water
+        int expectedSteps;
+    };
+    const TDiagonalCase diagonals[] = {{"two blocked sides", 0, -1}, {"past trees", 1, 1}, {"past deep water", 2, 1}};
+    for (const TDiagonalCase& c : diagonals)
+    {
+        SCOPED_TRACE(c.name);
+        ClearMap(64, 64);
+        TTestBuilding tree1(11, 10, -1, 10, 1, 1, 2), tree2(10, 9, -1, 10, 1, 1, 2);
+        if (c.sides == 0)
+        {
+            SetBlocked(11, 10);
+            SetBlocked(10, 9);
+        }
+        else if (c.sides == 1)
+        {
+            tree1.Place();
+            tree2.Place();
+        }
+        else
+        {
+            TheMap.Block(11, 10).waterLevel = 12;
+            TheMap.Block(10, 9).waterLevel = 12;
+        }
+        const int n = f->FindPath(10, 10, 11, 9, 1, 1, 0, 0, nullptr, nullptr, 0, 0, buffer, end);
+        EXPECT_EQ(end[0], 11);
+        EXPECT_EQ(end[1], 9);
+        if (c.expectedSteps > 0)
+            EXPECT_EQ(n, c.expectedSteps);
+        else
+            EXPECT_GT(n, 1);
+    }
+    {
+        SCOPED_TRACE("size 3 stays inside the map");
+        ClearMap(40, 40);
+        std::mt19937 rng(5);
+        for (int i = 0; i < 30; i++)
+        {
+            const int sx = static_cast<int>(rng() % 38), sy = static_cast<int>(rng() % 38);
+            const int n = f->FindPath(sx, sy, 39, static_cast<int>(rng() % 40), 3, 1, 0, 0, nullptr, nullptr, 0, 0,
+                                      buffer, end);
+            int x = sx, y = sy;
+            for (int k = n - 1; k >= 0; k--)
+            {
+                x += PathDirectionX[buffer[k]];
+                y += PathDirectionY[buffer[k]];
+                EXPECT_LE(x, 37);
+                EXPECT_LE(y, 37);
+            }
+            EXPECT_LE(end[0], 37);
+        }
+    }
+}
+
+TEST_F(PathFinderTest, NearestFreeCellsMovesAFirst)
+{
+    // b sits in a 5 x 5 blocked square and leaves it on the side facing a; a sits in a 3 x 3 one
+    // and moves first. Over many places of a, some move a across the diagonal of b, so that the
+    // side b takes depends on which a it heads for.
+    int differing = 0;
+    auto f = std::make_unique<CPathFinder>();
+    f->SetUnit(0, nullptr);
+    for (int oldAx = 4; oldAx < 36; oldAx += 1)
+        for (int oldAy = 4; oldAy < 36; oldAy += 3)
+        {
+            ClearMap(64, 64);
+            for (int x = 38; x <= 42; x++)
+                for (int y = 38; y <= 42; y++) SetBlocked(x, y);
+            for (int x = oldAx - 1; x <= oldAx + 1; x++)
+                for (int y = oldAy - 1; y <= oldAy + 1; y++) SetBlocked(x, y);
+            int ax = oldAx, ay = oldAy, bx = 40, by = 40;
+            f->FindNearestFreeCells(ax, ay, bx, by, 1, 1);
+            EXPECT_TRUE(RefPasses(ax, ay, 1, 1));
+            EXPECT_TRUE(RefPasses(bx, by, 1, 1));
+            // b alone toward the new a, and toward the old a.
+            int b1x = 40, b1y = 40, a1x = ax, a1y = ay;
+            f->FindNearestFreeCells(b1x, b1y, a1x, a1y, 1, 1);
+            EXPECT_EQ(b1x, bx);
+            EXPECT_EQ(b1y, by);
+            int b2x = 40, b2y = 40, a2x = oldAx, a2y = oldAy;
+            f->FindNearestFreeCells(b2x, b2y, a2x, a2y, 1, 1);
+            if (b2x != bx || b2y != by) differing++;
+        }
+    EXPECT_GT(differing, 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// 4. Guards
+
+TEST_F(PathFinderTest, OpenListAndRingRefuseWhenFull)
+{
+    StartLog("guards");
+    auto f = std::make_unique<CPathFinder>();
+    for (int i = 0; i < PathOpenListSize; i++) EXPECT_TRUE(f->InsertNode(i % 256, i / 256, 20000 - i));
+    EXPECT_FALSE(f->InsertNode(1, 1, 5));
+    EXPECT_EQ(f->openCount, PathOpenListSize);
+    EXPECT_TRUE(LogContains("#DEBUG: CPathFinder::InsertNode -> Priority-queue overflow"));
+    // The heap still pops in order.
+    int previous = -1;
+    while (f->openCount > 0)
+    {
+        EXPECT_GE(f->openList[0].cost, previous);
+        previous = f->openList[0].cost;
+        f->PopNode(0);
+    }
+    f->ResetRing();
+    for (int i = 0; i < PathOpenListSize; i++) EXPECT_TRUE(f->PushRing(i % 256, i / 256));
+    EXPECT_FALSE(f->PushRing(7, 7));
+    EXPECT_TRUE(LogContains("#DEBUG: CPathFinder::PushRing -> Ring-queue overflow"));
+    int x, y;
+    for (int i = 0; i < PathOpenListSize; i++)
+    {
+        ASSERT_TRUE(f->PopRing(x, y));
+        EXPECT_EQ(x, i % 256);
+        EXPECT_EQ(y, i / 256);
+    }
+    EXPECT_FALSE(f->PopRing(x, y));
+}
+
+TEST_F(PathFinderTest, HeapWithLargeKeysLosesNothing)
+{
+    // Keys far above the old missing-child value.
+    auto f = std::make_unique<CPathFinder>();
+    std::mt19937 rng(8);
+    std::vector<int> keys;
+    for (int i = 0; i < 5000; i++)
+    {
+        const int key = 2000000000 + static_cast<int>(rng() % 100000000);
+        keys.push_back(key);
+        ASSERT_TRUE(f->InsertNode(0, 0, key));
+    }
+    std::sort(keys.begin(), keys.end());
+    for (int key : keys)
+    {
+        ASSERT_GT(f->openCount, 0);
+        EXPECT_EQ(f->openList[0].cost, key);
+        f->PopNode(0);
+    }
+    EXPECT_EQ(f->openCount, 0);
+}
+
+TEST_F(PathFinderTest, LongRouteKeepsStepsNearestTheStart)
+{
+    StartLog("capacity");
+    std::mt19937 rng(11);
+    Maze(rng, 255, 255);
+    auto f = std::make_unique<CPathFinder>();
+    const TRoute full = RunFindPath(*f, 1, 1, 253, 253, 1, 1);
+    ASSERT_GT(full.count, 2000);
+    uint8_t buffer[512];
+    int end[2];
+    f->SetUnit(0, nullptr);
+    const int n = f->FindPath(1, 1, 253, 253, 1, 1, 0, 0, nullptr, nullptr, 0, 0, buffer, end);
+    EXPECT_EQ(n, 512);
+    EXPECT_EQ(end[0], 253);
+    EXPECT_EQ(end[1], 253);
+    for (int s = 0; s < 512; s++) EXPECT_EQ(buffer[511 - s], full.steps[s]) << "step " << s;
+    EXPECT_TRUE(LogContains("Route longer than the direction buffer"));
+}
+
+TEST_F(PathFinderTest, SizedCoastSearchStaysOnTheMap)
+{
+    // Blocks beyond the map's width are dry land: reading them would report a false coast.
+    ClearMap(200, 100);
+    for (int x = 0; x < 256; x++)
+        for (int y = 0; y < 256; y++) TheMap.Block(x, y).waterLevel = x < 200 && y < 100 ? 12 : 0;
+    TTestUnit ship(197, 50, 0, 3);
+    ship.Place();
+    auto f = std::make_unique<CPathFinder>();
+    f->SetUnit(0, &ship);
+    uint8_t buffer[512];
+    int end[2] = {-5, -5};
+    const int failures = f->failures;
+    EXPECT_EQ(f->FindUngarrisonCoast(197, 50, 3, 0, buffer, end), 0);
+    EXPECT_EQ(f->failures, failures + 1);
+    EXPECT_EQ(end[0], -5);
+    EXPECT_EQ(f->FindUngarrUnitPos(197, 50, 3, 0, end), 0);
+
+    // A full-size map: the ship at the right edge.
+    ClearMap(256, 256);
+    for (int x = 0; x < 256; x++)
+        for (int y = 0; y < 256; y++) TheMap.Block(x, y).waterLevel = 12;
+    TTestUnit ship2(253, 100, 0, 3);
+    ship2.Place();
+    f->SetUnit(0, &ship2);
+    EXPECT_EQ(f->FindUngarrisonCoast(253, 100, 3, 10, buffer, end), 0);
+}
+
+TEST_F(PathFinderTest, NullUnitPassesMovingUnits)
+{
+    ClearMap(30, 30);
+    for (int y = 0; y < 30; y++)
+        if (y != 10) SetBlocked(15, y);
+    TTestUnit walker(15, 10, 1);
+    walker.moving = 1;
+    walker.Place();
+    auto f = std::make_unique<CPathFinder>();
+    f->SetUnit(0, nullptr);
+    uint8_t buffer[512];
+    int end[2];
+    EXPECT_GT(f->FindPath(5, 10, 25, 10, 1, 1, 0, 0, &walker, nullptr, 0, 0, buffer, end), 0);
+    EXPECT_GT(f->FindPath(5, 10, 25, 10, 1, 1, 0, 0, nullptr, nullptr, 0, 0, buffer, end), 0);
+    EXPECT_EQ(end[0], 25);
+    walker.moving = 0;
+    f->FindPath(5, 10, 25, 10, 1, 1, 0, 0, nullptr, nullptr, 0, 0, buffer, end);
+    EXPECT_NE(end[0], 25);
+    f->FindStorage(5, 10, buffer, end);
+    f->FindUngarrUnitPos(5, 10, 1, 5, end);
+}
+
+// ---------------------------------------------------------------------------------------------
+// 5. Breadth-first family
+
+TEST_F(PathFinderTest, FindResourceTakesFirstHitInStepOrder)
+{
+    auto f = std::make_unique<CPathFinder>();
+    f->SetUnit(0, nullptr);
+    uint8_t buffer[512];
+    int end[2];
+    // The diagonal tree (4.24 blocks) is met a level before the straight one (4 blocks).
+    TTestBuilding diagonal(23, 23, -1, 10, 1, 1, 2), straight(20, 24, -1, 10, 1, 1, 2);
+    diagonal.Place();
+    straight.Place();
+    EXPECT_EQ(f->FindResource(20, 20, 2, false, 0, buffer, end), 2);
+    EXPECT_EQ(f->foundObject, &diagonal);
+    EXPECT_EQ(end[0], 22);
+    EXPECT_EQ(end[1], 22);
+
+    struct TLimitCase
+    {
+        int dx, dy, limit;
+        bool found;
+    };
+    const TLimitCase limits[] = {
+        {3, 0, 3, false}, // cost 30 = floor + 3 x 10: refused
+        {3, 0, 4, true},  {0, 2, 2, false}, {0, 2, 3, true}, {1, 0, 1, false},
+        {2, 2, 3, false}, // a rock is never entered diagonally: 24 + 10 = 34
+        {2, 2, 4, true},
+    };
+    for (const TLimitCase& c : limits)
+    {
+        SCOPED_TRACE(testing::Message() << c.dx << "," << c.dy << " limit " << c.limit);
+        ClearMap(64, 64);
+        TTestBuilding rock(20 + c.dx, 20 + c.dy, -1, 10, 1, 1, 3);
+        rock.Place();
+        const int n = f->FindResource(20, 20, 3, false, c.limit, buffer, end);
+        EXPECT_EQ(f->foundObject != nullptr, c.found);
+        if (!c.found) { EXPECT_EQ(n, 0); }
+    }
+
+    {
+        SCOPED_TRACE("only explored");
+        ClearMap(64, 64);
+        TTestBuilding nearMine(22, 20, -1, 10, 1, 1, 4), farMine(26, 20, -1, 10, 1, 1, 4);
+        nearMine.Place();
+        farMine.Place();
+        Players[0].explored[22 * MapCornerSize + 20] = 0;
+        f->FindResource(20, 20, 4, true, 0, buffer, end);
+        EXPECT_EQ(f->foundObject, &farMine);
+        f->FindResource(20, 20, 4, false, 0, buffer, end);
+        EXPECT_EQ(f->foundObject, &nearMine);
+        f->FindResource(20, 20, 2, false, 0, buffer, end);
+        EXPECT_EQ(f->foundObject, nullptr);
+    }
+}
+
+TEST_F(PathFinderTest, BuildingSearches)
+{
+    auto f = std::make_unique<CPathFinder>();
+    uint8_t buffer[512];
+    int end[2];
+    f->SetUnit(0, nullptr);
+
+    {
+        SCOPED_TRACE("storage");
+        TTestBuilding enemy(24, 20, 1, 7, 2, 2), dead(20, 25, 0, 7, 2, 2), own(14, 20, 0, 7, 2, 2);
+        enemy.storage = dead.storage = own.storage = true;
+        dead.health = 0;
+        enemy.Place();
+        dead.Place();
+        own.Place();
+        EXPECT_GT(f->FindStorage(20, 20, buffer, end), 0);
+        EXPECT_EQ(f->foundObject, &own);
+        EXPECT_EQ(end[0], 16);
+        own.storage = false;
+        EXPECT_EQ(f->FindStorage(20, 20, buffer, end), 0);
+        EXPECT_EQ(f->foundObject, nullptr);
+        ClearMap(64, 64);
+    }
+    {
+        SCOPED_TRACE("garrison keep");
+        CBuildingKeep taken(26, 18, 0), free(8, 18, 0);
+        TTestUnit king(0, 0, 0);
+        taken.king = &king;
+        for (CBuildingKeep* keep : {&taken, &free})
+            for (int i = 0; i < 4; i++)
+                for (int j = 0; j < 4; j++)
+                {
+                    TheMap.Block(keep->x + i, keep->y + j).building = keep;
+                    TheMap.Block(keep->x + i, keep->y + j).blocked = 1;
+                }
+        EXPECT_GT(f->FindGarrisonKeep(20, 20, buffer, end), 0);
+        EXPECT_EQ(f->foundObject, &free);
+        EXPECT_EQ(end[0], 12);
+        ClearMap(64, 64);
+    }
+    {
+        SCOPED_TRACE("building to build");
+        TTestBuilding done(22, 20, 0, 5), standing(20, 23, 0, 5), site(16, 20, 0, 5);
+        done.buildProgress = 100.0f;
+        done.Place(false);
+        standing.Place(false);
+        site.Place(false);
+        TTestUnit worker(20, 23, 0);
+        worker.Place();
+        f->FindBDToBuild(20, 20, 0, buffer, end);
+        EXPECT_EQ(f->foundObject, &site);
+        EXPECT_EQ(end[0], 17);
+        EXPECT_GE(end[1], 19);
+        EXPECT_LE(end[1], 21);
+        f->FindBDToBuild(20, 20, 3, buffer, end);
+        EXPECT_EQ(f->foundObject, nullptr);
+        ClearMap(64, 64);
+    }
+}
+
+TEST_F(PathFinderTest, ShipSearches)
+{
+    ClearMap(64, 64);
+    for (int x = 0; x < 64; x++)
+        for (int y = 0; y < 64; y++) TheMap.Block(x, y).waterLevel = x < 40 ? 12 : 0;
+    TTestUnit ship(20, 20, 0, 3);
+    ship.Place();
+    auto f = std::make_unique<CPathFinder>();
+    f->SetUnit(0, &ship);
+    uint8_t buffer[512];
+    int end[2];
+    const int n = f->FindUngarrisonCoast(20, 20, 3, 0, buffer, end);
+    EXPECT_GT(n, 0);
+    EXPECT_EQ(end[0], 37); // the square at 38 holds the coast column 40
+    int x = 20, y = 20;
+    for (int k = n - 1; k >= 0; k--)
+    {
+        x += PathDirectionX[buffer[k]];
+        y += PathDirectionY[buffer[k]];
+    }
+    EXPECT_EQ(x, end[0]);
+    EXPECT_EQ(f->FindUngarrisonCoast(20, 20, 3, 5, buffer, end), 0);
+
+    // A unit leaving the ship: the place is a clear square, never the ship's own blocks.
+    ClearMap(64, 64);
+    for (int x2 = 0; x2 < 64; x2++)
+        for (int y2 = 0; y2 < 64; y2++) TheMap.Block(x2, y2).waterLevel = x2 < 23 ? 12 : 2;
+    TTestUnit ship2(20, 20, 0, 3);
+    ship2.Place();
+    f->SetUnit(0, &ship2);
+    EXPECT_EQ(f->FindUngarrUnitPos(20, 20, 1, 18, end), 1);
+    EXPECT_EQ(end[0], 23);
+    EXPECT_TRUE(TheMap.Block(end[0], end[1]).unit == nullptr);
+    EXPECT_LE(TheMap.Block(end[0], end[1]).waterLevel, 7);
+    EXPECT_EQ(f->FindUngarrUnitPos(20, 20, 2, 18, end), 1);
+    EXPECT_EQ(end[0], 23);
+}
+
+TEST_F(PathFinderTest, ComputerPlayerSearches)
+{
+    ClearMap(64, 64);
+    for (int x = 0; x < 64; x++)
+        for (int y = 0; y < 64; y++)
+        {
+            TheMap.Block(x, y).regionId = x < 50 ? 0 : 1;
+            if (x == 50) SetBlocked(x, y);
+        }
+    auto f = std::make_unique<CPathFinder>();
+    f->SetUnit(0, nullptr);
+    int end[2];
+    TTestBuilding house(0, 0, 0, 5, 2, 2);
+    house.placeable = true;
+    EXPECT_TRUE(f->SmartAI_FindBuildingPlace(20, 20, &house, 0, 0, 1, end));
+    EXPECT_EQ(end[0], 20); // first neighbour in step order: direction 0
+    EXPECT_EQ(end[1], 19);
+    house.placeable = false;
+    EXPECT_FALSE(f->SmartAI_FindBuildingPlace(20, 20, &house, 0, 0, 1, end));
+
+    uint8_t buffer[1024];
+    // Weights 1/1 give the plain route; land weight -1 refuses every land square.
+    int n = f->SmartAI_FindPath(10, 10, 30, 10, -1, 1, 1, 1, 0, 0, buffer, end);
+    EXPECT_EQ(n, 20);
+    EXPECT_EQ(end[0], 30);
+    n = f->SmartAI_FindPath(10, 10, 30, 10, -1, 1, -1, 1, 0, 0, buffer, end);
+    EXPECT_EQ(n, 0);
+    // An enemy wall on the straight line is crossed only when its weight allows.
+    for (int y = 0; y < 64; y++) SetBlocked(20, y);
+    std::vector<std::unique_ptr<TTestBuilding>> walls;
+    for (int y = 0; y < 64; y++)
+    {
+        walls.push_back(std::make_unique<TTestBuilding>(20, y, 1, 9));
+        walls.back()->Place();
+    }
+    n = f->SmartAI_FindPath(10, 10, 30, 10, -1, 1, 1, 1, 0, 1, buffer, end);
+    EXPECT_EQ(end[0], 30);
+    n = f->SmartAI_FindPath(10, 10, 30, 10, -1, 1, 1, 1, 0, -1, buffer, end);
+    EXPECT_NE(end[0], 30);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Flood fill against an independent 4-connected labelling (level 7 counts as water)
+
+TEST_F(PathFinderTest, FloodFillMatchesIndependentLabelling)
+{
+    std::mt19937 rng(21);
+    auto f = std::make_unique<CPathFinder>();
+    for (int round = 0; round < 6; round++)
+    {
+        const int w = 40 + static_cast<int>(rng() % 200), h = 40 + static_cast<int>(rng() % 200);
+        ClearMap(w, h);
+        for (int x = 0; x < w; x++)
+            for (int y = 0; y < h; y++) TheMap.Block(x, y).waterLevel = static_cast<int16_t>(rng() % 15);
+        // The map's labelling loop, driven through the ring.
+        int next = 0;
+        for (int x = 0; x < w; x++)
+            for (int y = 0; y < h; y++)
+            {
+                if (TheMap.Block(x, y).regionId != NoRegion) continue;
+                const int id = next++;
+                const bool water = TheMap.Block(x, y).waterLevel >= 7;
+                f->ResetRing();
+                auto step = [&](int bx, int by) {
+                    if (water)
+                        f->FloodRegionWater(bx, by, NoRegion, id);
+                    else
+                        f->FloodRegionLand(bx, by, NoRegion, id);
+                };
+                step(x, y);
+                int bx, by;
+                while (f->PopRing(bx, by))
+                {
+                    step(bx - 1, by);
+                    step(bx + 1, by);
+                    step(bx, by - 1);
+                    step(bx, by + 1);
+                }
+            }
+        // Union-find on the same partition rule.
+        std::vector<int> parent(w * h);
+        for (int i = 0; i < w * h; i++) parent[i] = i;
+        auto root = [&](int i) {
+            while (parent[i] != i) i = parent[i] = parent[parent[i]];
+            return i;
+        };
+        auto water = [&](int x, int y) { return TheMap.Block(x, y).waterLevel >= 7; };
+        for (int x = 0; x < w; x++)
+            for (int y = 0; y < h; y++)
+            {
+                if (x + 1 < w && water(x, y) == water(x + 1, y)) parent[root(x * h + y)] = root((x + 1) * h + y);
+                if (y + 1 < h && water(x, y) == water(x, y + 1)) parent[root(x * h + y)] = root(x * h + y + 1);
+            }
+        std::map<int, int> rootToId, idToRoot;
+        for (int x = 0; x < w; x++)
+            for (int y = 0; y < h; y++)
+            {
+                const int id = TheMap.Block(x, y).regionId;
+                ASSERT_NE(id, NoRegion);
+                const int r = root(x * h + y);
+                auto a = rootToId.emplace(r, id);
+                auto b = idToRoot.emplace(id, r);
+                ASSERT_EQ(a.first->second, id);
+                ASSERT_EQ(b.first->second, r);
+            }
+        EXPECT_EQ(static_cast<int>(rootToId.size()), next);
+    }
+}
+} // namespace

@@ -1,0 +1,34 @@
+// The screen controller base: every screen of the game derives from it.
+#pragma once
+
+#include <cstdint>
+
+class GUIInterface;
+
+class CCtrlBase
+{
+  public:
+    CCtrlBase() = default;
+    virtual ~CCtrlBase() = default;
+
+    virtual void Init();
+    // The controller to run next: itself to stay, another to switch, null to end the program.
+    virtual CCtrlBase* Run1Frame();
+    virtual void Shutdown();
+    virtual void OnMouseMove(int x, int y);
+    virtual void OnMouseButtonDown(int button); // 1 left, 2 right
+    virtual void OnMouseButtonUp(int button);
+    virtual void OnMouseDoubleClick(int button);
+    virtual void OnMouseWheelUp();
+    virtual void OnMouseWheelDown();
+    virtual void OnKeyDown(uint32_t key); // also 1977 (device lost) and 19771216 (device restored)
+    virtual void OnKeyUp(uint32_t key);
+    virtual void OnChar(uint32_t character);
+    virtual void OnTimer(int timer); // on the timer thread
+    virtual void onSetCustomRenderStates();
+
+    static constexpr int MaxForms = 16;
+    GUIInterface* forms[MaxForms] = {};
+    int32_t formCount = 0;
+    int32_t pendingGameCommand = 0; // TENUMGAMECOMMAND, 0 none
+};

@@ -1,0 +1,5 @@
+#include "ui/C_Hint.h"
+
+CHint CommandHints[CommandHintCount];
+
+void InitCommandHints() {}

@@ -1,0 +1,987 @@
+#include "world/C_PathFinder.h"
+
+#include "buildings/C_Build_Keep.h"
+#include "buildings/C_Building.h"
+#include "engine/C_Log.h"
+#include "units/C_Unit.h"
+#include "world/C_GameMap.h"
+#include "world/C_Player.h"
+
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+CPathFinder ThePathFinder;
+
+const int PathDirectionX[8] = {0, 1, 1, 1, 0, -1, -1, -1};
+const int PathDirectionY[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
+
+namespace
+{
+// Expansion order: straight steps first, then diagonals.
+const int ExpandOrder[8] = {0, 2, 4, 6, 1, 3, 5, 7};
+const int ExpandCost[8] = {10, 10, 10, 10, 14, 14, 14, 14};
+constexpr int32_t Untouched = INT32_MAX;
+// Keys stay below this so that cost + distance never overflows.
+constexpr int64_t CostCeiling = INT32_MAX - 1000000;
+
+// Distance in tenths of a block, truncated.
+inline int Distance10(int x0, int y0, int x1, int y1)
+{
+    const double dx = x1 - x0, dy = y1 - y0;
+    return static_cast<int>(std::sqrt(dx * dx + dy * dy) * 10.0);
+}
+
+inline int BlockIndex(int x, int y) { return x * MapMaxSize + y; }
+} // namespace
+
+CPathFinder::CPathFinder()
+    : owner(0), base(PathCostBase), floor(PathCostBase - PathGenerationSpan), goalX(0), goalY(0), layer(0),
+      bestCost(0), bestX(0), bestY(0), bestDistance(0), size(1), searchRadius(0), openCount(0), ringHead(-1),
+      ringTail(-1), foundObject(nullptr), resourceKind(0), onlyExplored(0), costLimit(0), threatLimit(0),
+      islandId(0), threatPlayer(-1), landWeight(0), waterWeight(0), threatWeight(0), wallWeight(0),
+      targetUnit(nullptr), targetBuilding(nullptr), innerRadius(0), arriveRadius(0), unit(nullptr), rangeBase(0),
+      rangeBonus(0), searches(0), failures(0), stamp(1), startX(0), startY(0), endX(0), endY(0)
+{
+    std::memset(parentGrid, 0, sizeof(parentGrid));
+    std::memset(directionGrid, 0, sizeof(directionGrid));
+    std::memset(stampGrid, 0, sizeof(stampGrid));
+    for (int i = 0; i < PathOpenListSize; i++)
+    {
+        TPathNode& node = openList[i];
+        node.x = node.y = 0;
+        node.cost = 0;
+        node.parent = i == 0 ? 0xFFFFFFFFu : static_cast<uint32_t>((i - 1) / 2);
+        node.left = 2 * i + 1 < PathOpenListSize ? static_cast<uint32_t>(2 * i + 1) : PathNoChild;
+        node.right = 2 * i + 2 < PathOpenListSize ? static_cast<uint32_t>(2 * i + 2) : PathNoChild;
+    }
+    ResetCostGrid();
+}
+
+void CPathFinder::SetUnit(int player, CUnit* searcher)
+{
+    owner = player;
+    unit = searcher;
+    rangeBase = rangeBonus = 0;
+    if (searcher) searcher->GetRange(&rangeBase, &rangeBonus);
+}
+
+void CPathFinder::ResetCostGrid()
+{
+    for (int32_t& cost : costGrid) cost = PathCostBase;
+    base = PathCostBase;
+    floor = base - PathGenerationSpan;
+    if (++stamp == 0)
+    {
+        std::memset(stampGrid, 0, sizeof(stampGrid));
+        stamp = 1;
+    }
+}
+
+void CPathFinder::NextSearch()
+{
+    base -= PathGenerationSpan;
+    if (base >= PathGenerationSpan)
+    {
+        floor = base - PathGenerationSpan;
+        if (++stamp == 0)
+        {
+            std::memset(stampGrid, 0, sizeof(stampGrid));
+            stamp = 1;
+        }
+    }
+    else
+        ResetCostGrid();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Grids and tests
+
+inline int CPathFinder::Cost(int index) const { return stampGrid[index] == stamp ? costGrid[index] : Untouched; }
+
+inline void CPathFinder::SetCost(int index, int cost, int fromX, int fromY, int direction)
+{
+    costGrid[index] = cost;
+    stampGrid[index] = stamp;
+    parentGrid[index][0] = static_cast<uint8_t>(fromX);
+    parentGrid[index][1] = static_cast<uint8_t>(fromY);
+    directionGrid[index] = static_cast<uint8_t>(direction);
+}
+
+void CPathFinder::Underrun(const char* message, int cost)
+{
+    if (cost < floor) TheLog.Write(message);
+}
+
+bool CPathFinder::StandingUnitPasses(const CUnit* standing, bool land) const
+{
+    if (standing->moving && (!unit || standing->speed >= unit->speed)) return true;
+    // A melee attacker may walk into an enemy while chasing a target unit.
+    return land && targetUnit && unit && rangeBase + rangeBonus == 1 && !standing->IsFriendlyTo(owner);
+}
+
+bool CPathFinder::CellTest(int x, int y) const
+{
+    if (layer != 1 && layer != 2) return true;
+    const bool land = layer == 1;
+    if (size == 1)
+    {
+        const TMapBlock& block = TheMap.Blocks[BlockIndex(x, y)];
+        if (unit && block.unit == unit) return true;
+        if ((land ? block.waterLevel > 7 : block.waterLevel < 7) || block.blocked) return false;
+        return !block.unit || StandingUnitPasses(block.unit, land);
+    }
+    for (int i = 0; i < size; i++)
+    {
+        const TMapBlock* block = &TheMap.Blocks[BlockIndex(x + i, y)];
+        for (int j = 0; j < size; j++, block++)
+        {
+            if (unit && block->unit == unit) continue;
+            if (land ? block->waterLevel > 7 : block->waterLevel < 7) return false;
+            if (block->blocked) return false;
+            if (block->unit && !StandingUnitPasses(block->unit, land)) return false;
+        }
+    }
+    return true;
+}
+
+bool CPathFinder::IsCellPassable(int x, int y) const
+{
+    const TMapBlock& block = TheMap.Blocks[BlockIndex(x, y)];
+    if (unit && block.unit == unit) return true;
+    if (!block.unit) return block.waterLevel < 7 && !block.blocked;
+    return block.unit->moving && (!unit || unit->speed <= block.unit->speed);
+}
+
+bool CPathFinder::IsCellOccupied(int x, int y) const
+{
+    if (size == 1)
+    {
+        const TMapBlock& block = TheMap.Blocks[BlockIndex(x, y)];
+        return block.blocked && (!block.building || block.building->GetResourceKind() != 2);
+    }
+    for (int i = 0; i < size; i++)
+    {
+        const TMapBlock* block = &TheMap.Blocks[BlockIndex(x + i, y)];
+        for (int j = 0; j < size; j++, block++)
+            if (block->blocked && (!block->building || block->building->GetResourceKind() != 2)) return true;
+    }
+    return false;
+}
+
+bool CPathFinder::IsDiagonalBlocked(int fromX, int fromY, int direction) const
+{
+    if ((direction & 1) == 0) return false;
+    const int x = fromX + PathDirectionX[direction], y = fromY + PathDirectionY[direction];
+    return IsCellOccupied(x, y) || IsCellOccupied(x, fromY) || IsCellOccupied(fromX, y);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Open list: a binary heap with fixed links, or a ring queue
+
+bool CPathFinder::InsertNode(int x, int y, int cost)
+{
+    if (openCount >= PathOpenListSize)
+    {
+        TheLog.Write("#DEBUG: CPathFinder::InsertNode -> Priority-queue overflow");
+        return false;
+    }
+    uint32_t i = static_cast<uint32_t>(openCount++);
+    while (i != 0)
+    {
+        const uint32_t parent = (i - 1) / 2; // the fixed link openList[i].parent
+        if (cost >= openList[parent].cost) break;
+        openList[i].x = openList[parent].x;
+        openList[i].y = openList[parent].y;
+        openList[i].cost = openList[parent].cost;
+        i = parent;
+    }
+    openList[i].x = static_cast<uint8_t>(x);
+    openList[i].y = static_cast<uint8_t>(y);
+    openList[i].cost = cost;
+    return true;
+}
+
+void CPathFinder::PopNode(int index)
+{
+    if (openCount <= 1)
+    {
+        openCount = 0;
+        return;
+    }
+    const TPathNode last = openList[--openCount];
+    uint32_t i = static_cast<uint32_t>(index);
+    const uint32_t count = static_cast<uint32_t>(openCount);
+    for (;;)
+    {
+        // The fixed links openList[i].left and .right; a child beyond the count is absent.
+        const uint32_t left = 2 * i + 1, right = 2 * i + 2;
+        const int64_t leftCost = left < count ? openList[left].cost : INT64_MAX;
+        const int64_t rightCost = right < count ? openList[right].cost : INT64_MAX;
+        if (leftCost >= last.cost && rightCost >= last.cost) break;
+        const uint32_t child = rightCost <= leftCost ? right : left;
+        openList[i].x = openList[child].x;
+        openList[i].y = openList[child].y;
+        openList[i].cost = openList[child].cost;
+        i = child;
+    }
+    openList[i].x = last.x;
+    openList[i].y = last.y;
+    openList[i].cost = last.cost;
+}
+
+void CPathFinder::ResetRing()
+{
+    ringHead = -1;
+    ringTail = -1;
+    openCount = 0;
+}
+
+bool CPathFinder::PushRing(int x, int y)
+{
+    if (openCount >= PathOpenListSize)
+    {
+        TheLog.Write("#DEBUG: CPathFinder::PushRing -> Ring-queue overflow");
+        return false;
+    }
+    ringTail = (ringTail + 1) % PathOpenListSize;
+    openList[ringTail].x = static_cast<uint8_t>(x);
+    openList[ringTail].y = static_cast<uint8_t>(y);
+    openCount++;
+    return true;
+}
+
+bool CPathFinder::PopRing(int& x, int& y)
+{
+    if (openCount <= 0) return false;
+    ringHead = (ringHead + 1) % PathOpenListSize;
+    x = openList[ringHead].x;
+    y = openList[ringHead].y;
+    openCount--;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Routes
+
+bool CPathFinder::StartSearch(int fromX, int fromY)
+{
+    startX = endX = fromX;
+    startY = endY = fromY;
+    if (!TheMap.IsOnMap(fromX, fromY)) return false;
+    SetCost(BlockIndex(fromX, fromY), floor, 0, 0, 0);
+    return true;
+}
+
+int CPathFinder::WritePath(TPathDirections directions, int* end)
+{
+    if (end)
+    {
+        end[0] = endX;
+        end[1] = endY;
+    }
+    // Count the steps back to the start; a parent chain never holds more blocks than the grid.
+    int count = 0;
+    int x = endX, y = endY;
+    while ((x != startX || y != startY) && count < MapBlockCount)
+    {
+        const int index = BlockIndex(x, y);
+        x = parentGrid[index][0];
+        y = parentGrid[index][1];
+        count++;
+    }
+    const int capacity = directions.steps ? directions.capacity : 0;
+    const int kept = count < capacity ? count : (capacity > 0 ? capacity : 0);
+    if (count > kept && capacity > 0) TheLog.Write("#DEBUG: CPathFinder::WritePath -> Route longer than the direction buffer");
+    // Step s from the start (0 = first) goes to element kept - 1 - s.
+    x = endX;
+    y = endY;
+    for (int k = 0; k < count; k++)
+    {
+        const int index = BlockIndex(x, y);
+        const int s = count - 1 - k;
+        if (s < kept) directions.steps[kept - 1 - s] = directionGrid[index];
+        x = parentGrid[index][0];
+        y = parentGrid[index][1];
+    }
+    return kept;
+}
+
+bool CPathFinder::AddNeighbour(int fromX, int fromY, int x, int y, int cost, int direction, int d)
+{
+    if (x < 0 || y < 0 || x > TheMap.width - size || y > TheMap.height - size) return false;
+    const int index = BlockIndex(x, y);
+    if (cost >= Cost(index)) return false;
+    if (IsDiagonalBlocked(fromX, fromY, direction)) return false;
+    Underrun("#DEBUG: CPathFinder::AddNeighbour -> minvalue underrun", cost);
+    SetCost(index, cost, fromX, fromY, direction);
+    // d is the distance of the expanded block to the goal.
+    if (searchRadius && d > searchRadius) return false;
+    if (innerRadius && d < innerRadius)
+    {
+        if (CellTest(x, y)) InsertNode(x, y, cost + d);
+        return false;
+    }
+    if (arriveRadius && d <= arriveRadius)
+    {
+        endX = fromX;
+        endY = fromY;
+        return true;
+    }
+    if (targetUnit || targetBuilding)
+    {
+        for (int i = 0; i < size; i++)
+            for (int j = 0; j < size; j++)
+            {
+                const TMapBlock& block = TheMap.Blocks[BlockIndex(x + i, y + j)];
+                if ((targetUnit && block.unit == targetUnit) || (targetBuilding && block.building == targetBuilding))
+                {
+                    endX = fromX;
+                    endY = fromY;
+                    return true;
+                }
+            }
+    }
+    if (!CellTest(x, y)) return false;
+    if (x == goalX && y == goalY)
+    {
+        endX = x;
+        endY = y;
+        return true;
+    }
+    InsertNode(x, y, cost + d);
+    if (cost > bestCost && d < bestDistance)
+    {
+        bestX = x;
+        bestY = y;
+        bestCost = cost;
+        bestDistance = d;
+    }
+    return false;
+}
+
+void CPathFinder::MoveToNearestFree(int& x, int& y, int fromX, int fromY)
+{
+    const int maxX = TheMap.width - size, maxY = TheMap.height - size;
+    if (maxX < 0 || maxY < 0) return;
+    x = x < 0 ? 0 : (x > maxX ? maxX : x);
+    y = y < 0 ? 0 : (y > maxY ? maxY : y);
+    if (CellTest(x, y)) return;
+
+    const int half = size / 2;
+    SetCost(BlockIndex(x, y), floor, 0, 0, 0);
+    openCount = 0;
+    const int d0 = Distance10(x, y, fromX, fromY);
+    InsertNode(x, y, d0);
+    int nearestX = x, nearestY = y, nearestCost = 0, nearestDistance = d0;
+    bool found = false;
+    while (openCount > 0 && !found)
+    {
+        const int bx = openList[0].x, by = openList[0].y;
+        const int g = Cost(BlockIndex(bx, by));
+        PopNode(0);
+        const int d = Distance10(bx + half, by + half, fromX, fromY);
+        for (int k = 0; k < 8; k++)
+        {
+            const int direction = ExpandOrder[k];
+            const int nx = bx + PathDirectionX[direction], ny = by + PathDirectionY[direction];
+            if (nx < 0 || ny < 0 || nx > maxX || ny > maxY) continue;
+            const int index = BlockIndex(nx, ny);
+            const int cost = g + ExpandCost[k];
+            if (cost >= Cost(index)) continue;
+            Underrun("#DEBUG: CPathFinder::AddNeighbourInitEnd -> minvalue underrun", cost);
+            SetCost(index, cost, bx, by, direction);
+            if (CellTest(nx, ny))
+            {
+                x = nx;
+                y = ny;
+                found = true;
+                break;
+            }
+            InsertNode(nx, ny, cost + d);
+            if (cost > nearestCost && d < nearestDistance)
+            {
+                nearestX = nx;
+                nearestY = ny;
+                nearestCost = cost;
+                nearestDistance = d;
+            }
+        }
+    }
+    if (!found)
+    {
+        x = nearestX;
+        y = nearestY;
+    }
+    openCount = 0;
+    NextSearch();
+}
+
+void CPathFinder::FindNearestFreeCells(int& ax, int& ay, int& bx, int& by, int unitSize, int unitLayer)
+{
+    size = unitSize < 1 ? 1 : unitSize;
+    layer = unitLayer;
+    targetUnit = nullptr;
+    targetBuilding = nullptr;
+    MoveToNearestFree(ax, ay, bx, by);
+    MoveToNearestFree(bx, by, ax, ay);
+}
+
+int CPathFinder::FindPath(int fromX, int fromY, int toX, int toY, int unitSize, int unitLayer, int inner,
+                          int arrive, CUnit* toUnit, CBuilding* toBuilding, int offsetX, int offsetY,
+                          TPathDirections directions, int* end)
+{
+    searches++;
+    size = unitSize < 1 ? 1 : unitSize;
+    layer = unitLayer;
+    targetUnit = toUnit;
+    targetBuilding = toBuilding;
+    if (toUnit)
+    {
+        const int half = toUnit->GetSize() / 2;
+        toX = toUnit->blockX + half;
+        toY = toUnit->blockY + half;
+    }
+    else if (toBuilding)
+    {
+        toX = toBuilding->x + toBuilding->GetWidth() / 2;
+        toY = toBuilding->y + toBuilding->GetHeight() / 2;
+    }
+    goalX = toX + offsetX;
+    goalY = toY + offsetY;
+    if (!toUnit && !toBuilding && inner == 0 && arrive == 0) MoveToNearestFree(goalX, goalY, fromX, fromY);
+
+    if (!StartSearch(fromX, fromY))
+    {
+        searches--;
+        failures++;
+        const int count = WritePath(directions, end);
+        NextSearch();
+        return count;
+    }
+    innerRadius = inner * 10;
+    arriveRadius = arrive * 10;
+    const int d0 = Distance10(fromX, fromY, goalX, goalY);
+    openCount = 0;
+    InsertNode(fromX, fromY, d0);
+    bestDistance = d0;
+    searchRadius = d0 + 30 * TheMap.width;
+    bestCost = 0;
+    bestX = fromX;
+    bestY = fromY;
+
+    for (;;)
+    {
+        const int x = openList[0].x, y = openList[0].y;
+        const int g = Cost(BlockIndex(x, y));
+        PopNode(0);
+        const int d = Distance10(x + size / 2, y + size / 2, goalX, goalY);
+        bool ended = false;
+        for (int k = 0; k < 8 && !ended; k++)
+        {
+            const int direction = ExpandOrder[k];
+            ended = AddNeighbour(x, y, x + PathDirectionX[direction], y + PathDirectionY[direction],
+                                 g + ExpandCost[k], direction, d);
+        }
+        if (ended) break;
+        if (openCount == 0)
+        {
+            endX = bestX;
+            endY = bestY;
+            searches--;
+            failures++;
+            break;
+        }
+    }
+    openCount = 0;
+    const int count = WritePath(directions, end);
+    goalX = endX;
+    goalY = endY;
+    NextSearch();
+    return count;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Breadth-first searches
+
+// The shared frame. addNeighbour (fromX, fromY, x, y, cost, step, direction) returns true when the
+// search ends at the from-block.
+template <class Neighbour> bool CPathFinder::BreadthFirst(int fromX, int fromY, Neighbour&& addNeighbour)
+{
+    searches++;
+    foundObject = nullptr;
+    targetUnit = nullptr;
+    targetBuilding = nullptr;
+    if (StartSearch(fromX, fromY))
+    {
+        ResetRing();
+        PushRing(fromX, fromY);
+        int x, y;
+        while (PopRing(x, y))
+        {
+            const int g = Cost(BlockIndex(x, y));
+            for (int k = 0; k < 8; k++)
+            {
+                const int direction = ExpandOrder[k];
+                if (addNeighbour(x, y, x + PathDirectionX[direction], y + PathDirectionY[direction],
+                                 g + ExpandCost[k], ExpandCost[k], direction))
+                {
+                    endX = x;
+                    endY = y;
+                    ResetRing();
+                    return true;
+                }
+            }
+        }
+    }
+    ResetRing();
+    searches--;
+    failures++;
+    foundObject = nullptr;
+    return false;
+}
+
+int CPathFinder::FindResource(int fromX, int fromY, int kind, bool explored, int limit, TPathDirections directions,
+                              int* end)
+{
+    size = 1;
+    layer = 1;
+    resourceKind = kind;
+    onlyExplored = explored ? 1 : 0;
+    costLimit = limit;
+    const int64_t refuse = limit ? static_cast<int64_t>(floor) + limit * 10LL : 0;
+    const int maxX = TheMap.width - 1, maxY = TheMap.height - 1;
+    CPlayer* player = owner >= 0 && owner < PlayerCount ? &Players[owner] : nullptr;
+    const bool found = BreadthFirst(fromX, fromY, [&](int fx, int fy, int x, int y, int cost, int, int direction) {
+        if (refuse && cost >= refuse) return false;
+        if (x < 0 || y < 0 || x > maxX || y > maxY) return false;
+        const int index = BlockIndex(x, y);
+        if (cost >= Cost(index)) return false;
+        if (IsDiagonalBlocked(fx, fy, direction)) return false;
+        Underrun("#DEBUG: CPathFinder::AddNeighbourResource -> minvalue underrun", cost);
+        if (onlyExplored && (!player || player->GetFogOfWarLevel(x, y) == 0)) return false;
+        CBuilding* building = TheMap.Blocks[index].building;
+        if (building && building->GetBuildingCast() == 10 && building->GetResourceKind() == resourceKind)
+        {
+            foundObject = building;
+            return true;
+        }
+        if (IsCellPassable(x, y))
+        {
+            SetCost(index, cost, fx, fy, direction);
+            PushRing(x, y);
+        }
+        return false;
+    });
+    const int count = found ? WritePath(directions, end) : 0;
+    NextSearch();
+    return count;
+}
+
+int CPathFinder::FindStorage(int fromX, int fromY, TPathDirections directions, int* end)
+{
+    size = 1;
+    layer = 1;
+    costLimit = 0;
+    const int maxX = TheMap.width - 1, maxY = TheMap.height - 1;
+    const bool found = BreadthFirst(fromX, fromY, [&](int fx, int fy, int x, int y, int cost, int, int direction) {
+        if (x < 0 || y < 0 || x > maxX || y > maxY) return false;
+        const int index = BlockIndex(x, y);
+        if (cost >= Cost(index)) return false;
+        if (IsDiagonalBlocked(fx, fy, direction)) return false;
+        Underrun("#DEBUG: CPathFinder::AddNeighbourStorage -> minvalue underrun", cost);
+        CBuilding* building = TheMap.Blocks[index].building;
+        if (building && building->owner == owner && building->IsAlive() && building->IsStorage())
+        {
+            foundObject = building;
+            return true;
+        }
+        if (IsCellPassable(x, y))
+        {
+            SetCost(index, cost, fx, fy, direction);
+            PushRing(x, y);
+        }
+        return false;
+    });
+    const int count = found ? WritePath(directions, end) : 0;
+    NextSearch();
+    return count;
+}
+
+int CPathFinder::FindGarrisonKeep(int fromX, int fromY, TPathDirections directions, int* end)
+{
+    size = 1;
+    layer = 1;
+    costLimit = 0;
+    const int maxX = TheMap.width - 1, maxY = TheMap.height - 1;
+    const bool found = BreadthFirst(fromX, fromY, [&](int fx, int fy, int x, int y, int cost, int, int direction) {
+        if (x < 0 || y < 0 || x > maxX || y > maxY) return false;
+        const int index = BlockIndex(x, y);
+        if (cost >= Cost(index)) return false;
+        if (IsDiagonalBlocked(fx, fy, direction)) return false;
+        Underrun("#DEBUG: CPathFinder::AddNeighbourGarrisonKeep -> minvalue underrun", cost);
+        CBuilding* building = TheMap.Blocks[index].building;
+        if (building && building->owner == owner && building->IsAlive() && building->GetBuildingCast() == 11 &&
+            !static_cast<CBuildingKeep*>(building)->king)
+        {
+            foundObject = building;
+            return true;
+        }
+        if (IsCellPassable(x, y))
+        {
+            SetCost(index, cost, fx, fy, direction);
+            PushRing(x, y);
+        }
+        return false;
+    });
+    const int count = found ? WritePath(directions, end) : 0;
+    NextSearch();
+    return count;
+}
+
+int CPathFinder::FindBDToBuild(int fromX, int fromY, int limit, TPathDirections directions, int* end)
+{
+    size = 1;
+    layer = 1;
+    costLimit = limit;
+    const int64_t refuse = limit ? static_cast<int64_t>(floor) + limit * 10LL : 0;
+    const int maxX = TheMap.width - 1, maxY = TheMap.height - 1;
+    const bool found = BreadthFirst(fromX, fromY, [&](int fx, int fy, int x, int y, int cost, int, int direction) {
+        if (refuse && cost >= refuse) return false;
+        if (x < 0 || y < 0 || x > maxX || y > maxY) return false;
+        const int index = BlockIndex(x, y);
+        if (cost >= Cost(index)) return false;
+        if (IsDiagonalBlocked(fx, fy, direction)) return false;
+        Underrun("#DEBUG: CPathFinder::AddNeighbourBDToBuild -> minvalue underrun", cost);
+        const TMapBlock& block = TheMap.Blocks[index];
+        CBuilding* building = block.building;
+        if (building && building->owner == owner && building->IsAlive() && building->buildProgress != 100.0f &&
+            !block.unit)
+        {
+            foundObject = building;
+            return true;
+        }
+        if (IsCellPassable(x, y))
+        {
+            SetCost(index, cost, fx, fy, direction);
+            PushRing(x, y);
+        }
+        return false;
+    });
+    const int count = found ? WritePath(directions, end) : 0;
+    NextSearch();
+    return count;
+}
+
+int CPathFinder::FindUngarrisonCoast(int fromX, int fromY, int shipSize, int limit, TPathDirections directions,
+                                     int* end)
+{
+    size = shipSize < 1 ? 1 : shipSize;
+    layer = 2;
+    costLimit = limit;
+    const int64_t refuse = limit ? static_cast<int64_t>(floor) + limit * 10LL : 0;
+    // The whole square must lie on the map.
+    const int maxX = TheMap.width - size, maxY = TheMap.height - size;
+    const bool found = BreadthFirst(fromX, fromY, [&](int fx, int fy, int x, int y, int cost, int, int direction) {
+        if (refuse && cost >= refuse) return false;
+        if (x < 0 || y < 0 || x > maxX || y > maxY) return false;
+        const int index = BlockIndex(x, y);
+        if (cost >= Cost(index)) return false;
+        if (IsDiagonalBlocked(fx, fy, direction)) return false;
+        Underrun("#DEBUG: CPathFinder::AddNeighbourUngarrisonCoast -> minvalue underrun", cost);
+        for (int i = 0; i < size; i++)
+            for (int j = 0; j < size; j++)
+            {
+                const TMapBlock& block = TheMap.Blocks[BlockIndex(x + i, y + j)];
+                if (block.waterLevel <= 7 && !block.blocked && !block.unit) return true;
+            }
+        if (CellTest(x, y))
+        {
+            SetCost(index, cost, fx, fy, direction);
+            PushRing(x, y);
+        }
+        return false;
+    });
+    const int count = found ? WritePath(directions, end) : 0;
+    NextSearch();
+    return count;
+}
+
+int CPathFinder::FindUngarrUnitPos(int fromX, int fromY, int unitSize, int limit, int* end)
+{
+    size = unitSize < 1 ? 1 : unitSize;
+    layer = 1;
+    costLimit = limit;
+    const int64_t refuse = limit ? static_cast<int64_t>(floor) + limit * 10LL : 0;
+    const int maxX = TheMap.width - size, maxY = TheMap.height - size;
+    auto clear = [](const TMapBlock& block) { return block.waterLevel <= 7 && !block.blocked && !block.unit; };
+    int placeX = fromX, placeY = fromY;
+    const bool found = BreadthFirst(fromX, fromY, [&](int fx, int fy, int x, int y, int cost, int, int direction) {
+        if (refuse && cost >= refuse) return false;
+        if (x < 0 || y < 0 || x > maxX || y > maxY) return false;
+        const int index = BlockIndex(x, y);
+        if (cost >= Cost(index)) return false;
+        if (IsDiagonalBlocked(fx, fy, direction)) return false;
+        Underrun("#DEBUG: CPathFinder::AddNeighbourUngarrUnitPos -> minvalue underrun", cost);
+        bool allClear = true;
+        for (int j = 0; j < size && allClear; j++)
+            for (int i = 0; i < size && allClear; i++)
+                allClear = clear(TheMap.Blocks[BlockIndex(x + i, y + j)]);
+        if (allClear)
+        {
+            placeX = x;
+            placeY = y;
+            return true;
+        }
+        // Walk on through clear ground and through the owner's own units.
+        const TMapBlock& anchor = TheMap.Blocks[index];
+        if (clear(anchor) || (anchor.unit && (anchor.unit == unit || anchor.unit->owner == owner)))
+        {
+            SetCost(index, cost, fx, fy, direction);
+            PushRing(x, y);
+        }
+        return false;
+    });
+    // The place is the clear square itself, not the block it was reached from (which may hold the
+    // ship or other units).
+    if (found && end)
+    {
+        end[0] = placeX;
+        end[1] = placeY;
+    }
+    NextSearch();
+    return found ? 1 : 0;
+}
+
+bool CPathFinder::SmartAI_FindBuildingPlace(int fromX, int fromY, CBuilding* building, int threat, int limit,
+                                            int value, int* end)
+{
+    for (int i = 0; i < 10; i++) NextSearch();
+    size = 1;
+    layer = 1;
+    threatLimit = threat;
+    costLimit = limit;
+    if (!building)
+    {
+        NextSearch();
+        return false;
+    }
+    islandId = TheMap.IsOnMap(fromX, fromY) ? TheMap.Block(fromX, fromY).regionId : NoRegion;
+    // Both limits are blocks above the floor.
+    const int64_t costRefuse = limit ? static_cast<int64_t>(floor) + limit * 10LL : 0;
+    const int64_t threatFrom = threat ? static_cast<int64_t>(floor) + threat * 10LL : 0;
+    const int width = building->GetWidth(), height = building->GetHeight();
+    const bool docks = building->GetBuildingCast() == 13;
+    CPlayer* player = owner >= 0 && owner < PlayerCount ? &Players[owner] : nullptr;
+    const int maxX = TheMap.width - 1, maxY = TheMap.height - 1;
+    int placeX = fromX, placeY = fromY;
+    auto tryOrigin = [&](int ox, int oy) {
+        if (ox < 0 || oy < 0 || ox + width > TheMap.width || oy + height > TheMap.height) return false;
+        building->x = ox;
+        building->y = oy;
+        if (!building->CanPlace(owner, value, true, true)) return false;
+        placeX = ox;
+        placeY = oy;
+        return true;
+    };
+    const bool found = BreadthFirst(fromX, fromY, [&](int fx, int fy, int x, int y, int cost, int step, int direction) {
+        const int g = cost - step;
+        if (costRefuse && g >= costRefuse) return false;
+        if (x < 0 || y < 0 || x > maxX || y > maxY) return false;
+        const bool threatened = (threat == 0 || threatFrom <= g) && player && player->WasAttackedRecently(x, y);
+        const int newCost = g + (threatened ? step * 10 : step);
+        const int index = BlockIndex(x, y);
+        if (newCost >= Cost(index)) return false;
+        const TMapBlock& block = TheMap.Blocks[index];
+        if (!docks && block.regionId != islandId) return false;
+        if (x + width > TheMap.width || y + height > TheMap.height) return false;
+        if (block.building && block.building->owner == owner) return false;
+        if (IsDiagonalBlocked(fx, fy, direction) || !IsCellPassable(x, y)) return false;
+        Underrun("#DEBUG: CPathFinder::SmartAI_AddNeighbourBuildingPlace -> minvalue underrun", newCost);
+        if (!threatened && (threat == 0 || threatFrom <= newCost))
+        {
+            if (docks)
+            {
+                // Origins reaching back over the footprint, nearest last.
+                for (int j = -2; j <= 0; j++)
+                    if (tryOrigin(x + j * (width / 2), y + j * (height / 2))) return true;
+            }
+            else if (tryOrigin(x, y))
+                return true;
+        }
+        SetCost(index, newCost, fx, fy, direction);
+        PushRing(x, y);
+        return false;
+    });
+    if (found && end)
+    {
+        end[0] = placeX;
+        end[1] = placeY;
+    }
+    NextSearch();
+    return found;
+}
+
+bool CPathFinder::SmartAI_AddNeighbour(int fromX, int fromY, int x, int y, int g, int step, int direction)
+{
+    if (x < 0 || y < 0 || x > TheMap.width - size || y > TheMap.height - size) return false;
+    // Examine the square in row order up to the first block that bars it.
+    int land = 0, water = 0;
+    bool passed = true;
+    for (int j = 0; j < size && passed; j++)
+        for (int i = 0; i < size; i++)
+        {
+            const TMapBlock& block = TheMap.Blocks[BlockIndex(x + i, y + j)];
+            if (block.blocked && !(block.building && block.building->GetBuildingCast() == 9 &&
+                                   block.building->owner != owner && wallWeight != -1))
+            {
+                passed = false;
+                break;
+            }
+            if (block.unit && block.unit->owner != owner)
+            {
+                passed = false;
+                break;
+            }
+            if (block.waterLevel < 7)
+                land++;
+            else if (block.waterLevel > 7)
+                water++;
+        }
+    if (land && landWeight == -1) return false;
+    if (water && waterWeight == -1) return false;
+    const int rest = size * size - land - water;
+    if (rest > 0)
+    {
+        if (landWeight == -1 && waterWeight == -1) return false;
+        bool toLand = landWeight <= waterWeight;
+        if (toLand && landWeight == -1) toLand = false;
+        if (!toLand && waterWeight == -1) toLand = true;
+        (toLand ? land : water) += rest;
+    }
+    int64_t c = (static_cast<int64_t>(landWeight) * land + static_cast<int64_t>(waterWeight) * water) * step;
+    const TMapBlock& target = TheMap.Blocks[BlockIndex(x, y)];
+    if (target.building && target.building->GetBuildingCast() == 9)
+    {
+        if (wallWeight == -1) return false;
+        if (!target.building->IsFriendlyTo(owner)) c += static_cast<int64_t>(wallWeight) * size * size * c;
+    }
+    if (threatPlayer >= 0 && threatPlayer < PlayerCount)
+    {
+        const CPlayer& threat = Players[threatPlayer];
+        const int index = BlockIndex(x, y);
+        const int sight = threat.unitSight[index] / 4 + threat.buildingSight[index];
+        c += static_cast<int64_t>(sight) * threatWeight * size * size * c;
+    }
+    // A negative step would let costs fall without end.
+    if (c < 0) return false;
+    const int64_t newCost = g + c;
+    if (newCost > CostCeiling) return false;
+    const int index = BlockIndex(x, y);
+    if (newCost >= Cost(index)) return false;
+    if (IsDiagonalBlocked(fromX, fromY, direction)) return false;
+    Underrun("#DEBUG: CPathFinder::SmartAI_AddNeighbour -> minvalue underrun", static_cast<int>(newCost));
+    SetCost(index, static_cast<int>(newCost), fromX, fromY, direction);
+    if (!passed) return false;
+    const int half = size / 2;
+    const int d = Distance10(fromX + half, fromY + half, goalX, goalY);
+    if (x == goalX && y == goalY)
+    {
+        endX = x;
+        endY = y;
+        return true;
+    }
+    InsertNode(x, y, static_cast<int>(newCost) + d);
+    if (newCost > bestCost && d < bestDistance)
+    {
+        bestX = x;
+        bestY = y;
+        bestCost = static_cast<int>(newCost);
+        bestDistance = d;
+    }
+    return false;
+}
+
+int CPathFinder::SmartAI_FindPath(int fromX, int fromY, int toX, int toY, int threatOwner, int unitSize,
+                                  int land, int water, int threat, int wall, TPathDirections directions, int* end)
+{
+    ResetCostGrid();
+    for (int i = 0; i < 50; i++) NextSearch();
+    searches++;
+    size = unitSize < 1 ? 1 : unitSize;
+    targetUnit = nullptr;
+    targetBuilding = nullptr;
+    innerRadius = arriveRadius = 0;
+    threatPlayer = threatOwner;
+    landWeight = land;
+    waterWeight = water;
+    threatWeight = threat;
+    wallWeight = wall;
+    goalX = toX;
+    goalY = toY;
+    if (!StartSearch(fromX, fromY))
+    {
+        searches--;
+        failures++;
+        const int count = WritePath(directions, end);
+        NextSearch();
+        return count;
+    }
+    const int d0 = Distance10(fromX, fromY, goalX, goalY);
+    openCount = 0;
+    InsertNode(fromX, fromY, d0);
+    bestDistance = d0;
+    searchRadius = 0;
+    bestCost = 0;
+    bestX = fromX;
+    bestY = fromY;
+    for (;;)
+    {
+        const int x = openList[0].x, y = openList[0].y;
+        const int g = Cost(BlockIndex(x, y));
+        PopNode(0);
+        bool ended = false;
+        for (int k = 0; k < 8 && !ended; k++)
+        {
+            const int direction = ExpandOrder[k];
+            ended = SmartAI_AddNeighbour(x, y, x + PathDirectionX[direction], y + PathDirectionY[direction], g,
+                                         ExpandCost[k], direction);
+        }
+        if (ended) break;
+        if (openCount == 0)
+        {
+            endX = bestX;
+            endY = bestY;
+            searches--;
+            failures++;
+            break;
+        }
+    }
+    openCount = 0;
+    const int count = WritePath(directions, end);
+    goalX = endX;
+    goalY = endY;
+    NextSearch();
+    return count;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Region flood fill
+
+void CPathFinder::FloodRegionLand(int x, int y, int fromId, int toId)
+{
+    if (!TheMap.IsOnMap(x, y)) return;
+    TMapBlock& block = TheMap.Block(x, y);
+    if (block.regionId != static_cast<uint16_t>(fromId) || block.waterLevel >= 7) return;
+    block.regionId = static_cast<uint16_t>(toId);
+    PushRing(x, y);
+}
+
+void CPathFinder::FloodRegionWater(int x, int y, int fromId, int toId)
+{
+    if (!TheMap.IsOnMap(x, y)) return;
+    TMapBlock& block = TheMap.Block(x, y);
+    if (block.regionId != static_cast<uint16_t>(fromId) || block.waterLevel < 7) return;
+    block.regionId = static_cast<uint16_t>(toId);
+    PushRing(x, y);
+}

@@ -1,0 +1,152 @@
+// Routes on the block grid: the general best-first search, the breadth-first searches for the
+// nearest thing of a kind, the nearest free block and the region flood fill.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+class CUnit;
+class CBuilding;
+
+// A caller-owned buffer of direction codes 0..7: element 0 is the last step into the end block,
+// element count - 1 the first step from the start. A route longer than the capacity keeps its
+// steps nearest the start.
+struct TPathDirections
+{
+    TPathDirections() = default;
+    TPathDirections(uint8_t* buffer, int size) : steps(buffer), capacity(size) {}
+    template <size_t N> TPathDirections(uint8_t (&buffer)[N]) : steps(buffer), capacity(static_cast<int>(N)) {}
+
+    uint8_t* steps = nullptr;
+    int capacity = 0;
+};
+
+// Direction codes: 0 = (x, y-1), 1 = (x+1, y-1), 2 = (x+1, y), ... 7 = (x-1, y-1).
+extern const int PathDirectionX[8];
+extern const int PathDirectionY[8];
+
+struct TPathNode
+{
+    uint8_t x;
+    uint8_t y;
+    int32_t cost;
+    uint32_t parent;
+    uint32_t left;
+    uint32_t right;
+};
+
+constexpr int PathOpenListSize = 20000;
+constexpr uint32_t PathNoChild = 100000;
+constexpr int32_t PathCostBase = 2000000000;
+constexpr int32_t PathGenerationSpan = 20000;
+
+class CPathFinder
+{
+  public:
+    CPathFinder();
+    CPathFinder(const CPathFinder&) = delete;
+    CPathFinder& operator=(const CPathFinder&) = delete;
+
+    // Binds the searching player and unit (may be null) before a search.
+    void SetUnit(int player, CUnit* unit);
+    void ResetCostGrid();
+    void NextSearch();
+
+    // end receives two ints: the block where the route ends.
+    int FindPath(int startX, int startY, int goalX, int goalY, int size, int layer, int innerRadius,
+                 int arriveRadius, CUnit* targetUnit, CBuilding* targetBuilding, int offsetX, int offsetY,
+                 TPathDirections directions, int* end);
+    int FindResource(int startX, int startY, int resourceKind, bool onlyExplored, int costLimit,
+                     TPathDirections directions, int* end);
+    int FindStorage(int startX, int startY, TPathDirections directions, int* end);
+    int FindGarrisonKeep(int startX, int startY, TPathDirections directions, int* end);
+    int FindBDToBuild(int startX, int startY, int costLimit, TPathDirections directions, int* end);
+    int FindUngarrisonCoast(int startX, int startY, int size, int costLimit, TPathDirections directions, int* end);
+    // 1 when a place was found (written to end), else 0.
+    int FindUngarrUnitPos(int startX, int startY, int size, int costLimit, int* end);
+    bool SmartAI_FindBuildingPlace(int startX, int startY, CBuilding* building, int threatLimit, int costLimit,
+                                   int value, int* end);
+    int SmartAI_FindPath(int startX, int startY, int goalX, int goalY, int threatPlayer, int size, int landWeight,
+                         int waterWeight, int threatWeight, int wallWeight, TPathDirections directions, int* end);
+    // Moves a and then b to the nearest blocks where a unit of the size may stand.
+    void FindNearestFreeCells(int& ax, int& ay, int& bx, int& by, int size, int layer);
+
+    // One step of the island and sea labelling: relabels (x, y) from fromId to toId and queues it on
+    // the ring when it is on the map, carries fromId and is of the fill's kind.
+    void FloodRegionLand(int x, int y, int fromId, int toId);
+    void FloodRegionWater(int x, int y, int fromId, int toId);
+    // The ring of the breadth-first searches and the flood fill.
+    void ResetRing();
+    bool PushRing(int x, int y);
+    bool PopRing(int& x, int& y);
+
+    void PopNode(int index);
+    bool InsertNode(int x, int y, int cost);
+
+    int32_t owner;
+    int32_t base;
+    int32_t floor;
+    int32_t costGrid[256 * 256];
+    uint8_t parentGrid[256 * 256][2];
+    uint8_t directionGrid[256 * 256];
+    int32_t goalX;
+    int32_t goalY;
+    int32_t layer;
+    int32_t bestCost;
+    int32_t bestX;
+    int32_t bestY;
+    int32_t bestDistance;
+    int32_t size;
+    int32_t searchRadius;
+    TPathNode openList[PathOpenListSize];
+    int32_t openCount;
+    int32_t ringHead;
+    int32_t ringTail;
+    CBuilding* foundObject;
+    int32_t resourceKind;
+    int32_t onlyExplored;
+    int32_t costLimit;
+    int32_t threatLimit;
+    int32_t islandId;
+    int32_t threatPlayer;
+    int32_t landWeight;
+    int32_t waterWeight;
+    int32_t threatWeight;
+    int32_t wallWeight;
+    CUnit* targetUnit;
+    CBuilding* targetBuilding;
+    int32_t innerRadius;
+    int32_t arriveRadius;
+    CUnit* unit;
+    int32_t rangeBase;
+    int32_t rangeBonus;
+    int32_t searches;
+    int32_t failures;
+
+    // Search stamp of each block: a cost counts only when written by the current search.
+    uint32_t stampGrid[256 * 256];
+    uint32_t stamp;
+
+  private:
+    int Cost(int index) const;
+    void SetCost(int index, int cost, int fromX, int fromY, int direction);
+    bool CellTest(int x, int y) const;
+    bool StandingUnitPasses(const CUnit* standing, bool land) const;
+    bool IsCellPassable(int x, int y) const;
+    bool IsCellOccupied(int x, int y) const;
+    bool IsDiagonalBlocked(int fromX, int fromY, int direction) const;
+    bool StartSearch(int startX, int startY);
+    bool AddNeighbour(int fromX, int fromY, int x, int y, int cost, int direction, int distance);
+    bool SmartAI_AddNeighbour(int fromX, int fromY, int x, int y, int cost, int step, int direction);
+    void MoveToNearestFree(int& x, int& y, int fromX, int fromY);
+    template <class Neighbour> bool BreadthFirst(int startX, int startY, Neighbour&& addNeighbour);
+    int WritePath(TPathDirections directions, int* end);
+    void Underrun(const char* message, int cost);
+
+    int32_t startX;
+    int32_t startY;
+    int32_t endX;
+    int32_t endY;
+};
+
+extern CPathFinder ThePathFinder;

@@ -1,0 +1,81 @@
+#include "world/C_PlayerServices.h"
+
+#include "buildings/C_Building.h"
+#include "units/C_Unit.h"
+#include "world/C_GameMap.h"
+#include "world/C_Player.h"
+
+#include <initializer_list>
+
+namespace
+{
+CPlayerServices DefaultServices;
+
+bool CastIn(int cast, std::initializer_list<int> casts)
+{
+    for (int c : casts)
+        if (c == cast)
+            return true;
+    return false;
+}
+} // namespace
+
+CPlayerServices* PlayerServices = &DefaultServices;
+
+bool CPlayerServices::PerformAction(CUnit*, int) { return false; }
+
+bool CPlayerServices::IsMilitary(CUnit* unit)
+{
+    return CastIn(unit->GetUnitCast(), {2, 3, 4, 6, 8, 9, 10, 11, 13, 20, 21, 22, 30, 31, 32, 35});
+}
+
+bool CPlayerServices::CanStarve(CUnit* unit)
+{
+    return CastIn(unit->GetUnitCast(), {2, 3, 5, 6, 9, 10, 12, 13, 20});
+}
+
+void CPlayerServices::Starve(CUnit* unit, float amount)
+{
+    unit->starving += amount;
+    if (unit->starving < 0.0f)
+        unit->starving = 0.0f;
+}
+
+void CPlayerServices::SetOnMap(CUnit* unit, bool on) { unit->placed = on ? 1 : 0; }
+void CPlayerServices::Kill(CUnit* unit) { unit->energy = 0.0f; }
+void CPlayerServices::Stop(CUnit*) {}
+void CPlayerServices::ApplyHit(CUnit*, CUnit*, int, int, int) {}
+int CPlayerServices::GetScriptId(CUnit*) { return 0; }
+
+bool CPlayerServices::IsProducer(CBuilding* building)
+{
+    return CastIn(building->GetBuildingCast(), {1, 2, 3, 4, 8, 11, 13, 15});
+}
+
+bool CPlayerServices::IsListed(CBuilding* building)
+{
+    return !CastIn(building->GetBuildingCast(), {10, 18});
+}
+
+void CPlayerServices::PlaceOnMap(CBuilding* building)
+{
+    for (int i = 0; i < building->GetWidth(); i++)
+        for (int j = 0; j < building->GetHeight(); j++)
+            if (TheMap.IsOnMap(building->x + i, building->y + j))
+                TheMap.Block(building->x + i, building->y + j).building = building;
+}
+
+// The map keeps the object (and deletes it when freed); only the owner's lists let it go.
+void CPlayerServices::Destroy(CBuilding* building)
+{
+    if (building->owner >= 0 && building->owner < PlayerCount)
+        Players[building->owner].RemoveBuilding(building);
+}
+
+void CPlayerServices::SetResourceAmount(CBuilding*, int) {}
+bool CPlayerServices::DecorationCoversBlock(CBuilding*, int, int) { return true; }
+int CPlayerServices::GetTiltMargin(CBuilding*) { return 0; }
+int CPlayerServices::GetScriptId(CBuilding*) { return 0; }
+int CPlayerServices::GetTowerUnits(CBuilding*, CUnit**, int) { return 0; }
+void CPlayerServices::AddMinimapMarker(int, int, uint32_t) {}
+void CPlayerServices::SendNetworkMessage(const TNetMessage&) {}

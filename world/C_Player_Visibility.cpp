@@ -1,0 +1,340 @@
+// The player's view of the map: exploration, sight counts, fog levels and attack alerts.
+#include "world/C_Player.h"
+
+#include "buildings/C_Building.h"
+#include "engine/C_Config.h"
+#include "engine/C_Localizer.h"
+#include "engine/GlobalFunc.h"
+#include "platform/P_System.h"
+#include "ui/C_MessageLog.h"
+#include "units/C_Unit.h"
+#include "world/C_PlayerServices.h"
+#include "world/C_RangeTable.h"
+#include "world/C_TechTree.h"
+
+#include <cstring>
+
+namespace
+{
+constexpr uint32_t Red = 0xFF0000;
+constexpr int32_t RecentAttackWindow = 60000;
+
+// A tick of 0 means "none"; a real tick that happens to be 0 is stored as 1.
+uint32_t AlertTick(uint32_t tick) { return tick ? tick : 1; }
+
+void AddCount(uint16_t& count, int delta)
+{
+    int value = static_cast<int>(count) + delta;
+    if (value < 0)
+        value = 0;
+    if (value > 0xFFFF)
+        value = 0xFFFF;
+    count = static_cast<uint16_t>(value);
+}
+} // namespace
+
+void CPlayer::ClearView()
+{
+    std::memset(explored, 0, sizeof(explored));
+    std::memset(unitSight, 0, sizeof(unitSight));
+    std::memset(buildingSight, 0, sizeof(buildingSight));
+    std::memset(attackAlerts, 0, sizeof(attackAlerts));
+}
+
+namespace
+{
+// Raises one explored corner, recolouring it for the local player.
+void RaiseCorner(CPlayer& player, int x, int y, int level)
+{
+    if (x < 0 || y < 0 || x > TheMap.width || y > TheMap.height)
+        return;
+    const int i = x * MapCornerSize + y;
+    if (player.explored[i] >= level)
+        return;
+    player.explored[i] = static_cast<uint8_t>(level);
+    if (player.index == LocalPlayerIndex)
+        TheMap.cornerColour[i] = ScaleColor(TheMap.CornerShade[i], level);
+}
+
+// Raises the corners at the blocks of the building standing on (x, y).
+void RaiseFootprint(CPlayer& player, int x, int y, int level)
+{
+    CBuilding* building = TheMap.Block(x, y).building;
+    if (!building)
+        return;
+    const int width = building->GetWidth(), height = building->GetHeight();
+    for (int i = 0; i < width; i++)
+        for (int j = 0; j < height; j++)
+            RaiseCorner(player, building->x + i, building->y + j, level);
+}
+} // namespace
+
+void CPlayer::ExploreArea(int x, int y, const CRangeTable* table)
+{
+    if (!table)
+        return;
+    const int width = TheMap.width, height = TheMap.height;
+    for (int n = 0; n < table->count; n++)
+    {
+        const TRangeEntry& entry = table->entries[n];
+        const int px = x + entry.dx, py = y + entry.dy;
+        if (px < 0 || py < 0)
+            continue;
+        if (px < width && py < height && explored[px * MapCornerSize + py] <= 254)
+            RaiseFootprint(*this, px, py, entry.intensity);
+        if (px <= width && py <= height)
+            RaiseCorner(*this, px, py, entry.intensity);
+    }
+}
+
+void CPlayer::ExploreRectangle(int x0, int y0, int x1, int y1, int level)
+{
+    const int width = TheMap.width, height = TheMap.height;
+    for (int px = x0 < 0 ? 0 : x0; px <= x1 && px <= width; px++)
+        for (int py = y0 < 0 ? 0 : y0; py <= y1 && py <= height; py++)
+        {
+            if (px < width && py < height && explored[px * MapCornerSize + py] < 255)
+                RaiseFootprint(*this, px, py, level);
+            RaiseCorner(*this, px, py, level);
+        }
+}
+
+void CPlayer::RefreshFogColours(int x, int y, const CRangeTable* table, bool whole)
+{
+    if (index != LocalPlayerIndex || !table || table->count <= 0)
+        return;
+    const int last = table->entries[table->count - 1].distance;
+    for (int n = table->count - 1; n >= 0; n--)
+    {
+        const TRangeEntry& entry = table->entries[n];
+        if (!whole && entry.distance < last - 40)
+            break;
+        const int cx = x + entry.dx, cy = y + entry.dy;
+        if (cx < 0 || cy < 0 || cx > TheMap.width || cy > TheMap.height)
+            continue;
+        const int i = cx * MapCornerSize + cy;
+        TheMap.cornerColour[i] = ScaleColor(TheMap.CornerShade[i], GetFogOfWarLevel(cx, cy));
+    }
+}
+
+void CPlayer::AddUnitSight(int x, int y, const CRangeTable* table, int delta)
+{
+    if (!table)
+        return;
+    for (int n = 0; n < table->count; n++)
+    {
+        const int bx = x + table->entries[n].dx, by = y + table->entries[n].dy;
+        if (TheMap.IsOnMap(bx, by))
+            AddCount(unitSight[bx * MapMaxSize + by], delta);
+    }
+}
+
+void CPlayer::AddBuildingSight(int x0, int y0, int x1, int y1, int delta)
+{
+    auto add = [this, delta](int bx, int by) {
+        if (TheMap.IsOnMap(bx, by))
+            AddCount(buildingSight[bx * MapMaxSize + by], delta);
+    };
+    for (int bx = x0; bx <= x1; bx++)
+        for (int by = y0; by <= y1; by++)
+            add(bx, by);
+    if (!FalloffRanges)
+        return;
+    const CRangeTable& surround = FalloffRanges[5];
+    for (int n = 0; n < surround.count; n++)
+    {
+        const int dx = surround.entries[n].dx, dy = surround.entries[n].dy;
+        if (dx == 0 && dy == 0)
+            continue;
+        const int sx = dx < 0 ? x0 + dx : x1 + dx;
+        const int sy = dy < 0 ? y0 + dy : y1 + dy;
+        if (dx == 0)
+            for (int bx = x0; bx <= x1; bx++)
+                add(bx, sy);
+        else if (dy == 0)
+            for (int by = y0; by <= y1; by++)
+                add(sx, by);
+        else
+            add(sx, sy);
+    }
+}
+
+int CPlayer::GetFogOfWarLevel(int x, int y) const
+{
+    const int width = TheMap.width, height = TheMap.height;
+    if (x > width - 1) x = width - 1;
+    if (y > height - 1) y = height - 1;
+    if (x < 0 || y < 0) return 0;
+    const int level = explored[x * MapCornerSize + y];
+    if (!Config.FogOfWar) return level;
+    auto unseen = [this](int bx, int by) {
+        const int i = bx * MapMaxSize + by;
+        return unitSight[i] == 0 && buildingSight[i] == 0;
+    };
+    if (unseen(x, y)) return level * 50 / 100;
+    const int mode = Config.SpareValue; // fog mode, 2 by default
+    if (mode == 0) return level;
+    const int half = (level + level * 50 / 100) / 2;
+    if ((x > 0 && unseen(x - 1, y)) || (y > 0 && unseen(x, y - 1)) || (x < width - 1 && unseen(x + 1, y)) ||
+        (y < height - 1 && unseen(x, y + 1)))
+        return half;
+    if (mode != 2) return level;
+    if (x > 0 && y > 0 && unseen(x - 1, y - 1)) return half;
+    if (x > 0 && y < height - 1 && unseen(x - 1, y + 1)) return half;
+    if (x < width - 1)
+    {
+        if (y > 0 && unseen(x + 1, y - 1)) return half;
+        if (y < height - 1 && unseen(x + 1, y + 1)) return half;
+    }
+    return level;
+}
+
+bool CPlayer::IsBlockVisible(int x, int y) const
+{
+    if (x < 0 || y < 0 || x >= MapMaxSize || y >= MapMaxSize)
+        return false;
+    if (!Config.FogOfWar)
+        return explored[x * MapCornerSize + y] != 0;
+    const int i = x * MapMaxSize + y;
+    return unitSight[i] > 0 || buildingSight[i] > 0;
+}
+
+bool CPlayer::IsBlockExploredAndVisible(int x, int y) const
+{
+    if (x < 0 || y < 0 || x >= MapMaxSize || y >= MapMaxSize)
+        return false;
+    if (explored[x * MapCornerSize + y] == 0)
+        return false;
+    const int i = x * MapMaxSize + y;
+    return !Config.FogOfWar || unitSight[i] > 0 || buildingSight[i] > 0;
+}
+
+namespace
+{
+int AlertCell(int block)
+{
+    int cell = block / AlertCellSize;
+    return cell < 0 ? 0 : (cell >= AlertGridSize ? AlertGridSize - 1 : cell);
+}
+
+// Records an attack in the cell of (bx, by); true when the alarm rings (the cell was quiet).
+bool RecordAttack(CPlayer& player, int bx, int by, int32_t window, TAttackAlert** cellOut)
+{
+    const int cx = AlertCell(bx), cy = AlertCell(by);
+    TAttackAlert& cell = player.attackAlerts[cx * AlertGridSize + cy];
+    const uint32_t now = plat::GetTickCount();
+    *cellOut = &cell;
+    return cell.tick == 0 || static_cast<int32_t>(now - cell.tick) > window;
+}
+
+// Stamps the cell with now and primes its neighbours half a window back.
+void PrimeNeighbours(CPlayer& player, TAttackAlert& cell, int32_t window)
+{
+    const uint32_t now = plat::GetTickCount();
+    cell.tick = AlertTick(now);
+    const int index = static_cast<int>(&cell - player.attackAlerts);
+    const int cx = index / AlertGridSize, cy = index % AlertGridSize;
+    const int cellsX = TheMap.width / AlertCellSize, cellsY = TheMap.height / AlertCellSize;
+    for (int dx = -1; dx <= 1; dx++)
+        for (int dy = -1; dy <= 1; dy++)
+        {
+            const int nx = cx + dx, ny = cy + dy;
+            if ((dx == 0 && dy == 0) || nx < 0 || ny < 0 || nx >= cellsX || ny >= cellsY)
+                continue;
+            TAttackAlert& neighbour = player.attackAlerts[nx * AlertGridSize + ny];
+            neighbour = cell;
+            neighbour.tick = AlertTick(now - static_cast<uint32_t>(window / 2));
+        }
+}
+
+const char* OwnerName(CUnit* attacker)
+{
+    if (!attacker || attacker->owner < 0 || attacker->owner >= PlayerCount)
+        return "";
+    return Players[attacker->owner].name.c_str();
+}
+} // namespace
+
+void CPlayer::OnUnitAttacked(CUnit* unit, CUnit* attacker, bool notify)
+{
+    if (!unit)
+        return;
+    const int32_t window = kind == PLAYER_COMPUTER ? 5000 : 60000;
+    TAttackAlert* cell = nullptr;
+    if (RecordAttack(*this, unit->blockX, unit->blockY, window, &cell))
+    {
+        if (index == LocalPlayerIndex && attacker && attacker->owner != LocalPlayerIndex)
+        {
+            cell->unit = unit;
+            cell->attacker = attacker;
+            const char* text = TheLocalizer.GetText("MSG_BEINGATTACKED", true);
+            MessageLog.Add(ReplaceFirstPercentS(text, OwnerName(attacker)).c_str(), Red);
+            PlayerServices->AddMinimapMarker(unit->blockX, unit->blockY, Red);
+        }
+        if (notify && kind == PLAYER_COMPUTER && attacker && attacker->owner != index)
+            computerAI.OnBeingAttacked(unit, nullptr, attacker);
+    }
+    PrimeNeighbours(*this, *cell, window);
+}
+
+void CPlayer::OnBuildingAttacked(CBuilding* building, CUnit* attacker, bool notify)
+{
+    if (!building)
+        return;
+    const int32_t window = kind == PLAYER_COMPUTER ? 5000 : 60000;
+    const int cx = building->x + building->GetWidth() / 2, cy = building->y + building->GetHeight() / 2;
+    TAttackAlert* cell = nullptr;
+    if (RecordAttack(*this, cx, cy, window, &cell))
+    {
+        if (index == LocalPlayerIndex && attacker && attacker->owner != LocalPlayerIndex)
+        {
+            cell->building = building;
+            cell->attacker = attacker;
+            const char* text = TheLocalizer.GetText("MSG_BEINGATTACKED", true);
+            MessageLog.Add(ReplaceFirstPercentS(text, OwnerName(attacker)).c_str(), Red);
+            PlayerServices->AddMinimapMarker(cx, cy, Red);
+        }
+        if (notify && kind == PLAYER_COMPUTER && attacker && attacker->owner != index)
+            computerAI.OnBeingAttacked(nullptr, building, attacker);
+    }
+    PrimeNeighbours(*this, *cell, window);
+}
+
+bool CPlayer::WasAttackedRecently(int x, int y) const
+{
+    if (x < 0 || y < 0 || x >= MapMaxSize || y >= MapMaxSize) return false;
+    const uint32_t tick = attackAlerts[(x / AlertCellSize) * AlertGridSize + y / AlertCellSize].tick;
+    if (tick == 0) return false;
+    return static_cast<int32_t>(plat::GetTickCount() - tick) <= RecentAttackWindow;
+}
+
+// Attackers are stored in their victims' cells, so every player's cells are searched.
+void CPlayer::ClearAlertsOf(const void* object)
+{
+    if (!object)
+        return;
+    auto clear = [object](CPlayer& player) {
+        for (TAttackAlert& cell : player.attackAlerts)
+        {
+            if (cell.unit == object || cell.attacker == object)
+            {
+                cell.unit = nullptr;
+                cell.attacker = nullptr;
+                cell.tick = 0;
+            }
+            if (cell.building == object)
+            {
+                cell.building = nullptr;
+                cell.tick = 0;
+            }
+        }
+    };
+    bool listed = false;
+    for (CPlayer& player : Players)
+    {
+        clear(player);
+        listed = listed || &player == this;
+    }
+    if (!listed)
+        clear(*this);
+}

@@ -1,0 +1,211 @@
+#include "world/C_ReferenceBase.h"
+
+#include "buildings/C_Building.h"
+#include "engine/C_Config.h"
+#include "engine/C_Log.h"
+#include "units/C_Unit.h"
+#include "world/C_Player.h"
+#include "world/C_SaveGame.h"
+
+CReferenceBase TheReferenceBase;
+
+namespace
+{
+const char* const AddNull[2] = {"#DEBUG: Add NULL unit reference", "#DEBUG: Add NULL building reference"};
+const char* const AddTwice[2] = {"#DEBUG: Add unit reference twice", "#DEBUG: Add building reference twice"};
+const char* const BadIndex[2] = {"#DEBUG: Invalid unit reference index", "#DEBUG: Invalid building reference index"};
+const char* const Unreferenced[2] = {"#DEBUG: Unreferenced unit pointer request",
+                                     "#DEBUG: Unreferenced building pointer request"};
+const char* const Mismatch[2] = {"#DEBUG: Reference and unit pointer don't match",
+                                 "#DEBUG: Reference and building pointer don't match"};
+const char* const OtherKind[2] = {"#DEBUG: Invalid unit reference", "#DEBUG: Invalid building reference"};
+
+constexpr uint32_t DecorationCast = 18;
+} // namespace
+
+int32_t CReferenceBase::Add(void* object, uint32_t kind)
+{
+    if (!object)
+    {
+        TheLog.Write(AddNull[kind]);
+        return -1;
+    }
+    int32_t pos = table.Find(object, 0, table.count - 1);
+    if (pos >= 0)
+    {
+        TheLog.Write(AddTwice[kind]);
+        return table.index[pos];
+    }
+    TReferenceEntry entry;
+    entry.kind = kind;
+    entry.object = object;
+    int32_t id = table.Insert(object, entry);
+    if (id < 0)
+        refused = true; // a full table: the save fails at its end
+    return id;
+}
+
+int32_t CReferenceBase::AddUnitReference(CUnit* unit) { return Add(unit, KIND_UNIT); }
+
+int32_t CReferenceBase::AddBuildingReference(CBuilding* building) { return Add(building, KIND_BUILDING); }
+
+CUnit* CReferenceBase::GetUnit(int32_t id)
+{
+    if (id == -1)
+        return nullptr;
+    if (id >= 0 && id < table.count && table.entries[id].kind == KIND_UNIT)
+        return static_cast<CUnit*>(table.entries[id].object);
+    TheLog.Write(BadIndex[KIND_UNIT]);
+    return nullptr;
+}
+
+CBuilding* CReferenceBase::GetBuilding(int32_t id)
+{
+    if (id == -1)
+        return nullptr;
+    if (id >= 0 && id < table.count && table.entries[id].kind == KIND_BUILDING)
+        return static_cast<CBuilding*>(table.entries[id].object);
+    TheLog.Write(BadIndex[KIND_BUILDING]);
+    return nullptr;
+}
+
+int32_t CReferenceBase::GetReference(void* object, uint32_t kind)
+{
+    if (!object)
+        return -1;
+    int32_t pos = table.Find(object, 0, table.count - 1);
+    if (pos < 0)
+    {
+        TheLog.Write(Unreferenced[kind]);
+        return -1;
+    }
+    int32_t id = table.index[pos];
+    const TReferenceEntry& entry = table.entries[id];
+    if (entry.object != object)
+    {
+        TheLog.Write(Mismatch[kind]);
+        return -1;
+    }
+    if (entry.kind != kind)
+        TheLog.Write(OtherKind[kind]);
+    return id;
+}
+
+int32_t CReferenceBase::GetUnitReference(CUnit* unit) { return GetReference(unit, KIND_UNIT); }
+
+int32_t CReferenceBase::GetBuildingReference(CBuilding* building) { return GetReference(building, KIND_BUILDING); }
+
+void CReferenceBase::SaveGame(CSaveGame* stream)
+{
+    if (refused)
+    {
+        stream->Fail(CSaveGame::StatusWriteError);
+        return;
+    }
+    stream->WriteUInt32(static_cast<uint32_t>(table.count));
+    for (int32_t id = 0; id < table.count; id++)
+    {
+        const TReferenceEntry& entry = table.entries[id];
+        stream->WriteUInt32(entry.kind);
+        if (entry.kind == KIND_UNIT)
+        {
+            CUnit* unit = static_cast<CUnit*>(entry.object);
+            stream->WriteInt32(unit->owner);
+            stream->WriteInt32(unit->GetUnitCast());
+        }
+        else
+        {
+            CBuilding* building = static_cast<CBuilding*>(entry.object);
+            stream->WriteInt32(building->owner);
+            stream->WriteInt32(building->GetBuildingCast());
+            stream->WriteInt32(building->GetResourceKind());
+            stream->WriteInt32(building->GetTreeCast());
+            if (building->GetBuildingCast() == static_cast<int>(DecorationCast))
+                stream->WriteInt32(building->GetSubtype());
+        }
+    }
+    for (int32_t id = 0; id < table.count; id++)
+    {
+        const TReferenceEntry& entry = table.entries[id];
+        if (entry.kind == KIND_UNIT)
+            static_cast<CUnit*>(entry.object)->SaveGame(stream);
+        else
+            static_cast<CBuilding*>(entry.object)->SaveGame(stream);
+    }
+}
+
+void CReferenceBase::DeleteObjects()
+{
+    for (int32_t id = 0; id < table.count; id++)
+    {
+        TReferenceEntry& entry = table.entries[id];
+        if (entry.kind == KIND_UNIT)
+            delete static_cast<CUnit*>(entry.object);
+        else
+            delete static_cast<CBuilding*>(entry.object);
+        entry.object = nullptr;
+    }
+    Clear();
+}
+
+bool CReferenceBase::LoadGame(CSaveGame* stream)
+{
+    Clear();
+    uint32_t count = stream->ReadUInt32();
+    if (stream->error || count > static_cast<uint32_t>(Capacity))
+    {
+        stream->Fail(CSaveGame::StatusReadError);
+        return false;
+    }
+    for (uint32_t i = 0; i < count; i++)
+    {
+        uint32_t kind = stream->ReadUInt32();
+        void* object = nullptr;
+        if (kind == KIND_UNIT)
+        {
+            int32_t owner = stream->ReadInt32();
+            int32_t cast = stream->ReadInt32();
+            if (!stream->error && owner >= 0 && owner < PlayerCount)
+                object = Players[owner].CreateUnit(cast);
+        }
+        else if (kind == KIND_BUILDING)
+        {
+            int32_t owner = stream->ReadInt32();
+            int32_t cast = stream->ReadInt32();
+            int32_t resourceKind = stream->ReadInt32();
+            int32_t treeCast = stream->ReadInt32();
+            int32_t subtype = cast == static_cast<int32_t>(DecorationCast) ? stream->ReadInt32() : 0;
+            if (owner == -1)
+                owner = LocalPlayerIndex;
+            if (!stream->error && owner >= 0 && owner < PlayerCount)
+                object = Players[owner].CreateBuilding(cast, resourceKind, treeCast, subtype);
+        }
+        else
+            TheLog.Write("#DEBUG: CReferenceBase::LoadGame() invalid reference cast - 1");
+
+        if (!object || Add(object, kind) < 0)
+        {
+            if (object)
+            {
+                if (kind == KIND_UNIT)
+                    delete static_cast<CUnit*>(object);
+                else
+                    delete static_cast<CBuilding*>(object);
+            }
+            DeleteObjects();
+            stream->Fail(CSaveGame::StatusReadError);
+            return false;
+        }
+    }
+    for (int32_t id = 0; id < table.count; id++)
+    {
+        const TReferenceEntry& entry = table.entries[id];
+        if (entry.kind == KIND_UNIT)
+            static_cast<CUnit*>(entry.object)->LoadGame(stream);
+        else if (entry.kind == KIND_BUILDING)
+            static_cast<CBuilding*>(entry.object)->LoadGame(stream);
+        else
+            TheLog.Write("#DEBUG: CReferenceBase::LoadGame() invalid reference cast - 2");
+    }
+    return !stream->error;
+}

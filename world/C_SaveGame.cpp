@@ -1,0 +1,290 @@
+#include "world/C_SaveGame.h"
+
+#include "engine/C_Config.h"
+#include "engine/C_Crc32.h"
+#include "engine/C_Log.h"
+#include "platform/P_File.h"
+
+#include <cstring>
+
+const char* const CSaveGame::StatusSuccessful = "Successful";
+const char* const CSaveGame::StatusInvalidSaveGame = "Invalid save game";
+const char* const CSaveGame::StatusInvalidVersion = "Invalid file version";
+const char* const CSaveGame::StatusReadError = "Error reading file";
+const char* const CSaveGame::StatusCrcError = "CRC error";
+const char* const CSaveGame::StatusWriteError = "Error writing file";
+
+namespace
+{
+const char Magic[16] = {'V', 'O', 'R', 'N', 'K', 'S', 'A', 'V', 'E', 'G', 'A', 'M', 'E', ' ', ' ', ' '};
+
+uint32_t BodyCrc(const unsigned char* data, int length)
+{
+    static CCrc32 crc;
+    static bool built = false;
+    if (!built)
+    {
+        crc.BuildTable();
+        built = true;
+    }
+    return crc.Compute(data, length);
+}
+
+void PutU32(unsigned char* p, uint32_t v)
+{
+    p[0] = static_cast<unsigned char>(v);
+    p[1] = static_cast<unsigned char>(v >> 8);
+    p[2] = static_cast<unsigned char>(v >> 16);
+    p[3] = static_cast<unsigned char>(v >> 24);
+}
+
+// Folder + name + ".backup": the extension of the file name (not of a folder) is replaced.
+CStr BackupName(const char* path)
+{
+    const char* nameStart = path;
+    for (const char* p = path; *p; p++)
+        if (*p == '\\' || *p == '/')
+            nameStart = p + 1;
+    const char* dot = std::strrchr(nameStart, '.');
+    int keep = static_cast<int>(dot ? dot - path : static_cast<long>(std::strlen(path)));
+    CStr backup(CStr(path).Mid(0, keep));
+    backup = backup + ".backup";
+    return backup;
+}
+
+uint32_t GetU32(const unsigned char* p)
+{
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+           (static_cast<uint32_t>(p[3]) << 24);
+}
+} // namespace
+
+CSaveGame::~CSaveGame() { FreeBody(); }
+
+void CSaveGame::FreeBody()
+{
+    delete[] body;
+    body = nullptr;
+    size = 0;
+    position = 0;
+}
+
+void CSaveGame::Fail(const char* text)
+{
+    if (!error)
+        status = text;
+    error = true;
+}
+
+int CSaveGame::WriteToDisk(const void* data, int count) { return CFile::Write(data, count); }
+
+bool CSaveGame::OpenForSave(const char* fileName)
+{
+    CFile::Close();
+    FreeBody();
+    path = fileName ? fileName : "";
+    status = StatusSuccessful;
+    error = false;
+    mode = 0;
+    body = new unsigned char[InitialBuffer];
+    size = InitialBuffer;
+    position = 0;
+    return true;
+}
+
+bool CSaveGame::OpenForLoad(const char* fileName)
+{
+    CFile::Close();
+    FreeBody();
+    path = fileName ? fileName : "";
+    status = StatusSuccessful;
+    error = false;
+    mode = 1;
+
+    if (!fileName || !OpenLoose(fileName))
+    {
+        Fail(StatusReadError);
+        return false;
+    }
+    int fileSize = GetSize();
+    unsigned char header[HeaderSize];
+    if (fileSize < HeaderSize || CFile::Read(header, HeaderSize) != HeaderSize)
+    {
+        Fail(StatusReadError);
+        return false;
+    }
+    if (std::memcmp(header, Magic, sizeof(Magic)) != 0)
+    {
+        Fail(StatusInvalidSaveGame);
+        return false;
+    }
+    if (GetU32(header + 16) != Version)
+    {
+        Fail(StatusInvalidVersion);
+        return false;
+    }
+    uint32_t storedCrc = GetU32(header + 20);
+    int bodySize = fileSize - HeaderSize;
+    body = new unsigned char[static_cast<size_t>(bodySize) + 1];
+    size = bodySize;
+    position = 0;
+    if (bodySize > 0 && CFile::Read(body, bodySize) != bodySize)
+    {
+        Fail(StatusReadError);
+        return false;
+    }
+    if (BodyCrc(body, bodySize) != storedCrc)
+    {
+        Fail(StatusCrcError);
+        return false;
+    }
+    return true;
+}
+
+void CSaveGame::Write(const void* data, int count)
+{
+    if (mode != 0)
+    {
+        TheLog.Write("#DEBUG: Write data during load");
+        return;
+    }
+    if (count <= 0 || !body)
+        return;
+    if (static_cast<int64_t>(position) + count > size)
+    {
+        int64_t grown = size;
+        while (static_cast<int64_t>(position) + count > grown)
+            grown += GrowStep;
+        if (grown > 0x7FFFFFFF - HeaderSize)
+        {
+            Fail(StatusWriteError);
+            return;
+        }
+        unsigned char* larger = new unsigned char[static_cast<size_t>(grown)];
+        std::memcpy(larger, body, static_cast<size_t>(position));
+        delete[] body;
+        body = larger;
+        size = static_cast<int>(grown);
+    }
+    std::memcpy(body + position, data, static_cast<size_t>(count));
+    position += count;
+}
+
+void CSaveGame::Read(void* data, int count)
+{
+    if (count <= 0)
+        return;
+    if (mode != 1)
+    {
+        TheLog.Write("#DEBUG: Read data during save");
+        std::memset(data, 0, static_cast<size_t>(count));
+        return;
+    }
+    if (!body || static_cast<int64_t>(position) + count > size)
+    {
+        TheLog.Write("#DEBUG: Read beyond the end of save buffer");
+        std::memset(data, 0, static_cast<size_t>(count));
+        Fail(StatusReadError);
+        position = size;
+        return;
+    }
+    std::memcpy(data, body + position, static_cast<size_t>(count));
+    position += count;
+}
+
+bool CSaveGame::WriteOut(const char* tempPath)
+{
+    if (!Create(tempPath))
+        return false;
+    unsigned char header[HeaderSize];
+    std::memcpy(header, Magic, sizeof(Magic));
+    PutU32(header + 16, Version);
+    PutU32(header + 20, BodyCrc(body, position));
+    bool ok = WriteToDisk(header, HeaderSize) == HeaderSize;
+    if (ok && position > 0)
+        ok = WriteToDisk(body, position) == position;
+    if (ok && handle >= 0)
+        ok = plat::FileSync(handle);
+    CFile::Close();
+    return ok;
+}
+
+void CSaveGame::Close()
+{
+    if (mode == 1)
+    {
+        if (body && !error && position != size)
+            TheLog.Write("#DEBUG: LoadGame not readed til the end of the file");
+    }
+    else if (body)
+    {
+        // The old file stays in place until the new one is complete.
+        CStr tempPath(path);
+        tempPath = tempPath + ".tmp";
+        if (!error)
+        {
+            if (!WriteOut(tempPath))
+                Fail(StatusWriteError);
+        }
+        if (!error)
+        {
+            if (Config.BackupFiles && plat::FileExistsOnDisk(path))
+                RenameFile(path, BackupName(path));
+            if (!RenameFile(tempPath, path))
+                Fail(StatusWriteError);
+        }
+        if (error)
+            plat::FileDelete(tempPath);
+    }
+    FreeBody();
+    CFile::Close();
+}
+
+void CSaveGame::WriteInt16(int16_t value)
+{
+    unsigned char b[2] = {static_cast<unsigned char>(value), static_cast<unsigned char>(static_cast<uint16_t>(value) >> 8)};
+    Write(b, 2);
+}
+
+void CSaveGame::WriteUInt32(uint32_t value)
+{
+    unsigned char b[4];
+    PutU32(b, value);
+    Write(b, 4);
+}
+
+void CSaveGame::WriteFloat(float value)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &value, 4);
+    WriteUInt32(bits);
+}
+
+uint8_t CSaveGame::ReadUInt8()
+{
+    uint8_t v = 0;
+    Read(&v, 1);
+    return v;
+}
+
+int16_t CSaveGame::ReadInt16()
+{
+    unsigned char b[2];
+    Read(b, 2);
+    return static_cast<int16_t>(b[0] | (b[1] << 8));
+}
+
+uint32_t CSaveGame::ReadUInt32()
+{
+    unsigned char b[4];
+    Read(b, 4);
+    return GetU32(b);
+}
+
+float CSaveGame::ReadFloat()
+{
+    uint32_t bits = ReadUInt32();
+    float v;
+    std::memcpy(&v, &bits, 4);
+    return v;
+}

@@ -1,0 +1,65 @@
+// The saved-game stream: header, CRC-32 and a body that every saved class writes in turn.
+#pragma once
+
+#include "engine/C_File.h"
+#include "engine/C_Str.h"
+
+#include <cstdint>
+
+class CSaveGame : public CFile
+{
+  public:
+    static constexpr int HeaderSize = 24;
+    static constexpr uint32_t Version = 0x01000100;
+    static constexpr int InitialBuffer = 7000000;
+    static constexpr int GrowStep = 256000;
+
+    static const char* const StatusSuccessful;
+    static const char* const StatusInvalidSaveGame;
+    static const char* const StatusInvalidVersion;
+    static const char* const StatusReadError;
+    static const char* const StatusCrcError;
+    static const char* const StatusWriteError;
+
+    CSaveGame() = default;
+    ~CSaveGame() override;
+
+    // Save mode: the file is written under a temporary name at Close and then renamed into place.
+    bool OpenForSave(const char* path);
+    // Load mode: checks magic, version, body and CRC in that order; false with the status set.
+    bool OpenForLoad(const char* path);
+    void Write(const void* data, int size);
+    // A read past the body is zero-filled and fails the load.
+    void Read(void* data, int size);
+    void Close();
+
+    // Fails the stream with a status (the first failure's status is kept).
+    void Fail(const char* text);
+
+    void WriteUInt8(uint8_t value) { Write(&value, 1); }
+    void WriteInt16(int16_t value);
+    void WriteUInt32(uint32_t value);
+    void WriteInt32(int32_t value) { WriteUInt32(static_cast<uint32_t>(value)); }
+    void WriteFloat(float value);
+    uint8_t ReadUInt8();
+    int16_t ReadInt16();
+    uint32_t ReadUInt32();
+    int32_t ReadInt32() { return static_cast<int32_t>(ReadUInt32()); }
+    float ReadFloat();
+
+    int mode = 0; // 0 saving, 1 loading
+    unsigned char* body = nullptr;
+    int size = 0;     // buffer size when saving, body size when loading
+    int position = 0; // next byte of the body
+    bool error = false;
+    const char* status = StatusSuccessful;
+    CStr path;
+
+  protected:
+    // Writes to the open file; tests replace it to inject short writes.
+    virtual int WriteToDisk(const void* data, int count);
+
+  private:
+    void FreeBody();
+    bool WriteOut(const char* tempPath);
+};
