@@ -62,6 +62,7 @@ void BaselineEmptyFrame()
     glClearDepth(1.0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     SDL_GL_SwapWindow(baseWindow);
+    glFinish();
 }
 
 void BaselineTriangleFrame(const void* vertices, int count)

@@ -268,7 +268,8 @@ bool CPathFinder::StartSearch(int fromX, int fromY)
 {
     startX = endX = fromX;
     startY = endY = fromY;
-    if (!TheMap.IsOnMap(fromX, fromY)) return false;
+    // The searcher's square must lie on the map.
+    if (fromX < 0 || fromY < 0 || fromX > TheMap.width - size || fromY > TheMap.height - size) return false;
     SetCost(BlockIndex(fromX, fromY), floor, 0, 0, 0);
     return true;
 }

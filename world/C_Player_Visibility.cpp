@@ -53,7 +53,7 @@ void RaiseCorner(CPlayer& player, int x, int y, int level)
         return;
     player.explored[i] = static_cast<uint8_t>(level);
     if (player.index == LocalPlayerIndex)
-        TheMap.cornerColour[i] = ScaleColor(TheMap.CornerShade[i], level);
+        TheMap.cornerColour[i] = GlobalFunc::ScaleColor(TheMap.CornerShade[i], level);
 }
 
 // Raises the corners at the blocks of the building standing on (x, y).
@@ -113,7 +113,7 @@ void CPlayer::RefreshFogColours(int x, int y, const CRangeTable* table, bool who
         if (cx < 0 || cy < 0 || cx > TheMap.width || cy > TheMap.height)
             continue;
         const int i = cx * MapCornerSize + cy;
-        TheMap.cornerColour[i] = ScaleColor(TheMap.CornerShade[i], GetFogOfWarLevel(cx, cy));
+        TheMap.cornerColour[i] = GlobalFunc::ScaleColor(TheMap.CornerShade[i], GetFogOfWarLevel(cx, cy));
     }
 }
 

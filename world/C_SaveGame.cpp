@@ -6,6 +6,7 @@
 #include "platform/P_File.h"
 
 #include <cstring>
+#include <new>
 
 const char* const CSaveGame::StatusSuccessful = "Successful";
 const char* const CSaveGame::StatusInvalidSaveGame = "Invalid save game";
@@ -125,10 +126,10 @@ bool CSaveGame::OpenForLoad(const char* fileName)
     }
     uint32_t storedCrc = GetU32(header + 20);
     int bodySize = fileSize - HeaderSize;
-    body = new unsigned char[static_cast<size_t>(bodySize) + 1];
-    size = bodySize;
+    body = new (std::nothrow) unsigned char[static_cast<size_t>(bodySize) + 1];
+    size = body ? bodySize : 0;
     position = 0;
-    if (bodySize > 0 && CFile::Read(body, bodySize) != bodySize)
+    if (!body || (bodySize > 0 && CFile::Read(body, bodySize) != bodySize))
     {
         Fail(StatusReadError);
         return false;

@@ -5,6 +5,7 @@
 #include "units/C_Unit.h"
 #include "world/C_GameMap.h"
 #include "world/C_PathFinder.h"
+#include "platform/P_System.h"
 #include "world/C_Player.h"
 
 #include <gtest/gtest.h>
@@ -458,7 +459,10 @@ class TTestBuilding : public CBuilding
     int GetBuildingCast() override { return cast; }
     int GetResourceKind() override { return kind; }
     bool IsStorage() override { return storage; }
-    bool CanPlace(int, int, bool, bool) override { return placeable; }
+    bool CanPlace(int, int, bool, bool) override
+    {
+        return placeable && (placeX < 0 || (x == placeX && y == placeY));
+    }
 
     void Place(bool block = true)
     {
@@ -473,6 +477,7 @@ class TTestBuilding : public CBuilding
     int cast, w, h, kind;
     bool storage = false;
     bool placeable = true;
+    int placeX = -1, placeY = -1; // the only origin accepted, when set
 };
 
 class TTestUnit : public CUnit
@@ -914,6 +919,32 @@ TEST_F(PathFinderTest, ComputerPlayerSearches)
     EXPECT_EQ(end[1], 19);
     house.placeable = false;
     EXPECT_FALSE(f->SmartAI_FindBuildingPlace(20, 20, &house, 0, 0, 1, end));
+    house.placeable = true;
+    {
+        SCOPED_TRACE("docks try origins reaching back over the footprint");
+        TTestBuilding docks(0, 0, 0, 13, 3, 3);
+        docks.placeX = 18;
+        docks.placeY = 17;
+        EXPECT_TRUE(f->SmartAI_FindBuildingPlace(20, 20, &docks, 0, 0, 1, end));
+        EXPECT_EQ(end[0], 18); // origin (20, 19) - 2 x (1, 1): the first neighbour already places it
+        EXPECT_EQ(end[1], 17);
+    }
+    {
+        SCOPED_TRACE("no place in a recently attacked area; limits in blocks");
+        plat::SetTestClock(500000);
+        Players[0].attackAlerts[1 * 16 + 1].tick = 499000; // blocks 16..31 x 16..31
+        EXPECT_TRUE(f->SmartAI_FindBuildingPlace(20, 20, &house, 0, 0, 1, end));
+        EXPECT_TRUE(end[0] < 16 || end[0] > 31 || end[1] < 16 || end[1] > 31) << end[0] << "," << end[1];
+        // A threat limit of 3 blocks: threats count only beyond it, and places too.
+        EXPECT_TRUE(f->SmartAI_FindBuildingPlace(20, 20, &house, 3, 0, 1, end));
+        EXPECT_TRUE(end[0] < 16 || end[0] > 31 || end[1] < 16 || end[1] > 31) << end[0] << "," << end[1];
+        Players[0].attackAlerts[1 * 16 + 1].tick = 0;
+        EXPECT_TRUE(f->SmartAI_FindBuildingPlace(20, 20, &house, 3, 0, 1, end));
+        EXPECT_GE(std::max(std::abs(end[0] - 20), std::abs(end[1] - 20)), 3);
+        // A cost limit of 2 blocks is spent before a place 3 blocks away is reached.
+        EXPECT_FALSE(f->SmartAI_FindBuildingPlace(20, 20, &house, 3, 2, 1, end));
+        plat::ClearTestClock();
+    }
 
     uint8_t buffer[1024];
     // Weights 1/1 give the plain route; land weight -1 refuses every land square.
