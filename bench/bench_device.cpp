@@ -103,7 +103,10 @@ static void BM_EmptyFrame_Baseline(benchmark::State& state)
         return;
     }
     for (auto _ : state)
+    {
         BaselineEmptyFrame();
+        BenchFinish();
+    }
     BaselineClose();
 }
 BENCHMARK(BM_EmptyFrame_Baseline)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -122,6 +125,7 @@ static void BM_EmptyFrame_Layer(benchmark::State& state)
         l.dev->BeginScene();
         l.dev->EndScene();
         l.dev->Present();
+        BenchFinish();
     }
     l.Close();
 }
@@ -136,7 +140,10 @@ static void BM_Triangles_Baseline(benchmark::State& state)
         return;
     }
     for (auto _ : state)
+    {
         BaselineTriangleFrame(v.data(), Triangles);
+        BenchFinish();
+    }
     BaselineClose();
     state.SetItemsProcessed(state.iterations() * Triangles);
 }
@@ -165,6 +172,7 @@ static void BM_Triangles_Layer(benchmark::State& state)
         }
         l.dev->EndScene();
         l.dev->Present();
+        BenchFinish();
     }
     l.Close();
     state.SetItemsProcessed(state.iterations() * Triangles);

@@ -185,11 +185,12 @@ void C2DFont::Print(int x, int y, const char* text, uint32_t color, int align)
         ReportFatalD3DError("C2DFont::Print/7-1", d->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR));
         ReportFatalD3DError("C2DFont::Print/7-2", d->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR));
     }
+    // Later lines start at the caller's x, aligned or not.
+    const int startX = x;
     if (align == 1)
         x -= GetTextWidth(text);
     else if (align == 2)
         x -= GetTextWidth(text) / 2;
-    const int startX = x;
     const int w = cellWidth, h = cellHeight;
     int bound = -1;
     CVXBuffer& vb = TheVXBuffer;
@@ -240,4 +241,27 @@ void C2DFont::PrintShadow(int x, int y, const char* text, uint32_t color, int al
 {
     Print(x + 2, y + 2, text, 0, align);
     Print(x, y, text, color, align);
+}
+
+bool WriteFontFile(const char* path, int w, int h, const uint16_t* advances, const uint8_t* coverage)
+{
+    if (w < 0 || h < 0 || w > 0xFFFF || h > 0xFFFF)
+        return false;
+    const size_t glyph = (size_t)w * h;
+    std::vector<uint8_t> out(802 + 255 * (6 + glyph), 0);
+    out[16] = (uint8_t)w;
+    out[17] = (uint8_t)(w >> 8);
+    out[18] = (uint8_t)h;
+    out[19] = (uint8_t)(h >> 8);
+    uint8_t* p = out.data() + 802;
+    for (int i = 0; i < 255; ++i)
+    {
+        p[0] = (uint8_t)advances[i];
+        p[1] = (uint8_t)(advances[i] >> 8);
+        p += 6;
+        if (glyph)
+            memcpy(p, coverage + (size_t)i * glyph, glyph);
+        p += glyph;
+    }
+    return WriteWholeFile(path, out.data(), out.size());
 }

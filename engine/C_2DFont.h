@@ -38,3 +38,7 @@ class C2DFont
 
 constexpr int GameFontCount = 8;
 extern C2DFont GameFonts[GameFontCount];
+
+// Writes a ".fnt" file: cell w x h, advances and coverage (w x h bytes, top row first) of the codes
+// 1-255 (index 0 is code 1). False when the file cannot be written.
+bool WriteFontFile(const char* path, int w, int h, const uint16_t* advances, const uint8_t* coverage);

@@ -35,7 +35,6 @@ class CD3D8Game
 {
   public:
     explicit CD3D8Game(CCtrlBase* firstController);
-    virtual ~CD3D8Game();
     CD3D8Game(const CD3D8Game&) = delete;
     CD3D8Game& operator=(const CD3D8Game&) = delete;
 
@@ -56,6 +55,7 @@ class CD3D8Game
     virtual void Frame();
     virtual void PostFrame();
     virtual bool IsQuitRequested();
+    virtual ~CD3D8Game(); // after the operations, which keep their slot order
 
     // The whole window life; returns after Shutdown.
     void Run(void* instance, const char* title);

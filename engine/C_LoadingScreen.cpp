@@ -1,20 +1,74 @@
-// The loading screen (drawing to come): counts its steps.
 #include "engine/C_LoadingScreen.h"
 
-void CLoadingScreen::Begin(int, int total)
+#include "effects/C_Music.h"
+#include "engine/C_2DImage.h"
+#include "engine/C_Cursors.h"
+#include "engine/C_D3D8Game.h"
+#include "engine/C_Log.h"
+#include "engine/C_Str.h"
+
+#include <cstdio>
+
+void (*CLoadingScreen::UpdateMusicHook)() = nullptr;
+void (*CLoadingScreen::PumpMessagesHook)() = nullptr;
+
+void CLoadingScreen::Begin(int n, int total)
 {
+    End();
     totalSteps = total;
     currentStep = 0;
+    lastBarWidth = -1;
+    char name[48];
+    snprintf(name, sizeof name, "Loading\\back-%d.tga", n);
+    background = new C2DImage;
+    background->Load(name);
+    bar = new C2DImage;
+    bar->alpha = 64;
+    bar->colorKey = NoColorKey;
+    bar->Load("Loading\\stripe1.tga");
 }
 
 void CLoadingScreen::Step()
 {
-    if (totalSteps != 0 && currentStep < totalSteps)
-        ++currentStep;
+    if (totalSteps != 0)
+    {
+        if (currentStep < totalSteps)
+            ++currentStep;
+        else
+        {
+            TheLog.Write("#DEBUG: Progressbar overflow");
+            currentStep = totalSteps;
+        }
+    }
+    TheGame.BeginDraw();
+    if (background)
+        background->Render(0, 0);
+    lastBarWidth = -1;
+    if (totalSteps != 0)
+    {
+        lastBarWidth = (int)(912LL * currentStep / totalSteps);
+        if (bar)
+            bar->RenderStretch(54, 674, lastBarWidth, 42, true);
+    }
+    TheCursors.Set(-1);
+    TheGame.EndDraw();
+    if (UpdateMusicHook)
+        UpdateMusicHook();
+    else
+        TheMusic.UpdateMusic();
+    if (PumpMessagesHook)
+        PumpMessagesHook();
+    else
+        TheGame.PumpMessages();
 }
 
 void CLoadingScreen::End()
 {
-    background = nullptr;
-    bar = nullptr;
+    if (background)
+    {
+        delete background;
+        delete bar;
+        background = nullptr;
+        bar = nullptr;
+    }
 }

@@ -6,6 +6,11 @@ class C2DImage;
 class CLoadingScreen
 {
   public:
+    CLoadingScreen() = default;
+    ~CLoadingScreen() { End(); }
+    CLoadingScreen(const CLoadingScreen&) = delete;
+    CLoadingScreen& operator=(const CLoadingScreen&) = delete;
+
     void Begin(int background, int total);
     void Step();
     void End();
@@ -14,4 +19,10 @@ class CLoadingScreen
     int currentStep = 0;
     C2DImage* background = nullptr;
     C2DImage* bar = nullptr;
+    // Width of the bar drawn by the last step, -1 when none (tests).
+    int lastBarWidth = -1;
+
+    // Tests replace the music update and the message pump; null calls the real ones.
+    static void (*UpdateMusicHook)();
+    static void (*PumpMessagesHook)();
 };

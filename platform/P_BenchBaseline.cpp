@@ -62,7 +62,6 @@ void BaselineEmptyFrame()
     glClearDepth(1.0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     SDL_GL_SwapWindow(baseWindow);
-    glFinish();
 }
 
 void BaselineTriangleFrame(const void* vertices, int count)
@@ -93,6 +92,11 @@ void BaselineTriangleFrame(const void* vertices, int count)
     glDisableClientState(GL_COLOR_ARRAY);
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     SDL_GL_SwapWindow(baseWindow);
+}
+
+void BenchFinish()
+{
+    glFinish();
 }
 
 } // namespace plat

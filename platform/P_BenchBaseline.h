@@ -11,4 +11,7 @@ void BaselineEmptyFrame();
 // Draws `count` triangles from vertices laid out as x, y, z, BGRA colour, u, v (24 bytes) with
 // client-side arrays and the fixed-function pipeline (one 64 x 64 texture, modulate), then swaps.
 void BaselineTriangleFrame(const void* vertices, int count);
+// Waits until the current context has finished every frame (both sides call it, so each frame
+// is measured complete rather than queued).
+void BenchFinish();
 } // namespace plat

@@ -187,7 +187,7 @@ const char* kPresentVS = R"(#version 330 compatibility
 out vec2 vUV;
 void main() {
   vec2 p = vec2((gl_VertexID & 1) != 0 ? 1.0 : -1.0, (gl_VertexID & 2) != 0 ? 1.0 : -1.0);
-  vUV = vec2(p.x * 0.5 + 0.5, 0.5 - p.y * 0.5);
+  vUV = p * 0.5 + 0.5;
   gl_Position = vec4(p, 0.0, 1.0);
 }
 )";
@@ -237,13 +237,17 @@ struct Device::Impl
     int samples = 0;
     GLuint frameFbo = 0, frameTex = 0, frameDepth = 0;
     GLuint msFbo = 0, msColor = 0, msDepth = 0;
-    GLuint vao = 0, streamVbo = 0;
+    GLuint vao = 0; // the present pass's (attribute-less) vertex array
     GLuint samplers[2] = {0, 0};
     GLuint rampTex = 0;
     GLuint presentProgram = 0;
     GLint presentFrameLoc = -1, presentRampLoc = -1;
     GLuint readFbo = 0, readTex = 0;
     bool rampIdentity = true;
+    // The frame is drawn into our own target and copied to the window at Present: the window's
+    // own buffer is several times slower to draw into on the software renderer, and the target
+    // keeps the last presented frame for the back-buffer read.
+    bool windowSingleBuffered = false;
     D3DGAMMARAMP ramp{};
 
     uint32_t rs[D3DRS_MAX];
@@ -270,6 +274,8 @@ struct Device::Impl
               uint32_t vertexCount);
     void ResolveFrame();
     GLuint DrawFbo() const { return samples > 1 ? msFbo : frameFbo; }
+    void ReadWindow(GLenum buffer, std::vector<uint8_t>& bgra);
+    void PresentThroughTarget(SDL_Window* w);
 };
 
 bool Device::Impl::CreateTargets()
@@ -489,6 +495,9 @@ void Device::Impl::ApplyState()
         }
         else
             glDisable(GL_BLEND);
+        // Rows are stored bottom up, as the window wants them; the upper-left origin turns the
+        // picture over with Direct3D's edge rule and the same winding.
+        glClipControl(GL_UPPER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
         glFrontFace(GL_CCW);
         if (rs[D3DRS_CULLMODE] == D3DCULL_CCW)
         {
@@ -510,7 +519,7 @@ void Device::Impl::ApplyState()
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         if (samples > 1)
             glEnable(GL_MULTISAMPLE);
-        glBindVertexArray(vao);
+        glBindVertexArray(0); // the default object, so user pointers work as client arrays
         glStateDirty = false;
     }
     if (samplerDirty)
@@ -654,6 +663,20 @@ void Device::Impl::ResolveFrame()
     }
 }
 
+void Device::Impl::ReadWindow(GLenum buffer, std::vector<uint8_t>& bgra)
+{
+    std::vector<uint8_t> rows((size_t)width * height * 4);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadBuffer(buffer);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, rows.data());
+    bgra.resize(rows.size());
+    size_t pitch = (size_t)width * 4;
+    for (int y = 0; y < height; ++y)
+        memcpy(&bgra[(size_t)y * pitch], &rows[(size_t)(height - 1 - y) * pitch], pitch);
+    glStateDirty = true;
+}
+
 // ---- Device ----------------------------------------------------------------------------------------
 Device::~Device()
 {
@@ -669,7 +692,6 @@ Device::~Device()
             glDeleteProgram(impl->presentProgram);
         impl->DestroyTargets();
         glDeleteSamplers(2, impl->samplers);
-        glDeleteBuffers(1, &impl->streamVbo);
         glDeleteVertexArrays(1, &impl->vao);
         glDeleteTextures(1, &impl->rampTex);
         SDL_GL_DeleteContext(impl->context);
@@ -856,9 +878,8 @@ long Device::DrawPrimitiveUP(uint32_t type, uint32_t count, const void* data, ui
     uint32_t n = VertexCount(type, count);
     if (n == 0 || stride == 0)
         return D3DERR_INVALIDCALL;
-    glBindBuffer(GL_ARRAY_BUFFER, impl->streamVbo);
-    glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)((size_t)n * stride), data, GL_STREAM_DRAW);
-    return impl->Draw(type, count, impl->streamVbo, 0, stride, n);
+    // Client arrays: the driver copies the vertices once, as it needs them.
+    return impl->Draw(type, count, 0, (size_t)data, stride, n);
 }
 
 long Device::Clear(uint32_t, const void*, uint32_t flags, uint32_t color, float z, uint32_t)
@@ -907,11 +928,25 @@ long Device::Present(const void*, const void*, void*, const void*)
     SDL_Window* w = GameSdlWindow();
     if (!w)
         return D3DERR_INVALIDCALL;
-    impl->ResolveFrame();
+    impl->PresentThroughTarget(w);
+    {
+        VORNK_DRIVER_ALLOCATIONS;
+        SDL_GL_SwapWindow(w);
+    }
+    impl->glStateDirty = true;
+    presentCounter++;
+    return D3D_OK;
+}
+
+void Device::Impl::PresentThroughTarget(SDL_Window* w)
+{
+    Impl* impl = this;
+    ResolveFrame();
     int ww, wh;
     SDL_GL_GetDrawableSize(w, &ww, &wh);
     int bx, by, bw, bh;
     ComputeLetterbox(ww, wh, impl->width, impl->height, &bx, &by, &bw, &bh);
+    glClipControl(GL_LOWER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glDisable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -923,10 +958,10 @@ long Device::Present(const void*, const void*, void*, const void*)
     }
     if (impl->rampIdentity)
     {
-        // Straight copy, rows flipped (the frame is kept top row first).
+        // Straight copy.
         glBindFramebuffer(GL_READ_FRAMEBUFFER, impl->frameFbo);
         VORNK_DRIVER_ALLOCATIONS;
-        glBlitFramebuffer(0, 0, impl->width, impl->height, bx, wh - by, bx + bw, wh - by - bh, GL_COLOR_BUFFER_BIT,
+        glBlitFramebuffer(0, 0, impl->width, impl->height, bx, by, bx + bw, by + bh, GL_COLOR_BUFFER_BIT,
                           (bw == impl->width && bh == impl->height) ? GL_NEAREST : GL_LINEAR);
     }
     else
@@ -948,13 +983,6 @@ long Device::Present(const void*, const void*, void*, const void*)
         glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
         impl->samplerDirty = true;
     }
-    {
-        VORNK_DRIVER_ALLOCATIONS;
-        SDL_GL_SwapWindow(w);
-    }
-    impl->glStateDirty = true;
-    presentCounter++;
-    return D3D_OK;
 }
 
 long Device::TestCooperativeLevel()
@@ -1020,16 +1048,24 @@ void Device::GetGammaRamp(D3DGAMMARAMP* ramp) const
 
 long Device::ReadBackBuffer(std::vector<uint8_t>& pixels, int* pitch, int* width, int* height, D3DFORMAT* format)
 {
-    impl->ResolveFrame();
     int w = impl->width, h = impl->height;
     int bpp = impl->bits16 ? 2 : 4;
-    pixels.assign((size_t)w * h * bpp, 0);
+    if (pitch) *pitch = w * bpp;
+    if (width) *width = w;
+    if (height) *height = h;
+    if (format) *format = impl->bits16 ? D3DFMT_R5G6B5 : D3DFMT_X8R8G8B8;
+    impl->ResolveFrame();
+    std::vector<uint8_t> rows((size_t)w * h * bpp);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, impl->frameFbo);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     if (impl->bits16)
-        glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, pixels.data());
+        glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, rows.data());
     else
-        glReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
+        glReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_BYTE, rows.data());
+    pixels.resize(rows.size());
+    size_t rowBytes = (size_t)w * bpp;
+    for (int y = 0; y < h; ++y)
+        memcpy(&pixels[(size_t)y * rowBytes], &rows[(size_t)(h - 1 - y) * rowBytes], rowBytes);
     impl->glStateDirty = true;
     if (pitch) *pitch = w * bpp;
     if (width) *width = w;
@@ -1040,8 +1076,26 @@ long Device::ReadBackBuffer(std::vector<uint8_t>& pixels, int* pitch, int* width
 
 void Device::ReadPresentedRGB(std::vector<uint8_t>& rgb, int* width, int* height)
 {
-    impl->ResolveFrame();
     int w = impl->width, h = impl->height;
+    if (width) *width = w;
+    if (height) *height = h;
+    int ww = 0, wh = 0;
+    SDL_GL_GetDrawableSize(GameSdlWindow(), &ww, &wh);
+    if (impl->windowSingleBuffered && ww == w && wh == h)
+    {
+        // The window still holds what was presented.
+        std::vector<uint8_t> bgra;
+        impl->ReadWindow(GL_BACK, bgra);
+        rgb.resize((size_t)w * h * 3);
+        for (size_t i = 0; i < (size_t)w * h; ++i)
+        {
+            rgb[i * 3] = bgra[i * 4 + 2];
+            rgb[i * 3 + 1] = bgra[i * 4 + 1];
+            rgb[i * 3 + 2] = bgra[i * 4];
+        }
+        return;
+    }
+    impl->ResolveFrame();
     if (!impl->readFbo)
     {
         glGenTextures(1, &impl->readTex);
@@ -1052,6 +1106,7 @@ void Device::ReadPresentedRGB(std::vector<uint8_t>& rgb, int* width, int* height
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, impl->readTex, 0);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, impl->readFbo);
+    glClipControl(GL_LOWER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
     glViewport(0, 0, w, h);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
@@ -1069,7 +1124,7 @@ void Device::ReadPresentedRGB(std::vector<uint8_t>& rgb, int* width, int* height
         VORNK_DRIVER_ALLOCATIONS;
         glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     }
-    // The pass drew the frame upside down relative to its storage; read rows so that row 0 is the top.
+    // Rows come bottom up; row 0 of the result is the top.
     std::vector<uint8_t> rgba((size_t)w * h * 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
@@ -1085,8 +1140,6 @@ void Device::ReadPresentedRGB(std::vector<uint8_t>& rgb, int* width, int* height
         }
     impl->glStateDirty = true;
     impl->samplerDirty = true;
-    if (width) *width = w;
-    if (height) *height = h;
 }
 
 // ---- Textures ---------------------------------------------------------------------------------------
@@ -1134,12 +1187,21 @@ uint32_t Texture::Release()
     return 0;
 }
 
-long Texture::LockRect(uint32_t level, D3DLOCKED_RECT* locked, const void*, uint32_t)
+long Texture::LockRect(uint32_t level, D3DLOCKED_RECT* locked, const D3DRECT_LTRB* rect, uint32_t)
 {
     if (level >= levels.size() || !locked)
         return D3DERR_INVALIDCALL;
-    locked->Pitch = (int)levels[level].width * 2;
-    locked->pBits = levels[level].texels.data();
+    Level& l = levels[level];
+    size_t offset = 0;
+    if (rect)
+    {
+        if (rect->left < 0 || rect->top < 0 || rect->left >= rect->right || rect->top >= rect->bottom ||
+            (uint32_t)rect->right > l.width || (uint32_t)rect->bottom > l.height)
+            return D3DERR_INVALIDCALL;
+        offset = (size_t)rect->top * l.width + (size_t)rect->left;
+    }
+    locked->Pitch = (int)l.width * 2;
+    locked->pBits = l.texels.data() + offset;
     return D3D_OK;
 }
 
@@ -1316,7 +1378,6 @@ long Direct3D8::CreateDevice(uint32_t, uint32_t, void*, uint32_t, D3DPRESENT_PAR
     im->params = *params;
     glGenVertexArrays(1, &im->vao);
     glBindVertexArray(im->vao);
-    glGenBuffers(1, &im->streamVbo);
     glGenSamplers(2, im->samplers);
     glGenTextures(1, &im->rampTex);
     glBindTexture(GL_TEXTURE_2D, im->rampTex);
@@ -1329,6 +1390,9 @@ long Direct3D8::CreateDevice(uint32_t, uint32_t, void*, uint32_t, D3DPRESENT_PAR
     glUniform1i(glGetUniformLocation(im->presentProgram, "uFrame"), 0);
     glUniform1i(glGetUniformLocation(im->presentProgram, "uRamp"), 1);
     currentDevice = d;
+    GLboolean doubleBuffered = GL_TRUE;
+    glGetBooleanv(GL_DOUBLEBUFFER, &doubleBuffered);
+    im->windowSingleBuffered = doubleBuffered == GL_FALSE;
     D3DGAMMARAMP id;
     for (int i = 0; i < 256; ++i)
         id.red[i] = id.green[i] = id.blue[i] = (uint16_t)(i * 257);

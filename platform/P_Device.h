@@ -279,6 +279,12 @@ struct D3DGAMMARAMP
     uint16_t blue[256];
 };
 
+// A rectangle as Direct3D takes it (right and bottom exclusive).
+struct D3DRECT_LTRB
+{
+    int32_t left, top, right, bottom;
+};
+
 struct D3DLOCKED_RECT
 {
     int Pitch; // bytes per row
@@ -292,7 +298,8 @@ struct D3DLOCKED_RECT
 class Texture
 {
   public:
-    long LockRect(uint32_t level, D3DLOCKED_RECT* locked, const void* rect = nullptr, uint32_t flags = 0);
+    // With a rectangle, pBits points at its top-left texel (the pitch stays the level's).
+    long LockRect(uint32_t level, D3DLOCKED_RECT* locked, const D3DRECT_LTRB* rect = nullptr, uint32_t flags = 0);
     long UnlockRect(uint32_t level);
     uint32_t GetLevelCount() const { return (uint32_t)levels.size(); }
     long GetLevelDesc(uint32_t level, uint32_t* width, uint32_t* height) const;
@@ -372,7 +379,7 @@ class Device
     // Back-buffer read: the last presented frame (before the gamma pass), rows top first, in the
     // mode's format (2 bytes a pixel R5G6B5 at 16 bits, 4 bytes B, G, R, X at 32 bits).
     long ReadBackBuffer(std::vector<uint8_t>& pixels, int* pitch, int* width, int* height, D3DFORMAT* format);
-    // The presented picture as R, G, B bytes after the gamma pass (tests).
+    // The presented picture as R, G, B bytes after the gamma pass (tests; call after Present).
     void ReadPresentedRGB(std::vector<uint8_t>& rgb, int* width, int* height);
 
     uint32_t Release();

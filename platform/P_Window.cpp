@@ -381,6 +381,11 @@ bool PeekWindowMessage(Message* out)
     return true;
 }
 
+void PumpWindowEvents()
+{
+    PumpSdl();
+}
+
 void ClearMessageQueue()
 {
     std::lock_guard<std::mutex> lock(queueMutex);
@@ -395,6 +400,52 @@ bool IsCloseRequested()
 void SetCloseRequested(bool requested)
 {
     closeRequested = requested;
+}
+
+void SimulateKeyEvent(const char* key, bool down, unsigned mods, bool repeat)
+{
+    uint16_t m = 0;
+    if (mods & TEST_MOD_SHIFT) m |= KMOD_LSHIFT;
+    if (mods & TEST_MOD_CTRL) m |= KMOD_LCTRL;
+    if (mods & TEST_MOD_ALT) m |= KMOD_LALT;
+    SDL_SetModState((SDL_Keymod)m);
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.repeat = repeat ? 1 : 0;
+    e.key.keysym.sym = SDL_GetKeyFromName(key);
+    e.key.keysym.scancode = SDL_GetScancodeFromKey(e.key.keysym.sym);
+    e.key.keysym.mod = m;
+    SDL_PushEvent(&e);
+}
+
+void SimulateTextInput(const char* utf8, unsigned mods)
+{
+    uint16_t m = 0;
+    if (mods & TEST_MOD_SHIFT) m |= KMOD_LSHIFT;
+    if (mods & TEST_MOD_CTRL) m |= KMOD_LCTRL;
+    if (mods & TEST_MOD_ALT) m |= KMOD_LALT;
+    SDL_SetModState((SDL_Keymod)m);
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    strncpy(e.text.text, utf8, sizeof e.text.text - 1);
+    SDL_PushEvent(&e);
+}
+
+void SimulateMouseMotion(int x, int y)
+{
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = x;
+    e.motion.y = y;
+    SDL_PushEvent(&e);
+}
+
+void SimulateCloseRequest()
+{
+    SDL_Event e{};
+    e.type = SDL_QUIT;
+    SDL_PushEvent(&e);
 }
 
 void ShowSystemCursor(bool show)

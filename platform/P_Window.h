@@ -79,6 +79,8 @@ void GetWindowPixelSize(int* width, int* height);
 void PostWindowMessage(uint32_t message, uintptr_t wParam, intptr_t lParam);
 // Turns waiting window-system events into messages, then takes the oldest one. False when empty.
 bool PeekWindowMessage(Message* out);
+// Turns waiting window-system events into messages without taking any.
+void PumpWindowEvents();
 // Drops every waiting message (tests).
 void ClearMessageQueue();
 // The window manager asked to close the window; the game ends in order.
@@ -88,5 +90,13 @@ void SetCloseRequested(bool requested);
 // Shows or hides the system cursor; confines the pointer to the window.
 void ShowSystemCursor(bool show);
 void ClipCursorToWindow(bool clip);
+
+// Tests: window-system input as if it came from the keyboard and mouse (needs the window).
+// key: an SDL key name ("A", "Escape", "Backspace", "F10", "Left Alt"); mods: 1 Shift, 2 Ctrl, 4 Alt.
+enum : unsigned { TEST_MOD_SHIFT = 1, TEST_MOD_CTRL = 2, TEST_MOD_ALT = 4 };
+void SimulateKeyEvent(const char* key, bool down, unsigned mods, bool repeat = false);
+void SimulateTextInput(const char* utf8, unsigned mods = 0);
+void SimulateMouseMotion(int windowX, int windowY);
+void SimulateCloseRequest();
 
 } // namespace plat

@@ -2,7 +2,10 @@
 
 #include "engine/C_File.h"
 
-void CScript::Init(int player) { owner = player; }
+void CScript::Init(int player)
+{
+    owner = player;
+}
 
 bool CScript::Compile(const char* fileName)
 {
@@ -19,11 +22,35 @@ void CScript::Reset()
 void CScript::SaveGame(CSaveGame*) {}
 void CScript::LoadGame(CSaveGame*) {}
 
-void CScript::OnUnitDied(int) { eventCount++; }
-void CScript::OnBuildingDestroyed(int) { eventCount++; }
-void CScript::OnBuildingInRange(int, int, int) { eventCount++; }
-void CScript::OnBuildingInRegion(int, int) { eventCount++; }
-void CScript::OnBuildingBuilt(int) { eventCount++; }
-void CScript::OnUnitTrained(int) { eventCount++; }
-void CScript::OnUnitConverted(CUnit*) { eventCount++; }
-void CScript::OnBuildingConverted(CBuilding*) { eventCount++; }
+void CScript::OnUnitDied(int)
+{
+    eventCount++;
+}
+void CScript::OnBuildingDestroyed(int)
+{
+    eventCount++;
+}
+void CScript::OnBuildingInRange(int, int, int)
+{
+    eventCount++;
+}
+void CScript::OnBuildingInRegion(int, int)
+{
+    eventCount++;
+}
+void CScript::OnBuildingBuilt(int)
+{
+    eventCount++;
+}
+void CScript::OnUnitTrained(int)
+{
+    eventCount++;
+}
+void CScript::OnUnitConverted(CUnit*)
+{
+    eventCount++;
+}
+void CScript::OnBuildingConverted(CBuilding*)
+{
+    eventCount++;
+}

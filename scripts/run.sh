@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Builds the game and its sample data kit, then runs the game on the kit.
+# Builds the game and its sample data kit, then runs the game on the kit: in a window on the
+# display, or under a virtual X server when there is none.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
 BUILD=${VORNK_BUILD:-build}
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$BUILD"
-if [ ! -x "$BUILD/app/vornk" ]; then
-  echo "Everything is built; the game's start-up is not there yet, so there is nothing to run."
-  exit 0
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+  exec "$BUILD/app/vornk"
 fi
-exec "$BUILD/app/vornk"
+echo "No display: running under xvfb-run (a virtual X server)."
+exec xvfb-run -a -s '-screen 0 1024x768x24' "$BUILD/app/vornk"

@@ -9,7 +9,6 @@ class CCtrlBase
 {
   public:
     CCtrlBase() = default;
-    virtual ~CCtrlBase() = default;
 
     virtual void Init();
     // The controller to run next: itself to stay, another to switch, null to end the program.
@@ -26,6 +25,7 @@ class CCtrlBase
     virtual void OnChar(uint32_t character);
     virtual void OnTimer(int timer); // on the timer thread
     virtual void onSetCustomRenderStates();
+    virtual ~CCtrlBase() = default; // after the fourteen operations, which keep their slot order
 
     static constexpr int MaxForms = 16;
     GUIInterface* forms[MaxForms] = {};

@@ -1,17 +1,41 @@
 #include "world/C_GameMap.h"
 
+#include "buildings/C_Building.h"
+#include "engine/C_Config.h"
+#include "engine/C_D3D8Game_Stubs.h"
+#include "engine/C_File.h"
+#include "engine/C_Log.h"
+#include "engine/C_MemoryBlock.h"
+#include "engine/C_Texture.h"
 #include "engine/GlobalFunc.h"
+#include "platform/P_File.h"
+#include "units/C_Unit.h"
+#include "world/C_Player.h"
+#include "world/C_PlayerServices.h"
 
 #include <cstring>
+#include <unordered_set>
 
 CGameMap TheMap;
+
+TTerrainTexture::~TTerrainTexture()
+{
+    if (transitions)
+        for (int i = 0; i < transitionCount; i++)
+            delete transitions[i].texture;
+    delete[] transitions;
+    delete texture;
+}
 
 CGameMap::CGameMap()
     : width(0), height(0), centreX(0), centreY(0), yaw(315), targetYaw(315), distance(500), scrollSpeedX(0),
       scrollSpeedY(0), scrollInputX(0), scrollInputY(0), theme(-1), viewOffset{50, 50, 500}, viewRotation{},
-      waterClock(0), waterOffset{0, 0.5f}, frameCounter(1), screenCornerBlocks{}, HooveredBlock{-1, -1},
+      waterClock(0), waterOffset{0.0f, 0.5f}, frameCounter(1), screenCornerBlocks{}, HooveredBlock{-1, -1},
       dragStart{}, dragEnd{}, hooveredUnit(nullptr), hooveredBuilding(nullptr), hooveredDecoration(nullptr),
-      hintUnit(nullptr), hintBuilding(nullptr), unitMinimapSide(0), blinkPhase(0), weatherKind(0)
+      hintUnit(nullptr), hintBuilding(nullptr), unitMinimapSide(0), blinkPhase(0), textureCount(0),
+      defaultTexture(0), terrainTextures(nullptr), treeColours{}, goldColours{}, stoneColours{}, waterColours{},
+      waterAverage{}, waterTextures(nullptr), shoreTextures(nullptr), terrainMinimap(nullptr),
+      unitMinimap(nullptr), weatherKind(0)
 {
     std::memset(CornerHeight, 0, sizeof(CornerHeight));
     std::memset(CornerShade, 0, sizeof(CornerShade));
@@ -37,4 +61,313 @@ CGameMap::CGameMap()
         slot.enableStarving = 0;
         slot.populationLimit = 0;
     }
+}
+
+int GetMapCornerByte(int x, int y)
+{
+    if (x < 0 || y < 0 || x >= MapCornerSize || y >= MapCornerSize)
+        return -1;
+    return static_cast<int8_t>(TheMap.CornerTexture[x * MapCornerSize + y]);
+}
+
+// ---- Minimaps -------------------------------------------------------------------------------
+
+void CGameMap::FreeMinimap()
+{
+    if (terrainMinimap || unitMinimap)
+        TheLog.Write("-Free Minimap");
+    delete terrainMinimap;
+    delete unitMinimap;
+    terrainMinimap = nullptr;
+    unitMinimap = nullptr;
+}
+
+namespace
+{
+// A single-level texture of the code, every texel zero (zero unit texels vanish under the alpha test).
+CTexture* CreateZeroTexture(int w, int h, int code)
+{
+    CTexture* texture = new CTexture;
+    texture->code = code;
+    texture->singleLevel = 1;
+    texture->Create(w, h);
+    texture->Lock();
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++)
+            texture->SetPixel16(x, y, 0);
+    texture->Unlock();
+    return texture;
+}
+} // namespace
+
+void CGameMap::InitMinimap()
+{
+    FreeMinimap();
+    if (width < 1 || height < 1)
+        return;
+    terrainMinimap = CreateZeroTexture(width, height, 16);
+    unitMinimapSide = width < MinimapUnitSide ? width : MinimapUnitSide;
+    unitMinimap = CreateZeroTexture(unitMinimapSide, unitMinimapSide, 15);
+}
+
+// ---- New and Free ---------------------------------------------------------------------------
+
+void CGameMap::New(int newWidth, int newHeight, int texture, int newTheme)
+{
+    TheLog.Write("New map");
+    Free();
+    StandInCursorsSelect(1);
+
+    if (newTheme != -1)
+    {
+        const char* file = ThemeFileName(newTheme);
+        if (file)
+            LoadTheme(file);
+        else
+            newTheme = -1;
+    }
+    theme = newTheme;
+
+    TheLog.Write("Initializing players");
+    for (int i = 0; i < PlayerCount; i++)
+    {
+        TPlayerDefaults& slot = playerDefaults[i];
+        std::memset(slot.buildingEnabled, 1, sizeof(slot.buildingEnabled));
+        std::memset(slot.unitEnabled, 1, sizeof(slot.unitEnabled));
+        slot.colourScheme = static_cast<uint32_t>(i);
+        CStr number;
+        number.SetNumber(i + 1, 0, ' ');
+        slot.name = CStr("Player ") + number.c_str();
+        slot.playerType = PLAYER_LOCAL;
+        slot.initialWood = slot.initialStone = slot.initialGold = 1000;
+        slot.teamId = 0;
+        slot.startViewX = slot.startViewY = 0;
+        slot.enableStarving = 1;
+        slot.populationLimit = 256;
+        slot.scriptName = "";
+        std::memset(slot.technologyStates, 0, sizeof(slot.technologyStates));
+        // The slot's values: local, team 0 and no script (which compiles the empty script).
+        Players[i].Init(i, 0, PLAYER_LOCAL, nullptr);
+        Players[i].index = i;
+        Players[i].name = slot.name.c_str();
+    }
+    // Local players of one team already ally each other; research progress starts at 0.
+    for (CPlayer& player : Players)
+        for (CTechnology& technology : player.technologies)
+            technology.progress = 0.0f;
+
+    width = newWidth < 1 ? 1 : (newWidth > MapMaxSize ? MapMaxSize : newWidth);
+    height = newHeight < 1 ? 1 : (newHeight > MapMaxSize ? MapMaxSize : newHeight);
+    InitMinimap();
+
+    for (TMapBlock& block : Blocks)
+        block = TMapBlock{};
+    std::memset(cornerColour, 0, sizeof(cornerColour));
+    std::memset(CornerHeight, 0, sizeof(CornerHeight));
+    std::memset(AITiltMap, 0, sizeof(AITiltMap));
+
+    if (theme != -1 && textureCount > 0)
+    {
+        if (texture > textureCount - 1)
+            texture = textureCount - 1;
+        if (texture < 0)
+            texture = 0;
+        for (int x = 0; x <= width; x++)
+            for (int y = 0; y <= height; y++)
+                CornerTexture[x * MapCornerSize + y] = static_cast<uint8_t>(texture);
+        for (int x = 0; x < width; x++)
+            for (int y = 0; y < height; y++)
+            {
+                TGroundMixPass* mix = Block(x, y).groundMix;
+                mix[0] = {static_cast<uint8_t>(texture), 255};
+                mix[1] = {255, 255};
+                mix[2] = {255, 255};
+                mix[3] = {255, 255};
+            }
+    }
+    for (TMapBlock& block : Blocks)
+        block.decorationObject = NoDecorationObject;
+    for (int x = 0; x < width; x++)
+        for (int y = 0; y < height; y++)
+            Block(x, y).variation = static_cast<uint32_t>(RandomInt(1024));
+
+    std::memset(WeatherMap, 0, sizeof(WeatherMap));
+    weatherKind = 0;
+
+    if (theme != -1)
+        UpdateShading(0, 0, -1, -1);
+
+    centreX = 0;
+    centreY = 0;
+    StandInCursorsSelect(0);
+}
+
+void CGameMap::Free()
+{
+    FreeMinimap();
+    if (theme == -1)
+    {
+        if (terrainTextures)
+            FreeTerrainTextures();
+        theme = -1;
+        return;
+    }
+    TheLog.Write("Releasing map data");
+
+    // Objects already deleted: their pointers on other blocks are only cleared, never read.
+    std::unordered_set<const void*> deleted;
+    const int w = width < 0 ? 0 : (width > MapMaxSize ? MapMaxSize : width);
+    const int h = height < 0 ? 0 : (height > MapMaxSize ? MapMaxSize : height);
+
+    TheLog.Write("-Terrain units");
+    for (int x = 0; x < w; x++)
+        for (int y = 0; y < h; y++)
+        {
+            TMapBlock& block = Block(x, y);
+            CUnit* unit = block.unit;
+            if (!unit)
+                continue;
+            if (deleted.count(unit))
+            {
+                block.unit = nullptr;
+                continue;
+            }
+            if (unit->blockX != x || unit->blockY != y)
+                continue;
+            CPlayer* owner = nullptr;
+            for (CPlayer& player : Players)
+                if (player.unitList && player.HasUnit(unit))
+                {
+                    owner = &player;
+                    break;
+                }
+            if (!owner)
+                TheLog.Write("#DEBUG: Freeing a unit that has no owner");
+            else
+            {
+                int slot = 0;
+                while (owner->unitList[slot] != unit)
+                    slot++;
+                owner->unitList[slot] = owner->unitList[--owner->unitCount];
+                owner->unitList[slot]->listIndex = slot;
+                owner->unitList[owner->unitCount] = nullptr;
+            }
+            PlayerServices->SetOnMap(unit, false);
+            block.unit = nullptr;
+            deleted.insert(unit);
+            delete unit;
+        }
+
+    TheLog.Write("-Terrain buildings");
+    for (int x = 0; x < w; x++)
+        for (int y = 0; y < h; y++)
+        {
+            TMapBlock& block = Block(x, y);
+            CBuilding* building = block.building;
+            if (!building)
+                continue;
+            if (deleted.count(building))
+            {
+                block.building = nullptr;
+                continue;
+            }
+            if (building->x != x || building->y != y)
+                continue;
+            block.building = nullptr;
+            const int owner = building->owner;
+            // Only listed buildings are in the list: an unlisted one leaves the count alone.
+            if (owner >= 0 && owner < PlayerCount && building->buildProgress >= 100.0f)
+            {
+                CPlayer& player = Players[owner];
+                for (int i = 0; player.buildingList && i < player.buildingCount; i++)
+                    if (player.buildingList[i] == building)
+                    {
+                        player.buildingList[i] = player.buildingList[--player.buildingCount];
+                        player.buildingList[player.buildingCount] = nullptr;
+                        break;
+                    }
+            }
+            deleted.insert(building);
+            delete building;
+        }
+
+    TheLog.Write("-Terrain textures");
+    FreeTerrainTextures();
+
+    TheLog.Write("-Players");
+    for (CPlayer& player : Players)
+        player.Free();
+    TheLog.Write("Map freed");
+    theme = -1;
+}
+
+void CGameMap::FreeTerrainTextures()
+{
+    if (terrainTextures)
+    {
+        for (int i = 0; i < textureCount; i++)
+        {
+            TTerrainTexture& record = terrainTextures[i];
+            for (int j = 0; record.transitions && j < record.transitionCount; j++)
+                delete record.transitions[j].texture;
+            delete[] record.transitions;
+            record.transitions = nullptr;
+            record.transitionCount = 0;
+            record.name = "";
+            delete record.texture;
+            record.texture = nullptr;
+        }
+        delete[] terrainTextures;
+    }
+    terrainTextures = nullptr;
+    textureCount = 0;
+    delete[] waterTextures;
+    waterTextures = nullptr;
+    delete[] shoreTextures;
+    shoreTextures = nullptr;
+}
+
+// ---- Map file -------------------------------------------------------------------------------
+
+namespace
+{
+// Folder + name + ".backup": the extension of the file name (not of a folder) is replaced.
+CStr MapBackupName(const char* path)
+{
+    const char* nameStart = path;
+    for (const char* p = path; *p; p++)
+        if (*p == '\\' || *p == '/')
+            nameStart = p + 1;
+    const char* dot = std::strrchr(nameStart, '.');
+    const int keep = static_cast<int>(dot ? dot - path : static_cast<long>(std::strlen(path)));
+    CStr backup(CStr(path).Mid(0, keep));
+    backup = backup + ".backup";
+    return backup;
+}
+} // namespace
+
+void CGameMap::SaveMapFile(const char* path)
+{
+    if (!path || !*path)
+        return;
+    TheLog.Write(CStr("Saving map file:") + path);
+    CMemoryBlock stream;
+    stream.Create(16384);
+    WriteMapFile(&stream);
+    // The new file is complete under a temporary name before the old one becomes the backup.
+    CStr tempPath(CStr(path) + ".tmp");
+    if (stream.error || !WriteWholeFile(tempPath, stream.data, static_cast<size_t>(stream.size)))
+    {
+        TheLog.Write(CStr("Error writing file: ") + path);
+        stream.Free();
+        return;
+    }
+    if (Config.BackupFiles && plat::FileExistsOnDisk(path))
+        RenameFile(path, MapBackupName(path));
+    if (!RenameFile(tempPath, path))
+    {
+        TheLog.Write(CStr("Error writing file: ") + path);
+        plat::FileDelete(tempPath);
+    }
+    stream.Free();
 }

@@ -3,10 +3,14 @@
 
 #include "engine/C_Str.h"
 
+#include <atomic>
 #include <cstdint>
 
 class CUnit;
 class CBuilding;
+class CTexture;
+class CSaveGame;
+class CMemoryBlock;
 
 constexpr int MapMaxSize = 256;                          // blocks per side
 constexpr int MapCornerSize = MapMaxSize + 1;            // corners per side
@@ -15,6 +19,21 @@ constexpr int MapCornerCount = MapCornerSize * MapCornerSize; // corner grids, i
 
 constexpr uint16_t NoRegion = 0xFFFF;      // region id of an unlabelled block
 constexpr int16_t NoDecorationObject = -1; // 65535 in the 16-bit field
+
+constexpr int ThemeImageBytes = 256 * 256 * 4;     // one terrain image in a theme file
+constexpr int ThemeTransitionSide = 64;            // transition images are 64 x 64
+constexpr int MaxThemeTextures = 255;              // texture ids are bytes; 255 ends a pass list
+constexpr int MinimapUnitSide = 64;                // largest unit minimap
+
+// TENUMMAPTHEME
+enum
+{
+    MAPTHEME_NONE = -1,
+    MAPTHEME_CONTINENTAL = 0,
+    MAPTHEME_WINTER = 1,
+    MAPTHEME_SWAMP = 2,
+    MAPTHEME_CAVE = 3
+};
 
 // One texture pass of a block; texture 255 ends the list.
 struct TGroundMixPass
@@ -65,12 +84,74 @@ struct TMapPoint
     int32_t y;
 };
 
+// A texture painted over only some corners of a block.
+struct TTerrainTransition
+{
+    uint8_t mask[4];              // corners (x, y), (x+1, y), (x+1, y+1), (x, y+1); 1 = covered
+    CTexture* texture = nullptr;  // 64 x 64, owned
+};
+
+// One terrain texture of the theme.
+struct TTerrainTexture
+{
+    TTerrainTexture() = default;
+    ~TTerrainTexture();
+    TTerrainTexture(const TTerrainTexture&) = delete;
+    TTerrainTexture& operator=(const TTerrainTexture&) = delete;
+
+    CTexture* texture = nullptr; // owned
+    CStr name;                   // upper case
+    // The 4 x 4 minimap sample ([x mod 4][y mod 4] at index x * 4 + y) at 25, 50, 75 and 100 %
+    // brightness, 32-bit ARGB.
+    uint32_t samples[4][16] = {};
+    int32_t transitionCount = 0;
+    TTerrainTransition* transitions = nullptr; // owned
+};
+
 class CGameMap
 {
   public:
     CGameMap();
     CGameMap(const CGameMap&) = delete;
     CGameMap& operator=(const CGameMap&) = delete;
+
+    // Map lifecycle.
+    void New(int newWidth, int newHeight, int texture, int newTheme);
+    void Free();
+    void FreeTerrainTextures();
+    void FreeMinimap();
+    void InitMinimap();
+    void SaveMapFile(const char* path);
+    void WriteMapFile(CMemoryBlock* stream);
+
+    // Queries.
+    float GetHeight(float x, float y) const;
+    float GetSurfaceHeight(float x, float y) const;
+    void MapToScreen(float x, float y, float heightOffset, float* out) const;
+    void MapToScreenAtHeight(float x, float y, float atHeight, float* out) const;
+
+    // Terrain upkeep; w = h = -1 means the whole map.
+    void UpdateShading(int x, int y, int w, int h);
+    void AddAITilt(CBuilding* object, int x, int y, int margin, int delta);
+    // Timer thread.
+    void AnimateWater(int ticks);
+    void LabelRegions();
+
+    // The map's part of a saved game; a refused section fails the stream ("Error reading file").
+    void AddBuildingReferences();
+    void SaveGame(CSaveGame* stream);
+    bool LoadGame(CSaveGame* stream);
+
+    // Themes and ground mix.
+    static const char* ThemeFileName(int themeId);
+    // Reads a theme file; a damaged file is a fatal error.
+    void LoadTheme(const char* path);
+    // The same, but false (nothing loaded, the reason logged) for a missing or damaged file.
+    bool ReadThemeFile(const char* path);
+    int FindTerrainTexture(const char* name) const;
+    void UpdateGroundMix(int x, int y);
+    void ComputeGroundMix(TMapBlock& block, int c0, int c1, int c2, int c3) const;
+    int FindTerrainTransition(int texture, int m0, int m1, int m2, int m3) const;
 
     TMapBlock& Block(int x, int y) { return Blocks[x * MapMaxSize + y]; }
     const TMapBlock& Block(int x, int y) const { return Blocks[x * MapMaxSize + y]; }
@@ -95,8 +176,9 @@ class CGameMap
     // View data.
     float viewOffset[3];
     float viewRotation[9];
-    float waterClock;
-    float waterOffset[2];
+    // Written by the timer thread (AnimateWater), read by the renderer.
+    std::atomic<float> waterClock;
+    std::atomic<float> waterOffset[2];
     uint32_t frameCounter;
     TMapPoint screenCornerBlocks[4];
     TMapPoint HooveredBlock;
@@ -109,6 +191,22 @@ class CGameMap
     CBuilding* hintBuilding;
     int32_t unitMinimapSide;
     uint8_t blinkPhase;
+
+    // Theme.
+    int32_t textureCount;
+    int32_t defaultTexture;
+    TTerrainTexture* terrainTextures; // owned, textureCount records
+    uint32_t treeColours[4];          // minimap ramps by brightness level, 32-bit ARGB
+    uint32_t goldColours[4];
+    uint32_t stoneColours[4];
+    uint32_t waterColours[4];
+    int32_t waterAverage[3];          // red, green, blue of the first water image
+    CTexture* waterTextures;          // owned array of 2
+    CTexture* shoreTextures;          // owned array of 4
+
+    // Minimaps.
+    CTexture* terrainMinimap; // width x height
+    CTexture* unitMinimap;    // min(width, 64) a side
 
     int32_t CornerHeight[MapCornerCount];
     TMapBlock Blocks[MapBlockCount];
@@ -123,3 +221,6 @@ class CGameMap
 };
 
 extern CGameMap TheMap;
+
+// Texture id of corner (x, y) as a signed byte.
+int GetMapCornerByte(int x, int y);

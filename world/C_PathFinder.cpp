@@ -971,7 +971,8 @@ int CPathFinder::SmartAI_FindPath(int fromX, int fromY, int toX, int toY, int th
 
 void CPathFinder::FloodRegionLand(int x, int y, int fromId, int toId)
 {
-    if (!TheMap.IsOnMap(x, y)) return;
+    // Relabelling to the same id would queue the same blocks without end.
+    if (!TheMap.IsOnMap(x, y) || static_cast<uint16_t>(fromId) == static_cast<uint16_t>(toId)) return;
     TMapBlock& block = TheMap.Block(x, y);
     if (block.regionId != static_cast<uint16_t>(fromId) || block.waterLevel >= 7) return;
     block.regionId = static_cast<uint16_t>(toId);
@@ -980,7 +981,8 @@ void CPathFinder::FloodRegionLand(int x, int y, int fromId, int toId)
 
 void CPathFinder::FloodRegionWater(int x, int y, int fromId, int toId)
 {
-    if (!TheMap.IsOnMap(x, y)) return;
+    // Relabelling to the same id would queue the same blocks without end.
+    if (!TheMap.IsOnMap(x, y) || static_cast<uint16_t>(fromId) == static_cast<uint16_t>(toId)) return;
     TMapBlock& block = TheMap.Block(x, y);
     if (block.regionId != static_cast<uint16_t>(fromId) || block.waterLevel < 7) return;
     block.regionId = static_cast<uint16_t>(toId);

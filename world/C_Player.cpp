@@ -1,6 +1,7 @@
 #include "world/C_Player.h"
 
 #include "buildings/C_Building.h"
+#include "engine/C_2DFont.h"
 #include "engine/C_Config.h"
 #include "engine/C_Localizer.h"
 #include "engine/C_Log.h"
@@ -23,14 +24,21 @@ constexpr uint32_t Yellow = 0xFFFF00;
 constexpr uint32_t White = 0xFFFFFF;
 constexpr uint32_t Cyan = 0x00FFFF;
 
-void LogLine(const std::string& line) { TheLog.Write(line.c_str()); }
+void LogLine(const std::string& line)
+{
+    TheLog.Write(line.c_str());
+}
 
-bool IsWallOrTrap(int cast) { return cast == 9 || cast == 12; }
+bool IsWallOrTrap(int cast)
+{
+    return cast == 9 || cast == 12;
+}
 
 int32_t GetWord(const uint8_t* bytes)
 {
     return static_cast<int32_t>(static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-                                static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24);
+                                static_cast<uint32_t>(bytes[2]) << 16 |
+                                static_cast<uint32_t>(bytes[3]) << 24);
 }
 
 void PutWord(uint8_t* bytes, int32_t value)
@@ -86,6 +94,7 @@ void CPlayer::Init(int playerIndex, int playerTeam, int playerKind, const char* 
     std::memset(gameCounters, 0, sizeof(gameCounters));
     unitsConverted = buildingsConverted = 0;
     firstPassCursor = secondPassCursor = 0;
+    loadedWidth = loadedHeight = 0;
 
     ClearView();
 
@@ -94,8 +103,7 @@ void CPlayer::Init(int playerIndex, int playerTeam, int playerKind, const char* 
         CPlayer& other = (j == index) ? *this : Players[j];
         const uint8_t allied = other.team == team ? 1 : 0;
         ally[j] = allied;
-        if (index >= 0 && index < PlayerCount)
-            other.ally[index] = allied;
+        if (index >= 0 && index < PlayerCount) other.ally[index] = allied;
     }
 
     reportUnknownTypes = 0;
@@ -130,8 +138,7 @@ void CPlayer::Init(int playerIndex, int playerTeam, int playerKind, const char* 
     for (CStr& text : networkText)
         text = "";
 
-    if (kind == PLAYER_COMPUTER)
-        computerAI.Init(index);
+    if (kind == PLAYER_COMPUTER) computerAI.Init(index);
     CompileScript(scriptFile);
 }
 
@@ -185,15 +192,13 @@ bool CPlayer::ScheduleUnitActions()
     while (firstPassCursor < unitCount)
     {
         CUnit* unit = unitList[firstPassCursor++];
-        if (unit->IsAlive() && PlayerServices->PerformAction(unit, 0))
-            return true;
+        if (unit->IsAlive() && PlayerServices->PerformAction(unit, 0)) return true;
     }
     firstPassCursor = 0;
     while (secondPassCursor < unitCount)
     {
         CUnit* unit = unitList[secondPassCursor++];
-        if (unit->IsAlive() && PlayerServices->PerformAction(unit, 1))
-            return false;
+        if (unit->IsAlive() && PlayerServices->PerformAction(unit, 1)) return false;
     }
     secondPassCursor = 0;
     return false;
@@ -208,40 +213,33 @@ void ScheduleAllUnitActions(uint32_t budgetMs)
         bool all = true;
         for (int i = 0; i < PlayerCount; i++)
         {
-            if (finished[i])
-                continue;
+            if (finished[i]) continue;
             if (Players[i].ScheduleUnitActions())
                 all = false;
             else
                 finished[i] = true;
         }
-        if (all)
-            break;
+        if (all) break;
     }
 }
 
 void CPlayer::UpdateComputerAI()
 {
-    if (kind == PLAYER_COMPUTER)
-        computerAI.Update();
+    if (kind == PLAYER_COMPUTER) computerAI.Update();
 }
 
-void CPlayer::UpdateStarving(float amount)
+void CPlayer::UpdateStarving(int amount)
 {
-    if (!starvingEnabled || kind == PLAYER_MULTIPLAYER || amount == 0.0f)
-        return;
+    if (!starvingEnabled || kind == PLAYER_MULTIPLAYER || amount == 0) return;
     int excess = unitCount - GetPopulationCapacity();
-    if (excess < 0)
-        excess = 0;
-    if (excess == 0 && lastStarvingTick == 0)
-        return;
-    int starved = 0;
+    if (excess < 0) excess = 0;
+    if (excess == 0 && lastStarvingTick == 0) return;
+    int starved = 0, recovering = 0;
     const bool local = index == LocalPlayerIndex;
     for (int i = 0; i < unitCount; i++)
     {
         CUnit* unit = unitList[i];
-        if (static_cast<int>(unit->GetMaxHitPoints()) <= 0 || !PlayerServices->CanStarve(unit))
-            continue;
+        if (static_cast<int>(unit->GetMaxHitPoints()) <= 0 || !PlayerServices->CanStarve(unit)) continue;
         const uint32_t now = plat::GetTickCount();
         if (starved < excess)
         {
@@ -255,19 +253,18 @@ void CPlayer::UpdateStarving(float amount)
         }
         else if (unit->starving > 0.0f)
         {
+            // Recovering takes nothing from others; the walk goes on while anyone recovers.
             PlayerServices->Starve(unit, -amount);
-            excess++;
+            recovering++;
             lastStarvingTick = now;
         }
     }
-    if (starved == 0)
-        lastStarvingTick = 0;
+    if (starved == 0 && recovering == 0) lastStarvingTick = 0;
 }
 
 void CPlayer::RecordStatisticsSample()
 {
-    if (!history)
-        return;
+    if (!history) return;
     if (historyCount >= historyCapacity)
     {
         const uint32_t capacity = historyCapacity + InitialHistoryCapacity;
@@ -286,6 +283,41 @@ void CPlayer::RecordStatisticsSample()
     history[historyCount++] = sample;
 }
 
+void CPlayer::DrawDebugInfo()
+{
+    C2DFont& font = GameFonts[0];
+    int y = 20;
+    auto line = [&font, &y](const std::string& text)
+    {
+        font.Print(270, y, text.c_str(), White, 0);
+        y += 20;
+    };
+    auto three = [](int a, int b, int c)
+    { return std::to_string(a) + "/" + std::to_string(b) + "/" + std::to_string(c); };
+    line("---===( Player Units/Buildings )===---");
+    line("Unit num:" + std::to_string(unitCount));
+    line("Building num:" + std::to_string(buildingCount));
+    y = 80;
+    line("---===( Details )===---");
+    const char* const labels[] = {
+        "Castles:", "Barracks:", "Alchemies:", "Blacksmiths:", "Warehouses:", "Houses:", "Keeps:", "Docks:"};
+    const int casts[] = {1, 2, 3, 4, 7, 5, 11, 13};
+    for (int i = 0; i < 8; i++)
+        line(labels[i] + std::to_string(buildingsByType[casts[i]]));
+    y = 260;
+    line("---===( Statistics )===---");
+    line("Harvest Wood/Stone/Gold:" + three(harvested[0], harvested[1], harvested[2]));
+    line("Units Create/Lost/Kill:" + three(gameCounters[COUNTER_UNITS_CREATED],
+                                           gameCounters[COUNTER_UNITS_LOST],
+                                           gameCounters[COUNTER_UNITS_KILLED]));
+    line("Buildings Build/Lost/Destroy:" + three(gameCounters[COUNTER_BUILDINGS_BUILT],
+                                                 gameCounters[COUNTER_BUILDINGS_LOST],
+                                                 gameCounters[COUNTER_BUILDINGS_DESTROYED]));
+    line("Arrows shot:" + std::to_string(gameCounters[COUNTER_ARROWS_SHOT]));
+    line("Arrow hit unit/building:" + std::to_string(gameCounters[COUNTER_ARROWS_HIT_UNIT]) + "/" +
+         std::to_string(gameCounters[COUNTER_ARROWS_HIT_BUILDING]));
+}
+
 // ---- Units ----------------------------------------------------------------------------------
 
 CUnit* CPlayer::AddUnit(int unitCast, int x, int y)
@@ -296,8 +328,7 @@ CUnit* CPlayer::AddUnit(int unitCast, int x, int y)
         return nullptr;
     }
     CUnit* unit = CreateUnit(unitCast);
-    if (!unit)
-        return nullptr;
+    if (!unit) return nullptr;
     if (x != -1)
     {
         unit->blockX = x;
@@ -307,21 +338,43 @@ CUnit* CPlayer::AddUnit(int unitCast, int x, int y)
     }
     switch (unitCast)
     {
-    case 1: categoryCount[CATEGORY_WORKERS]++; break;
-    case 2: case 10: case 12: case 30: case 31: case 33: categoryCount[CATEGORY_MELEE]++; break;
-    case 3: case 9: categoryCount[CATEGORY_RANGED]++; break;
-    case 6: case 13: categoryCount[CATEGORY_CAVALRY]++; break;
-    case 4: categoryCount[CATEGORY_CATAPULTS]++; break;
-    case 5: categoryCount[CATEGORY_PRIESTS]++; break;
-    case 7: case 11: categoryCount[CATEGORY_SHIPS]++; break;
-    default: break;
+    case 1:
+        categoryCount[CATEGORY_WORKERS]++;
+        break;
+    case 2:
+    case 10:
+    case 12:
+    case 30:
+    case 31:
+    case 33:
+        categoryCount[CATEGORY_MELEE]++;
+        break;
+    case 3:
+    case 9:
+        categoryCount[CATEGORY_RANGED]++;
+        break;
+    case 6:
+    case 13:
+        categoryCount[CATEGORY_CAVALRY]++;
+        break;
+    case 4:
+        categoryCount[CATEGORY_CATAPULTS]++;
+        break;
+    case 5:
+        categoryCount[CATEGORY_PRIESTS]++;
+        break;
+    case 7:
+    case 11:
+        categoryCount[CATEGORY_SHIPS]++;
+        break;
+    default:
+        break;
     }
     unitsByType[unitCast]++;
     gameCounters[COUNTER_UNITS_CREATED]++;
     unit->listIndex = unitCount;
     unitList[unitCount++] = unit;
-    if (x != -1)
-        PlayerServices->SetOnMap(unit, true);
+    if (x != -1) PlayerServices->SetOnMap(unit, true);
     return unit;
 }
 
@@ -335,24 +388,41 @@ int CPlayer::RemoveUnit(CUnit* unit)
     const int cast = unit->GetUnitCast();
     switch (cast)
     {
-    case 1: categoryCount[CATEGORY_WORKERS]--; break;
-    case 2: case 10: case 12: categoryCount[CATEGORY_MELEE]--; break;
-    case 3: case 9: categoryCount[CATEGORY_RANGED]--; break;
-    case 6: case 13: categoryCount[CATEGORY_CAVALRY]--; break;
-    case 4: categoryCount[CATEGORY_CATAPULTS]--; break;
-    case 5: categoryCount[CATEGORY_PRIESTS]--; break;
-    case 7: case 11: categoryCount[CATEGORY_SHIPS]--; break;
-    default: break;
+    case 1:
+        categoryCount[CATEGORY_WORKERS]--;
+        break;
+    case 2:
+    case 10:
+    case 12:
+        categoryCount[CATEGORY_MELEE]--;
+        break;
+    case 3:
+    case 9:
+        categoryCount[CATEGORY_RANGED]--;
+        break;
+    case 6:
+    case 13:
+        categoryCount[CATEGORY_CAVALRY]--;
+        break;
+    case 4:
+        categoryCount[CATEGORY_CATAPULTS]--;
+        break;
+    case 5:
+        categoryCount[CATEGORY_PRIESTS]--;
+        break;
+    case 7:
+    case 11:
+        categoryCount[CATEGORY_SHIPS]--;
+        break;
+    default:
+        break;
     }
     ClearAlertsOf(unit);
-    if (cast >= 0 && cast < UnitCastCount)
-        unitsByType[cast]--;
+    if (cast >= 0 && cast < UnitCastCount) unitsByType[cast]--;
     gameCounters[COUNTER_UNITS_LOST]++;
-    if (kind == PLAYER_COMPUTER)
-        computerAI.OnUnitDied(unit);
-    const int specId = PlayerServices->GetScriptId(unit);
-    if (specId != 0)
-        script.OnUnitDied(specId);
+    if (kind == PLAYER_COMPUTER) computerAI.OnUnitDied(unit);
+    const int specId = PlayerServices->GetUnitScriptId(unit);
+    if (specId != 0) script.OnUnitDied(specId);
 
     int slot = unit->listIndex;
     if (slot < 0 || slot >= unitCount || unitList[slot] != unit)
@@ -373,8 +443,7 @@ bool CPlayer::AddConvertedUnit(CUnit* unit)
         return false;
     }
     const int cast = unit->GetUnitCast();
-    if (cast >= 0 && cast < UnitCastCount)
-        unitsByType[cast]++;
+    if (cast >= 0 && cast < UnitCastCount) unitsByType[cast]++;
     unitsConverted++;
     unit->listIndex = unitCount;
     unitList[unitCount++] = unit;
@@ -384,16 +453,14 @@ bool CPlayer::AddConvertedUnit(CUnit* unit)
 
 void CPlayer::OnUnitProduced(CUnit* unit)
 {
-    if (kind == PLAYER_COMPUTER)
-        computerAI.AddUnit(unit);
+    if (kind == PLAYER_COMPUTER) computerAI.AddUnit(unit);
     script.OnUnitTrained(unit->GetUnitCast());
 }
 
 bool CPlayer::HasUnit(CUnit* unit) const
 {
     for (int i = 0; i < unitCount; i++)
-        if (unitList[i] == unit)
-            return true;
+        if (unitList[i] == unit) return true;
     return false;
 }
 
@@ -402,22 +469,18 @@ bool CPlayer::HasUnit(CUnit* unit) const
 CBuilding* CPlayer::AddBuilding(int buildingCast, int x, int y)
 {
     CBuilding* building = CreateBuilding(buildingCast, 0, 0, 0);
-    if (!building)
-        return nullptr;
+    if (!building) return nullptr;
     building->x = x;
     building->y = y;
-    if (x != -1 && y != -1)
-        PlayerServices->PlaceOnMap(building);
+    if (x != -1 && y != -1) PlayerServices->PlaceOnMap(building);
     return building;
 }
 
 CBuilding* CPlayer::AddResource(int resourceKind, int x, int y, int amount, int treeCast)
 {
     CBuilding* resource = CreateBuilding(10, resourceKind, treeCast, 0);
-    if (!resource)
-        return nullptr;
-    if (resourceKind == 4)
-        PlayerServices->SetResourceAmount(resource, amount);
+    if (!resource) return nullptr;
+    if (resourceKind == 4) PlayerServices->SetResourceAmount(resource, amount);
     resource->x = x;
     resource->y = y;
     if (x != -1 && y != -1)
@@ -426,8 +489,7 @@ CBuilding* CPlayer::AddResource(int resourceKind, int x, int y, int amount, int 
         for (int i = 0; i < width; i++)
             for (int j = 0; j < height; j++)
             {
-                if (!TheMap.IsOnMap(x + i, y + j))
-                    continue;
+                if (!TheMap.IsOnMap(x + i, y + j)) continue;
                 TMapBlock& block = TheMap.Block(x + i, y + j);
                 block.building = resource;
                 block.blocked = 1;
@@ -441,8 +503,7 @@ CBuilding* CPlayer::AddResource(int resourceKind, int x, int y, int amount, int 
 CBuilding* CPlayer::AddDecoration(int subtype, int x, int y)
 {
     CBuilding* decoration = CreateBuilding(18, 0, 0, subtype);
-    if (!decoration)
-        return nullptr;
+    if (!decoration) return nullptr;
     decoration->x = x;
     decoration->y = y;
     if (x != -1 && y != -1)
@@ -451,7 +512,8 @@ CBuilding* CPlayer::AddDecoration(int subtype, int x, int y)
         for (int i = 0; i < width; i++)
             for (int j = 0; j < height; j++)
             {
-                if (!TheMap.IsOnMap(x + i, y + j) || !PlayerServices->DecorationCoversBlock(decoration, x + i, y + j))
+                if (!TheMap.IsOnMap(x + i, y + j) ||
+                    !PlayerServices->DecorationCoversBlock(decoration, x + i, y + j))
                     continue;
                 TMapBlock& block = TheMap.Block(x + i, y + j);
                 block.building = decoration;
@@ -461,8 +523,7 @@ CBuilding* CPlayer::AddDecoration(int subtype, int x, int y)
         const int margin = PlayerServices->GetTiltMargin(decoration);
         for (int i = -margin; i < width + margin; i++)
             for (int j = -margin; j < height + margin; j++)
-                if (TheMap.IsOnMap(x + i, y + j))
-                    TheMap.AITiltMap[(x + i) * MapMaxSize + y + j]++;
+                if (TheMap.IsOnMap(x + i, y + j)) TheMap.AITiltMap[(x + i) * MapMaxSize + y + j]++;
     }
     return decoration;
 }
@@ -470,8 +531,7 @@ CBuilding* CPlayer::AddDecoration(int subtype, int x, int y)
 void CPlayer::AddBuildingUnderConstruction(CBuilding* building)
 {
     const int cast = building->GetBuildingCast();
-    if (cast >= 0 && cast < BuildingCastCount)
-        underConstructionByType[cast]++;
+    if (cast >= 0 && cast < BuildingCastCount) underConstructionByType[cast]++;
 }
 
 void CPlayer::AppendBuilding(CBuilding* building)
@@ -484,12 +544,10 @@ void CPlayer::OnBuildingCompleted(CBuilding* building)
 {
     AppendBuilding(building);
     const int cast = building->GetBuildingCast();
-    if (cast < 0 || cast >= BuildingCastCount)
-        return;
+    if (cast < 0 || cast >= BuildingCastCount) return;
     buildingsByType[cast]++;
     underConstructionByType[cast]--;
-    if (!IsWallOrTrap(cast))
-        gameCounters[COUNTER_BUILDINGS_BUILT]++;
+    if (!IsWallOrTrap(cast)) gameCounters[COUNTER_BUILDINGS_BUILT]++;
     const int cx = building->x + building->GetWidth() / 2, cy = building->y + building->GetHeight() / 2;
     script.OnBuildingBuilt(cast);
     script.OnBuildingInRange(cast, cx, cy);
@@ -500,8 +558,7 @@ void CPlayer::AddConvertedBuilding(CBuilding* building)
 {
     AppendBuilding(building);
     const int cast = building->GetBuildingCast();
-    if (cast >= 0 && cast < BuildingCastCount)
-        buildingsByType[cast]++;
+    if (cast >= 0 && cast < BuildingCastCount) buildingsByType[cast]++;
     buildingsConverted++;
     script.OnBuildingConverted(building);
 }
@@ -526,20 +583,16 @@ void CPlayer::RemoveBuilding(CBuilding* building)
         else
             underConstructionByType[cast]--;
     }
-    if (kind == PLAYER_COMPUTER)
-        computerAI.OnBuildingDestroyed(building);
-    const int specId = PlayerServices->GetScriptId(building);
-    if (specId != 0)
-        script.OnBuildingDestroyed(specId);
-    if (!IsWallOrTrap(cast))
-        gameCounters[COUNTER_BUILDINGS_LOST]++;
+    if (kind == PLAYER_COMPUTER) computerAI.OnBuildingDestroyed(building);
+    const int specId = PlayerServices->GetBuildingScriptId(building);
+    if (specId != 0) script.OnBuildingDestroyed(specId);
+    if (!IsWallOrTrap(cast)) gameCounters[COUNTER_BUILDINGS_LOST]++;
 }
 
 bool CPlayer::HasBuilding(CBuilding* building) const
 {
     for (int i = 0; i < buildingCount; i++)
-        if (buildingList[i] == building)
-            return true;
+        if (buildingList[i] == building) return true;
     return false;
 }
 
@@ -577,8 +630,7 @@ void CPlayer::AddResources(int addWood, int addStone, int addGold)
     harvested[0] += addWood;
     harvested[1] += addStone;
     harvested[2] += addGold;
-    if (kind == PLAYER_COMPUTER)
-        computerAI.OnResourcesAdded(addWood, addStone, addGold);
+    if (kind == PLAYER_COMPUTER) computerAI.OnResourcesAdded(addWood, addStone, addGold);
 }
 
 int CPlayer::GetPopulationCapacity() const
@@ -592,46 +644,65 @@ bool CPlayer::IsPopulationFull(bool* hard) const
     const int total = unitCount + unitsInTraining;
     // A conversion can take the units past the limit: that is full as well.
     const bool atLimit = total >= populationLimit;
-    if (hard)
-        *hard = atLimit;
+    if (hard) *hard = atLimit;
     return GetPopulationCapacity() <= total || atLimit;
 }
 
 bool CPlayer::IsUnitAvailable(int unitCast) const
 {
-    if (unitCast < 0 || unitCast >= UnitCastCount || !unitAllowed[unitCast])
-        return false;
+    if (unitCast < 0 || unitCast >= UnitCastCount || !unitAllowed[unitCast]) return false;
     auto built = [this](int cast) { return buildingsByType[cast] > 0; };
     auto researched = [this](int id) { return technologies[id].progress == 100.0f; };
     switch (unitCast)
     {
-    case 1: return built(11);
-    case 2: case 3: return built(2);
-    case 4: return built(4) && built(1);
-    case 5: return built(8);
-    case 6: return researched(30) && built(2);
-    case 9: return researched(31) && built(2);
-    case 10: return researched(13) && researched(16) && researched(19) && built(4) && built(2);
-    case 12: return built(3) && built(1) && researched(54) && researched(55);
+    case 1:
+        return built(11);
+    case 2:
+    case 3:
+        return built(2);
+    case 4:
+        return built(4) && built(1);
+    case 5:
+        return built(8);
+    case 6:
+        return researched(30) && built(2);
+    case 9:
+        return researched(31) && built(2);
+    case 10:
+        return researched(13) && researched(16) && researched(19) && built(4) && built(2);
+    case 12:
+        return built(3) && built(1) && researched(54) && researched(55);
     case 13:
         return researched(30) && researched(28) && researched(16) && researched(19) && built(4) && built(2);
-    default: return false;
+    default:
+        return false;
     }
 }
 
 bool CPlayer::IsBuildingAvailable(int buildingCast) const
 {
-    if (buildingCast < 0 || buildingCast >= BuildingCastCount || !buildingAllowed[buildingCast])
-        return false;
+    if (buildingCast < 0 || buildingCast >= BuildingCastCount || !buildingAllowed[buildingCast]) return false;
     auto researched = [this](int id) { return technologies[id].progress == 100.0f; };
     switch (buildingCast)
     {
-    case 1: case 8: case 12: return researched(53);
-    case 2: case 4: return researched(9);
-    case 3: return buildingsByType[4] > 0 && researched(10);
-    case 5: case 7: return buildingsByType[11] > 0;
-    case 6: case 9: case 11: return researched(10);
-    default: return false;
+    case 1:
+    case 8:
+    case 12:
+        return researched(53);
+    case 2:
+    case 4:
+        return researched(9);
+    case 3:
+        return buildingsByType[4] > 0 && researched(10);
+    case 5:
+    case 7:
+        return buildingsByType[11] > 0;
+    case 6:
+    case 9:
+    case 11:
+        return researched(10);
+    default:
+        return false;
     }
 }
 
@@ -639,8 +710,7 @@ int CPlayer::GetMilitaryUnitCount() const
 {
     int count = 0;
     for (int cast = 0; cast < UnitCastCount; cast++)
-        if (militaryType[cast])
-            count += unitsByType[cast];
+        if (militaryType[cast]) count += unitsByType[cast];
     return count;
 }
 
@@ -648,8 +718,7 @@ int CPlayer::GetProductionBuildingCount() const
 {
     int count = 0;
     for (int cast = 0; cast < BuildingCastCount; cast++)
-        if (productionType[cast])
-            count += buildingsByType[cast];
+        if (productionType[cast]) count += buildingsByType[cast];
     return count;
 }
 
@@ -662,7 +731,10 @@ bool CPlayer::IsFriendlyTo(int player) const
     return other == PLAYER_DISABLED || other == PLAYER_DEFEATED;
 }
 
-int CPlayer::GetResourceSearchRange() const { return kind == PLAYER_COMPUTER ? 75 : 15; }
+int CPlayer::GetResourceSearchRange() const
+{
+    return kind == PLAYER_COMPUTER ? 75 : 15;
+}
 
 void CPlayer::SetDefeated()
 {
@@ -695,19 +767,16 @@ void CPlayer::SetDefeated()
     {
         CBuilding* building = buildingList[i];
         const int cast = building->GetBuildingCast();
-        if (cast == 5 || cast == 7 || cast == 9)
-            continue;
+        if (cast == 5 || cast == 7 || cast == 9) continue;
         gameCounters[COUNTER_BUILDINGS_LOST]--;
         const int before = buildingCount;
         PlayerServices->Destroy(building);
-        if (buildingCount < before)
-            i--; // the list moved up into this slot
+        if (buildingCount < before) i--; // the list moved up into this slot
     }
     for (int j = 0; j < PlayerCount; j++)
     {
         ally[j] = 1;
-        if (index >= 0 && index < PlayerCount)
-            Players[j].ally[index] = 1;
+        if (index >= 0 && index < PlayerCount) Players[j].ally[index] = 1;
     }
     AddMessage("MSG_PLAYERDEFEATED", Cyan, name.c_str());
     computerAI.DeleteBattlePlans();
@@ -720,26 +789,76 @@ TTechTreeItem* CPlayer::GetSpellCastData()
     return technologies[52].progress == 100.0f ? castData : nullptr;
 }
 
-void CPlayer::ResetSpellTechnology() { technologies[52].progress = 0.0f; }
+void CPlayer::ResetSpellTechnology()
+{
+    technologies[52].progress = 0.0f;
+}
+
+void CPlayer::SelectNextIdle(bool workers)
+{
+    auto idle = [workers](CUnit* unit)
+    {
+        const int command = PlayerServices->GetCommand(unit);
+        if (command != 0 && command != 3) return false;
+        return workers ? unit->GetUnitCast() == 1 : PlayerServices->IsVisible(unit);
+    };
+    int start = 0;
+    if (CUnit* selected = PlayerServices->GetFirstSelectedUnit())
+        for (int i = 0; i < unitCount; i++)
+            if (unitList[i] == selected)
+            {
+                start = i + 1;
+                break;
+            }
+    CUnit* found = nullptr;
+    for (int i = start; i < unitCount && !found; i++)
+        if (idle(unitList[i])) found = unitList[i];
+    for (int i = 0; i < unitCount && !found; i++)
+        if (idle(unitList[i])) found = unitList[i];
+    if (!found)
+    {
+        AddMessage(workers ? "MSG_NOIDLESLAVE" : "MSG_NOIDLEUNIT", White, nullptr);
+        return;
+    }
+    PlayerServices->ClearSelection();
+    PlayerServices->SelectUnit(found);
+    const float half = static_cast<float>(found->GetSize()) * 0.5f;
+    TheMap.centreX = static_cast<float>(found->blockX) + half;
+    TheMap.centreY = static_cast<float>(found->blockY) + half;
+}
+
+void CPlayer::SelectNextIdleWorker()
+{
+    SelectNextIdle(true);
+}
+void CPlayer::SelectNextIdleUnit()
+{
+    SelectNextIdle(false);
+}
+
+void CPlayer::OnEnemyUnitSighted(CUnit* unit)
+{
+    for (int i = 0; i < unitCount; i++)
+        if (PlayerServices->IsVisible(unitList[i])) PlayerServices->UnitSightsEnemy(unitList[i], unit);
+    for (int i = 0; i < buildingCount; i++)
+        PlayerServices->BuildingSightsEnemy(buildingList[i], unit);
+}
 
 // ---- Relays ---------------------------------------------------------------------------------
 
 void CPlayer::NotifyAIUnitEvent(CUnit* unit, int value)
 {
-    if (kind == PLAYER_COMPUTER)
-        computerAI.NoteStoragePlace(unit, value);
+    if (kind == PLAYER_COMPUTER) computerAI.NoteStoragePlace(unit, value);
 }
 
 void CPlayer::NotifyAIBuildingTarget(CBuilding* object, int)
 {
-    if (kind == PLAYER_COMPUTER)
-        computerAI.AddUnfinishedBuilding(object);
+    if (kind == PLAYER_COMPUTER) computerAI.AddUnfinishedBuilding(object);
 }
 
 void CPlayer::NotifyAIBattleEvent(CBuilding* building, CUnit* unit)
 {
-    if (kind == PLAYER_COMPUTER)
-        computerAI.RemoveFromBattlePlans(building, unit);
+    if (kind == PLAYER_COMPUTER) computerAI.RemoveFromBattlePlans(building, unit);
 }
 
 // ---- Network --------------------------------------------------------------------------------
@@ -747,14 +866,14 @@ void CPlayer::NotifyAIBattleEvent(CBuilding* building, CUnit* unit)
 void CPlayer::OnNetworkMessage(const TNetMessage& message)
 {
     const int sender = message.address;
-    if (sender < 0 || sender >= PlayerCount)
-        return;
+    if (sender < 0 || sender >= PlayerCount) return;
     switch (message.kind)
     {
     case 1:
     {
         // The text ends at its NUL or at the end of the record; each sender's text stays bounded.
-        const size_t length = strnlen(reinterpret_cast<const char*>(message.payload), sizeof(message.payload));
+        const size_t length =
+            strnlen(reinterpret_cast<const char*>(message.payload), sizeof(message.payload));
         std::string text = networkText[sender].c_str();
         const size_t room = text.size() < MaxNetworkText ? MaxNetworkText - text.size() : 0;
         text.append(reinterpret_cast<const char*>(message.payload), length < room ? length : room);
@@ -770,16 +889,17 @@ void CPlayer::OnNetworkMessage(const TNetMessage& message)
         const int attackerPlayer = GetWord(message.payload), attackerIndex = GetWord(message.payload + 4);
         const int targetPlayer = GetWord(message.payload + 8), targetIndex = GetWord(message.payload + 12);
         const int valueA = GetWord(message.payload + 16), valueB = GetWord(message.payload + 20);
-        if (attackerPlayer < 0 || attackerPlayer >= PlayerCount || targetPlayer < 0 || targetPlayer >= PlayerCount)
+        if (attackerPlayer < 0 || attackerPlayer >= PlayerCount || targetPlayer < 0 ||
+            targetPlayer >= PlayerCount)
             return;
         const CPlayer& from = Players[attackerPlayer];
         const CPlayer& to = Players[targetPlayer];
-        if (attackerIndex < 0 || attackerIndex >= from.unitCount || targetIndex < 0 || targetIndex >= to.unitCount)
+        if (attackerIndex < 0 || attackerIndex >= from.unitCount || targetIndex < 0 ||
+            targetIndex >= to.unitCount)
             return;
         CUnit* attacker = from.unitList[attackerIndex];
         CUnit* target = to.unitList[targetIndex];
-        if (!attacker->IsAlive() || !target->IsAlive())
-            return;
+        if (!attacker->IsAlive() || !target->IsAlive()) return;
         PlayerServices->ApplyHit(attacker, target, valueA, valueB, 1);
         break;
     }
@@ -790,15 +910,14 @@ void CPlayer::OnNetworkMessage(const TNetMessage& message)
 
 void CPlayer::OnNetworkPlayerJoined(int slot, const char* playerName)
 {
-    if (!playerName)
-        return;
-    MessageLog.Add((std::string("Player joined") + playerName + " ID=" + std::to_string(slot)).c_str(), White);
+    if (!playerName) return;
+    MessageLog.Add((std::string("Player joined") + playerName + " ID=" + std::to_string(slot)).c_str(),
+                   White);
 }
 
 void CPlayer::OnNetworkPlayerLeft(int slot)
 {
-    if (slot == -1)
-        return;
+    if (slot == -1) return;
     MessageLog.Add(("Player leaved" + std::to_string(slot)).c_str(), White);
 }
 

@@ -21,9 +21,9 @@ constexpr int MaxPlayerUnits = 256;
 constexpr int MaxPlayerBuildings = 1024;
 constexpr int UnitCastCount = 36;
 constexpr int BuildingCastCount = 19;
-constexpr int AlertCellSize = 16;       // blocks per alert cell side
-constexpr int AlertGridSize = 16;       // cells per side
-constexpr int MaxNetworkText = 4096;    // bytes kept per sender
+constexpr int AlertCellSize = 16;    // blocks per alert cell side
+constexpr int AlertGridSize = 16;    // cells per side
+constexpr int MaxNetworkText = 4096; // bytes kept per sender
 constexpr int InitialHistoryCapacity = 512;
 
 // TENUMPLAYERTYPE
@@ -92,8 +92,9 @@ class CPlayer
     void Free();
     bool ScheduleUnitActions();
     void UpdateComputerAI();
-    void UpdateStarving(float amount);
+    void UpdateStarving(int amount);
     void RecordStatisticsSample();
+    void DrawDebugInfo();
     void CompileScript(const char* scriptFile);
     void ReinitComputerAI(const char* scriptFile);
 
@@ -127,6 +128,9 @@ class CPlayer
     void SetDefeated();
     TTechTreeItem* GetSpellCastData();
     void ResetSpellTechnology();
+    void SelectNextIdleWorker();
+    void SelectNextIdleUnit();
+    void OnEnemyUnitSighted(CUnit* unit);
 
     // Computer player and script relays.
     void NotifyAIUnitEvent(CUnit* unit, int value);
@@ -209,8 +213,8 @@ class CPlayer
     uint8_t ally[PlayerCount];
 
     // Counts are 16-bit so that many overlapping sights never wrap; saves keep min(count, 255).
-    uint8_t explored[MapCornerCount];      // corners, index x * 257 + y
-    uint16_t unitSight[MapBlockCount];     // blocks, index x * 256 + y
+    uint8_t explored[MapCornerCount];  // corners, index x * 257 + y
+    uint16_t unitSight[MapBlockCount]; // blocks, index x * 256 + y
     uint16_t buildingSight[MapBlockCount];
     TAttackAlert attackAlerts[AlertGridSize * AlertGridSize]; // index cx * 16 + cy
 
@@ -223,9 +227,13 @@ class CPlayer
     TTechTreeItem* castData = nullptr;
     int32_t castDataValue = 0;
     CScript script;
+    // The map size of the last loaded section (0 before a load); the map's own section must match.
+    int32_t loadedWidth = 0;
+    int32_t loadedHeight = 0;
 
   private:
     void AppendBuilding(CBuilding* building);
+    void SelectNextIdle(bool workers);
     void AddMessage(const char* key, uint32_t colour, const char* replacement);
 };
 

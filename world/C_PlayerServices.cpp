@@ -14,15 +14,17 @@ CPlayerServices DefaultServices;
 bool CastIn(int cast, std::initializer_list<int> casts)
 {
     for (int c : casts)
-        if (c == cast)
-            return true;
+        if (c == cast) return true;
     return false;
 }
 } // namespace
 
 CPlayerServices* PlayerServices = &DefaultServices;
 
-bool CPlayerServices::PerformAction(CUnit*, int) { return false; }
+bool CPlayerServices::PerformAction(CUnit*, int)
+{
+    return false;
+}
 
 bool CPlayerServices::IsMilitary(CUnit* unit)
 {
@@ -34,18 +36,37 @@ bool CPlayerServices::CanStarve(CUnit* unit)
     return CastIn(unit->GetUnitCast(), {2, 3, 5, 6, 9, 10, 12, 13, 20});
 }
 
-void CPlayerServices::Starve(CUnit* unit, float amount)
+void CPlayerServices::Starve(CUnit* unit, int amount)
 {
-    unit->starving += amount;
-    if (unit->starving < 0.0f)
-        unit->starving = 0.0f;
+    unit->starving += static_cast<float>(amount) * 0.1f;
+    if (unit->starving < 0.0f) unit->starving = 0.0f;
+    if (unit->starving > 100.0f) unit->starving = 100.0f;
+    if (!unit->IsAlive()) Kill(unit);
 }
 
-void CPlayerServices::SetOnMap(CUnit* unit, bool on) { unit->placed = on ? 1 : 0; }
-void CPlayerServices::Kill(CUnit* unit) { unit->energy = 0.0f; }
+void CPlayerServices::SetOnMap(CUnit* unit, bool on)
+{
+    unit->placed = on ? 1 : 0;
+}
+void CPlayerServices::Kill(CUnit* unit)
+{
+    unit->energy = 0.0f;
+}
 void CPlayerServices::Stop(CUnit*) {}
 void CPlayerServices::ApplyHit(CUnit*, CUnit*, int, int, int) {}
-int CPlayerServices::GetScriptId(CUnit*) { return 0; }
+int CPlayerServices::GetUnitScriptId(CUnit*)
+{
+    return 0;
+}
+bool CPlayerServices::IsVisible(CUnit*)
+{
+    return true;
+}
+int CPlayerServices::GetCommand(CUnit*)
+{
+    return 0;
+}
+void CPlayerServices::UnitSightsEnemy(CUnit*, CUnit*) {}
 
 bool CPlayerServices::IsProducer(CBuilding* building)
 {
@@ -73,9 +94,28 @@ void CPlayerServices::Destroy(CBuilding* building)
 }
 
 void CPlayerServices::SetResourceAmount(CBuilding*, int) {}
-bool CPlayerServices::DecorationCoversBlock(CBuilding*, int, int) { return true; }
-int CPlayerServices::GetTiltMargin(CBuilding*) { return 0; }
-int CPlayerServices::GetScriptId(CBuilding*) { return 0; }
-int CPlayerServices::GetTowerUnits(CBuilding*, CUnit**, int) { return 0; }
+bool CPlayerServices::DecorationCoversBlock(CBuilding*, int, int)
+{
+    return true;
+}
+int CPlayerServices::GetTiltMargin(CBuilding*)
+{
+    return 0;
+}
+int CPlayerServices::GetBuildingScriptId(CBuilding*)
+{
+    return 0;
+}
+int CPlayerServices::GetTowerUnits(CBuilding*, CUnit**, int)
+{
+    return 0;
+}
+void CPlayerServices::BuildingSightsEnemy(CBuilding*, CUnit*) {}
+CUnit* CPlayerServices::GetFirstSelectedUnit()
+{
+    return nullptr;
+}
+void CPlayerServices::ClearSelection() {}
+void CPlayerServices::SelectUnit(CUnit*) {}
 void CPlayerServices::AddMinimapMarker(int, int, uint32_t) {}
 void CPlayerServices::SendNetworkMessage(const TNetMessage&) {}

@@ -17,12 +17,15 @@ class CPlayerServices
     virtual bool PerformAction(CUnit* unit, int pass);
     virtual bool IsMilitary(CUnit* unit);
     virtual bool CanStarve(CUnit* unit);
-    virtual void Starve(CUnit* unit, float amount);
+    virtual void Starve(CUnit* unit, int amount);
     virtual void SetOnMap(CUnit* unit, bool on);
     virtual void Kill(CUnit* unit);
     virtual void Stop(CUnit* unit);
     virtual void ApplyHit(CUnit* attacker, CUnit* target, int valueA, int valueB, int flag);
-    virtual int GetScriptId(CUnit* unit);
+    virtual int GetUnitScriptId(CUnit* unit);
+    virtual bool IsVisible(CUnit* unit); // the unit's visible flag
+    virtual int GetCommand(CUnit* unit); // action-buffer command (TENUMUNITCOMMAND)
+    virtual void UnitSightsEnemy(CUnit* unit, CUnit* enemy);
 
     // Buildings, resources and decorations.
     virtual bool IsProducer(CBuilding* building);
@@ -32,9 +35,15 @@ class CPlayerServices
     virtual void SetResourceAmount(CBuilding* building, int amount);
     virtual bool DecorationCoversBlock(CBuilding* decoration, int x, int y);
     virtual int GetTiltMargin(CBuilding* building);
-    virtual int GetScriptId(CBuilding* building);
+    virtual int GetBuildingScriptId(CBuilding* building);
     // The units inside a tower: up to max into out, returns the number.
     virtual int GetTowerUnits(CBuilding* tower, CUnit** out, int max);
+    virtual void BuildingSightsEnemy(CBuilding* building, CUnit* enemy);
+
+    // Selection.
+    virtual CUnit* GetFirstSelectedUnit();
+    virtual void ClearSelection();
+    virtual void SelectUnit(CUnit* unit);
 
     // Particles and network.
     virtual void AddMinimapMarker(int x, int y, uint32_t colour);

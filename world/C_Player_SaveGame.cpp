@@ -26,7 +26,10 @@ void ReadInts(CSaveGame* stream, int32_t* values, int count)
         values[i] = stream->ReadInt32();
 }
 
-int BytesLeft(const CSaveGame* stream) { return stream->size - stream->position; }
+int BytesLeft(const CSaveGame* stream)
+{
+    return stream->size - stream->position;
+}
 } // namespace
 
 void CPlayer::AddReferences()
@@ -36,8 +39,7 @@ void CPlayer::AddReferences()
     CUnit* inside[64];
     for (int i = 0; i < buildingCount; i++)
     {
-        if (buildingList[i]->GetBuildingCast() != 6)
-            continue;
+        if (buildingList[i]->GetBuildingCast() != 6) continue;
         const int count = PlayerServices->GetTowerUnits(buildingList[i], inside, 64);
         for (int n = 0; n < count && n < 64; n++)
             TheReferenceBase.AddUnitReference(inside[n]);
@@ -88,8 +90,7 @@ void CPlayer::SaveGame(CSaveGame* stream)
     for (int r = 0; r <= width; r++)
     {
         stream->Write(&explored[r * MapCornerSize], height + 1);
-        if (r >= width)
-            continue;
+        if (r >= width) continue;
         for (const uint16_t* grid : {unitSight, buildingSight})
         {
             for (int c = 0; c < height; c++)
@@ -111,8 +112,7 @@ void CPlayer::SaveGame(CSaveGame* stream)
         technology.SaveGame(stream);
     stream->Write(unitAllowed, UnitCastCount);
     stream->Write(buildingAllowed, BuildingCastCount);
-    if (kind == PLAYER_COMPUTER)
-        computerAI.SaveGame(stream);
+    if (kind == PLAYER_COMPUTER) computerAI.SaveGame(stream);
     script.SaveGame(stream);
 }
 
@@ -127,13 +127,12 @@ bool CPlayer::LoadGame(CSaveGame* stream)
             delete unitList[i];
     unitCount = 0;
     buildingCount = 0;
-    if (!unitList)
-        unitList = new CUnit*[MaxPlayerUnits]();
-    if (!buildingList)
-        buildingList = new CBuilding*[MaxPlayerBuildings]();
+    if (!unitList) unitList = new CUnit*[MaxPlayerUnits]();
+    if (!buildingList) buildingList = new CBuilding*[MaxPlayerBuildings]();
 
     // Objects already listed belong to the reference table, which frees them on a failed load.
-    auto refuse = [this, stream]() {
+    auto refuse = [this, stream]()
+    {
         unitCount = 0;
         buildingCount = 0;
         stream->Fail(CSaveGame::StatusReadError);
@@ -170,7 +169,8 @@ bool CPlayer::LoadGame(CSaveGame* stream)
     ReadInts(stream, gameCounters, COUNTER_COUNT);
     unitsConverted = stream->ReadInt32();
     buildingsConverted = stream->ReadInt32();
-    if (stream->error || index < 0 || index >= PlayerCount || kind < PLAYER_DISABLED || kind > PLAYER_DEFEATED)
+    if (stream->error || index < 0 || index >= PlayerCount || kind < PLAYER_DISABLED ||
+        kind > PLAYER_DEFEATED)
         return refuse();
 
     const uint32_t count = stream->ReadUInt32();
@@ -194,15 +194,17 @@ bool CPlayer::LoadGame(CSaveGame* stream)
     const int32_t width = stream->ReadInt32();
     const int32_t height = stream->ReadInt32();
     if (stream->error || firstPassCursor < 0 || firstPassCursor > MaxPlayerUnits || secondPassCursor < 0 ||
-        secondPassCursor > MaxPlayerUnits || width < 1 || width > MapMaxSize || height < 1 || height > MapMaxSize)
+        secondPassCursor > MaxPlayerUnits || width < 1 || width > MapMaxSize || height < 1 ||
+        height > MapMaxSize)
         return refuse();
+    loadedWidth = width;
+    loadedHeight = height;
 
     uint8_t row[MapCornerSize];
     for (int r = 0; r <= width; r++)
     {
         stream->Read(&explored[r * MapCornerSize], height + 1);
-        if (r >= width)
-            continue;
+        if (r >= width) continue;
         for (uint16_t* grid : {unitSight, buildingSight})
         {
             stream->Read(row, height);
@@ -210,43 +212,36 @@ bool CPlayer::LoadGame(CSaveGame* stream)
                 grid[r * MapMaxSize + c] = row[c];
         }
     }
-    if (stream->error)
-        return refuse();
+    if (stream->error) return refuse();
 
     const int32_t units = stream->ReadInt32();
-    if (stream->error || units < 0 || units > MaxPlayerUnits)
-        return refuse();
+    if (stream->error || units < 0 || units > MaxPlayerUnits) return refuse();
     for (int i = 0; i < units; i++)
     {
         CUnit* unit = TheReferenceBase.GetUnit(stream->ReadInt32());
-        if (stream->error || !unit)
-            return refuse();
+        if (stream->error || !unit) return refuse();
         unit->listIndex = i;
         unitList[unitCount++] = unit;
     }
     const int32_t buildings = stream->ReadInt32();
-    if (stream->error || buildings < 0 || buildings > MaxPlayerBuildings)
-        return refuse();
+    if (stream->error || buildings < 0 || buildings > MaxPlayerBuildings) return refuse();
     for (int i = 0; i < buildings; i++)
     {
         CBuilding* building = TheReferenceBase.GetBuilding(stream->ReadInt32());
-        if (stream->error || !building)
-            return refuse();
+        if (stream->error || !building) return refuse();
         buildingList[buildingCount++] = building;
     }
     for (CTechnology& technology : technologies)
         technology.LoadGame(stream);
     stream->Read(unitAllowed, UnitCastCount);
     stream->Read(buildingAllowed, BuildingCastCount);
-    if (stream->error)
-        return refuse();
+    if (stream->error) return refuse();
     if (kind == PLAYER_COMPUTER)
     {
         ReinitComputerAI(nullptr);
         computerAI.LoadGame(stream);
     }
     script.LoadGame(stream);
-    if (stream->error)
-        return refuse();
+    if (stream->error) return refuse();
     return true;
 }

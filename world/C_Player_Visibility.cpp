@@ -20,15 +20,16 @@ constexpr uint32_t Red = 0xFF0000;
 constexpr int32_t RecentAttackWindow = 60000;
 
 // A tick of 0 means "none"; a real tick that happens to be 0 is stored as 1.
-uint32_t AlertTick(uint32_t tick) { return tick ? tick : 1; }
+uint32_t AlertTick(uint32_t tick)
+{
+    return tick ? tick : 1;
+}
 
 void AddCount(uint16_t& count, int delta)
 {
     int value = static_cast<int>(count) + delta;
-    if (value < 0)
-        value = 0;
-    if (value > 0xFFFF)
-        value = 0xFFFF;
+    if (value < 0) value = 0;
+    if (value > 0xFFFF) value = 0xFFFF;
     count = static_cast<uint16_t>(value);
 }
 } // namespace
@@ -46,11 +47,9 @@ namespace
 // Raises one explored corner, recolouring it for the local player.
 void RaiseCorner(CPlayer& player, int x, int y, int level)
 {
-    if (x < 0 || y < 0 || x > TheMap.width || y > TheMap.height)
-        return;
+    if (x < 0 || y < 0 || x > TheMap.width || y > TheMap.height) return;
     const int i = x * MapCornerSize + y;
-    if (player.explored[i] >= level)
-        return;
+    if (player.explored[i] >= level) return;
     player.explored[i] = static_cast<uint8_t>(level);
     if (player.index == LocalPlayerIndex)
         TheMap.cornerColour[i] = GlobalFunc::ScaleColor(TheMap.CornerShade[i], level);
@@ -60,8 +59,7 @@ void RaiseCorner(CPlayer& player, int x, int y, int level)
 void RaiseFootprint(CPlayer& player, int x, int y, int level)
 {
     CBuilding* building = TheMap.Block(x, y).building;
-    if (!building)
-        return;
+    if (!building) return;
     const int width = building->GetWidth(), height = building->GetHeight();
     for (int i = 0; i < width; i++)
         for (int j = 0; j < height; j++)
@@ -71,19 +69,16 @@ void RaiseFootprint(CPlayer& player, int x, int y, int level)
 
 void CPlayer::ExploreArea(int x, int y, const CRangeTable* table)
 {
-    if (!table)
-        return;
+    if (!table) return;
     const int width = TheMap.width, height = TheMap.height;
     for (int n = 0; n < table->count; n++)
     {
         const TRangeEntry& entry = table->entries[n];
         const int px = x + entry.dx, py = y + entry.dy;
-        if (px < 0 || py < 0)
-            continue;
+        if (px < 0 || py < 0) continue;
         if (px < width && py < height && explored[px * MapCornerSize + py] <= 254)
             RaiseFootprint(*this, px, py, entry.intensity);
-        if (px <= width && py <= height)
-            RaiseCorner(*this, px, py, entry.intensity);
+        if (px <= width && py <= height) RaiseCorner(*this, px, py, entry.intensity);
     }
 }
 
@@ -101,17 +96,14 @@ void CPlayer::ExploreRectangle(int x0, int y0, int x1, int y1, int level)
 
 void CPlayer::RefreshFogColours(int x, int y, const CRangeTable* table, bool whole)
 {
-    if (index != LocalPlayerIndex || !table || table->count <= 0)
-        return;
+    if (index != LocalPlayerIndex || !table || table->count <= 0) return;
     const int last = table->entries[table->count - 1].distance;
     for (int n = table->count - 1; n >= 0; n--)
     {
         const TRangeEntry& entry = table->entries[n];
-        if (!whole && entry.distance < last - 40)
-            break;
+        if (!whole && entry.distance < last - 40) break;
         const int cx = x + entry.dx, cy = y + entry.dy;
-        if (cx < 0 || cy < 0 || cx > TheMap.width || cy > TheMap.height)
-            continue;
+        if (cx < 0 || cy < 0 || cx > TheMap.width || cy > TheMap.height) continue;
         const int i = cx * MapCornerSize + cy;
         TheMap.cornerColour[i] = GlobalFunc::ScaleColor(TheMap.CornerShade[i], GetFogOfWarLevel(cx, cy));
     }
@@ -119,33 +111,29 @@ void CPlayer::RefreshFogColours(int x, int y, const CRangeTable* table, bool who
 
 void CPlayer::AddUnitSight(int x, int y, const CRangeTable* table, int delta)
 {
-    if (!table)
-        return;
+    if (!table) return;
     for (int n = 0; n < table->count; n++)
     {
         const int bx = x + table->entries[n].dx, by = y + table->entries[n].dy;
-        if (TheMap.IsOnMap(bx, by))
-            AddCount(unitSight[bx * MapMaxSize + by], delta);
+        if (TheMap.IsOnMap(bx, by)) AddCount(unitSight[bx * MapMaxSize + by], delta);
     }
 }
 
 void CPlayer::AddBuildingSight(int x0, int y0, int x1, int y1, int delta)
 {
-    auto add = [this, delta](int bx, int by) {
-        if (TheMap.IsOnMap(bx, by))
-            AddCount(buildingSight[bx * MapMaxSize + by], delta);
+    auto add = [this, delta](int bx, int by)
+    {
+        if (TheMap.IsOnMap(bx, by)) AddCount(buildingSight[bx * MapMaxSize + by], delta);
     };
     for (int bx = x0; bx <= x1; bx++)
         for (int by = y0; by <= y1; by++)
             add(bx, by);
-    if (!FalloffRanges)
-        return;
+    if (!FalloffRanges) return;
     const CRangeTable& surround = FalloffRanges[5];
     for (int n = 0; n < surround.count; n++)
     {
         const int dx = surround.entries[n].dx, dy = surround.entries[n].dy;
-        if (dx == 0 && dy == 0)
-            continue;
+        if (dx == 0 && dy == 0) continue;
         const int sx = dx < 0 ? x0 + dx : x1 + dx;
         const int sy = dy < 0 ? y0 + dy : y1 + dy;
         if (dx == 0)
@@ -167,7 +155,8 @@ int CPlayer::GetFogOfWarLevel(int x, int y) const
     if (x < 0 || y < 0) return 0;
     const int level = explored[x * MapCornerSize + y];
     if (!Config.FogOfWar) return level;
-    auto unseen = [this](int bx, int by) {
+    auto unseen = [this](int bx, int by)
+    {
         const int i = bx * MapMaxSize + by;
         return unitSight[i] == 0 && buildingSight[i] == 0;
     };
@@ -191,20 +180,16 @@ int CPlayer::GetFogOfWarLevel(int x, int y) const
 
 bool CPlayer::IsBlockVisible(int x, int y) const
 {
-    if (x < 0 || y < 0 || x >= MapMaxSize || y >= MapMaxSize)
-        return false;
-    if (!Config.FogOfWar)
-        return explored[x * MapCornerSize + y] != 0;
+    if (x < 0 || y < 0 || x >= MapMaxSize || y >= MapMaxSize) return false;
+    if (!Config.FogOfWar) return explored[x * MapCornerSize + y] != 0;
     const int i = x * MapMaxSize + y;
     return unitSight[i] > 0 || buildingSight[i] > 0;
 }
 
 bool CPlayer::IsBlockExploredAndVisible(int x, int y) const
 {
-    if (x < 0 || y < 0 || x >= MapMaxSize || y >= MapMaxSize)
-        return false;
-    if (explored[x * MapCornerSize + y] == 0)
-        return false;
+    if (x < 0 || y < 0 || x >= MapMaxSize || y >= MapMaxSize) return false;
+    if (explored[x * MapCornerSize + y] == 0) return false;
     const int i = x * MapMaxSize + y;
     return !Config.FogOfWar || unitSight[i] > 0 || buildingSight[i] > 0;
 }
@@ -239,8 +224,7 @@ void PrimeNeighbours(CPlayer& player, TAttackAlert& cell, int32_t window)
         for (int dy = -1; dy <= 1; dy++)
         {
             const int nx = cx + dx, ny = cy + dy;
-            if ((dx == 0 && dy == 0) || nx < 0 || ny < 0 || nx >= cellsX || ny >= cellsY)
-                continue;
+            if ((dx == 0 && dy == 0) || nx < 0 || ny < 0 || nx >= cellsX || ny >= cellsY) continue;
             TAttackAlert& neighbour = player.attackAlerts[nx * AlertGridSize + ny];
             neighbour = cell;
             neighbour.tick = AlertTick(now - static_cast<uint32_t>(window / 2));
@@ -249,16 +233,14 @@ void PrimeNeighbours(CPlayer& player, TAttackAlert& cell, int32_t window)
 
 const char* OwnerName(CUnit* attacker)
 {
-    if (!attacker || attacker->owner < 0 || attacker->owner >= PlayerCount)
-        return "";
+    if (!attacker || attacker->owner < 0 || attacker->owner >= PlayerCount) return "";
     return Players[attacker->owner].name.c_str();
 }
 } // namespace
 
 void CPlayer::OnUnitAttacked(CUnit* unit, CUnit* attacker, bool notify)
 {
-    if (!unit)
-        return;
+    if (!unit) return;
     const int32_t window = kind == PLAYER_COMPUTER ? 5000 : 60000;
     TAttackAlert* cell = nullptr;
     if (RecordAttack(*this, unit->blockX, unit->blockY, window, &cell))
@@ -279,8 +261,7 @@ void CPlayer::OnUnitAttacked(CUnit* unit, CUnit* attacker, bool notify)
 
 void CPlayer::OnBuildingAttacked(CBuilding* building, CUnit* attacker, bool notify)
 {
-    if (!building)
-        return;
+    if (!building) return;
     const int32_t window = kind == PLAYER_COMPUTER ? 5000 : 60000;
     const int cx = building->x + building->GetWidth() / 2, cy = building->y + building->GetHeight() / 2;
     TAttackAlert* cell = nullptr;
@@ -311,9 +292,9 @@ bool CPlayer::WasAttackedRecently(int x, int y) const
 // Attackers are stored in their victims' cells, so every player's cells are searched.
 void CPlayer::ClearAlertsOf(const void* object)
 {
-    if (!object)
-        return;
-    auto clear = [object](CPlayer& player) {
+    if (!object) return;
+    auto clear = [object](CPlayer& player)
+    {
         for (TAttackAlert& cell : player.attackAlerts)
         {
             if (cell.unit == object || cell.attacker == object)
@@ -335,6 +316,5 @@ void CPlayer::ClearAlertsOf(const void* object)
         clear(player);
         listed = listed || &player == this;
     }
-    if (!listed)
-        clear(*this);
+    if (!listed) clear(*this);
 }

@@ -1,13 +1,16 @@
 #include "engine/C_Texture.h"
 
 #include "engine/C_D3D8Game.h"
+#include "engine/C_TGA.h"
 #include "engine/C_VXBuffer.h"
 #include "tests/support/DrawingDevice.h"
 #include "world/C_SaveGame.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 using namespace plat;
@@ -310,4 +313,32 @@ TEST_F(TextureTest, SaveLoadRoundTripAndTruncation)
     bad.body[8] = 13;
     CTexture w;
     EXPECT_FALSE(w.LoadGame(&bad));
+}
+
+TEST_F(TextureTest, KeylessLevelOneMatchesImageMagickScale)
+{
+    if (std::system("command -v convert >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "ImageMagick not installed";
+    const std::string dir = MakeTestDataFolder("texture-im");
+    CTGA picture;
+    ASSERT_TRUE(picture.Create(16, 8));
+    uint32_t seed = 12345;
+    for (int i = 0; i < 16 * 8; ++i)
+    {
+        seed = seed * 214013 + 2531011;
+        picture.pixels[i] = 0xFF000000u | (seed >> 8 & 0xFFFFFF);
+    }
+    ASSERT_TRUE(picture.Save((dir + "in.tga").c_str()));
+    std::string command = "convert " + dir + "in.tga -scale 50% " + dir + "out.tga";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    CTGA scaled;
+    ASSERT_TRUE(scaled.Load("out.tga", true));
+    ASSERT_EQ(scaled.width, 8);
+    ASSERT_EQ(scaled.height, 4);
+    CTexture t;
+    std::vector<uint32_t> half(8 * 4);
+    t.HalveImage(picture.pixels, half.data(), 16, 8);
+    for (int i = 0; i < 8 * 4; ++i)
+        for (int s = 0; s < 24; s += 8)
+            EXPECT_NEAR((int)(half[(size_t)i] >> s & 0xFF), (int)(scaled.pixels[i] >> s & 0xFF), 1) << i;
 }

@@ -424,6 +424,7 @@ TEST_F(DeviceTest, GammaRampChangesOnlyThePresentedPicture)
     for (int i = 0; i < 256; ++i)
         ramp.red[i] = ramp.green[i] = ramp.blue[i] = (uint16_t)(i * 257);
     dev->SetGammaRamp(0, &ramp);
+    dev->Present();
     dev->ReadPresentedRGB(rgb, &w, &h);
     EXPECT_EQ(rgb[(5 * 1024 + 5) * 3], 0x40);
 }
@@ -450,4 +451,80 @@ TEST_F(DeviceTest, ManagedBufferDrawsLikeUserPointers)
     EXPECT_EQ(p.b, 0);
     dev->SetStreamSource(0, nullptr, 0);
     vb->Release();
+}
+
+TEST_F(DeviceTest, SecondStageTakesAlphaFromItsTexture)
+{
+    // Stage 0 gives red; stage 1 keeps the colour and multiplies its texture's alpha in (0x242 fans).
+    struct V32
+    {
+        float x, y, z;
+        uint32_t c;
+        float u0, v0, u1, v1;
+    };
+    static_assert(sizeof(V32) == 32, "layout");
+    Frame();
+    Texture* base = MakeTexture(4, 4, D3DFMT_R5G6B5, 0xF800);
+    Texture* mask = MakeTexture(4, 4, D3DFMT_A4R4G4B4, 0x8FFF); // alpha 0x88
+    dev->SetTexture(0, base);
+    dev->SetTexture(1, mask);
+    dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+    dev->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    dev->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+    dev->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_CURRENT);
+    dev->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    dev->SetTextureStageState(1, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    dev->SetTextureStageState(1, D3DTSS_ALPHAARG2, D3DTA_CURRENT);
+    dev->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+    float z = 2.0f, hx = 0.5f * z / 1.4f, hy = 0.5f * z / 1.6f;
+    V32 v[4] = {{-hx, hy, z, 0xFFFFFFFF, 0, 0, 0, 0},
+                {hx, hy, z, 0xFFFFFFFF, 1, 0, 1, 0},
+                {hx, -hy, z, 0xFFFFFFFF, 1, 1, 1, 1},
+                {-hx, -hy, z, 0xFFFFFFFF, 0, 1, 0, 1}};
+    dev->SetVertexShader(FVF_3D2TEX);
+    ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, v, sizeof(V32)), D3D_OK);
+    Rgb p = Pixel(512, 384);
+    EXPECT_NEAR(p.r, 0x88, 1);
+    EXPECT_EQ(p.g, 0);
+    // Stage 1 disabled again: the colour comes through opaque.
+    dev->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    dev->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+    Frame();
+    dev->SetTexture(0, base);
+    dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+    dev->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    dev->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+    dev->SetVertexShader(FVF_3D2TEX);
+    dev->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, v, sizeof(V32));
+    EXPECT_EQ(Pixel(512, 384).r, 255);
+    dev->SetTexture(0, nullptr);
+    dev->SetTexture(1, nullptr);
+    base->Release();
+    mask->Release();
+}
+
+TEST_F(DeviceTest, LockedRectanglesAndLineStrips)
+{
+    Frame();
+    Texture* t = MakeTexture(4, 4, D3DFMT_R5G6B5, 0x001F); // blue
+    D3DRECT_LTRB r{2, 1, 4, 3};
+    D3DLOCKED_RECT lr;
+    ASSERT_EQ(t->LockRect(0, &lr, &r), D3D_OK);
+    ((uint16_t*)lr.pBits)[0] = 0xF800; // texel (2, 1) red
+    t->UnlockRect(0);
+    D3DRECT_LTRB bad{2, 1, 5, 3};
+    EXPECT_EQ(t->LockRect(0, &lr, &bad), D3DERR_INVALIDCALL);
+    dev->SetTexture(0, t);
+    Quad2D(0, 0, 40, 40, 0xFFFFFFFF); // 10 pixels a texel
+    EXPECT_EQ(Pixel(25, 15).r, 255);
+    EXPECT_EQ(Pixel(15, 15).b, 255);
+    dev->SetTexture(0, nullptr);
+    t->Release();
+    V2 line[3] = {{100.0f, 300.0f, 0, 1, 0xFF00FF00, 0, 0}, {200.0f, 300.0f, 0, 1, 0xFF00FF00, 0, 0},
+                  {200.0f, 400.0f, 0, 1, 0xFF00FF00, 0, 0}};
+    dev->SetVertexShader(FVF_2D);
+    ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_LINESTRIP, 2, line, sizeof(V2)), D3D_OK);
+    EXPECT_EQ(Pixel(150, 300).g, 255);
+    EXPECT_EQ(Pixel(200, 350).g, 255);
+    EXPECT_EQ(Pixel(150, 350).g, 0);
 }

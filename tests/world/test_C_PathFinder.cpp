@@ -502,9 +502,19 @@ TEST_F(PathFinderTest, EndsAndGeometry)
 
     {
         SCOPED_TRACE("start = goal");
+        const int searches = f->searches, failures = f->failures;
         EXPECT_EQ(f->FindPath(10, 10, 10, 10, 1, 1, 0, 0, nullptr, nullptr, 0, 0, buffer, end), 0);
         EXPECT_EQ(end[0], 10);
         EXPECT_EQ(end[1], 10);
+        EXPECT_EQ(f->searches, searches); // counted as a failure, as designed
+        EXPECT_EQ(f->failures, failures + 1);
+    }
+    {
+        SCOPED_TRACE("distance band: inner 4, arrive 8");
+        f->FindPath(20, 20, 22, 20, 1, 1, 4, 8, nullptr, nullptr, 0, 0, buffer, end);
+        const int dx = end[0] - 22, dy = end[1] - 20;
+        EXPECT_GE(dx * dx + dy * dy, 16);
+        EXPECT_LE(dx * dx + dy * dy, 64);
     }
     {
         SCOPED_TRACE("target building");
@@ -746,6 +756,57 @@ TEST_F(PathFinderTest, NullUnitPassesMovingUnits)
     f->FindUngarrUnitPos(5, 10, 1, 5, end);
 }
 
+TEST_F(PathFinderTest, OddArgumentsStayInBounds)
+{
+    // Tiny maps, sizes beyond the map, starts and goals off the map, every layer and radius.
+    std::mt19937 rng(31);
+    auto f = std::make_unique<CPathFinder>();
+    uint8_t buffer[16];
+    for (int round = 0; round < 400; round++)
+    {
+        const int w = 1 + static_cast<int>(rng() % 12), h = 1 + static_cast<int>(rng() % 12);
+        RandomObstacles(rng, w, h, 0.3);
+        for (int x = 0; x < w; x++)
+            for (int y = 0; y < h; y++) TheMap.Block(x, y).waterLevel = static_cast<int16_t>(rng() % 12);
+        const int size = 1 + static_cast<int>(rng() % 4), layer = static_cast<int>(rng() % 4);
+        const int sx = static_cast<int>(rng() % (w + 4)) - 2, sy = static_cast<int>(rng() % (h + 4)) - 2;
+        const int gx = static_cast<int>(rng() % (w + 10)) - 5, gy = static_cast<int>(rng() % (h + 10)) - 5;
+        int end[2] = {0, 0};
+        f->SetUnit(static_cast<int>(rng() % 8), nullptr);
+        const bool fits = sx >= 0 && sy >= 0 && sx <= w - size && sy <= h - size;
+        auto check = [&](int n, bool squareEnd) {
+            EXPECT_GE(n, 0);
+            EXPECT_LE(n, 16);
+            if (fits && squareEnd)
+            {
+                EXPECT_GE(end[0], 0);
+                EXPECT_GE(end[1], 0);
+                EXPECT_LE(end[0], w - size);
+                EXPECT_LE(end[1], h - size);
+            }
+        };
+        check(f->FindPath(sx, sy, gx, gy, size, layer, static_cast<int>(rng() % 3), static_cast<int>(rng() % 3),
+                          nullptr, nullptr, static_cast<int>(rng() % 5) - 2, static_cast<int>(rng() % 5) - 2,
+                          TPathDirections(buffer, 16), end),
+              true);
+        check(f->SmartAI_FindPath(sx, sy, gx, gy, static_cast<int>(rng() % 9) - 1, size,
+                                  static_cast<int>(rng() % 4) - 1, static_cast<int>(rng() % 4) - 1, 1,
+                                  static_cast<int>(rng() % 3) - 1, TPathDirections(buffer, 16), end),
+              true);
+        check(f->FindUngarrisonCoast(sx, sy, size, static_cast<int>(rng() % 4), TPathDirections(buffer, 16), end),
+              true);
+        f->FindUngarrUnitPos(sx, sy, size, static_cast<int>(rng() % 4), end);
+        check(f->FindResource(sx, sy, 2, rng() % 2, 3, TPathDirections(buffer, 16), end), false);
+        int ax = gx, ay = gy, bx = sx, by = sy;
+        f->FindNearestFreeCells(ax, ay, bx, by, size, layer);
+        if (size <= w && size <= h)
+        {
+            EXPECT_TRUE(ax >= 0 && ay >= 0 && ax <= w - size && ay <= h - size);
+            EXPECT_TRUE(bx >= 0 && by >= 0 && bx <= w - size && by <= h - size);
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // 5. Breadth-first family
 
@@ -935,12 +996,15 @@ TEST_F(PathFinderTest, ComputerPlayerSearches)
         Players[0].attackAlerts[1 * 16 + 1].tick = 499000; // blocks 16..31 x 16..31
         EXPECT_TRUE(f->SmartAI_FindBuildingPlace(20, 20, &house, 0, 0, 1, end));
         EXPECT_TRUE(end[0] < 16 || end[0] > 31 || end[1] < 16 || end[1] > 31) << end[0] << "," << end[1];
-        // A threat limit of 3 blocks: threats count only beyond it, and places too.
+        // A threat limit of 3 blocks: a step counts as threatened only from a block beyond it, and
+        // a place needs a cost of at least 3 blocks: the first such block is 3 steps up.
         EXPECT_TRUE(f->SmartAI_FindBuildingPlace(20, 20, &house, 3, 0, 1, end));
-        EXPECT_TRUE(end[0] < 16 || end[0] > 31 || end[1] < 16 || end[1] > 31) << end[0] << "," << end[1];
+        EXPECT_EQ(end[0], 20);
+        EXPECT_EQ(end[1], 17);
         Players[0].attackAlerts[1 * 16 + 1].tick = 0;
         EXPECT_TRUE(f->SmartAI_FindBuildingPlace(20, 20, &house, 3, 0, 1, end));
-        EXPECT_GE(std::max(std::abs(end[0] - 20), std::abs(end[1] - 20)), 3);
+        EXPECT_EQ(end[0], 20);
+        EXPECT_EQ(end[1], 17);
         // A cost limit of 2 blocks is spent before a place 3 blocks away is reached.
         EXPECT_FALSE(f->SmartAI_FindBuildingPlace(20, 20, &house, 3, 2, 1, end));
         plat::ClearTestClock();
@@ -974,6 +1038,13 @@ TEST_F(PathFinderTest, FloodFillMatchesIndependentLabelling)
 {
     std::mt19937 rng(21);
     auto f = std::make_unique<CPathFinder>();
+    // Relabelling to the same id queues nothing (it would never end).
+    ClearMap(8, 8);
+    f->ResetRing();
+    f->FloodRegionLand(0, 0, NoRegion, NoRegion);
+    f->FloodRegionWater(0, 0, NoRegion, NoRegion);
+    f->FloodRegionLand(-1, 0, NoRegion, 3);
+    EXPECT_EQ(f->openCount, 0);
     for (int round = 0; round < 6; round++)
     {
         const int w = 40 + static_cast<int>(rng() % 200), h = 40 + static_cast<int>(rng() % 200);

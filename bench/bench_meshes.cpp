@@ -1,0 +1,206 @@
+// Meshes: 500 animated meshes of 500 faces a frame through C3DObject against the same vertices
+// drawn straight through the layer without per-object work.
+#include "engine/C_3DObject.h"
+#include "engine/C_Config.h"
+#include "engine/C_D3D8Game.h"
+#include "engine/C_File.h"
+#include "engine/C_VXBuffer.h"
+#include "platform/P_Window.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using namespace plat;
+
+namespace
+{
+constexpr int Width = 640, Height = 480, Meshes = 500, Faces = 500, Frames = 8;
+
+bool OpenDevice()
+{
+    Config.ScreenWidth = Width;
+    Config.ScreenHeight = Height;
+    if (!CreateGameWindow("bench", Width, Height))
+        return false;
+    Direct3D = Direct3DCreate8(D3D_SDK_VERSION);
+    if (!Direct3D)
+        return false;
+    PresentParameters = D3DPRESENT_PARAMETERS{};
+    PresentParameters.BackBufferWidth = Width;
+    PresentParameters.BackBufferHeight = Height;
+    PresentParameters.BackBufferFormat = D3DFMT_X8R8G8B8;
+    PresentParameters.EnableAutoDepthStencil = true;
+    PresentParameters.AutoDepthStencilFormat = D3DFMT_D16;
+    if (Direct3D->CreateDevice(0, D3DDEVTYPE_HAL, GameWindowHandle(), 0, &PresentParameters, &D3DDevice) != D3D_OK)
+        return false;
+    TheGame.SetupRenderStates();
+    TheVXBuffer.Init(12288);
+    return true;
+}
+
+void FinishFrame()
+{
+    D3DDevice->EndScene();
+    std::vector<uint8_t> pixels;
+    int pitch, w, h;
+    D3DFORMAT f;
+    D3DDevice->ReadBackBuffer(pixels, &pitch, &w, &h, &f);
+}
+
+// A wavy strip of 250 quads (500 faces), facing -z, in Frames poses.
+C3DObject& TestMesh()
+{
+    static C3DObject mesh;
+    static bool made = false;
+    if (!made)
+    {
+        std::string dir = (std::filesystem::temp_directory_path() / "vornk-bench-meshes").string() + "/";
+        std::filesystem::create_directories(dir);
+        TMeshFile m;
+        auto build = [&](int frame) {
+            std::vector<float> v;
+            for (int q = 0; q < Faces / 2; ++q)
+            {
+                float x = (float)(q % 25) * 2.0f - 25.0f, y = (float)(q / 25) * 3.0f - 15.0f;
+                float z = std::sin((float)(q + frame) * 0.3f) * 2.0f;
+                const float c[4][2] = {{x, y}, {x + 2, y}, {x + 2, y + 3}, {x, y + 3}};
+                for (auto& p : c)
+                    v.insert(v.end(), {p[0], p[1], z, 0, 0, -1});
+            }
+            return v;
+        };
+        m.vertices = build(0);
+        for (int q = 0; q < Faces / 2; ++q)
+        {
+            int b = q * 4;
+            m.faces.push_back(TMeshFace{b, b + 3, b + 2, {0, 0, 1}, {1, 0, 0}, 0});
+            m.faces.push_back(TMeshFace{b, b + 2, b + 1, {0, 1, 1}, {1, 0, 1}, 0});
+        }
+        for (int f = 0; f < Frames; ++f)
+            m.frames.push_back(build(f));
+        WriteMeshFile((dir + "strip.qjx").c_str(), m);
+        MountDataFile(dir.c_str(), 0);
+        mesh.Load("strip.qjx", 1);
+        made = true;
+    }
+    return mesh;
+}
+
+const float Identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+
+void Place(int i, float* x, float* y, float* z)
+{
+    *x = (float)(i % 25) * 40.0f - 500.0f;
+    *y = (float)((i / 25) % 20) * 30.0f - 300.0f;
+    *z = 900.0f + (float)(i % 7) * 10.0f;
+}
+
+void BM_MeshSoftware(benchmark::State& state)
+{
+    C3DObject& mesh = TestMesh();
+    Config.UseHWTnL = 0;
+    int tick = 0;
+    mesh.SetTransform(0, Identity, Identity);
+    mesh.Render(0, 0, 900);
+    for (auto _ : state)
+    {
+        D3DDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+        D3DDevice->BeginScene();
+        for (int i = 0; i < Meshes; ++i)
+        {
+            float x, y, z;
+            Place(i, &x, &y, &z);
+            mesh.SetTransform((i + tick) % Frames, Identity, Identity);
+            mesh.Render(x, y, z);
+        }
+        FinishFrame();
+        ++tick;
+    }
+    state.SetItemsProcessed(state.iterations() * Meshes);
+}
+
+void BM_MeshHardware(benchmark::State& state)
+{
+    C3DObject& mesh = TestMesh();
+    Config.UseHWTnL = 1;
+    int tick = 0;
+    mesh.SetHWTNLTransform(0, 0, 0, 900, Identity, Identity);
+    mesh.RenderVXBuffer(0);
+    for (auto _ : state)
+    {
+        D3DDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+        D3DDevice->BeginScene();
+        for (int i = 0; i < Meshes; ++i)
+        {
+            float x, y, z;
+            Place(i, &x, &y, &z);
+            int f = (i + tick) % Frames;
+            mesh.SetHWTNLTransform(f, x, y, z, Identity, Identity);
+            mesh.RenderVXBuffer(f);
+        }
+        FinishFrame();
+        ++tick;
+    }
+    Config.UseHWTnL = 0;
+    state.SetItemsProcessed(state.iterations() * Meshes);
+}
+
+// Baseline: every mesh's corners prepared once per frame pose and position; one draw per mesh.
+void BM_LayerOnly(benchmark::State& state)
+{
+    C3DObject& mesh = TestMesh();
+    std::vector<std::vector<TVertex3D>> prepared((size_t)Meshes);
+    for (int i = 0; i < Meshes; ++i)
+    {
+        float x, y, z;
+        Place(i, &x, &y, &z);
+        const std::vector<float>& p = mesh.positions[(size_t)(i % Frames)];
+        for (const TMeshFace& face : mesh.faces)
+        {
+            const int idx[3] = {face.a, face.b, face.c};
+            for (int k = 0; k < 3; ++k)
+            {
+                const float* v = &p[(size_t)idx[k] * 3];
+                prepared[(size_t)i].push_back(TVertex3D{(v[0] + x) * 0.02f, (v[1] + y) * 0.02f, (v[2] + z) * 0.02f,
+                                                        0xFFFFFF, face.u[k], face.v[k]});
+            }
+        }
+    }
+    auto frame = [&]() {
+        D3DDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+        D3DDevice->BeginScene();
+        D3DDevice->SetTexture(0, nullptr);
+        D3DDevice->SetVertexShader(FVF_3D);
+        for (const auto& v : prepared)
+            D3DDevice->DrawPrimitiveUP(D3DPT_TRIANGLELIST, (uint32_t)(v.size() / 3), v.data(), sizeof(TVertex3D));
+        FinishFrame();
+    };
+    frame(); // shaders outside the timing
+    for (auto _ : state)
+        frame();
+    state.SetItemsProcessed(state.iterations() * Meshes);
+}
+
+BENCHMARK(BM_LayerOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MeshSoftware)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MeshHardware)->Unit(benchmark::kMillisecond);
+} // namespace
+
+int main(int argc, char** argv)
+{
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    if (!OpenDevice())
+    {
+        fprintf(stderr, "bench_meshes: no display device\n");
+        return 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

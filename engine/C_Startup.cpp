@@ -1,0 +1,131 @@
+#include "engine/C_Startup.h"
+
+#include "buildings/C_Building.h"
+#include "buildings/C_DecorationTypes.h"
+#include "engine/C_Config.h"
+#include "engine/C_D3D8Game.h"
+#include "engine/C_File.h"
+#include "engine/C_Localizer.h"
+#include "engine/C_Log.h"
+#include "engine/C_MemoryBlock.h"
+#include "engine/GlobalFunc.h"
+#include "frontend/C_Campaign.h"
+#include "platform/P_System.h"
+#include "units/C_Unit.h"
+#include "world/C_Player.h"
+#include "world/C_PlayerProfiles.h"
+#include "world/C_RangeTable.h"
+#include "world/C_TechTree.h"
+#include "world/C_Technology.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace
+{
+std::string DataPath(const char* name) { return std::string(Config.DataDir.c_str()) + name; }
+
+CRangeTable* NewRangeTables(int count)
+{
+    return new CRangeTable[count];
+}
+
+void FreeRangeTables(CRangeTable*& tables)
+{
+    delete[] tables;
+    tables = nullptr;
+}
+
+} // namespace
+
+void GetRandomDecorationVariant(const TDecorationType* type, int* variant, int* angle)
+{
+    *variant = type->firstModel + RandomInt(type->variantCount);
+    *angle = type->fixedAngle ? 0 : RandomInt(360);
+}
+
+void InitGame()
+{
+    SeedRandom(plat::GetTickCount());
+    TheLog.Create(DataPath("Kelmarch.log").c_str());
+    TheLog.Write("Kelmarch - vornk");
+    TheLog.Write("Game log");
+    TheLog.Write("------------------------------");
+    TheLog.Write("");
+    TheLog.Write("--- Initializing file system ---");
+    MountDataFile(DataPath("vornk.med").c_str(), 1);
+    for (int i = 0; i < Config.Includes.count; ++i)
+        MountAdditionalDataFile(Config.Includes.items[i]->c_str());
+    TheLog.Write("--- File system initialized ---");
+
+    TheLocalizer.Clear();
+    if (!LoadLocaleFiles())
+    {
+        plat::ShowMessageBox("Falied to Initialize", "Syntax error in locale file");
+        std::exit(1);
+    }
+    BindLocaleKeys();
+
+    // Players and the model slots are static arrays of their subsystems.
+    RangeDiscs = NewRangeTables(RangeDiscCount);
+    for (int k = 0; k < RangeDiscCount; ++k)
+        RangeDiscs[k].Build(0, k + 1, false, nullptr);
+    RangeDiscsWithEdge = NewRangeTables(RangeDiscCount);
+    for (int k = 0; k < RangeDiscCount; ++k)
+        RangeDiscsWithEdge[k].Build(0, k + 1, true, nullptr);
+    FullMapRange.Build(0, 128, false, "InGame\\Ranges\\fullmap.rng");
+    SquareRange.BuildSquare(8);
+    FootprintOutlines = NewRangeTables(FootprintOutlineCount);
+    for (int n = 0; n < FootprintOutlineCount; ++n)
+        FootprintOutlines[n].BuildOutline(n);
+    FalloffRanges = NewRangeTables(FalloffRangeCount);
+    for (int k = 0; k < FalloffRangeCount; ++k)
+        FalloffRanges[k].BuildWithFalloff(k - 4, k + 2);
+    // Unfilled decoration records give variant 0 and angle 0 + RandomInt(360).
+    std::memset(DecorationTypes, 0, sizeof(DecorationTypes));
+    TechTreeItems = new TTechTreeItem[TechTreeRowCount];
+
+    TechnologyTree.Init();
+    ThePlayerProfiles.LoadOrCreate(DataPath("players.prf").c_str());
+    TheMemoryBlock.Create(65536);
+    GlobalFunc::ScanCampaigns();
+}
+
+void FreeGlobals()
+{
+    TheLog.Write("Freeing global resources");
+    TheLocalizer.Clear();
+    for (CPlayer& player : Players)
+        player.Free();
+    FreeRangeTables(RangeDiscs);
+    FreeRangeTables(RangeDiscsWithEdge);
+    FreeRangeTables(FootprintOutlines);
+    FreeRangeTables(FalloffRanges);
+    delete[] TechTreeItems;
+    TechTreeItems = nullptr;
+    TechnologyTree.Clear();
+    delete[] TheCampaigns;
+    TheCampaigns = nullptr;
+    TheCampaignCount = 0;
+    TheMemoryBlock.Free();
+    TheLog.Write("Globals freed");
+    ThePlayerProfiles.SaveToFile(DataPath("players.prf").c_str());
+}
+
+int WinMain()
+{
+    ReadConfig();
+    InitGame();
+    TheGame.screenWidth = Config.ScreenWidth;
+    TheGame.screenHeight = Config.ScreenHeight;
+    TheGame.screenBpp = Config.ScreenBpp;
+    TheGame.Run(nullptr, "Kelmarch");
+    FreeGlobals();
+    WriteConfig();
+    GlobalFunc::ReportRemainingResources(static_cast<int>(sizeof(CUnit)), static_cast<int>(sizeof(CBuilding)));
+    TheLog.Write("--- Shutting down file system ---");
+    ShutdownFileSystem();
+    TheLog.Write("End of game...");
+    return 0;
+}

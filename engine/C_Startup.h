@@ -1,0 +1,19 @@
+// The life of the program: global state built before the window opens and released after it.
+#pragma once
+
+struct TDecorationType;
+
+// Seeds the generator, opens the log, mounts the data files, loads the locale texts and builds the
+// global arrays, the technology tree, the profiles, the memory block and the campaign list. A locale
+// syntax error ends the program (exit code 1).
+void InitGame();
+// Releases what InitGame built and saves the player profiles.
+void FreeGlobals();
+
+// The whole run: configuration, InitGame, the application object, FreeGlobals, configuration
+// rewrite, leak report, unmount. Returns the exit code.
+int WinMain();
+
+// variant := first variant + RandomInt(count); then angle := RandomInt(360), or 0 (no draw) for a
+// fixed-angle record.
+void GetRandomDecorationVariant(const TDecorationType* type, int* variant, int* angle);

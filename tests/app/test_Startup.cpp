@@ -1,0 +1,235 @@
+// The whole program from its entry to its ordered shutdown, checked through its log and exit code.
+// Runs that open the window go under xvfb-run and end with Escape.
+#include "engine/C_DataFileWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+using Members = std::map<std::string, std::string>;
+
+std::string ReadText(const fs::path& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+void WriteText(const fs::path& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+bool HaveX()
+{
+    return system("command -v xvfb-run >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1") == 0;
+}
+
+const std::string GoodLocale = "MSG_HELLO, \"Hello\"\r\n";
+const std::string BadLocale = "MSG_HELLO \"Hello\"\r\n";
+
+class StartupRun : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        game = fs::path(VORNK_BINARY_DIR) / "app" / "vornk";
+        if (!fs::exists(game))
+            GTEST_SKIP() << "the game is not built";
+        dir = fs::temp_directory_path() / ("vornk_startup_" + std::to_string(getpid()) + "_" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        fs::copy_file(game, dir / "vornk", fs::copy_options::overwrite_existing);
+        config = "LOGGING=ON\r\nAUDIOENABLED=OFF\r\nRESOLUTION=640,480,32\r\n";
+    }
+    void TearDown() override
+    {
+        if (!HasFailure() && !dir.empty())
+            fs::remove_all(dir);
+    }
+
+    void DataFile(const std::string& name, const Members& members)
+    {
+        CDataFileWriter writer;
+        for (const auto& [member, text] : members)
+            ASSERT_TRUE(writer.AddMember(member.c_str(), text.data(), text.size()));
+        ASSERT_TRUE(writer.Write((dir / name).c_str())) << writer.error.c_str();
+    }
+
+    // Starts the program; with quit set, under xvfb-run, pressing Escape once its window shows.
+    int Run(bool quit)
+    {
+        WriteText(dir / "vornk.cfg", config);
+        configWritten = config;
+        std::string cmd;
+        if (quit)
+        {
+            WriteText(dir / "run.sh", "cd '" + dir.string() +
+                                          "'\n"
+                                          "SDL_VIDEODRIVER=x11 ./vornk 2>stderr.txt & pid=$!\n"
+                                          "for i in $(seq 1 300); do xdotool search --name '^Kelmarch$' "
+                                          ">/dev/null 2>&1 && break; sleep 0.1; done\n"
+                                          "sleep 0.5\n"
+                                          "xdotool key Escape\n"
+                                          "wait $pid\n"
+                                          "echo $? > exit.txt\n");
+            cmd = "timeout 180 xvfb-run -a -s '-screen 0 1024x768x24' sh '" + (dir / "run.sh").string() +
+                  "' >/dev/null 2>&1";
+            // A second try when the virtual server could not start (two runs took one display number).
+            for (int attempt = 0; attempt < 2 && !fs::exists(dir / "exit.txt"); ++attempt)
+                system(cmd.c_str());
+            if (!fs::exists(dir / "exit.txt"))
+                return -1;
+            return std::atoi(ReadText(dir / "exit.txt").c_str());
+        }
+        cmd = "cd '" + dir.string() + "' && SDL_VIDEODRIVER=offscreen timeout 120 ./vornk 2>stderr.txt";
+        int status = system(cmd.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    std::vector<std::string> LogLines() const
+    {
+        std::vector<std::string> lines;
+        std::istringstream in(ReadText(dir / "Kelmarch.log"));
+        std::string line;
+        while (std::getline(in, line))
+        {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            lines.push_back(line);
+        }
+        return lines;
+    }
+
+    // The lines appear in this order (others may lie between).
+    void ExpectInOrder(const std::vector<std::string>& wanted) const
+    {
+        std::vector<std::string> lines = LogLines();
+        size_t at = 0;
+        for (const std::string& w : wanted)
+        {
+            while (at < lines.size() && lines[at] != w)
+                ++at;
+            EXPECT_LT(at, lines.size()) << "missing or out of order: " << w;
+            if (at == lines.size())
+                return;
+            ++at;
+        }
+    }
+
+    bool Logged(const std::string& line) const
+    {
+        for (const std::string& l : LogLines())
+            if (l == line)
+                return true;
+        return false;
+    }
+
+    void ExpectFullShutdown() const
+    {
+        ExpectInOrder({"--- Initializing file system ---", "--- File system initialized ---",
+                       "Freeing global resources", "Globals freed", "-- Allocated resources remained --",
+                       "Units:0", "Buildings:0", "--- Shutting down file system ---", "End of game..."});
+        std::vector<std::string> lines = LogLines();
+        ASSERT_GE(lines.size(), 5u);
+        EXPECT_EQ(lines[3], ""); // three banner lines, then an empty one
+        EXPECT_EQ(lines[4], "--- Initializing file system ---");
+        EXPECT_EQ(lines.back(), "End of game...");
+    }
+
+    void ExpectValidEmptyProfiles() const
+    {
+        std::string bytes = ReadText(dir / "players.prf");
+        ASSERT_EQ(bytes.size(), 28u);
+        EXPECT_EQ(bytes.substr(0, 16), "VORNKplprofiles1");
+    }
+
+    fs::path game, dir;
+    std::string config, configWritten;
+};
+} // namespace
+
+TEST_F(StartupRun, NoIncludeStartsAndQuitsInOrder)
+{
+    if (!HaveX())
+        GTEST_SKIP() << "xvfb-run or xdotool missing";
+    DataFile("vornk.med", {{"Locale\\English\\a.txt", GoodLocale}});
+    ASSERT_EQ(Run(true), 0) << ReadText(dir / "stderr.txt");
+    ExpectFullShutdown();
+    // A missing profile file exists, valid and empty, after the run.
+    ExpectValidEmptyProfiles();
+    EXPECT_FALSE(fs::exists(dir / "players.prf.bad"));
+    // The configuration was written back through its temporary name.
+    EXPECT_FALSE(fs::exists(dir / "vornk.cfgnew"));
+}
+
+TEST_F(StartupRun, TwoIncludesMountInOrderAndTheLastMemberWins)
+{
+    if (!HaveX())
+        GTEST_SKIP() << "xvfb-run or xdotool missing";
+    // The locale member lies in all three: only the last mounted one (valid) is read.
+    DataFile("vornk.med", {{"Locale\\English\\a.txt", BadLocale}});
+    DataFile("extra1.med", {{"Locale\\English\\a.txt", BadLocale}});
+    DataFile("extra2.med", {{"Locale\\English\\a.txt", GoodLocale}});
+    config += "INCLUDE=extra1.med\r\nINCLUDE=extra2.med\r\n";
+    ASSERT_EQ(Run(true), 0) << ReadText(dir / "stderr.txt");
+    ExpectFullShutdown();
+    EXPECT_FALSE(Logged("!!! Locale file error !!!"));
+}
+
+TEST_F(StartupRun, EmptyLocaleFolderAndDamagedProfilesKeptAside)
+{
+    if (!HaveX())
+        GTEST_SKIP() << "xvfb-run or xdotool missing";
+    DataFile("vornk.med", {{"Other\\x.txt", "x"}});
+    const std::string damaged = "VORNKplprofiles1 this is not a valid profile set";
+    WriteText(dir / "players.prf", damaged);
+    ASSERT_EQ(Run(true), 0) << ReadText(dir / "stderr.txt");
+    ExpectFullShutdown();
+    EXPECT_EQ(ReadText(dir / "players.prf.bad"), damaged);
+    ExpectValidEmptyProfiles();
+}
+
+TEST_F(StartupRun, LocaleSyntaxErrorEndsTheProgram)
+{
+    DataFile("vornk.med", {{"Locale\\English\\a.txt", GoodLocale}, {"Locale\\English\\b.txt", BadLocale}});
+    EXPECT_EQ(Run(false), 1);
+    const std::string err = ReadText(dir / "stderr.txt");
+    EXPECT_NE(err.find("Falied to Initialize"), std::string::npos) << err;
+    EXPECT_NE(err.find("Syntax error in locale file"), std::string::npos) << err;
+    EXPECT_TRUE(Logged("!!! Locale file error !!!"));
+    EXPECT_TRUE(Logged("--- File system initialized ---"));
+    EXPECT_FALSE(Logged("Freeing global resources"));
+    EXPECT_FALSE(Logged("End of game..."));
+    EXPECT_EQ(ReadText(dir / "vornk.cfg"), configWritten);
+    EXPECT_FALSE(fs::exists(dir / "players.prf"));
+}
+
+TEST_F(StartupRun, TheBuiltKitStartsAndQuits)
+{
+    if (!HaveX())
+        GTEST_SKIP() << "xvfb-run or xdotool missing";
+    const fs::path kit = fs::path(VORNK_BINARY_DIR) / "app" / "vornk.med";
+    if (!fs::exists(kit))
+        GTEST_SKIP() << "the kit is not built";
+    fs::copy_file(kit, dir / "vornk.med", fs::copy_options::overwrite_existing);
+    ASSERT_EQ(Run(true), 0) << ReadText(dir / "stderr.txt");
+    ExpectFullShutdown();
+    EXPECT_FALSE(Logged("!!! Locale file error !!!"));
+    ExpectValidEmptyProfiles();
+}

@@ -1,0 +1,489 @@
+// Map files: write-then-read round trips, damaged files, the editor flag and the preview.
+#include "buildings/C_Building.h"
+#include "engine/C_Config.h"
+#include "engine/C_File.h"
+#include "engine/C_Localizer.h"
+#include "engine/C_Log.h"
+#include "engine/C_MemoryBlock.h"
+#include "engine/C_Texture.h"
+#include "engine/GlobalFunc.h"
+#include "tests/support/DrawingDevice.h"
+#include "tests/support/MapThemeWriter.h"
+#include "units/C_Unit.h"
+#include "world/C_GameMap.h"
+#include "world/C_MapFile.h"
+#include "world/C_MapObjectFields.h"
+#include "world/C_Player.h"
+#include "world/C_PlayerProfiles.h"
+#include "world/C_PlayerServices.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+// Units enter the blocks of their footprint, as the unit classes will do.
+class CPlacingServices : public CPlayerServices
+{
+  public:
+    void SetOnMap(CUnit* unit, bool on) override
+    {
+        unit->placed = on ? 1 : 0;
+        const int s = unit->GetSize();
+        for (int i = 0; i < s; ++i)
+            for (int j = 0; j < s; ++j)
+                if (TheMap.IsOnMap(unit->blockX + i, unit->blockY + j))
+                    TheMap.Block(unit->blockX + i, unit->blockY + j).unit = on ? unit : nullptr;
+    }
+};
+
+CPlacingServices PlacingServices;
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+class MapFileTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        folder = MakeTestDataFolder("mapfile");
+        TTestTheme theme;
+        TTestThemeTexture grass;
+        grass.name = "grass";
+        TTestThemeTexture dirt;
+        dirt.name = "dirt";
+        theme.textures = {grass, dirt};
+        theme.water1 = {0xFF0000FF};
+        theme.water2 = {0xFF0000FF};
+        const std::vector<unsigned char> bytes = BuildTestTheme(theme);
+        for (const char* name : {"continental.theme", "winter.theme", "swamp.theme", "cave.theme"})
+            WriteTestTheme(folder, name, bytes);
+        Config.Logging = 1;
+        TheLog.Create((folder + "test.log").c_str());
+        PlayerServices = &PlacingServices;
+        LocalPlayerIndex = 0;
+    }
+    void TearDown() override
+    {
+        TheMap.Free();
+        TheMap.theme = -1;
+        MapObjectFields->ForgetAll();
+        ThePlayerProfiles.Clear();
+        TheLocalizer.Clear();
+        PlayerServices = nullptr;
+        static CPlayerServices defaults;
+        PlayerServices = &defaults;
+        Config.Logging = 0;
+        std::filesystem::remove_all(folder);
+    }
+
+    std::string Log() const { return ReadText(folder + "test.log"); }
+
+    static std::vector<unsigned char> Write()
+    {
+        CMemoryBlock stream;
+        stream.Create(16384);
+        TheMap.WriteMapFile(&stream);
+        return std::vector<unsigned char>(stream.data, stream.data + stream.size);
+    }
+
+    static bool Read(const std::vector<unsigned char>& bytes, bool editor, const char** reason = nullptr)
+    {
+        CMemoryBlock stream;
+        stream.Create(16384);
+        stream.Write(bytes.data(), static_cast<int>(bytes.size()));
+        stream.Seek(0);
+        return ReadMapFile(TheMap, stream, editor, reason);
+    }
+
+    void SaveBytes(const std::string& name, const std::vector<unsigned char>& bytes) const
+    {
+        std::ofstream(folder + name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+
+    std::string folder;
+};
+
+// A map with varied terrain, slots and objects created in scrambled order.
+void BuildMap(int w, int h, int theme)
+{
+    TheMap.New(w, h, 0, theme);
+    SeedRandom(1234);
+    for (int x = 0; x <= w; ++x)
+        for (int y = 0; y <= h; ++y)
+        {
+            const int c = x * MapCornerSize + y;
+            TheMap.CornerHeight[c] = RandomInt(200) - 60;
+            TheMap.CornerTexture[c] = static_cast<uint8_t>(RandomInt(2));
+        }
+    for (int x = 0; x < w; ++x)
+        for (int y = 0; y < h; ++y)
+        {
+            TMapBlock& b = TheMap.Block(x, y);
+            b.markedBlocked = static_cast<uint8_t>(RandomInt(8) == 0);
+            b.decorationObject = RandomInt(5) == 0 ? static_cast<int16_t>(236 + RandomInt(100)) : NoDecorationObject;
+            TheMap.WeatherMap[x * MapMaxSize + y] = static_cast<uint8_t>(RandomInt(3));
+        }
+    TheMap.weatherKind = 2;
+    for (int i = 0; i < 8; ++i)
+    {
+        TPlayerDefaults& d = TheMap.playerDefaults[i];
+        d.name = i == 1 ? "" : (i == 2 ? std::string(255, 'n').c_str() : d.name.c_str());
+        d.scriptName = i == 3 ? "ai.scr" : "";
+        d.playerType = i < 2 ? PLAYER_LOCAL : (i < 5 ? PLAYER_COMPUTER : PLAYER_DISABLED);
+        d.teamId = static_cast<uint32_t>(1 + i % 3);
+        d.initialGold = static_cast<uint32_t>(100 * i);
+        d.technologyStates[i] = TECHSTATE_RESEARCHED;
+        d.technologyStates[60 - i] = TECHSTATE_DISABLED;
+        d.unitEnabled[i] = 0;
+        d.buildingEnabled[18 - i] = 0;
+        d.startViewX = i;
+        d.startViewY = 2 * i;
+        d.enableStarving = static_cast<uint8_t>(i & 1);
+    }
+    if (w < 4 || h < 4)
+    {
+        TheMap.UpdateShading(0, 0, -1, -1);
+        return;
+    }
+    // Scrambled: far objects first.
+    CBuilding* b = Players[2].AddBuilding(6, w - 1, h - 1);
+    MapObjectFields->AddBuildProgress(b, 0.0f, true);
+    MapObjectFields->SetTowerArchers(b, 3);
+    MapObjectFields->SetSpecialId(b, 77);
+    CUnit* u = Players[1].AddUnit(3, w - 2, 0);
+    MapObjectFields->SetCustomName(u, "Sir Test");
+    MapObjectFields->SetStance(u, 1);
+    MapObjectFields->SetSpecialId(u, 9);
+    Players[0].AddResource(2, 1, h - 2, 150, 3); // a tree keeps its own amount
+    CBuilding* d = Players[0].AddDecoration(12, 2, 1);
+    MapObjectFields->SetSpecialId(d, 5);
+    Players[0].AddUnit(1, 0, 1);
+    CBuilding* g = Players[0].AddResource(4, 0, 0, 9000, 0);
+    MapObjectFields->SetResourceAmount(g, 9000);
+    MapObjectFields->AddBuildProgress(Players[3].AddBuilding(5, 3, 2), 0.0f, true);
+    // Derived data as a read leaves it (trees shade corners).
+    TheMap.UpdateShading(0, 0, -1, -1);
+}
+
+// Offset of the building count: header, preview, slots, theme, corners, first model, blocks.
+size_t BuildingsOffset(const std::vector<unsigned char>& f)
+{
+    auto u32 = [&](size_t at) { return uint32_t(f[at]) | uint32_t(f[at + 1]) << 8 | uint32_t(f[at + 2]) << 16 |
+                                       uint32_t(f[at + 3]) << 24; };
+    const size_t w = u32(0), h = u32(4);
+    size_t at = 8 + w * h * 2;
+    for (int s = 0; s < 8; ++s)
+    {
+        at += 1 + f[at] + 1;
+        at += 1 + f[at] + 1;
+        at += 24 + 1 + 4;
+        at += 4 + u32(at) * 8;
+        at += 4 + u32(at) * 5;
+        at += 4 + u32(at) * 5;
+        at += 8;
+    }
+    return at + 4 + (w + 1) * (h + 1) * 9 + 4 + w * h * 7;
+}
+
+void Put32(std::vector<unsigned char>& f, size_t at, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        f[at + i] = static_cast<unsigned char>(v >> (8 * i));
+}
+} // namespace
+
+TEST_F(MapFileTest, RoundTripTable)
+{
+    struct Case
+    {
+        int w, h, theme;
+    } cases[] = {{1, 1, 0}, {64, 64, 1}, {256, 200, 3}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        BuildMap(c.w, c.h, c.theme);
+        const std::vector<unsigned char> first = Write();
+        ASSERT_TRUE(Read(first, true));
+        EXPECT_EQ(TheMap.width, c.w);
+        EXPECT_EQ(TheMap.height, c.h);
+        EXPECT_EQ(TheMap.theme, c.theme);
+        const std::vector<unsigned char> second = Write();
+        ASSERT_EQ(first.size(), second.size());
+        const size_t preview = 8 + size_t(c.w) * c.h * 2;
+        const auto diff = std::mismatch(first.begin() + preview, first.end(), second.begin() + preview);
+        EXPECT_EQ(diff.first - first.begin(), static_cast<long>(first.size())) << "first difference";
+
+        // Slots: empty and 255-byte names, teams, allies, technology states.
+        EXPECT_STREQ(TheMap.playerDefaults[1].name.c_str(), "");
+        EXPECT_EQ(TheMap.playerDefaults[2].name.Length(), 255);
+        EXPECT_EQ(Players[0].team, 0); // stored team 1
+        EXPECT_EQ(Players[3].team, 0); // stored team 1 as well: allies
+        EXPECT_EQ(Players[0].ally[3], 1);
+        EXPECT_EQ(Players[0].ally[1], 0);
+        EXPECT_EQ(Players[0].ally[6], 1); // a Disabled slot
+        EXPECT_EQ(LocalPlayerIndex, 1);   // the last Local slot wins
+        EXPECT_EQ(Players[4].technologies[4].progress, 100.0f);
+        EXPECT_EQ(Players[4].technologies[56].enabled, 0);
+        EXPECT_EQ(Players[4].technologies[20].enabled, 1);
+        EXPECT_EQ(Players[4].unitAllowed[4], 0);
+        EXPECT_EQ(Players[4].buildingAllowed[14], 0);
+        EXPECT_EQ(Players[4].gold, 400);
+        if (c.w < 4)
+            continue;
+        // Objects come back in block order.
+        size_t at = BuildingsOffset(second);
+        ASSERT_EQ(second[at], 5u);
+        int last = -1;
+        for (int i = 0; i < 5; ++i)
+        {
+            const size_t rec = at + 4 + size_t(i) * 40;
+            const int key = int(second[rec + 4]) * 256 + second[rec + 8];
+            EXPECT_GT(key, last);
+            last = key;
+        }
+        CBuilding* tower = TheMap.Block(c.w - 1, c.h - 1).building;
+        ASSERT_NE(tower, nullptr);
+        EXPECT_EQ(tower->buildProgress, 100.0f);
+        EXPECT_EQ(MapObjectFields->GetTowerArchers(tower), 3);
+        EXPECT_EQ(MapObjectFields->GetSpecialId(tower), 77u);
+        CUnit* unit = TheMap.Block(c.w - 2, 0).unit;
+        ASSERT_NE(unit, nullptr);
+        EXPECT_STREQ(MapObjectFields->GetCustomName(unit), "Sir Test");
+        EXPECT_EQ(MapObjectFields->GetStance(unit), 1u);
+        EXPECT_EQ(MapObjectFields->GetResourceAmount(TheMap.Block(0, 0).building), 9000);
+    }
+}
+
+TEST_F(MapFileTest, FirstDecorationModelShiftsDecorations)
+{
+    BuildMap(8, 8, 0);
+    TheMap.Block(3, 3).decorationObject = 240;
+    TheMap.Block(4, 4).decorationObject = NoDecorationObject;
+    std::vector<unsigned char> f = Write();
+    const size_t first = BuildingsOffset(f) - 8 * 8 * 7 - 4;
+    Put32(f, first, 230);
+    ASSERT_TRUE(Read(f, true));
+    EXPECT_EQ(TheMap.Block(3, 3).decorationObject, 246);
+    EXPECT_EQ(TheMap.Block(4, 4).decorationObject, NoDecorationObject);
+}
+
+TEST_F(MapFileTest, DamagedFilesAreRefusedWhole)
+{
+    BuildMap(8, 8, 0);
+    const std::vector<unsigned char> good = Write();
+    const size_t buildings = BuildingsOffset(good);
+    const size_t preview = 8 + 8 * 8 * 2;
+    const size_t corners = buildings - 8 * 8 * 7 - 4 - 9 * 9 * 9;
+    struct Case
+    {
+        const char* name;
+        std::vector<unsigned char> bytes;
+    };
+    std::vector<Case> cases;
+    auto with = [&](const char* name, auto change) {
+        std::vector<unsigned char> f = good;
+        change(f);
+        cases.push_back({name, f});
+    };
+    with("width 0", [](auto& f) { Put32(f, 0, 0); });
+    with("width 300", [](auto& f) { Put32(f, 0, 300); });
+    for (size_t cut : {size_t(4), preview - 1, preview + 10, corners - 2, corners + 50, buildings - 3, buildings + 30,
+                       good.size() - 70, good.size() - 1})
+        with("truncated", [cut](auto& f) { f.resize(cut); });
+    with("building count past the end", [&](auto& f) { Put32(f, buildings, 1000000); });
+    with("owner 8", [&](auto& f) { Put32(f, buildings + 4 + 40, 8); });
+    with("footprint past the edge", [&](auto& f) { Put32(f, buildings + 4 + 40 * 4 + 4, 8); });
+    with("decoration 400", [&](auto& f) {
+        f[corners + 9 * 9 * 9 + 4 + 5] = 400 & 255;
+        f[corners + 9 * 9 * 9 + 4 + 6] = 400 >> 8;
+    });
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        BuildMap(8, 8, 0);
+        const char* reason = nullptr;
+        EXPECT_FALSE(Read(c.bytes, false, &reason));
+        EXPECT_NE(reason, nullptr);
+        // Nothing applied: the old map stands.
+        EXPECT_EQ(TheMap.width, 8);
+        EXPECT_NE(TheMap.Block(7, 7).building, nullptr);
+        // Through the file: logged, then a new 64 x 64 map.
+        SaveBytes("bad.world", c.bytes);
+        LoadMapFile(TheMap, "bad.world", false);
+        EXPECT_NE(Log().find("Damaged file: bad.world"), std::string::npos);
+        EXPECT_EQ(TheMap.width, 64);
+        EXPECT_EQ(TheMap.height, 64);
+        TheLog.Create((folder + "test.log").c_str());
+    }
+}
+
+TEST_F(MapFileTest, PairsOutOfRangeAreIgnored)
+{
+    BuildMap(4, 4, 0);
+    std::vector<unsigned char> f = Write();
+    // Slot 0: the first technology pair's id becomes 61, the first unit pair's cast 36.
+    const size_t slot = 8 + 4 * 4 * 2;
+    const size_t techs = slot + 1 + f[slot] + 1 + 1 + f[slot + 1 + f[slot] + 1] + 1 + 24 + 1 + 4;
+    Put32(f, techs + 4, 61);
+    Put32(f, techs + 4 + 61 * 8 + 4, 36);
+    ASSERT_TRUE(Read(f, false));
+    EXPECT_EQ(TheMap.playerDefaults[0].technologyStates[0], uint32_t(TECHSTATE_DISABLED)); // default stays
+    EXPECT_EQ(TheMap.playerDefaults[0].unitEnabled[0], 0);
+}
+
+TEST_F(MapFileTest, UnsafeScriptNamesTakeTheEmptyPath)
+{
+    for (const char* name : {"..\\x", "/x", "C:\\x"})
+    {
+        SCOPED_TRACE(name);
+        BuildMap(4, 4, 0);
+        TheMap.playerDefaults[3].scriptName = name;
+        const std::vector<unsigned char> f = Write();
+        TheLog.Create((folder + "test.log").c_str());
+        ASSERT_TRUE(Read(f, false));
+        EXPECT_NE(Log().find(std::string("Unsafe path refused")), std::string::npos);
+        EXPECT_EQ(Log().find("Maps\\Scripts\\"), std::string::npos);
+    }
+}
+
+TEST_F(MapFileTest, EditorKeepsNamesAndGameTranslates)
+{
+    {
+        std::filesystem::create_directories(folder + "Locale/English");
+        std::ofstream(folder + "Locale/English/names.txt") << "MAP_PLAYER_NAME, \"Lord Brandt\"\r\n"
+                                                             "MAP_UNIT_NAME, \"Old Tom\"\r\n";
+    }
+    ASSERT_TRUE(TheLocalizer.LoadFile("Locale\\English\\names.txt"));
+    ThePlayerProfiles.AddProfile("Hero");
+    BuildMap(8, 8, 0);
+    TheMap.playerDefaults[1].name = "MAP_PLAYER_NAME"; // Local
+    TheMap.playerDefaults[4].name = "MAP_PLAYER_NAME"; // Computer
+    MapObjectFields->SetCustomName(TheMap.Block(6, 0).unit, "MAP_UNIT_NAME");
+    const std::vector<unsigned char> f = Write();
+
+    ASSERT_TRUE(Read(f, true));
+    EXPECT_STREQ(TheMap.playerDefaults[1].name.c_str(), "MAP_PLAYER_NAME");
+    EXPECT_STREQ(TheMap.playerDefaults[4].name.c_str(), "MAP_PLAYER_NAME");
+    EXPECT_STREQ(MapObjectFields->GetCustomName(TheMap.Block(6, 0).unit), "MAP_UNIT_NAME");
+    // Saved from the editor, the names stay raw.
+    const std::vector<unsigned char> again = Write();
+    ASSERT_EQ(again.size(), f.size());
+    const size_t preview = 8 + 8 * 8 * 2;
+    EXPECT_EQ(std::mismatch(again.begin() + preview, again.end(), f.begin() + preview).first - again.begin(),
+              static_cast<long>(f.size()));
+
+    ASSERT_TRUE(Read(f, false));
+    EXPECT_STREQ(TheMap.playerDefaults[1].name.c_str(), "Hero");
+    EXPECT_STREQ(TheMap.playerDefaults[4].name.c_str(), "Lord Brandt");
+    EXPECT_STREQ(Players[4].name.c_str(), "Lord Brandt");
+    EXPECT_STREQ(MapObjectFields->GetCustomName(TheMap.Block(6, 0).unit), "Old Tom");
+}
+
+TEST_F(MapFileTest, MissingFileGivesNewMapAndLogOrder)
+{
+    LoadMapFile(TheMap, "none.world", false);
+    EXPECT_EQ(TheMap.width, 64);
+    EXPECT_NE(Log().find("Loading map file: none.world\r\nMap file not found, creating new 64x64 map"),
+              std::string::npos);
+
+    BuildMap(8, 8, 0);
+    SaveBytes("good.world", Write());
+    TheLog.Create((folder + "test.log").c_str());
+    TheMap.yaw = 10.0f;
+    LoadMapFile(TheMap, "good.world", false);
+    EXPECT_EQ(TheMap.yaw, 315.0f);
+    const std::string log = Log();
+    size_t at = 0;
+    for (const char* line : {"Loading map file: good.world", "Initializing players", "Loading heights/shades",
+                             "Loading tiles", "Loading buildings", "Loading units", "Loading weather", "Loading end"})
+    {
+        at = log.find(line, at);
+        EXPECT_NE(at, std::string::npos) << line;
+    }
+}
+
+TEST_F(MapFileTest, PreviewComesFromTheTerrainMinimap)
+{
+    if (!OpenDrawingDevice(320, 240))
+        GTEST_SKIP() << "no display device";
+    TearDown();
+    SetUp(); // the device has its own data folder: the themes again
+    BuildMap(5, 3, 0);
+    ASSERT_NE(TheMap.terrainMinimap, nullptr);
+    TheMap.terrainMinimap->Lock();
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x)
+            TheMap.terrainMinimap->SetPixel16(x, y, static_cast<uint16_t>(0x1000 + y * 16 + x));
+    TheMap.terrainMinimap->Unlock();
+    const std::vector<unsigned char> f = Write();
+    EXPECT_EQ(f[8], 0x00);
+    EXPECT_EQ(f[9], 0x10);
+    EXPECT_EQ(f[8 + (1 * 5 + 2) * 2], 0x12); // row y = 1, x = 2
+    SaveBytes("preview.world", f);
+    CTexture preview;
+    LoadMinimapPreview("preview.world", &preview);
+    EXPECT_EQ(preview.width, 5);
+    EXPECT_EQ(preview.height, 3);
+    EXPECT_EQ(preview.code, 16);
+    preview.Lock();
+    ASSERT_NE(preview.lockedBits, nullptr);
+    EXPECT_EQ(preview.lockedBits[1 * (preview.lockedPitch / 2) + 2], 0x1012);
+    preview.Unlock();
+    TheMap.Free();
+    preview.Release();
+    CloseDrawingDevice();
+}
+
+TEST_F(MapFileTest, SampleMapsOfTheKitLoad)
+{
+    const std::string tool = std::string(VORNK_BINARY_DIR) + "/tools/gen_maps";
+    if (!std::filesystem::exists(tool))
+        GTEST_SKIP() << "gen_maps is not built";
+    ASSERT_EQ(system(("'" + tool + "' '" + folder + "' >/dev/null").c_str()), 0);
+    int maps = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder + "Maps"))
+    {
+        const std::string name = "Maps\\" + entry.path().filename().string();
+        SCOPED_TRACE(name);
+        TheLog.Create((folder + "test.log").c_str());
+        LoadMapFile(TheMap, name.c_str(), false);
+        EXPECT_NE(Log().find("Loading end"), std::string::npos);
+        EXPECT_EQ(Log().find("Damaged file"), std::string::npos);
+        EXPECT_GE(TheMap.width, 48);
+        EXPECT_EQ(TheMap.playerDefaults[0].playerType, uint32_t(PLAYER_LOCAL));
+        EXPECT_GT(Players[0].unitCount, 0);
+        int resources = 0;
+        for (int x = 0; x < TheMap.width; ++x)
+            for (int y = 0; y < TheMap.height; ++y)
+                resources += TheMap.Block(x, y).building && TheMap.Block(x, y).building->owner == -1;
+        EXPECT_GT(resources, 10);
+        ++maps;
+    }
+    EXPECT_EQ(maps, 5);
+}
+
+TEST_F(MapFileTest, LongNamesAreCutTo255Bytes)
+{
+    BuildMap(4, 4, 0);
+    TheMap.playerDefaults[5].name = std::string(300, 'a').c_str();
+    TheMap.playerDefaults[5].scriptName = std::string(256, 's').c_str();
+    ASSERT_TRUE(Read(Write(), true));
+    EXPECT_EQ(TheMap.playerDefaults[5].name.c_str(), std::string(255, 'a'));
+    EXPECT_EQ(TheMap.playerDefaults[5].scriptName.c_str(), std::string(255, 's'));
+    EXPECT_STREQ(TheMap.playerDefaults[6].name.c_str(), "Player 7");
+}

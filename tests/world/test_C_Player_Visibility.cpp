@@ -1,0 +1,410 @@
+#include "buildings/C_Building.h"
+#include "engine/C_Config.h"
+#include "engine/C_File.h"
+#include "engine/C_Localizer.h"
+#include "engine/GlobalFunc.h"
+#include "platform/P_System.h"
+#include "ui/C_MessageLog.h"
+#include "units/C_Unit.h"
+#include "world/C_Player.h"
+#include "world/C_PlayerServices.h"
+#include "world/C_RangeTable.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+namespace
+{
+class MarkerServices : public CPlayerServices
+{
+  public:
+    void AddMinimapMarker(int x, int y, uint32_t colour) override
+    {
+        markers++;
+        lastX = x;
+        lastY = y;
+        lastColour = colour;
+    }
+    int markers = 0, lastX = -1, lastY = -1;
+    uint32_t lastColour = 0;
+};
+
+class VisibilityTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/vornk_view_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = std::string(pattern) + "/";
+        std::filesystem::create_directories(dir + "Locale/English");
+        std::ofstream(dir + "Locale/English/test.txt", std::ios::binary)
+            << "MSG_BEINGATTACKED, \"Attacked by %s (%d)\"\r\n";
+        MountDataFile(dir.c_str(), 0);
+        TheLocalizer.Init(64);
+        ASSERT_TRUE(TheLocalizer.LoadFile("Locale\\English\\test.txt"));
+        MessageLog.Init();
+        saved = PlayerServices;
+        PlayerServices = &services;
+        LocalPlayerIndex = 0;
+        Config.FogOfWar = 1;
+        Config.SpareValue = 2;
+        SetMapSize(8, 8);
+        for (int i = 0; i < PlayerCount; i++)
+            Players[i].Init(i, i, i == 1 ? PLAYER_COMPUTER : PLAYER_LOCAL, nullptr);
+        Players[2].name = "Grim";
+    }
+    void TearDown() override
+    {
+        for (CPlayer& p : Players)
+            p.Free();
+        PlayerServices = saved;
+        plat::ClearTestClock();
+        MessageLog.Free();
+        TheLocalizer.Clear();
+        MountDataFile("", 0);
+        std::filesystem::remove_all(dir);
+        Config.FogOfWar = 1;
+        Config.SpareValue = 2;
+        SetMapSize(0, 0);
+    }
+    static void SetMapSize(int w, int h)
+    {
+        TheMap.width = w;
+        TheMap.height = h;
+    }
+
+    std::string dir;
+    MarkerServices services;
+    CPlayerServices* saved = nullptr;
+};
+} // namespace
+
+TEST_F(VisibilityTest, FogOfWarLevels)
+{
+    CPlayer& p = Players[0];
+    const int level = 201, dim = 100, half = 150; // 201 x 50 / 100 = 100; (201 + 100) / 2 = 150
+    auto reset = [&]
+    {
+        std::memset(p.explored, 0, sizeof(p.explored));
+        for (int x = 0; x <= 8; x++)
+            for (int y = 0; y <= 8; y++)
+                p.explored[x * MapCornerSize + y] = level;
+        p.explored[8 * MapCornerSize + 3] = 7; // the corner beyond the last block: never read
+        std::memset(p.unitSight, 0, sizeof(p.unitSight));
+        std::memset(p.buildingSight, 0, sizeof(p.buildingSight));
+        for (int x = 0; x < 8; x++)
+            for (int y = 0; y < 8; y++)
+                p.unitSight[x * MapMaxSize + y] = 1;
+    };
+    auto hide = [&](int x, int y) { p.unitSight[x * MapMaxSize + y] = 0; };
+    struct Case
+    {
+        const char* what;
+        int x, y;
+        std::function<void()> setup;
+        int off, mode0, mode1, mode2;
+    };
+    const Case cases[] = {
+        {"seen", 3, 3, [] {}, level, level, level, level},
+        {"seen by a building only", 3, 3,
+         [&]
+         {
+             hide(3, 3);
+             p.buildingSight[3 * MapMaxSize + 3] = 1;
+         },
+         level, level, level, level},
+        {"side unseen", 3, 3, [&] { hide(4, 3); }, level, level, half, half},
+        {"upper side unseen", 3, 3, [&] { hide(3, 2); }, level, level, half, half},
+        {"only a diagonal unseen", 3, 3, [&] { hide(4, 4); }, level, level, level, half},
+        {"other diagonal unseen", 3, 3, [&] { hide(2, 4); }, level, level, level, half},
+        {"not seen", 3, 3, [&] { hide(3, 3); }, level, dim, dim, dim},
+        {"edge: x = width reads the last block", 8, 3, [] {}, level, level, level, level},
+        {"edge: last block, side unseen", 8, 3, [&] { hide(6, 3); }, level, level, half, half},
+        {"edge: last block unseen", 8, 3, [&] { hide(7, 3); }, level, dim, dim, dim},
+        {"corner block, diagonal unseen", 7, 7, [&] { hide(6, 6); }, level, level, level, half},
+        {"far corner 8,8", 8, 8, [&] { hide(6, 7); }, level, level, half, half},
+        {"origin", 0, 0, [&] { hide(1, 1); }, level, level, level, half},
+    };
+    for (const Case& c : cases)
+    {
+        const int expected[4] = {c.off, c.mode0, c.mode1, c.mode2};
+        for (int variant = 0; variant < 4; variant++)
+        {
+            reset();
+            c.setup();
+            Config.FogOfWar = variant == 0 ? 0 : 1;
+            Config.SpareValue = variant == 0 ? 2 : variant - 1;
+            EXPECT_EQ(p.GetFogOfWarLevel(c.x, c.y), expected[variant]) << c.what << ", variant " << variant;
+        }
+    }
+    // Fog off: an explored block is visible whatever the sight; fog on: sight decides.
+    reset();
+    hide(2, 2);
+    Config.FogOfWar = 0;
+    EXPECT_TRUE(p.IsBlockVisible(2, 2));
+    EXPECT_TRUE(p.IsBlockExploredAndVisible(2, 2));
+    Config.FogOfWar = 1;
+    EXPECT_FALSE(p.IsBlockVisible(2, 2));
+    EXPECT_FALSE(p.IsBlockExploredAndVisible(2, 2));
+    p.explored[1 * MapCornerSize + 1] = 0;
+    EXPECT_TRUE(p.IsBlockVisible(1, 1));
+    EXPECT_FALSE(p.IsBlockExploredAndVisible(1, 1));
+}
+
+TEST_F(VisibilityTest, SightCountsPairAndNeverWrap)
+{
+    SetMapSize(32, 32);
+    CRangeTable falloff[6];
+    falloff[5].BuildWithFalloff(1, 7);
+    CRangeTable* savedFalloff = FalloffRanges;
+    FalloffRanges = falloff;
+    CPlayer& p = Players[0];
+
+    p.AddBuildingSight(10, 10, 11, 12, 1);
+    int covered = 0;
+    for (int x = 0; x < 32; x++)
+        for (int y = 0; y < 32; y++)
+            covered += p.buildingSight[x * MapMaxSize + y];
+    EXPECT_EQ(p.buildingSight[10 * MapMaxSize + 10], 1);
+    EXPECT_EQ(p.buildingSight[11 * MapMaxSize + 12], 1);
+    EXPECT_EQ(p.buildingSight[4 * MapMaxSize + 11], 1);  // six blocks left of the footprint
+    EXPECT_EQ(p.buildingSight[3 * MapMaxSize + 11], 0);  // seven: outside
+    EXPECT_EQ(p.buildingSight[11 * MapMaxSize + 18], 1); // six below
+    EXPECT_GT(covered, 6 + 4 * 6 * 2);
+    EXPECT_LT(covered, 14 * 15);
+    p.AddBuildingSight(10, 10, 11, 12, -1);
+    for (int i = 0; i < MapBlockCount; i++)
+        ASSERT_EQ(p.buildingSight[i], 0) << i;
+
+    // Near the map's edge the cells outside are skipped.
+    p.AddBuildingSight(0, 0, 1, 1, 1);
+    p.AddBuildingSight(0, 0, 1, 1, -1);
+    for (int i = 0; i < MapBlockCount; i++)
+        ASSERT_EQ(p.buildingSight[i], 0) << i;
+
+    // 300 overlapping unit sights: the block stays visible until the last one leaves.
+    CRangeTable disc;
+    disc.Build(0, 3, false, nullptr);
+    for (int i = 0; i < 300; i++)
+        p.AddUnitSight(5, 5, &disc, 1);
+    EXPECT_EQ(p.unitSight[5 * MapMaxSize + 5], 300);
+    EXPECT_TRUE(p.IsBlockVisible(5, 5));
+    for (int i = 0; i < 299; i++)
+        p.AddUnitSight(5, 5, &disc, -1);
+    EXPECT_TRUE(p.IsBlockVisible(5, 5));
+    p.AddUnitSight(5, 5, &disc, -1);
+    EXPECT_FALSE(p.IsBlockVisible(5, 5));
+    p.AddUnitSight(5, 5, &disc, -1); // an unpaired removal stops at zero
+    EXPECT_EQ(p.unitSight[5 * MapMaxSize + 5], 0);
+    FalloffRanges = savedFalloff;
+}
+
+namespace
+{
+class WideBuilding : public CBuilding
+{
+  public:
+    WideBuilding() : CBuilding(6, 6, 0) {}
+    int GetWidth() override { return 2; }
+    int GetHeight() override { return 2; }
+};
+} // namespace
+
+TEST_F(VisibilityTest, ExploreAreaLightsFootprintsAndRecoloursLocally)
+{
+    SetMapSize(16, 16);
+    for (int i = 0; i < MapCornerCount; i++)
+    {
+        TheMap.CornerShade[i] = 0xFFFFFF;
+        TheMap.cornerColour[i] = 0;
+    }
+    WideBuilding keep;
+    for (int x = 6; x < 8; x++)
+        for (int y = 6; y < 8; y++)
+            TheMap.Block(x, y).building = &keep;
+    CRangeTable table;
+    table.Build(0, 2, false, nullptr); // (0, 0), its sides and diagonals
+    ASSERT_EQ(table.count, 9);
+    for (int i = 0; i < table.count; i++)
+        table.entries[i].intensity = 180;
+
+    Players[0].ExploreArea(5, 6, &table); // reaches blocks (6, 5..7); (6, 6) and (6, 7) are the keep's
+    const int corner77 = 7 * MapCornerSize + 7;
+    EXPECT_EQ(Players[0].explored[corner77], 180); // out of range, lit through the footprint
+    EXPECT_EQ(Players[0].explored[5 * MapCornerSize + 6], 180);
+    EXPECT_EQ(Players[0].explored[8 * MapCornerSize + 6], 0);
+    EXPECT_EQ(TheMap.cornerColour[corner77], GlobalFunc::ScaleColor(0xFFFFFF, 180));
+
+    // Another player's exploration leaves the colours alone; negatives are skipped.
+    Players[3].ExploreArea(0, 0, &table);
+    EXPECT_EQ(Players[3].explored[0], 180);
+    EXPECT_EQ(Players[3].explored[1 * MapCornerSize + 1], 180);
+    EXPECT_EQ(TheMap.cornerColour[0], 0u);
+    // Levels only rise.
+    for (int i = 0; i < table.count; i++)
+        table.entries[i].intensity = 90;
+    Players[0].ExploreArea(5, 6, &table);
+    EXPECT_EQ(Players[0].explored[5 * MapCornerSize + 6], 180);
+    // Corners run to width and height inclusive.
+    Players[0].ExploreArea(16, 16, &table);
+    EXPECT_EQ(Players[0].explored[16 * MapCornerSize + 16], 90);
+    EXPECT_EQ(Players[0].explored[15 * MapCornerSize + 15], 90);
+    EXPECT_EQ(Players[0].explored[17 * MapCornerSize + 16], 0);
+
+    // The refresh recolours the outer four blocks of the range from the fog level, for the local
+    // player only; whole recolours everything.
+    Config.FogOfWar = 0;
+    CRangeTable wide;
+    wide.Build(0, 6, false, nullptr); // last distance 58: the outer ring starts at 18
+    const int corner86 = 8 * MapCornerSize + 6, corner66 = 6 * MapCornerSize + 6;
+    Players[0].explored[corner86] = 120;
+    TheMap.cornerColour[corner86] = 0;
+    TheMap.cornerColour[corner66] = 0;
+    Players[3].RefreshFogColours(6, 6, &wide, true);
+    EXPECT_EQ(TheMap.cornerColour[corner86], 0u);
+    Players[0].RefreshFogColours(6, 6, &wide, false);
+    EXPECT_EQ(TheMap.cornerColour[corner86], GlobalFunc::ScaleColor(0xFFFFFF, 120)); // distance 20
+    EXPECT_EQ(TheMap.cornerColour[corner66], 0u);                                    // distance 0
+    Players[0].RefreshFogColours(6, 6, &wide, true);
+    EXPECT_EQ(TheMap.cornerColour[corner66], GlobalFunc::ScaleColor(0xFFFFFF, 180));
+    for (int x = 6; x < 8; x++)
+        for (int y = 6; y < 8; y++)
+            TheMap.Block(x, y).building = nullptr;
+}
+
+namespace
+{
+struct AlertWorld
+{
+    CUnit* victim;      // player 0 (local), block (20, 20): cell (1, 1)
+    CUnit* neighbour;   // player 0, block (40, 20): cell (2, 1)
+    CUnit* aiVictim;    // player 1 (computer)
+    CUnit* attacker;    // player 2
+    CUnit* ownAttacker; // player 0
+};
+
+AlertWorld MakeAlertWorld()
+{
+    AlertWorld w;
+    w.victim = Players[0].AddUnit(2, 20, 20);
+    w.neighbour = Players[0].AddUnit(2, 40, 20);
+    w.aiVictim = Players[1].AddUnit(2, 20, 20);
+    w.attacker = Players[2].AddUnit(2, 21, 20);
+    w.ownAttacker = Players[0].AddUnit(2, 22, 20);
+    return w;
+}
+} // namespace
+
+TEST_F(VisibilityTest, AttackAlertsAcrossClockValues)
+{
+    SetMapSize(64, 64);
+    for (uint32_t start : {1000u, 0xFFFF0000u})
+    {
+        SCOPED_TRACE(start);
+        for (int i = 0; i < PlayerCount; i++)
+            Players[i].Init(i, i, i == 1 ? PLAYER_COMPUTER : PLAYER_LOCAL, nullptr);
+        MessageLog.Init();
+        services.markers = 0;
+        AlertWorld w = MakeAlertWorld();
+        CPlayer& local = Players[0];
+        auto at = [&](uint32_t offset) { plat::SetTestClock(start + offset); };
+
+        at(0);
+        local.OnUnitAttacked(w.victim, w.attacker, true);
+        EXPECT_EQ(MessageLog.count, 1);
+        EXPECT_STREQ(MessageLog.entries[0].text, "Attacked by Grim (%d)");
+        EXPECT_EQ(MessageLog.entries[0].colour, 0xFF0000u);
+        EXPECT_EQ(services.markers, 1);
+        const TAttackAlert& cell = local.attackAlerts[1 * 16 + 1];
+        EXPECT_EQ(cell.tick, start);
+        EXPECT_EQ(cell.unit, w.victim);
+        EXPECT_EQ(cell.attacker, w.attacker);
+        const TAttackAlert& primed = local.attackAlerts[2 * 16 + 1];
+        EXPECT_EQ(primed.tick, start - 30000);
+        EXPECT_EQ(primed.attacker, w.attacker);
+        EXPECT_EQ(local.attackAlerts[3 * 16 + 1].tick, 0u); // two cells away
+        EXPECT_TRUE(local.WasAttackedRecently(20, 20));
+
+        // A repeat inside the window is silent but renews the tick.
+        at(50000);
+        local.OnUnitAttacked(w.victim, w.attacker, true);
+        EXPECT_EQ(MessageLog.count, 1);
+        EXPECT_EQ(cell.tick, start + 50000);
+        // Next door within half a window of the renewal: silent.
+        at(50000 + 30000);
+        local.OnUnitAttacked(w.neighbour, w.attacker, true);
+        EXPECT_EQ(MessageLog.count, 1);
+        // Back in the first cell more than a window after its last renewal (at 80000, as a
+        // neighbour of the cell just hit, half a window back): rings again.
+        at(80000 - 30000 + 60001);
+        local.OnUnitAttacked(w.victim, w.attacker, true);
+        EXPECT_EQ(MessageLog.count, 2);
+        EXPECT_EQ(services.markers, 2);
+        at(110001 + 60000);
+        EXPECT_TRUE(local.WasAttackedRecently(20, 20));
+        at(110001 + 60001);
+        EXPECT_FALSE(local.WasAttackedRecently(20, 20));
+        // Hit by one of its own: the tick moves, nothing is said.
+        local.OnUnitAttacked(w.victim, w.ownAttacker, true);
+        EXPECT_EQ(MessageLog.count, 2);
+        EXPECT_TRUE(local.WasAttackedRecently(20, 20));
+
+        // The computer player: window 5,000 ms, told only of another owner's attacker, no message.
+        CPlayer& ai = Players[1];
+        at(300000);
+        ai.OnUnitAttacked(w.aiVictim, w.attacker, true);
+        EXPECT_EQ(ai.computerAI.attackedCount, 1);
+        at(304000);
+        ai.OnUnitAttacked(w.aiVictim, w.attacker, true);
+        EXPECT_EQ(ai.computerAI.attackedCount, 1);
+        at(309001);
+        ai.OnUnitAttacked(w.aiVictim, w.attacker, false); // notify off
+        EXPECT_EQ(ai.computerAI.attackedCount, 1);
+        at(314002);
+        CUnit* friendly = Players[1].AddUnit(3, 20, 21);
+        ai.OnUnitAttacked(w.aiVictim, friendly, true);
+        EXPECT_EQ(ai.computerAI.attackedCount, 1);
+        at(319003);
+        ai.OnUnitAttacked(w.aiVictim, w.attacker, true);
+        EXPECT_EQ(ai.computerAI.attackedCount, 2);
+        EXPECT_EQ(MessageLog.count, 2);
+        EXPECT_EQ(ai.attackAlerts[1 * 16 + 1].unit, nullptr); // words are stored for the local player only
+
+        // A dead attacker disappears from every player's cells.
+        at(400000);
+        local.OnUnitAttacked(w.victim, w.attacker, true);
+        ASSERT_EQ(local.attackAlerts[2 * 16 + 2].attacker, w.attacker);
+        Players[2].RemoveUnit(w.attacker);
+        for (const CPlayer& p : Players)
+            for (const TAttackAlert& c : p.attackAlerts)
+                ASSERT_NE(c.attacker, w.attacker);
+        EXPECT_FALSE(local.WasAttackedRecently(20, 20));
+        delete w.attacker;
+    }
+}
+
+TEST_F(VisibilityTest, BuildingAlertsUseTheFootprintCentre)
+{
+    SetMapSize(64, 64);
+    plat::SetTestClock(5000);
+    CBuilding* barracks = Players[0].AddBuilding(2, 31, 15);
+    CUnit* attacker = Players[2].AddUnit(2, 30, 30);
+    Players[0].OnBuildingAttacked(barracks, attacker, true);
+    const TAttackAlert& cell = Players[0].attackAlerts[1 * 16 + 0]; // (31 + 0, 15 + 0) / 16
+    EXPECT_EQ(cell.building, barracks);
+    EXPECT_EQ(cell.tick, 5000u);
+    EXPECT_EQ(services.lastX, 31);
+    EXPECT_EQ(services.lastY, 15);
+    barracks->buildProgress = 100.0f;
+    Players[0].RemoveBuilding(barracks);
+    EXPECT_EQ(cell.building, nullptr);
+    EXPECT_EQ(cell.tick, 0u);
+    TheMap.Block(31, 15).building = nullptr;
+    delete barracks;
+}

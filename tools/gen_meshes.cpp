@@ -1,0 +1,288 @@
+// Writes the kit's first meshes in the ".qjx" format with their textures: a warrior-like figure
+// with a stand and a walk animation and a hit box, a house-like building and the target mark.
+#include "engine/C_3DObject.h"
+#include "engine/C_TGA.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace
+{
+std::string Out;
+bool Ok = true;
+
+struct TVec
+{
+    float x, y, z;
+};
+TVec operator+(TVec a, TVec b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+TVec operator-(TVec a, TVec b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+TVec Cross(TVec a, TVec b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+float Dot(TVec a, TVec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+// Rotation about the x axis (a limb swinging forward and back) around a pivot.
+TVec SwingX(TVec p, TVec pivot, float degrees)
+{
+    float a = degrees * 3.14159265f / 180.0f, c = std::cos(a), s = std::sin(a);
+    TVec d = p - pivot;
+    return pivot + TVec{d.x, d.y * c - d.z * s, d.y * s + d.z * c};
+}
+
+// One frame's vertex records and the shared faces, built part by part.
+struct TBuilder
+{
+    std::vector<float> vertices; // x, y, z, nx, ny, nz
+    std::vector<TMeshFace> faces;
+    bool buildFaces = true;
+
+    int Add(TVec p, TVec n)
+    {
+        float rec[6] = {p.x, p.y, p.z, n.x, n.y, n.z};
+        vertices.insert(vertices.end(), rec, rec + 6);
+        return (int)(vertices.size() / 6) - 1;
+    }
+    // A quad with its own four vertices, wound so that (p1 - p0) x (p2 - p0) points along `outward`.
+    void Quad(TVec p0, TVec p1, TVec p2, TVec p3, TVec outward, float u0, float v0, float u1, float v1)
+    {
+        TVec c = Cross(p1 - p0, p2 - p0);
+        float len = std::sqrt(Dot(outward, outward));
+        TVec n = {outward.x / len, outward.y / len, outward.z / len};
+        float us[4] = {u0, u1, u1, u0}, vs[4] = {v0, v0, v1, v1};
+        TVec p[4] = {p0, p1, p2, p3};
+        if (Dot(c, outward) < 0)
+        {
+            std::swap(p[1], p[3]);
+            std::swap(us[1], us[3]);
+            std::swap(vs[1], vs[3]);
+        }
+        int base = Add(p[0], n);
+        for (int i = 1; i < 4; ++i)
+            Add(p[i], n);
+        if (!buildFaces)
+            return;
+        const int tri[2][3] = {{0, 1, 2}, {0, 2, 3}};
+        for (const auto& t : tri)
+        {
+            TMeshFace f{};
+            f.a = base + t[0];
+            f.b = base + t[1];
+            f.c = base + t[2];
+            for (int k = 0; k < 3; ++k)
+            {
+                f.u[k] = us[t[k]];
+                f.v[k] = vs[t[k]];
+            }
+            faces.push_back(f);
+        }
+    }
+    // A box from lo to hi, every corner passed through `place`; one texture square for all sides.
+    template <class Place> void Box(TVec lo, TVec hi, Place place, float u0, float v0, float u1, float v1)
+    {
+        auto P = [&](float x, float y, float z) { return place(TVec{x, y, z}); };
+        TVec c = place(TVec{(lo.x + hi.x) / 2, (lo.y + hi.y) / 2, (lo.z + hi.z) / 2});
+        auto side = [&](TVec a, TVec b, TVec d, TVec e) {
+            TVec mid = {(a.x + b.x + d.x + e.x) / 4, (a.y + b.y + d.y + e.y) / 4, (a.z + b.z + d.z + e.z) / 4};
+            Quad(a, b, d, e, mid - c, u0, v0, u1, v1);
+        };
+        side(P(lo.x, lo.y, lo.z), P(hi.x, lo.y, lo.z), P(hi.x, hi.y, lo.z), P(lo.x, hi.y, lo.z));
+        side(P(lo.x, lo.y, hi.z), P(hi.x, lo.y, hi.z), P(hi.x, hi.y, hi.z), P(lo.x, hi.y, hi.z));
+        side(P(lo.x, lo.y, lo.z), P(lo.x, hi.y, lo.z), P(lo.x, hi.y, hi.z), P(lo.x, lo.y, hi.z));
+        side(P(hi.x, lo.y, lo.z), P(hi.x, hi.y, lo.z), P(hi.x, hi.y, hi.z), P(hi.x, lo.y, hi.z));
+        side(P(lo.x, hi.y, lo.z), P(hi.x, hi.y, lo.z), P(hi.x, hi.y, hi.z), P(lo.x, hi.y, hi.z));
+        side(P(lo.x, lo.y, lo.z), P(hi.x, lo.y, lo.z), P(hi.x, lo.y, hi.z), P(lo.x, lo.y, hi.z));
+    }
+    // A hit box: eight consecutive corner vertices and six sides wound outward.
+    THitBox HitBox(TVec lo, TVec hi)
+    {
+        THitBox b{};
+        int k = (int)(vertices.size() / 6);
+        for (int i = 0; i < 8; ++i)
+        {
+            TVec p = {(i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z};
+            Add(p, TVec{0, 1, 0});
+            b.corner[i] = k + i;
+        }
+        const int sides[6][4] = {{0, 1, 3, 2}, {4, 5, 7, 6}, {0, 2, 6, 4}, {1, 3, 7, 5}, {2, 3, 7, 6}, {0, 1, 5, 4}};
+        const TVec outward[6] = {{0, 0, -1}, {0, 0, 1}, {-1, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, -1, 0}};
+        auto corner = [&](int i) {
+            return TVec{(i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z};
+        };
+        for (int s = 0; s < 6; ++s)
+        {
+            int idx[4] = {sides[s][0], sides[s][1], sides[s][2], sides[s][3]};
+            if (Dot(Cross(corner(idx[1]) - corner(idx[0]), corner(idx[2]) - corner(idx[0])), outward[s]) < 0)
+                std::swap(idx[1], idx[3]);
+            for (int i = 0; i < 4; ++i)
+                b.side[s][i] = k + idx[i];
+        }
+        return b;
+    }
+};
+
+// The figure at one pose: leg swing, arm swing and a body lift, feet on y = 0, facing -z.
+void BuildFigure(TBuilder& b, float leg, float arm, float lift, std::vector<THitBox>* boxes)
+{
+    // Texture squares of the 64 x 64 picture: skin, tunic (player colour), legs, weapon.
+    const float skin[4] = {0, 0, 0.5f, 0.5f}, tunic[4] = {0.5f, 0, 1, 0.5f}, legs[4] = {0, 0.5f, 0.5f, 1},
+                metal[4] = {0.5f, 0.5f, 1, 1};
+    auto still = [&](TVec p) { return TVec{p.x, p.y + lift, p.z}; };
+    auto swing = [&](TVec pivot, float deg) { return [=](TVec p) { return SwingX(TVec{p.x, p.y + lift, p.z}, TVec{pivot.x, pivot.y + lift, pivot.z}, deg); }; };
+    b.Box({-3, 0, -2}, {-0.5f, 11, 2}, swing({0, 11, 0}, leg), legs[0], legs[1], legs[2], legs[3]);
+    b.Box({0.5f, 0, -2}, {3, 11, 2}, swing({0, 11, 0}, -leg), legs[0], legs[1], legs[2], legs[3]);
+    b.Box({-4, 11, -2.5f}, {4, 21, 2.5f}, still, tunic[0], tunic[1], tunic[2], tunic[3]);
+    b.Box({-2.5f, 21, -2.5f}, {2.5f, 26, 2.5f}, still, skin[0], skin[1], skin[2], skin[3]);
+    b.Box({-6.5f, 12, -1.5f}, {-4, 21, 1.5f}, swing({0, 20, 0}, -arm), skin[0], skin[1], skin[2], skin[3]);
+    b.Box({4, 12, -1.5f}, {6.5f, 21, 1.5f}, swing({0, 20, 0}, arm), skin[0], skin[1], skin[2], skin[3]);
+    // A sword held forward in the right hand.
+    b.Box({4.75f, 11, -12}, {5.75f, 12.5f, -1}, swing({0, 20, 0}, arm), metal[0], metal[1], metal[2], metal[3]);
+    THitBox box = b.HitBox({-7, 0, -4}, {7, 27, 4});
+    if (boxes)
+        boxes->push_back(box);
+}
+
+void SaveMesh(const TMeshFile& mesh, const std::string& name)
+{
+    std::string path = Out + "/" + name;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    if (!WriteMeshFile(path.c_str(), mesh))
+    {
+        fprintf(stderr, "gen_meshes: cannot write %s\n", path.c_str());
+        Ok = false;
+    }
+}
+
+void SaveTexture(const CTGA& c, const std::string& name)
+{
+    std::string path = Out + "/" + name;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    if (!c.Save(path.c_str()))
+    {
+        fprintf(stderr, "gen_meshes: cannot write %s\n", path.c_str());
+        Ok = false;
+    }
+}
+
+void MakeAnimation(const std::string& name, int frames, float legAmp, float armAmp, float liftAmp)
+{
+    TMeshFile mesh;
+    for (int f = 0; f < frames; ++f)
+    {
+        float t = 2.0f * 3.14159265f * (float)f / (float)frames;
+        TBuilder b;
+        b.buildFaces = f == 0;
+        std::vector<THitBox> boxes;
+        BuildFigure(b, legAmp * std::sin(t), armAmp * std::sin(t), liftAmp * std::fabs(std::sin(t)), &boxes);
+        if (f == 0)
+        {
+            mesh.vertices = b.vertices;
+            mesh.faces = b.faces;
+            mesh.boxes = boxes;
+        }
+        mesh.frames.push_back(b.vertices);
+    }
+    SaveMesh(mesh, name);
+}
+
+void MakeWarrior()
+{
+    MakeAnimation("Objects/Units/Warrior/stand.qjx", 4, 0.0f, 4.0f, 0.4f);
+    MakeAnimation("Objects/Units/Warrior/walk.qjx", 8, 30.0f, 25.0f, 1.0f);
+    CTGA t;
+    t.Create(64, 64);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+        {
+            uint32_t c;
+            if (y < 32)
+                // Skin, and the tunic in player-colour mask pixels (red equals blue, no green).
+                c = x < 32 ? 0xE0B088 : (((uint32_t)(200 + ((x + y) & 7) * 4) * 0x010001u) & 0xFF00FF);
+            else
+                c = x < 32 ? 0x604828 : 0xC8C8D0;
+            if (x % 32 == 0 || y % 32 == 0 || x % 32 == 31 || y % 32 == 31)
+                c = (c >> 1) & 0x7F7F7F;
+            t.SetPixel(x, y, c);
+        }
+    SaveTexture(t, "Objects/Units/Warrior/texture.tga");
+}
+
+void MakeHouse()
+{
+    // 3 x 2 blocks (96 x 64 world units), walls 28 high, a ridge roof; centred on the origin.
+    TMeshFile mesh;
+    TBuilder b;
+    auto same = [](TVec p) { return p; };
+    const float wall[4] = {0, 0, 0.5f, 0.5f}, door[4] = {0.5f, 0, 1, 0.5f}, roof[4] = {0, 0.5f, 1, 1};
+    b.Box({-44, 0, -28}, {44, 28, 28}, same, wall[0], wall[1], wall[2], wall[3]);
+    // The door on the front (-z) side.
+    b.Quad({-7, 0, -28.5f}, {7, 0, -28.5f}, {7, 18, -28.5f}, {-7, 18, -28.5f}, {0, 0, -1}, door[0], door[3], door[2],
+           door[1]);
+    // Roof: two slopes and two gables.
+    TVec r0 = {-48, 28, -32}, r1 = {48, 28, -32}, r2 = {48, 28, 32}, r3 = {-48, 28, 32};
+    TVec k0 = {-48, 50, 0}, k1 = {48, 50, 0};
+    b.Quad(r0, r1, k1, k0, {0, 32, -22}, roof[0], roof[3], roof[2], roof[1]);
+    b.Quad(r3, r2, k1, k0, {0, 32, 22}, roof[0], roof[3], roof[2], roof[1]);
+    auto tri = [&](TVec a, TVec c, TVec d, TVec outward) {
+        b.Quad(a, c, d, d, outward, wall[0], wall[1], wall[2], wall[3]);
+    };
+    tri({-44, 28, -28}, {-44, 28, 28}, {-44, 48, 0}, {-1, 0, 0});
+    tri({44, 28, -28}, {44, 28, 28}, {44, 48, 0}, {1, 0, 0});
+    mesh.boxes.push_back(b.HitBox({-48, 0, -32}, {48, 50, 32}));
+    mesh.vertices = b.vertices;
+    mesh.faces = b.faces;
+    SaveMesh(mesh, "Objects/Buildings/House/finished.qjx");
+    CTGA t;
+    t.Create(64, 64);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+        {
+            uint32_t c;
+            if (y < 32 && x < 32)
+                c = (y % 8 == 7) ? 0x907050 : 0xD8C090; // plank wall
+            else if (y < 32)
+                c = (x > 34 && x < 61 && y > 2) ? 0x5A3A20 : 0xD8C090; // door
+            else
+                c = ((y / 4) & 1) ? 0xB03020 : 0xC84030; // roof tiles
+            t.SetPixel(x, y, c);
+        }
+    // A banner in the owner's colour (mask pixels) over the wall.
+    for (int y = 4; y < 14; ++y)
+        for (int x = 12; x < 20; ++x)
+            t.SetPixel(x, y, 0xC000C0);
+    SaveTexture(t, "Objects/Buildings/House/finished.tga");
+}
+// The order marker on the ground: a flat ring facing up (the particle system scales it by 2).
+void MakeTargetMark()
+{
+    TMeshFile mesh;
+    TBuilder b;
+    const int segments = 24;
+    for (int i = 0; i < segments; ++i)
+    {
+        float a0 = 2.0f * 3.14159265f * (float)i / segments, a1 = 2.0f * 3.14159265f * (float)(i + 1) / segments;
+        TVec p0 = {10 * std::cos(a0), 0.5f, 10 * std::sin(a0)}, p1 = {14 * std::cos(a0), 0.5f, 14 * std::sin(a0)};
+        TVec p2 = {14 * std::cos(a1), 0.5f, 14 * std::sin(a1)}, p3 = {10 * std::cos(a1), 0.5f, 10 * std::sin(a1)};
+        float u0 = (float)i / segments, u1 = (float)(i + 1) / segments;
+        b.Quad(p0, p1, p2, p3, {0, 1, 0}, u0, 0, u1, 1);
+    }
+    mesh.vertices = b.vertices;
+    mesh.faces = b.faces;
+    SaveMesh(mesh, "Particles/targetmark.qjx");
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2)
+    {
+        fprintf(stderr, "usage: gen_meshes <kit folder>\n");
+        return 2;
+    }
+    Out = argv[1];
+    MakeWarrior();
+    MakeHouse();
+    MakeTargetMark();
+    return Ok ? 0 : 1;
+}

@@ -1,0 +1,481 @@
+// Writes the kit's first pictures: the 46 cursor pictures, the loading backgrounds and bar, the
+// screenshot mark, the interface pictures and the default gamma ramp. Simple shapes, clear colours.
+#include "engine/C_File.h"
+#include "engine/C_TGA.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr uint32_t Key = 0x00FF0000; // pure red, alpha byte 0 as a 24-bit picture reads
+std::string Out;
+bool Ok = true;
+
+void Save(const CTGA& canvas, const std::string& name)
+{
+    std::string path = Out + "/" + name;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    if (!canvas.Save(path.c_str()))
+    {
+        fprintf(stderr, "gen_pictures: cannot write %s\n", path.c_str());
+        Ok = false;
+    }
+}
+
+// ---- Shapes on a boolean mask ----------------------------------------------------------------------
+struct TMask
+{
+    int w, h;
+    std::vector<uint8_t> bits;
+    TMask(int width, int height) : w(width), h(height), bits((size_t)width * height, 0) {}
+    void Set(int x, int y, uint8_t v = 1)
+    {
+        if (x >= 0 && y >= 0 && x < w && y < h)
+            bits[(size_t)y * w + x] = v;
+    }
+    uint8_t Get(int x, int y) const { return x >= 0 && y >= 0 && x < w && y < h ? bits[(size_t)y * w + x] : 0; }
+    void Rect(int x0, int y0, int x1, int y1, uint8_t v = 1)
+    {
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x)
+                Set(x, y, v);
+    }
+    void Polygon(const std::vector<float>& p, uint8_t v = 1)
+    {
+        size_t n = p.size() / 2;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+            {
+                float px = x + 0.5f, py = y + 0.5f;
+                bool in = false;
+                for (size_t i = 0, j = n - 1; i < n; j = i++)
+                {
+                    float xi = p[2 * i], yi = p[2 * i + 1], xj = p[2 * j], yj = p[2 * j + 1];
+                    if ((yi > py) != (yj > py) && px < (xj - xi) * (py - yi) / (yj - yi) + xi)
+                        in = !in;
+                }
+                if (in)
+                    Set(x, y, v);
+            }
+    }
+    // A thick segment: every pixel centre within r of it.
+    void Line(float x0, float y0, float x1, float y1, float r, uint8_t v = 1)
+    {
+        float dx = x1 - x0, dy = y1 - y0, len2 = dx * dx + dy * dy;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+            {
+                float px = x + 0.5f - x0, py = y + 0.5f - y0;
+                float t = len2 > 0 ? std::clamp((px * dx + py * dy) / len2, 0.0f, 1.0f) : 0.0f;
+                float ex = px - t * dx, ey = py - t * dy;
+                if (ex * ex + ey * ey <= r * r)
+                    Set(x, y, v);
+            }
+    }
+    void Ring(float cx, float cy, float r0, float r1, uint8_t v = 1)
+    {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+            {
+                float dx = x + 0.5f - cx, dy = y + 0.5f - cy, d = std::sqrt(dx * dx + dy * dy);
+                if (d >= r0 && d <= r1)
+                    Set(x, y, v);
+            }
+    }
+    void Disc(float cx, float cy, float r, uint8_t v = 1) { Ring(cx, cy, -1.0f, r, v); }
+};
+
+// ---- Text through FreeType -------------------------------------------------------------------------
+FT_Library Library = nullptr;
+FT_Face Face = nullptr;
+
+// Draws text with its baseline at y; solid draws coverage >= 128 as full colour (for keyed pictures).
+int DrawText(CTGA& c, int x, int y, const char* text, int pixels, uint32_t color, bool solid = false,
+             bool measureOnly = false)
+{
+    if (!Face)
+        return 0;
+    FT_Set_Pixel_Sizes(Face, 0, (FT_UInt)pixels);
+    int pen = x;
+    for (const char* p = text; *p; ++p)
+    {
+        if (FT_Load_Char(Face, (unsigned char)*p, FT_LOAD_RENDER))
+            continue;
+        FT_GlyphSlot g = Face->glyph;
+        if (!measureOnly)
+            for (int row = 0; row < (int)g->bitmap.rows; ++row)
+                for (int col = 0; col < (int)g->bitmap.width; ++col)
+                {
+                    int k = g->bitmap.buffer[(size_t)row * g->bitmap.pitch + col];
+                    int px = pen + g->bitmap_left + col, py = y - g->bitmap_top + row;
+                    if (px < 0 || py < 0 || px >= c.width || py >= c.height || k == 0)
+                        continue;
+                    if (solid)
+                    {
+                        if (k >= 128)
+                            c.SetPixel(px, py, color);
+                        continue;
+                    }
+                    uint32_t d = c.GetPixel(px, py), out = d & 0xFF000000;
+                    for (int s = 0; s < 24; s += 8)
+                    {
+                        int dv = (int)((d >> s) & 0xFF), sv = (int)((color >> s) & 0xFF);
+                        out |= (uint32_t)((dv * (255 - k) + sv * k) / 255) << s;
+                    }
+                    c.SetPixel(px, py, out);
+                }
+        pen += (int)((g->advance.x + 32) >> 6);
+    }
+    return pen - x;
+}
+
+void DrawTextCentred(CTGA& c, int cx, int y, const char* text, int pixels, uint32_t color, bool solid = false)
+{
+    int w = DrawText(c, 0, 0, text, pixels, color, solid, true);
+    DrawText(c, cx - w / 2, y, text, pixels, color, solid);
+}
+
+// ---- Cursors -----------------------------------------------------------------------------------------
+struct TCursor
+{
+    const char* name;
+    int hotX, hotY;
+    uint32_t color;
+};
+
+const TCursor Cursors[23] = {
+    {"arrow", 0, 0, 0xF0F0F0},         {"wait", 15, 15, 0xF0C020},      {"cross", 15, 15, 0xF0F0F0},
+    {"magnify", 11, 11, 0x80C0FF},     {"attack", 0, 0, 0xD0D8E0},      {"defend", 0, 0, 0x3070E0},
+    {"attack-ground", 11, 8, 0xF06030}, {"build-repair", 12, 12, 0xC08040}, {"chop-tree", 15, 15, 0xB0B8C0},
+    {"mine", 9, 9, 0xA0A0B0},          {"harvest", 19, 19, 0xE0D040},   {"patrol", 18, 18, 0x40D0D0},
+    {"garrison", 16, 14, 0xD0A060},    {"rallypoint", 23, 28, 0x40A0F0}, {"heal", 18, 16, 0x30D040},
+    {"scroll-b", 0, 15, 0xF0E060},     {"scroll-j", 31, 15, 0xF0E060},  {"scroll-f", 15, 0, 0xF0E060},
+    {"scroll-l", 15, 31, 0xF0E060},    {"scroll-bf", 0, 0, 0xF0E060},   {"scroll-jf", 31, 0, 0xF0E060},
+    {"scroll-jl", 31, 31, 0xF0E060},   {"scroll-bl", 0, 31, 0xF0E060},
+};
+
+TMask MirrorX(const TMask& m)
+{
+    TMask r(m.w, m.h);
+    for (int y = 0; y < m.h; ++y)
+        for (int x = 0; x < m.w; ++x)
+            r.Set(m.w - 1 - x, y, m.Get(x, y));
+    return r;
+}
+
+TMask MirrorY(const TMask& m)
+{
+    TMask r(m.w, m.h);
+    for (int y = 0; y < m.h; ++y)
+        for (int x = 0; x < m.w; ++x)
+            r.Set(x, m.h - 1 - y, m.Get(x, y));
+    return r;
+}
+
+TMask Transpose(const TMask& m)
+{
+    TMask r(m.h, m.w);
+    for (int y = 0; y < m.h; ++y)
+        for (int x = 0; x < m.w; ++x)
+            r.Set(y, x, m.Get(x, y));
+    return r;
+}
+
+// Body mask of one cursor: 1 body, 2 detail (drawn in the outline colour inside the body).
+TMask CursorShape(int index)
+{
+    TMask m(32, 32);
+    TMask left(32, 32), corner(32, 32);
+    left.Polygon({0.5f, 15.5f, 13, 3, 13, 11, 27, 11, 27, 20, 13, 20, 13, 28});
+    corner.Polygon({0.5f, 0.5f, 15, 1, 10, 6, 24, 20, 20, 24, 6, 10, 1, 15});
+    switch (index)
+    {
+    case 0: m.Polygon({0.5f, 0.5f, 0.5f, 22, 6, 17, 10, 26, 14, 24, 10, 16, 17, 16}); break;
+    case 1:
+        m.Rect(6, 2, 24, 5);
+        m.Rect(6, 26, 24, 29);
+        m.Polygon({8, 6, 23, 6, 15.5f, 15.5f});
+        m.Polygon({15.5f, 15.5f, 23, 26, 8, 26});
+        m.Polygon({12, 22, 19, 22, 21, 26, 10, 26}, 2);
+        break;
+    case 2:
+        m.Rect(14, 2, 16, 12);
+        m.Rect(14, 18, 16, 28);
+        m.Rect(2, 14, 12, 16);
+        m.Rect(18, 14, 28, 16);
+        m.Rect(15, 15, 15, 15);
+        break;
+    case 3:
+        m.Ring(11.5f, 11.5f, 6.0f, 9.5f);
+        m.Disc(11.5f, 11.5f, 6.0f, 2);
+        m.Line(18, 18, 28, 28, 2.6f);
+        break;
+    case 4:
+        m.Line(1, 1, 20, 20, 2.2f);
+        m.Polygon({0.5f, 0.5f, 6, 1.5f, 1.5f, 6});
+        m.Line(14, 24, 24, 14, 2.0f);
+        m.Line(21, 21, 28, 28, 2.4f);
+        break;
+    case 5:
+        m.Polygon({0.5f, 0.5f, 8, 2, 2, 8});
+        m.Polygon({6, 5, 26, 5, 26, 17, 16, 29, 6, 17});
+        m.Line(16, 8, 16, 24, 1.2f, 2);
+        m.Line(9, 13, 23, 13, 1.2f, 2);
+        break;
+    case 6:
+        m.Ring(11.5f, 8.5f, 5.0f, 7.5f);
+        m.Rect(11, 0, 12, 17);
+        m.Rect(2, 8, 21, 9);
+        m.Line(4, 20, 20, 28, 2.0f);
+        break;
+    case 7:
+        m.Line(12, 12, 27, 27, 2.2f);
+        m.Line(4, 14, 14, 4, 4.0f);
+        m.Line(6, 12, 12, 6, 1.0f, 2);
+        break;
+    case 8:
+        m.Line(8, 27, 24, 6, 1.8f);
+        m.Polygon({13, 4, 21, 12, 26, 2, 20, 0.5f});
+        m.Disc(15.5f, 15.5f, 2.5f);
+        break;
+    case 9:
+        m.Line(9, 9, 27, 27, 1.8f);
+        m.Line(2, 14, 9, 9, 2.2f);
+        m.Line(9, 9, 14, 2, 2.2f);
+        m.Line(1, 18, 2, 14, 1.4f);
+        m.Line(14, 2, 18, 1, 1.4f);
+        break;
+    case 10:
+        m.Ring(13.5f, 13.5f, 8.0f, 11.0f);
+        m.Rect(2, 14, 24, 30, 0);
+        m.Rect(14, 2, 30, 13, 0);
+        m.Line(17, 17, 28, 28, 2.0f);
+        m.Disc(19.5f, 19.5f, 2.0f);
+        break;
+    case 11:
+        m.Ring(18.5f, 18.5f, 7.5f, 10.5f);
+        m.Rect(17, 6, 20, 31, 0);
+        m.Polygon({20, 4, 20, 14, 26, 9});
+        m.Polygon({17, 23, 17, 31, 11, 27});
+        m.Disc(18.5f, 18.5f, 2.5f);
+        break;
+    case 12:
+        m.Polygon({2, 14.5f, 16.5f, 2, 30, 14.5f});
+        m.Rect(6, 14, 26, 28);
+        m.Rect(13, 19, 19, 28, 2);
+        break;
+    case 13:
+        m.Rect(22, 2, 24, 28);
+        m.Polygon({22, 2, 22, 14, 6, 8});
+        m.Rect(19, 27, 27, 29);
+        break;
+    case 14:
+        m.Rect(14, 6, 22, 26);
+        m.Rect(8, 12, 28, 20);
+        break;
+    case 15: m = left; break;
+    case 16: m = MirrorX(left); break;
+    case 17: m = Transpose(left); break;
+    case 18: m = MirrorY(Transpose(left)); break;
+    case 19: m = corner; break;
+    case 20: m = MirrorX(corner); break;
+    case 21: m = MirrorY(MirrorX(corner)); break;
+    case 22: m = MirrorY(corner); break;
+    }
+    // The hot spot always lies on the cursor's body.
+    const TCursor& c = Cursors[index];
+    if (!m.Get(c.hotX, c.hotY))
+        m.Set(c.hotX, c.hotY, 1);
+    return m;
+}
+
+void MakeCursor(int index)
+{
+    const TCursor& c = Cursors[index];
+    TMask m = CursorShape(index);
+    CTGA mono, color;
+    mono.Create(32, 32);
+    color.Create(32, 32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+        {
+            uint8_t v = m.Get(x, y);
+            bool edge = !v && (m.Get(x - 1, y) || m.Get(x + 1, y) || m.Get(x, y - 1) || m.Get(x, y + 1));
+            uint32_t mp = Key, cp = Key;
+            if (v == 1)
+            {
+                // A little light from the top left.
+                int shade = 255 - (x + y) * 2;
+                uint32_t r = ((c.color >> 16) & 0xFF) * (uint32_t)shade / 255, g = ((c.color >> 8) & 0xFF) * (uint32_t)shade / 255,
+                         b = (c.color & 0xFF) * (uint32_t)shade / 255;
+                cp = (r << 16) | (g << 8) | b;
+                if (cp == Key)
+                    cp = 0x00FE0000;
+                mp = 0x000000;
+            }
+            else if (v == 2 || edge)
+            {
+                cp = 0x101010;
+                mp = 0xFFFFFF; // inverted screen
+            }
+            mono.SetPixel(x, y, mp);
+            color.SetPixel(x, y, cp);
+        }
+    Save(mono, std::string("Cursors/Mono/") + c.name + ".tga");
+    Save(color, std::string("Cursors/Color/") + c.name + ".tga");
+}
+
+// ---- Loading screens, bar, mark, interface, ramp ------------------------------------------------------
+void MakeLoadingBackground(int n)
+{
+    static const uint32_t tops[4] = {0x182848, 0x283818, 0x381828, 0x302818};
+    CTGA c;
+    c.Create(1024, 768);
+    uint32_t top = tops[n % 4];
+    for (int y = 0; y < 768; ++y)
+    {
+        int k = 255 - y * 160 / 768;
+        uint32_t r = ((top >> 16) & 0xFF) * (uint32_t)k / 255, g = ((top >> 8) & 0xFF) * (uint32_t)k / 255,
+                 b = (top & 0xFF) * (uint32_t)k / 255;
+        for (int x = 0; x < 1024; ++x)
+            c.SetPixelFast(x, y, (r << 16) | (g << 8) | b);
+    }
+    // Hills.
+    for (int x = 0; x < 1024; ++x)
+    {
+        int h = 520 + (int)(30.0 * std::sin(x * 0.008 + n) + 18.0 * std::sin(x * 0.021 + 2 * n));
+        for (int y = h; y < 768; ++y)
+            c.SetPixelFast(x, y, y < h + 3 ? 0x507030 : 0x203818);
+    }
+    DrawTextCentred(c, 512, 300, "vornk", 120, 0xF0D070);
+    DrawTextCentred(c, 512, 650, "Loading...", 28, 0xE0E0E0);
+    // The slot the progress bar fills.
+    c.FillRect(50, 670, 970, 720, 0x101010);
+    c.FillRect(52, 672, 968, 718, 0x303030);
+    char name[64];
+    snprintf(name, sizeof name, "Loading/back-%d.tga", n);
+    Save(c, name);
+}
+
+void MakeStripe()
+{
+    CTGA c;
+    c.Create(128, 16);
+    for (int y = 0; y < 16; ++y)
+    {
+        int k = 255 - std::abs(y - 5) * 14;
+        for (int x = 0; x < 128; ++x)
+            c.SetPixelFast(x, y, ((uint32_t)k << 16) | ((uint32_t)(k * 200 / 255) << 8) | (uint32_t)(k / 4));
+    }
+    Save(c, "Loading/stripe1.tga");
+}
+
+void MakeScreenShotMark()
+{
+    // Grey levels: the blue channel is the mark's alpha.
+    CTGA c;
+    c.Create(128, 32);
+    DrawText(c, 6, 25, "vornk", 24, 0xFFFFFF);
+    Save(c, "InGame/ScreenShotMark/quillfen.tga");
+}
+
+void MakeInterface()
+{
+    CTGA box;
+    box.Create(24, 24);
+    for (int i = 0; i < 24 * 24; ++i)
+        box.pixels[i] = Key;
+    box.FillRect(1, 1, 22, 22, 0x202020);
+    box.FillRect(3, 3, 20, 20, 0xD8D0B8);
+    box.FillRect(4, 4, 19, 19, 0xF0E8D0);
+    Save(box, "InGame/Interface/checkbox.tga");
+
+    CTGA x;
+    x.Create(24, 24);
+    for (int i = 0; i < 24 * 24; ++i)
+        x.pixels[i] = Key;
+    TMask m(24, 24);
+    m.Line(6, 6, 18, 18, 2.0f);
+    m.Line(18, 6, 6, 18, 2.0f);
+    for (int py = 0; py < 24; ++py)
+        for (int px = 0; px < 24; ++px)
+            if (m.Get(px, py))
+                x.SetPixel(px, py, 0x186018);
+    Save(x, "InGame/Interface/checkbox_x.tga");
+
+    CTGA slider;
+    slider.Create(16, 24);
+    for (int i = 0; i < 16 * 24; ++i)
+        slider.pixels[i] = Key;
+    slider.FillRect(1, 0, 14, 23, 0x202020);
+    slider.FillRect(2, 1, 13, 22, 0xA08850);
+    slider.FillRect(3, 2, 12, 10, 0xC8B070);
+    for (int y = 8; y <= 15; y += 3)
+        slider.FillRect(4, y, 11, y, 0x504020);
+    Save(slider, "InGame/Interface/slider.tga");
+
+    CTGA pause;
+    pause.Create(256, 96);
+    for (int i = 0; i < 256 * 96; ++i)
+        pause.pixels[i] = Key;
+    pause.FillRect(4, 4, 251, 91, 0x202020);
+    pause.FillRect(7, 7, 248, 88, 0x304060);
+    pause.FillRect(24, 24, 35, 71, 0xF0E0A0);
+    pause.FillRect(44, 24, 55, 71, 0xF0E0A0);
+    DrawText(pause, 76, 64, "PAUSE", 40, 0xF0E0A0, true);
+    Save(pause, "InGame/Menus/pause.tga");
+}
+
+void MakeGammaRamp()
+{
+    // Identity: 256 little-endian values a channel, red, green, blue.
+    std::vector<uint8_t> bytes(1536);
+    for (int c = 0; c < 3; ++c)
+        for (int i = 0; i < 256; ++i)
+        {
+            uint16_t v = (uint16_t)(i * 257);
+            bytes[(size_t)(c * 256 + i) * 2] = (uint8_t)v;
+            bytes[(size_t)(c * 256 + i) * 2 + 1] = (uint8_t)(v >> 8);
+        }
+    std::string path = Out + "/InGame/GammaRamps/default.ramp";
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    if (!WriteWholeFile(path.c_str(), bytes.data(), bytes.size()))
+    {
+        fprintf(stderr, "gen_pictures: cannot write %s\n", path.c_str());
+        Ok = false;
+    }
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2)
+    {
+        fprintf(stderr, "usage: gen_pictures <kit folder>\n");
+        return 2;
+    }
+    Out = argv[1];
+    if (FT_Init_FreeType(&Library) == 0)
+        FT_New_Face(Library, "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", 0, &Face);
+    for (int i = 0; i < 23; ++i)
+        MakeCursor(i);
+    for (int n = 0; n < 4; ++n)
+        MakeLoadingBackground(n);
+    MakeStripe();
+    MakeScreenShotMark();
+    MakeInterface();
+    MakeGammaRamp();
+    if (Face)
+        FT_Done_Face(Face);
+    if (Library)
+        FT_Done_FreeType(Library);
+    return Ok ? 0 : 1;
+}

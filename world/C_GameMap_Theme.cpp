@@ -1,0 +1,341 @@
+// Terrain themes and the ground mix of blocks.
+#include "world/C_GameMap.h"
+
+#include "engine/C_Config.h"
+#include "engine/C_File.h"
+#include "engine/C_Log.h"
+#include "engine/C_Texture.h"
+#include "platform/P_System.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+const char* const ThemeFiles[4] = {"Terrain\\Themes\\continental.theme", "Terrain\\Themes\\winter.theme",
+                                   "Terrain\\Themes\\swamp.theme", "Terrain\\Themes\\cave.theme"};
+
+constexpr uint64_t TransitionBytes = 4 + ThemeTransitionSide * ThemeTransitionSide * 4;
+
+// Reads little-endian fields from a byte buffer; nothing is read past its end.
+struct TThemeReader
+{
+    const unsigned char* data;
+    uint64_t size;
+    uint64_t position = 0;
+
+    uint64_t Left() const { return size - position; }
+    bool U32(uint32_t& value)
+    {
+        if (Left() < 4)
+            return false;
+        const unsigned char* p = data + position;
+        value = static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+                (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+        position += 4;
+        return true;
+    }
+    bool Bytes(uint64_t count, const unsigned char** out)
+    {
+        if (Left() < count)
+            return false;
+        *out = data + position;
+        position += count;
+        return true;
+    }
+};
+
+uint32_t PixelAt(const unsigned char* p, uint64_t i)
+{
+    p += i * 4;
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+           (static_cast<uint32_t>(p[3]) << 24);
+}
+
+void ReadPixels(const unsigned char* p, uint64_t count, uint32_t* out)
+{
+    for (uint64_t i = 0; i < count; i++)
+        out[i] = PixelAt(p, i);
+}
+
+// The parsed layout: where each part lies in the file buffer.
+struct TThemeRecord
+{
+    CStr name;
+    const unsigned char* image = nullptr;
+    const unsigned char* sample = nullptr;
+    uint32_t transitionCount = 0;
+    const unsigned char* transitions = nullptr;
+};
+
+struct TThemeLayout
+{
+    uint32_t count = 0;
+    uint32_t defaultTexture = 0;
+    std::vector<TThemeRecord> records;
+    uint32_t waterSide[2] = {};
+    const unsigned char* water[2] = {};
+};
+
+// Checks every count, size and side against its limit and the bytes left.
+bool ParseTheme(TThemeReader& in, TThemeLayout& out)
+{
+    uint32_t imageSize = 0;
+    if (!in.U32(out.count) || !in.U32(out.defaultTexture) || !in.U32(imageSize))
+        return false;
+    if (out.count < 1 || out.count > MaxThemeTextures || out.defaultTexture >= out.count ||
+        imageSize != static_cast<uint32_t>(ThemeImageBytes))
+        return false;
+    out.records.resize(out.count);
+    for (TThemeRecord& record : out.records)
+    {
+        const unsigned char* length = nullptr;
+        const unsigned char* name = nullptr;
+        if (!in.Bytes(1, &length) || !in.Bytes(static_cast<uint64_t>(*length) + 1, &name))
+            return false;
+        record.name = CStr(std::string(reinterpret_cast<const char*>(name), *length).c_str()).ToUpper();
+        if (!in.Bytes(imageSize, &record.image) || !in.Bytes(64, &record.sample) || !in.U32(record.transitionCount))
+            return false;
+        if (static_cast<uint64_t>(record.transitionCount) * TransitionBytes > in.Left())
+            return false;
+        in.Bytes(static_cast<uint64_t>(record.transitionCount) * TransitionBytes, &record.transitions);
+    }
+    for (int k = 0; k < 2; k++)
+    {
+        uint32_t side = 0;
+        if (!in.U32(side))
+            return false;
+        const uint64_t bytes = static_cast<uint64_t>(side) * side * 4;
+        if (bytes > in.Left() || side > 4096)
+            return false;
+        out.waterSide[k] = side;
+        in.Bytes(bytes, &out.water[k]);
+    }
+    return true;
+}
+
+int TerrainSide()
+{
+    switch (Config.TerrainTextureDetail)
+    {
+    case 0: return 64;
+    case 1: return 128;
+    default: return 256;
+    }
+}
+
+uint32_t ScaleChannels(uint32_t c, float f)
+{
+    const uint32_t r = static_cast<uint32_t>(static_cast<float>((c >> 16) & 0xFF) * f);
+    const uint32_t g = static_cast<uint32_t>(static_cast<float>((c >> 8) & 0xFF) * f);
+    const uint32_t b = static_cast<uint32_t>(static_cast<float>(c & 0xFF) * f);
+    return (c & 0xFF000000u) | (r << 16) | (g << 8) | b;
+}
+
+uint32_t Opaque(int r, int g, int b)
+{
+    return 0xFF000000u | (static_cast<uint32_t>(r) << 16) | (static_cast<uint32_t>(g) << 8) | static_cast<uint32_t>(b);
+}
+} // namespace
+
+const char* CGameMap::ThemeFileName(int themeId)
+{
+    return themeId >= 0 && themeId < 4 ? ThemeFiles[themeId] : nullptr;
+}
+
+void CGameMap::LoadTheme(const char* path)
+{
+    if (ReadThemeFile(path))
+        return;
+    // No map shows without its theme.
+    CStr text(CStr("Damaged file: ") + (path ? path : ""));
+    TheLog.Write(text);
+    plat::ShowMessageBox("Error", text);
+    _exit(1);
+}
+
+bool CGameMap::ReadThemeFile(const char* path)
+{
+    TheLog.Write(CStr("Loading theme file:") + (path ? path : ""));
+    FreeTerrainTextures();
+    CFile file;
+    if (!path || !file.Open(path))
+    {
+        TheLog.Write(CStr("Theme file not found: ") + (path ? path : ""));
+        return false;
+    }
+    const int fileSize = file.GetSize();
+    std::vector<unsigned char> bytes(fileSize > 0 ? static_cast<size_t>(fileSize) : 0);
+    const bool readAll = fileSize >= 0 && (fileSize == 0 || file.Read(bytes.data(), fileSize) == fileSize);
+    file.Close();
+
+    TThemeReader reader{bytes.data(), bytes.size()};
+    TThemeLayout layout;
+    if (!readAll || !ParseTheme(reader, layout))
+    {
+        TheLog.Write(CStr("Damaged file: ") + path);
+        return false;
+    }
+
+    textureCount = static_cast<int32_t>(layout.count);
+    defaultTexture = static_cast<int32_t>(layout.defaultTexture);
+    terrainTextures = new TTerrainTexture[layout.count];
+    const int side = TerrainSide();
+    std::vector<uint32_t> pixels(256 * 256);
+    for (uint32_t i = 0; i < layout.count; i++)
+    {
+        const TThemeRecord& source = layout.records[i];
+        TTerrainTexture& record = terrainTextures[i];
+        record.name = source.name;
+
+        ReadPixels(source.image, 256 * 256, pixels.data());
+        CTexture helper;
+        int s = 256;
+        while (s > side)
+        {
+            helper.HalveImage(pixels.data(), pixels.data(), s, s);
+            s /= 2;
+        }
+        record.texture = new CTexture;
+        record.texture->code = 16;
+        record.texture->Create(s, s);
+        record.texture->SetImageFromMem(s, s, pixels.data());
+
+        uint32_t sample[16];
+        ReadPixels(source.sample, 16, sample);
+        for (int k = 1; k <= 4; k++)
+            for (int c = 0; c < 16; c++)
+                record.samples[k - 1][c] = ScaleChannels(sample[c], static_cast<float>(k) * 0.25f);
+
+        record.transitionCount = static_cast<int32_t>(source.transitionCount);
+        record.transitions = new TTerrainTransition[source.transitionCount];
+        for (uint32_t t = 0; t < source.transitionCount; t++)
+        {
+            const unsigned char* p = source.transitions + t * TransitionBytes;
+            TTerrainTransition& transition = record.transitions[t];
+            std::memcpy(transition.mask, p, 4);
+            ReadPixels(p + 4, ThemeTransitionSide * ThemeTransitionSide, pixels.data());
+            transition.texture = new CTexture;
+            transition.texture->code = 12;
+            transition.texture->alpha = PerPixelAlpha;
+            transition.texture->Create(ThemeTransitionSide, ThemeTransitionSide);
+            transition.texture->SetImageFromMem(ThemeTransitionSide, ThemeTransitionSide, pixels.data());
+        }
+    }
+
+    waterTextures = new CTexture[2];
+    waterAverage[0] = waterAverage[1] = waterAverage[2] = 0;
+    for (int k = 0; k < 2; k++)
+    {
+        const uint32_t a = layout.waterSide[k];
+        if (a == 0)
+            continue;
+        std::vector<uint32_t> water(static_cast<size_t>(a) * a);
+        ReadPixels(layout.water[k], water.size(), water.data());
+        if (k == 0)
+        {
+            uint64_t r = 0, g = 0, b = 0;
+            for (uint32_t c : water)
+            {
+                r += (c >> 16) & 0xFF;
+                g += (c >> 8) & 0xFF;
+                b += c & 0xFF;
+            }
+            const uint64_t n = water.size();
+            waterAverage[0] = static_cast<int32_t>(r / n);
+            waterAverage[1] = static_cast<int32_t>(g / n);
+            waterAverage[2] = static_cast<int32_t>(b / n);
+        }
+        waterTextures[k].code = 16;
+        waterTextures[k].CreateFromMem(static_cast<int>(a), static_cast<int>(a), water.data());
+    }
+
+    shoreTextures = new CTexture[4];
+    for (int k = 0; k < 4; k++)
+    {
+        char name[40];
+        std::snprintf(name, sizeof(name), "InGame\\Fluid\\shore-%d.tga", k + 1);
+        shoreTextures[k].Load(name);
+    }
+
+    for (int k = 1; k <= 4; k++)
+    {
+        const float f = static_cast<float>(k) * 0.25f;
+        treeColours[k - 1] = Opaque(0, static_cast<int>(f * 64.0f), 0);
+        goldColours[k - 1] = Opaque(static_cast<int>(f * 255.0f), static_cast<int>(f * 255.0f), 0);
+        stoneColours[k - 1] = Opaque(static_cast<int>(f * 128.0f), static_cast<int>(f * 128.0f), static_cast<int>(f * 128.0f));
+        waterColours[k - 1] = Opaque(static_cast<int>(static_cast<float>(waterAverage[0]) * 128.0f / 256.0f * f),
+                                     static_cast<int>(static_cast<float>(waterAverage[1]) * 128.0f / 256.0f * f),
+                                     static_cast<int>(static_cast<float>(waterAverage[2]) * 128.0f / 256.0f * f));
+    }
+    return true;
+}
+
+int CGameMap::FindTerrainTexture(const char* name) const
+{
+    if (!name || !terrainTextures)
+        return -1;
+    CStr upper(CStr(name).ToUpper());
+    for (int i = 0; i < textureCount; i++)
+        if (std::strcmp(terrainTextures[i].name.c_str(), upper.c_str()) == 0)
+            return i;
+    return -1;
+}
+
+int CGameMap::FindTerrainTransition(int texture, int m0, int m1, int m2, int m3) const
+{
+    if (!terrainTextures || texture < 0 || texture >= textureCount)
+        return 255;
+    const TTerrainTexture& record = terrainTextures[texture];
+    for (int i = 0; i < record.transitionCount; i++)
+    {
+        const uint8_t* mask = record.transitions[i].mask;
+        if (mask[0] == m0 && mask[1] == m1 && mask[2] == m2 && mask[3] == m3)
+            return i;
+    }
+    return 255;
+}
+
+void CGameMap::ComputeGroundMix(TMapBlock& block, int c0, int c1, int c2, int c3) const
+{
+    const int corners[4] = {c0, c1, c2, c3};
+    int set[4];
+    int count = 0;
+    for (int c : corners)
+    {
+        bool seen = false;
+        for (int k = 0; k < count; k++)
+            if (set[k] == c)
+                seen = true;
+        if (!seen)
+            set[count++] = c;
+    }
+    for (int a = 1; a < count; a++)
+        for (int b = a; b > 0 && set[b - 1] > set[b]; b--)
+        {
+            const int t = set[b];
+            set[b] = set[b - 1];
+            set[b - 1] = t;
+        }
+    for (int k = 0; k < count; k++)
+    {
+        const int t = set[k];
+        const int m0 = c0 >= t, m1 = c1 >= t, m2 = c2 >= t, m3 = c3 >= t;
+        const bool whole = m0 == m1 && m1 == m2 && m2 == m3;
+        block.groundMix[k].texture = static_cast<uint8_t>(t);
+        block.groundMix[k].transition = static_cast<uint8_t>(whole ? 255 : FindTerrainTransition(t, m0, m1, m2, m3));
+    }
+    if (count < 4)
+        block.groundMix[count].texture = 255;
+}
+
+void CGameMap::UpdateGroundMix(int x, int y)
+{
+    if (x < 0 || y < 0 || x >= MapMaxSize || y >= MapMaxSize)
+        return;
+    ComputeGroundMix(Block(x, y), CornerTexture[x * MapCornerSize + y], CornerTexture[(x + 1) * MapCornerSize + y],
+                     CornerTexture[(x + 1) * MapCornerSize + y + 1], CornerTexture[x * MapCornerSize + y + 1]);
+}

@@ -1,0 +1,851 @@
+#include "world/C_MapFile.h"
+
+#include "buildings/C_Building.h"
+#include "engine/C_Config.h"
+#include "engine/C_Localizer.h"
+#include "engine/C_Log.h"
+#include "engine/C_MemoryBlock.h"
+#include "engine/C_Texture.h"
+#include "engine/C_File.h"
+#include "engine/GlobalFunc.h"
+#include "engine/GlobalFunc_Paths.h"
+#include "units/C_Unit.h"
+#include "world/C_GameMap.h"
+#include "world/C_MapObjectFields.h"
+#include "world/C_Player.h"
+#include "world/C_PlayerProfiles.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr int FirstDecorationModel = 236;
+constexpr int ModelCount = 346; // Objects3D
+constexpr int MapPlayerSlots = 8;
+
+// Little-endian reads that never pass the end; a failed read sets the flag and gives 0.
+struct TReader
+{
+    const unsigned char* data;
+    size_t size;
+    size_t at = 0;
+    bool failed = false;
+
+    bool Has(size_t n) const { return !failed && size - at >= n; }
+    const unsigned char* Take(size_t n)
+    {
+        if (!Has(n))
+        {
+            failed = true;
+            return nullptr;
+        }
+        const unsigned char* p = data + at;
+        at += n;
+        return p;
+    }
+    uint32_t U32()
+    {
+        const unsigned char* p = Take(4);
+        return p ? uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24 : 0;
+    }
+    int32_t I32() { return static_cast<int32_t>(U32()); }
+    uint16_t U16()
+    {
+        const unsigned char* p = Take(2);
+        return p ? static_cast<uint16_t>(p[0] | p[1] << 8) : 0;
+    }
+    uint8_t U8()
+    {
+        const unsigned char* p = Take(1);
+        return p ? p[0] : 0;
+    }
+    // L + 1 bytes, the last one the terminator.
+    std::string Text(size_t length)
+    {
+        const unsigned char* p = Take(length + 1);
+        if (!p)
+            return std::string();
+        std::string s(reinterpret_cast<const char*>(p), length);
+        s.resize(std::strlen(s.c_str()));
+        return s;
+    }
+};
+
+struct TWriter
+{
+    CMemoryBlock* stream;
+    void U32(uint32_t v)
+    {
+        unsigned char b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+        stream->Write(b, 4);
+    }
+    void I32(int32_t v) { U32(static_cast<uint32_t>(v)); }
+    void U16(uint16_t v)
+    {
+        unsigned char b[2] = {uint8_t(v), uint8_t(v >> 8)};
+        stream->Write(b, 2);
+    }
+    void U8(uint8_t v) { stream->Write(&v, 1); }
+    // A uint8 length (cut to 255 bytes) and the text with its terminator.
+    void ShortText(const char* text)
+    {
+        size_t n = text ? std::strlen(text) : 0;
+        if (n > 255)
+            n = 255;
+        U8(static_cast<uint8_t>(n));
+        if (n)
+            stream->Write(text, static_cast<int>(n));
+        U8(0);
+    }
+};
+
+struct TSlotRecord
+{
+    std::string name, script;
+    uint32_t type = 0, colour = 0, team = 0, wood = 0, stone = 0, gold = 0;
+    uint8_t starving = 0;
+    uint32_t limit = 0;
+    std::vector<std::pair<uint32_t, uint32_t>> techs;
+    std::vector<std::pair<uint32_t, uint8_t>> units, buildings;
+    int32_t viewX = 0, viewY = 0;
+};
+
+struct TBuildingRecord
+{
+    int32_t owner, x, y;
+    uint32_t cast, kind, tree, amount, subtype, specialId;
+    uint8_t archers;
+};
+
+struct TUnitRecord
+{
+    int32_t owner, x, y;
+    uint32_t cast, stance, specialId;
+    std::string name;
+};
+
+struct TBlockRecord
+{
+    int16_t water;
+    uint8_t blocked, marked, split;
+    int16_t decoration;
+};
+
+struct TMapData
+{
+    int32_t width = 0, height = 0;
+    TSlotRecord slots[MapPlayerSlots];
+    uint32_t theme = 0;
+    std::vector<uint32_t> shade;
+    std::vector<int32_t> height_;
+    std::vector<uint8_t> texture;
+    std::vector<TBlockRecord> blocks;
+    std::vector<TBuildingRecord> buildings;
+    std::vector<TUnitRecord> units;
+    uint32_t weatherKind = 0;
+    std::vector<uint8_t> weather;
+};
+
+// Footprint of the object the factory makes for a record; false when it makes none.
+bool BuildingFootprint(uint32_t cast, uint32_t kind, uint32_t tree, uint32_t subtype, int* w, int* h)
+{
+    std::unique_ptr<CBuilding> probe(Players[0].CreateBuilding(static_cast<int>(cast), static_cast<int>(kind),
+                                                               static_cast<int>(tree), static_cast<int>(subtype)));
+    if (!probe)
+        return false;
+    *w = probe->GetWidth();
+    *h = probe->GetHeight();
+    return true;
+}
+
+bool UnitFootprint(uint32_t cast, int* size)
+{
+    std::unique_ptr<CUnit> probe(Players[0].CreateUnit(static_cast<int>(cast)));
+    if (!probe)
+        return false;
+    *size = probe->GetSize();
+    return true;
+}
+
+bool Inside(const TMapData& m, int32_t x, int32_t y, int w, int h)
+{
+    return x >= 0 && y >= 0 && w >= 1 && h >= 1 && int64_t(x) + w <= m.width && int64_t(y) + h <= m.height;
+}
+
+// Reads and checks the whole file; on failure *reason says why.
+bool ParseMap(TReader& r, TMapData& m, const char** reason)
+{
+#define MAPFILE_FAIL(text)                                                                                   \
+    do                                                                                                       \
+    {                                                                                                        \
+        *reason = (text);                                                                                    \
+        return false;                                                                                        \
+    } while (0)
+    m.width = r.I32();
+    m.height = r.I32();
+    if (r.failed)
+        MAPFILE_FAIL("truncated header");
+    if (m.width < 1 || m.width > MapMaxSize || m.height < 1 || m.height > MapMaxSize)
+        MAPFILE_FAIL("map size out of range");
+    if (!r.Take(size_t(m.width) * size_t(m.height) * 2))
+        MAPFILE_FAIL("truncated preview");
+
+    for (TSlotRecord& s : m.slots)
+    {
+        s.name = r.Text(r.U8());
+        s.script = r.Text(r.U8());
+        s.type = r.U32();
+        s.colour = r.U32();
+        s.team = r.U32();
+        s.wood = r.U32();
+        s.stone = r.U32();
+        s.gold = r.U32();
+        s.starving = r.U8();
+        s.limit = r.U32();
+        uint32_t n = r.U32();
+        if (!r.Has(size_t(n) * 8))
+            MAPFILE_FAIL("truncated player slot");
+        for (uint32_t i = 0; i < n; ++i)
+        {
+            uint32_t id = r.U32();
+            s.techs.emplace_back(id, r.U32());
+        }
+        n = r.U32();
+        if (!r.Has(size_t(n) * 5))
+            MAPFILE_FAIL("truncated player slot");
+        for (uint32_t i = 0; i < n; ++i)
+        {
+            uint32_t id = r.U32();
+            s.units.emplace_back(id, r.U8());
+        }
+        n = r.U32();
+        if (!r.Has(size_t(n) * 5))
+            MAPFILE_FAIL("truncated player slot");
+        for (uint32_t i = 0; i < n; ++i)
+        {
+            uint32_t id = r.U32();
+            s.buildings.emplace_back(id, r.U8());
+        }
+        s.viewX = r.I32();
+        s.viewY = r.I32();
+        if (r.failed)
+            MAPFILE_FAIL("truncated player slot");
+        if (s.type > PLAYER_DEFEATED)
+            MAPFILE_FAIL("player type out of range");
+    }
+
+    m.theme = r.U32();
+    if (r.failed)
+        MAPFILE_FAIL("truncated theme");
+    if (m.theme > MAPTHEME_CAVE)
+        MAPFILE_FAIL("theme out of range");
+
+    const size_t corners = size_t(m.width + 1) * size_t(m.height + 1);
+    if (!r.Has(corners * 9))
+        MAPFILE_FAIL("truncated corners");
+    m.shade.resize(corners);
+    m.height_.resize(corners);
+    m.texture.resize(corners);
+    for (size_t i = 0; i < corners; ++i)
+    {
+        m.shade[i] = r.U32();
+        m.height_[i] = r.I32();
+        m.texture[i] = r.U8();
+    }
+
+    const uint32_t first = r.U32();
+    const size_t blocks = size_t(m.width) * size_t(m.height);
+    if (!r.Has(blocks * 7))
+        MAPFILE_FAIL("truncated blocks");
+    m.blocks.resize(blocks);
+    for (TBlockRecord& b : m.blocks)
+    {
+        b.water = static_cast<int16_t>(r.U16());
+        b.blocked = r.U8();
+        b.marked = r.U8();
+        b.split = r.U8();
+        const uint16_t decoration = r.U16();
+        if (decoration == 0xFFFF)
+            b.decoration = NoDecorationObject;
+        else
+        {
+            const int64_t model = int64_t(decoration) + FirstDecorationModel - int64_t(first);
+            if (model < 0 || model >= ModelCount)
+                MAPFILE_FAIL("decoration object out of range");
+            b.decoration = static_cast<int16_t>(model);
+        }
+    }
+
+    uint32_t n = r.U32();
+    if (!r.Has(size_t(n) * 40))
+        MAPFILE_FAIL("building count past the end");
+    m.buildings.resize(n);
+    for (TBuildingRecord& b : m.buildings)
+    {
+        b.owner = r.I32();
+        b.x = r.I32();
+        b.y = r.I32();
+        b.cast = r.U32();
+        b.kind = r.U32();
+        b.tree = r.U32();
+        b.amount = r.U32();
+        b.subtype = r.U32();
+        b.specialId = r.U32();
+        b.archers = r.U8();
+        r.Take(3);
+        if (b.owner < -1 || b.owner >= PlayerCount)
+            MAPFILE_FAIL("building owner out of range");
+        int w = 0, h = 0;
+        if (b.owner == -1 && b.cast == 10)
+        {
+            if (b.kind < 1 || b.kind > 4 || b.tree > 8)
+                MAPFILE_FAIL("resource kind out of range");
+            if (!BuildingFootprint(10, b.kind, b.tree, 0, &w, &h))
+                MAPFILE_FAIL("resource kind out of range");
+        }
+        else if (b.owner == -1 && b.cast == 18)
+        {
+            if (b.subtype < 1 || b.subtype > 79 || !BuildingFootprint(18, 0, 0, b.subtype, &w, &h))
+                MAPFILE_FAIL("decoration subtype out of range");
+        }
+        else if (b.owner == -1)
+            continue; // makes nothing
+        else if (b.cast >= BuildingCastCount || !BuildingFootprint(b.cast, 0, 0, 0, &w, &h))
+            MAPFILE_FAIL("building cast out of range");
+        if (!Inside(m, b.x, b.y, w, h))
+            MAPFILE_FAIL("building footprint outside the map");
+    }
+
+    n = r.U32();
+    if (!r.Has(size_t(n) * 25))
+        MAPFILE_FAIL("unit count past the end");
+    m.units.resize(n);
+    for (TUnitRecord& u : m.units)
+    {
+        u.owner = r.I32();
+        u.x = r.I32();
+        u.y = r.I32();
+        u.cast = r.U32();
+        u.stance = r.U32();
+        u.specialId = r.U32();
+        if (r.U8())
+        {
+            const uint32_t length = r.U32();
+            if (!r.Has(size_t(length) + 1))
+                MAPFILE_FAIL("truncated unit name");
+            u.name = r.Text(length);
+        }
+        if (r.failed)
+            MAPFILE_FAIL("truncated units");
+        if (u.owner < -1 || u.owner >= PlayerCount)
+            MAPFILE_FAIL("unit owner out of range");
+        if (u.owner == -1)
+            continue;
+        int size = 0;
+        if (u.cast >= UnitCastCount || !UnitFootprint(u.cast, &size))
+            MAPFILE_FAIL("unit cast out of range");
+        if (u.stance < 1 || u.stance > 3)
+            MAPFILE_FAIL("unit stance out of range");
+        if (!Inside(m, u.x, u.y, size, size))
+            MAPFILE_FAIL("unit outside the map");
+    }
+
+    m.weatherKind = r.U32();
+    const unsigned char* weather = r.Take(blocks);
+    if (!weather)
+        MAPFILE_FAIL("truncated weather");
+    m.weather.assign(weather, weather + blocks);
+    return true;
+#undef MAPFILE_FAIL
+}
+
+// A locale key's text, or the name itself.
+std::string Translated(const std::string& name)
+{
+    if (name.empty())
+        return name;
+    const char* text = TheLocalizer.GetText(name.c_str(), false);
+    return text ? std::string(text) : name;
+}
+
+void ApplySlots(CGameMap& map, const TMapData& m, bool editor)
+{
+    for (int i = 0; i < MapPlayerSlots; ++i)
+    {
+        const TSlotRecord& s = m.slots[i];
+        TPlayerDefaults& d = map.playerDefaults[i];
+        d.name = (editor ? s.name : Translated(s.name)).c_str();
+        d.scriptName = s.script.c_str();
+        d.playerType = s.type;
+        d.colourScheme = s.colour;
+        d.teamId = s.team;
+        d.initialWood = s.wood;
+        d.initialStone = s.stone;
+        d.initialGold = s.gold;
+        d.enableStarving = s.starving;
+        d.populationLimit = s.limit;
+        for (uint32_t& state : d.technologyStates)
+            state = TECHSTATE_DISABLED;
+        std::memset(d.unitEnabled, 0, sizeof(d.unitEnabled));
+        std::memset(d.buildingEnabled, 0, sizeof(d.buildingEnabled));
+        // Pairs outside the tables are ignored.
+        for (const auto& [id, state] : s.techs)
+            if (id < TechnologyCount)
+                d.technologyStates[id] = state;
+        for (const auto& [cast, on] : s.units)
+            if (cast < UnitCastCount)
+                d.unitEnabled[cast] = on;
+        for (const auto& [cast, on] : s.buildings)
+            if (cast < BuildingCastCount)
+                d.buildingEnabled[cast] = on;
+        d.startViewX = s.viewX;
+        d.startViewY = s.viewY;
+    }
+}
+
+void InitPlayers(CGameMap& map, bool editor)
+{
+    TheLog.Write("Initializing players");
+    for (int i = 0; i < MapPlayerSlots; ++i)
+    {
+        TPlayerDefaults& d = map.playerDefaults[i];
+        if (d.playerType == PLAYER_LOCAL)
+        {
+            LocalPlayerIndex = i;
+            map.centreX = static_cast<float>(d.startViewX);
+            map.centreY = static_cast<float>(d.startViewY);
+            // The editor keeps the map's own names.
+            if (!editor && ThePlayerProfiles.current >= 0 && ThePlayerProfiles.current < ThePlayerProfiles.count)
+                d.name = ThePlayerProfiles.GetProfileName(-1);
+        }
+        CPlayer& p = Players[i];
+        p.Init(i, static_cast<int>(d.teamId) - 1, static_cast<int>(d.playerType), nullptr);
+        p.colourScheme = static_cast<int32_t>(d.colourScheme);
+        p.name = d.name.c_str();
+        p.wood = static_cast<int32_t>(d.initialWood);
+        p.stone = static_cast<int32_t>(d.initialStone);
+        p.gold = static_cast<int32_t>(d.initialGold);
+        p.starvingEnabled = d.enableStarving;
+        p.populationLimit = static_cast<int32_t>(d.populationLimit);
+        std::memcpy(p.unitAllowed, d.unitEnabled, sizeof(p.unitAllowed));
+        std::memcpy(p.buildingAllowed, d.buildingEnabled, sizeof(p.buildingAllowed));
+        for (int t = 0; t < TechnologyCount; ++t)
+        {
+            CTechnology& tech = p.technologies[t];
+            tech.progress = 0.0f;
+            switch (d.technologyStates[t])
+            {
+            case TECHSTATE_ENABLED: tech.enabled = 1; break;
+            case TECHSTATE_DISABLED: tech.enabled = 0; break;
+            case TECHSTATE_RESEARCHED: tech.progress = 100.0f; break;
+            default: break;
+            }
+        }
+    }
+    for (int i = 0; i < MapPlayerSlots; ++i)
+        for (int j = 0; j < MapPlayerSlots; ++j)
+        {
+            const TPlayerDefaults& dj = map.playerDefaults[j];
+            const bool allied = j == i || dj.playerType == PLAYER_DISABLED || dj.playerType == PLAYER_DEFEATED ||
+                                dj.teamId == map.playerDefaults[i].teamId;
+            Players[i].ally[j] = allied ? 1 : 0;
+        }
+}
+
+void ApplyTerrain(CGameMap& map, const TMapData& m)
+{
+    TheLog.Write("Loading heights/shades");
+    size_t i = 0;
+    for (int x = 0; x <= m.width; ++x)
+        for (int y = 0; y <= m.height; ++y, ++i)
+        {
+            const int c = x * MapCornerSize + y;
+            map.CornerShade[c] = m.shade[i];
+            map.CornerHeight[c] = m.height_[i];
+            map.CornerTexture[c] = m.texture[i];
+        }
+    TheLog.Write("Loading tiles");
+    for (TMapBlock& block : map.Blocks)
+    {
+        block = TMapBlock{};
+        block.regionId = NoRegion;
+        block.decorationObject = NoDecorationObject;
+        block.shoreDirection = -1;
+        for (TGroundMixPass& pass : block.groundMix)
+            pass = {255, 255};
+    }
+    i = 0;
+    for (int x = 0; x < m.width; ++x)
+        for (int y = 0; y < m.height; ++y, ++i)
+        {
+            TMapBlock& block = map.Block(x, y);
+            const TBlockRecord& b = m.blocks[i];
+            block.waterLevel = b.water;
+            block.blocked = b.blocked;
+            block.markedBlocked = b.marked;
+            block.splitDiagonal = b.split;
+            block.decorationObject = b.decoration;
+            block.variation = static_cast<uint32_t>(RandomInt(1024));
+        }
+}
+
+void ApplyObjects(const TMapData& m, bool editor)
+{
+    TheLog.Write("Loading buildings");
+    CPlayer& local = Players[LocalPlayerIndex >= 0 && LocalPlayerIndex < PlayerCount ? LocalPlayerIndex : 0];
+    for (const TBuildingRecord& b : m.buildings)
+    {
+        if (b.owner == -1)
+        {
+            if (b.cast == 10)
+            {
+                CBuilding* resource = local.AddResource(static_cast<int>(b.kind), b.x, b.y,
+                                                        static_cast<int>(b.amount), static_cast<int>(b.tree));
+                if (resource)
+                {
+                    // As AddResource does: only a gold mine takes the amount of the file.
+                    if (b.kind == 4)
+                        MapObjectFields->SetResourceAmount(resource, static_cast<int>(b.amount));
+                    MapObjectFields->SetSpecialId(resource, b.specialId);
+                }
+            }
+            else if (b.cast == 18)
+            {
+                CBuilding* decoration = local.AddDecoration(static_cast<int>(b.subtype), b.x, b.y);
+                if (decoration)
+                {
+                    MapObjectFields->SetUpDecoration(decoration);
+                    MapObjectFields->SetSpecialId(decoration, b.specialId);
+                }
+            }
+            continue;
+        }
+        CBuilding* building = Players[b.owner].AddBuilding(static_cast<int>(b.cast), b.x, b.y);
+        if (!building)
+            continue;
+        MapObjectFields->AddBuildProgress(building, 0.0f, true);
+        MapObjectFields->SetSpecialId(building, b.specialId);
+        if (b.cast == 6)
+            MapObjectFields->SetTowerArchers(building, b.archers);
+    }
+    TheLog.Write("Loading units");
+    for (const TUnitRecord& u : m.units)
+    {
+        if (u.owner == -1)
+            continue;
+        CUnit* unit = Players[u.owner].AddUnit(static_cast<int>(u.cast), u.x, u.y);
+        if (!unit)
+            continue;
+        MapObjectFields->SetStance(unit, u.stance);
+        MapObjectFields->IdleIfWaiting(unit);
+        MapObjectFields->SetSpecialId(unit, u.specialId);
+        if (!u.name.empty())
+            MapObjectFields->SetCustomName(unit, (editor ? u.name : Translated(u.name)).c_str());
+    }
+}
+
+void CompileScripts(CGameMap& map)
+{
+    for (int i = 0; i < MapPlayerSlots; ++i)
+    {
+        const TPlayerDefaults& d = map.playerDefaults[i];
+        std::string file;
+        // An unsafe script name is refused (and logged); the slot then has no script.
+        if (d.scriptName.Length() > 0 && IsSafeRelativePath(d.scriptName.c_str()))
+            file = std::string("Maps\\Scripts\\") + d.scriptName.c_str();
+        const char* path = file.empty() ? nullptr : file.c_str();
+        if (d.playerType == PLAYER_LOCAL)
+            Players[i].CompileScript(path);
+        else if (d.playerType == PLAYER_COMPUTER)
+            Players[i].ReinitComputerAI(path);
+        else
+            Players[i].CompileScript(nullptr);
+    }
+}
+
+// R5G6B5 of a texel held in another 16-bit format.
+uint16_t ToR5G6B5(uint16_t texel, int code)
+{
+    int r, g, b;
+    if (code == 12) // A4R4G4B4
+    {
+        r = ((texel >> 8) & 15) * 31 / 15;
+        g = ((texel >> 4) & 15) * 63 / 15;
+        b = (texel & 15) * 31 / 15;
+    }
+    else if (code == 15) // A1R5G5B5
+    {
+        r = (texel >> 10) & 31;
+        g = ((texel >> 5) & 31) * 63 / 31;
+        b = texel & 31;
+    }
+    else
+        return texel;
+    return static_cast<uint16_t>(r << 11 | g << 5 | b);
+}
+} // namespace
+
+void ResetView(CGameMap& map)
+{
+    map.yaw = 315.0f;
+    map.targetYaw = 315.0f;
+    map.distance = 500.0f;
+    map.viewOffset[0] = 50.0f;
+    map.viewOffset[1] = 50.0f;
+    map.viewOffset[2] = 500.0f;
+}
+
+bool ReadMapFile(CGameMap& map, CMemoryBlock& stream, bool editor, const char** reason)
+{
+    const char* why = nullptr;
+    TMapData m;
+    TReader r{stream.data, stream.size > 0 ? static_cast<size_t>(stream.size) : 0};
+    if (!ParseMap(r, m, &why))
+    {
+        if (reason)
+            *reason = why;
+        return false;
+    }
+
+    // 1-2: free the old map; sizes and slots.
+    map.Free();
+    MapObjectFields->ForgetAll();
+    map.width = m.width;
+    map.height = m.height;
+    ApplySlots(map, m, editor);
+    // 3: theme.
+    map.LoadTheme(CGameMap::ThemeFileName(static_cast<int>(m.theme)));
+    map.theme = static_cast<int32_t>(m.theme);
+    map.InitMinimap();
+    // 4-9: players, terrain, objects, weather.
+    InitPlayers(map, editor);
+    ApplyTerrain(map, m);
+    ApplyObjects(m, editor);
+    TheLog.Write("Loading weather");
+    map.weatherKind = m.weatherKind;
+    std::memset(map.WeatherMap, 0, sizeof(map.WeatherMap));
+    size_t i = 0;
+    for (int x = 0; x < m.width; ++x)
+        for (int y = 0; y < m.height; ++y, ++i)
+            map.WeatherMap[x * MapMaxSize + y] = m.weather[i];
+    // 10: derived data; regions need the water levels of the shading pass.
+    map.UpdateShading(0, 0, -1, -1);
+    for (int x = 0; x < m.width; ++x)
+        for (int y = 0; y < m.height; ++y)
+            map.UpdateGroundMix(x, y);
+    map.LabelRegions();
+    // 11: scripts.
+    if (!editor)
+        CompileScripts(map);
+    stream.position = r.at > static_cast<size_t>(stream.size) ? stream.size : static_cast<int>(r.at);
+    return true;
+}
+
+void LoadMapFile(CGameMap& map, const char* path, bool editor)
+{
+    TheLog.Write((std::string("Loading map file: ") + (path ? path : "")).c_str());
+    CMemoryBlock stream;
+    stream.Create(16384);
+    if (path && stream.LoadFromFile(path) && !stream.error)
+    {
+        ResetView(map);
+        const char* reason = nullptr;
+        if (ReadMapFile(map, stream, editor, &reason))
+        {
+            TheLog.Write("Loading end");
+            return;
+        }
+        TheLog.Write((std::string("Damaged file: ") + path + " (" + (reason ? reason : "") + ")").c_str());
+    }
+    else
+        TheLog.Write("Map file not found, creating new 64x64 map");
+    map.New(64, 64, 0, map.theme);
+    MapObjectFields->ForgetAll();
+}
+
+void WriteMapFileTo(CGameMap& map, CMemoryBlock* stream)
+{
+    TWriter w{stream};
+    const int width = map.width < 0 ? 0 : (map.width > MapMaxSize ? MapMaxSize : map.width);
+    const int height = map.height < 0 ? 0 : (map.height > MapMaxSize ? MapMaxSize : map.height);
+    w.I32(width);
+    w.I32(height);
+
+    // Preview: the terrain minimap's rows y = 0..height - 1, as R5G6B5, without the lock pitch.
+    std::vector<uint16_t> preview(size_t(width) * size_t(height), 0);
+    CTexture* minimap = map.terrainMinimap;
+    if (minimap && minimap->texture && minimap->width == width && minimap->height == height)
+    {
+        minimap->Lock();
+        if (minimap->lockedBits)
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x)
+                    preview[size_t(y) * width + x] =
+                        ToR5G6B5(minimap->lockedBits[size_t(y) * (minimap->lockedPitch / 2) + x], minimap->code);
+        minimap->Unlock();
+    }
+    for (uint16_t texel : preview)
+        w.U16(texel);
+
+    for (const TPlayerDefaults& d : map.playerDefaults)
+    {
+        w.ShortText(d.name.c_str());
+        w.ShortText(d.scriptName.c_str());
+        w.U32(d.playerType);
+        w.U32(d.colourScheme);
+        w.U32(d.teamId);
+        w.U32(d.initialWood);
+        w.U32(d.initialStone);
+        w.U32(d.initialGold);
+        w.U8(d.enableStarving);
+        w.U32(d.populationLimit);
+        w.U32(TechnologyCount);
+        for (int i = 0; i < TechnologyCount; ++i)
+        {
+            w.U32(static_cast<uint32_t>(i));
+            w.U32(d.technologyStates[i]);
+        }
+        w.U32(UnitCastCount);
+        for (int i = 0; i < UnitCastCount; ++i)
+        {
+            w.U32(static_cast<uint32_t>(i));
+            w.U8(d.unitEnabled[i]);
+        }
+        w.U32(BuildingCastCount);
+        for (int i = 0; i < BuildingCastCount; ++i)
+        {
+            w.U32(static_cast<uint32_t>(i));
+            w.U8(d.buildingEnabled[i]);
+        }
+        w.I32(d.startViewX);
+        w.I32(d.startViewY);
+    }
+
+    w.U32(static_cast<uint32_t>(map.theme < 0 ? 0 : map.theme));
+    for (int x = 0; x <= width; ++x)
+        for (int y = 0; y <= height; ++y)
+        {
+            const int c = x * MapCornerSize + y;
+            w.U32(map.CornerShade[c]);
+            w.I32(map.CornerHeight[c]);
+            w.U8(map.CornerTexture[c]);
+        }
+    w.U32(FirstDecorationModel);
+    for (int x = 0; x < width; ++x)
+        for (int y = 0; y < height; ++y)
+        {
+            const TMapBlock& b = map.Block(x, y);
+            w.U16(static_cast<uint16_t>(b.waterLevel));
+            w.U8(b.blocked);
+            w.U8(b.markedBlocked);
+            w.U8(b.splitDiagonal);
+            w.U16(static_cast<uint16_t>(b.decorationObject));
+        }
+
+    // Objects at their origin block, in block order; the counts are patched afterwards.
+    const int buildingCountAt = stream->position;
+    w.U32(0);
+    uint32_t count = 0;
+    for (int x = 0; x < width; ++x)
+        for (int y = 0; y < height; ++y)
+        {
+            CBuilding* b = map.Block(x, y).building;
+            if (!b || b->x != x || b->y != y)
+                continue;
+            const int cast = b->GetBuildingCast();
+            w.I32(b->owner);
+            w.I32(x);
+            w.I32(y);
+            w.U32(static_cast<uint32_t>(cast));
+            w.U32(static_cast<uint32_t>(b->GetResourceKind()));
+            w.U32(static_cast<uint32_t>(b->GetTreeCast()));
+            w.U32(static_cast<uint32_t>(MapObjectFields->GetResourceAmount(b)));
+            w.U32(cast == 18 ? static_cast<uint32_t>(b->GetSubtype()) : 0);
+            w.U32(MapObjectFields->GetSpecialId(b));
+            w.U8(cast == 6 ? static_cast<uint8_t>(MapObjectFields->GetTowerArchers(b)) : 0);
+            w.U8(0);
+            w.U8(0);
+            w.U8(0);
+            ++count;
+        }
+    const int unitCountAt = stream->position;
+    w.U32(0);
+    const int end1 = stream->position;
+    stream->Seek(buildingCountAt);
+    w.U32(count);
+    stream->Seek(end1);
+
+    count = 0;
+    for (int x = 0; x < width; ++x)
+        for (int y = 0; y < height; ++y)
+        {
+            CUnit* u = map.Block(x, y).unit;
+            if (!u || u->blockX != x || u->blockY != y)
+                continue;
+            w.I32(u->owner);
+            w.I32(x);
+            w.I32(y);
+            w.U32(static_cast<uint32_t>(u->GetUnitCast()));
+            w.U32(MapObjectFields->GetStance(u));
+            w.U32(MapObjectFields->GetSpecialId(u));
+            const char* name = MapObjectFields->GetCustomName(u);
+            const size_t length = std::strlen(name);
+            w.U8(length ? 1 : 0);
+            if (length)
+            {
+                w.U32(static_cast<uint32_t>(length));
+                stream->Write(name, static_cast<int>(length) + 1);
+            }
+            ++count;
+        }
+    const int end2 = stream->position;
+    stream->Seek(unitCountAt);
+    w.U32(count);
+    stream->Seek(end2);
+
+    w.U32(map.weatherKind);
+    for (int x = 0; x < width; ++x)
+        for (int y = 0; y < height; ++y)
+            w.U8(map.WeatherMap[x * MapMaxSize + y]);
+}
+
+void LoadMinimapPreview(const char* path, CTexture* out)
+{
+    TheLog.Write((std::string("Loading minimap preview: ") + (path ? path : "")).c_str());
+    CFile file;
+    if (!path || (!file.Open(path) && !file.OpenLoose(path)))
+    {
+        TheLog.Write("Map file not found");
+        return;
+    }
+    unsigned char header[8];
+    const int size = file.GetSize();
+    TReader r{header, sizeof header};
+    const bool haveHeader = file.Read(header, 8) == 8;
+    const int32_t w = r.I32(), h = r.I32();
+    if (!haveHeader || w < 1 || w > MapMaxSize || h < 1 || h > MapMaxSize || size < 8 + w * h * 2)
+    {
+        TheLog.Write((std::string("Damaged file: ") + path).c_str());
+        return;
+    }
+    std::vector<unsigned char> texels(size_t(w) * size_t(h) * 2);
+    if (file.Read(texels.data(), static_cast<int>(texels.size())) != static_cast<int>(texels.size()))
+    {
+        TheLog.Write((std::string("Damaged file: ") + path).c_str());
+        return;
+    }
+    file.Close();
+    out->code = 16;
+    out->Create(w, h);
+    out->Lock();
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            const size_t i = (size_t(y) * w + x) * 2;
+            out->SetPixel16(x, y, static_cast<uint16_t>(texels[i] | texels[i + 1] << 8));
+        }
+    out->Unlock();
+}

@@ -1,0 +1,20 @@
+// Map files ("*.world"): the binary layout, reading with validation, writing and the preview.
+#pragma once
+
+class CGameMap;
+class CMemoryBlock;
+class CTexture;
+
+// Camera angles 315 and 315, distance 500; view offset 50, 50, 500.
+void ResetView(CGameMap& map);
+
+// Reads the file and sets up the map and the players; a missing or damaged file gives a new
+// 64 x 64 map with the current theme.
+void LoadMapFile(CGameMap& map, const char* path, bool editor);
+// Parses the stream from its start. The whole stream is checked first: a damaged one (false, the
+// reason in *reason) changes nothing.
+bool ReadMapFile(CGameMap& map, CMemoryBlock& stream, bool editor, const char** reason = nullptr);
+// Appends the map's layout to the stream.
+void WriteMapFileTo(CGameMap& map, CMemoryBlock* stream);
+// Only the size and the preview, into the texture (left unset when the file is missing or damaged).
+void LoadMinimapPreview(const char* path, CTexture* out);

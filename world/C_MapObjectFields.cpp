@@ -1,0 +1,101 @@
+#include "world/C_MapObjectFields.h"
+
+#include "buildings/C_Building.h"
+#include "units/C_Unit.h"
+#include "world/C_Player.h"
+
+#include <string>
+#include <unordered_map>
+
+namespace
+{
+struct TKeptFields
+{
+    uint32_t specialId = 0;
+    uint32_t stance = 3;
+    std::string customName;
+    int towerArchers = 0;
+    int resourceAmount = 0;
+    bool hasAmount = false;
+};
+
+std::unordered_map<const void*, TKeptFields> g_kept;
+
+TKeptFields& Kept(const void* object) { return g_kept[object]; }
+
+const TKeptFields* Find(const void* object)
+{
+    auto it = g_kept.find(object);
+    return it == g_kept.end() ? nullptr : &it->second;
+}
+
+CMapObjectFields DefaultFields;
+} // namespace
+
+CMapObjectFields* MapObjectFields = &DefaultFields;
+
+uint32_t CMapObjectFields::GetSpecialId(CUnit* unit)
+{
+    const TKeptFields* f = Find(unit);
+    return f ? f->specialId : 0;
+}
+void CMapObjectFields::SetSpecialId(CUnit* unit, uint32_t id) { Kept(unit).specialId = id; }
+uint32_t CMapObjectFields::GetSpecialId(CBuilding* building)
+{
+    const TKeptFields* f = Find(building);
+    return f ? f->specialId : 0;
+}
+void CMapObjectFields::SetSpecialId(CBuilding* building, uint32_t id) { Kept(building).specialId = id; }
+
+uint32_t CMapObjectFields::GetStance(CUnit* unit)
+{
+    const TKeptFields* f = Find(unit);
+    return f ? f->stance : 3;
+}
+void CMapObjectFields::SetStance(CUnit* unit, uint32_t stance) { Kept(unit).stance = stance; }
+
+const char* CMapObjectFields::GetCustomName(CUnit* unit)
+{
+    const TKeptFields* f = Find(unit);
+    return f ? f->customName.c_str() : "";
+}
+void CMapObjectFields::SetCustomName(CUnit* unit, const char* name) { Kept(unit).customName = name ? name : ""; }
+
+int CMapObjectFields::GetTowerArchers(CBuilding* tower)
+{
+    const TKeptFields* f = Find(tower);
+    return f ? f->towerArchers : 0;
+}
+void CMapObjectFields::SetTowerArchers(CBuilding* tower, int count) { Kept(tower).towerArchers = count; }
+
+int CMapObjectFields::GetResourceAmount(CBuilding* resource)
+{
+    const TKeptFields* f = Find(resource);
+    return f && f->hasAmount ? f->resourceAmount : resource->GetResourceAmount();
+}
+void CMapObjectFields::SetResourceAmount(CBuilding* resource, int amount)
+{
+    TKeptFields& f = Kept(resource);
+    f.resourceAmount = amount;
+    f.hasAmount = true;
+}
+
+bool CMapObjectFields::AddBuildProgress(CBuilding* building, float amount, bool finishAtOnce)
+{
+    if (building->buildProgress >= 100.0f)
+        return false;
+    if (finishAtOnce)
+        building->buildProgress = 100.0f;
+    else
+        building->buildProgress += amount;
+    if (building->buildProgress < 100.0f)
+        return true;
+    building->buildProgress = 100.0f;
+    if (building->owner >= 0 && building->owner < PlayerCount)
+        Players[building->owner].OnBuildingCompleted(building);
+    return false;
+}
+
+void CMapObjectFields::SetUpDecoration(CBuilding*) {}
+void CMapObjectFields::IdleIfWaiting(CUnit*) {}
+void CMapObjectFields::ForgetAll() { g_kept.clear(); }
