@@ -3,7 +3,7 @@
 
 #include "effects/C_Music.h"
 #include "engine/C_Config.h"
-#include "engine/C_D3D8Game_Stubs.h"
+#include "engine/C_Cursors.h"
 #include "engine/C_File.h"
 #include "engine/C_LoadingScreen.h"
 #include "engine/C_Log.h"
@@ -340,7 +340,7 @@ void CVoiceBank::LoadGameSounds()
         return;
     CLoadingScreen screen;
     screen.Begin(0, 0);
-    StandInCursorsSelect(-1);
+    TheCursors.Set(-1);
     Alloc(256);
     size_t step = 0;
     for (int bank = 0; bank < SND_BANK_COUNT; ++bank)
@@ -354,9 +354,9 @@ void CVoiceBank::LoadGameSounds()
         LoadSample(files.factor, SoundBankRanges[bank].first, SoundBankRanges[bank].count,
                    SoundBankFileList(bank).c_str(), files.copies);
     }
-    StandInCursorsSelect(0);
+    TheCursors.Set(0);
     screen.End();
-    StandInCursorsSelect(0);
+    TheCursors.Set(0);
 }
 
 int CVoiceBank::Request(int first, int count, bool loop, int volume, float pan)

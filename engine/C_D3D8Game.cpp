@@ -11,7 +11,9 @@
 #include "effects/C_Particles.h"
 #include "effects/C_VoiceBank.h"
 #include "engine/C_Config.h"
-#include "engine/C_D3D8Game_Stubs.h"
+#include "engine/C_Cursors.h"
+#include "engine/C_2DFont.h"
+#include "engine/C_VXBuffer.h"
 #include "engine/C_File.h"
 #include "engine/C_Log.h"
 #include "engine/C_TGA.h"
@@ -335,7 +337,7 @@ void CD3D8Game::Frame()
     next->Init();
     next->pendingGameCommand = 0;
     SetupRenderStates();
-    StandInCursorsClipToScreen();
+    TheCursors.ClipToScreen();
 }
 
 void CD3D8Game::BeginDraw()
@@ -353,13 +355,13 @@ void CD3D8Game::EndDraw()
     if (!inScene)
         return;
     inScene = false;
-    StandInCursorsRender();
+    TheCursors.Render();
     ReportFatalD3DError("CD3D8Game::EndDraw/1", D3DDevice->EndScene());
     if (resetPending)
     {
         D3DDevice->Reset(&PresentParameters);
         SetupRenderStates();
-        StandInCursorsRefresh();
+        TheCursors.Refresh();
         resetPending = false;
     }
     bool lostReported = false;
@@ -382,8 +384,8 @@ void CD3D8Game::EndDraw()
             if (D3DDevice->Reset(&PresentParameters) != D3D_OK)
                 continue;
             SetupRenderStates();
-            StandInCursorsRefresh();
-            StandInCursorsClipToScreen();
+            TheCursors.Refresh();
+            TheCursors.ClipToScreen();
             if (CCtrlBase* c = currentController.load())
                 c->OnKeyDown(KEY_DEVICE_RESTORED);
         }
@@ -649,10 +651,13 @@ void CD3D8Game::Init()
     SetupRenderStates();
     // 6
     TheLog.Write("--- Initializing VertexBuffer ---");
-    StandInVXBufferInit(12288);
+    TheVXBuffer.Init(12288);
     // 7
     TheLog.Write("--- Initializing Mouse cursors ---");
-    StandInCursorsInit();
+    TheCursors.Init(GameCursorCount);
+    LoadGameCursors();
+    TheCursors.Set(0);
+    TheCursors.ClipToScreen();
     // 8
     TheLog.Write("--- Creating Gamma ramp ---");
     SetGammaRamp();
@@ -660,7 +665,7 @@ void CD3D8Game::Init()
     TheLog.Write("--- Initializing Audio ---");
     if (Config.AudioEnabled)
         AudioInit(22050, 16, 2); // without a device the layer stays silent
-    StandInCursorsSelect(1);
+    TheCursors.Set(1);
     // 10
     TheLog.Write("--- Loading game sounds ---");
     TheVoiceBank.LoadGameSounds();
@@ -671,18 +676,18 @@ void CD3D8Game::Init()
     TheLog.Write("--- Initializing volume control ---");
     TheMusic.SetVolume(Config.MusicVolume);
     TheVoiceBank.SetMasterVolume(Config.SoundVolume);
-    StandInCursorsSelect(0);
+    TheCursors.Set(0);
     // 13
     TheLog.Write("--- Initializing game timer ---");
     StartTimer(128);
     // 14
     TheLog.Write("--- Loading game fonts ---");
-    StandInLoadGameFont(0, "Fonts\\old1.fnt", 4, 2);
-    StandInLoadGameFont(1, "Fonts\\old1-small.fnt", 4, 2);
-    StandInLoadGameFont(2, "Fonts\\small-numbers.fnt", 4, 2);
-    StandInLoadGameFont(3, "Fonts\\hint1.fnt", 4, 2);
-    StandInLoadGameFont(4, "Fonts\\hint2.fnt", 4, 2);
-    StandInLoadGameFont(5, "Fonts\\main-menu1.fnt", 10, 1);
+    GameFonts[0].Load("Fonts\\old1.fnt", 4, 2);
+    GameFonts[1].Load("Fonts\\old1-small.fnt", 4, 2);
+    GameFonts[2].Load("Fonts\\small-numbers.fnt", 4, 2);
+    GameFonts[3].Load("Fonts\\hint1.fnt", 4, 2);
+    GameFonts[4].Load("Fonts\\hint2.fnt", 4, 2);
+    GameFonts[5].Load("Fonts\\main-menu1.fnt", 10, 1);
     // 15
     TheLog.Write("--- Building technology tree ---");
     BuildTechnologyTree();
@@ -867,9 +872,10 @@ void CD3D8Game::Shutdown()
     TheLog.Write("--- Releasing technology resources ---");
     TheLog.Write("--- Releasing game fonts ---");
     for (int i = 0; i < 6; ++i)
-        StandInReleaseGameFont(i);
+        GameFonts[i].Release();
     TheLog.Write("--- Releasing mouse cursors ---");
-    StandInCursorsRelease();
+    TheCursors.Release();
+    plat::ClipCursorToWindow(false);
     ClipCursorToWindow(false);
     TheLog.Write("--- Shutting down Direct3D8 ---");
     if (D3DDevice)
@@ -878,7 +884,7 @@ void CD3D8Game::Shutdown()
     if (Direct3D)
         Direct3D->Release();
     Direct3D = nullptr;
-    StandInVXBufferRelease();
+    TheVXBuffer.Release();
     TheLog.Write("--- Releasing audio resources ---");
     TheVoiceBank.Release();
     TheMusic.Release();

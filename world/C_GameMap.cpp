@@ -2,7 +2,7 @@
 
 #include "buildings/C_Building.h"
 #include "engine/C_Config.h"
-#include "engine/C_D3D8Game_Stubs.h"
+#include "engine/C_Cursors.h"
 #include "engine/C_File.h"
 #include "engine/C_Log.h"
 #include "engine/C_MemoryBlock.h"
@@ -116,7 +116,7 @@ void CGameMap::New(int newWidth, int newHeight, int texture, int newTheme)
 {
     TheLog.Write("New map");
     Free();
-    StandInCursorsSelect(1);
+    TheCursors.Set(1);
 
     if (newTheme != -1)
     {
@@ -199,7 +199,7 @@ void CGameMap::New(int newWidth, int newHeight, int texture, int newTheme)
 
     centreX = 0;
     centreY = 0;
-    StandInCursorsSelect(0);
+    TheCursors.Set(0);
 }
 
 void CGameMap::Free()

@@ -1,7 +1,7 @@
 #include "world/C_GameMap_Export.h"
 
 #include "buildings/C_Building.h"
-#include "engine/C_D3D8Game_Stubs.h"
+#include "engine/C_Cursors.h"
 #include "engine/C_File.h"
 #include "engine/C_Log.h"
 #include "units/C_Unit.h"
@@ -50,7 +50,7 @@ template <typename Value> void Row(CExportText& out, int y, int count, Value val
 bool ExportMap(CGameMap& map, const char* path)
 {
     TheLog.Write((std::string("Exporting map file:") + (path ? path : "")).c_str());
-    StandInCursorsSelect(1);
+    TheCursors.Set(1);
     const int width = map.width < 0 ? 0 : (map.width > MapMaxSize ? MapMaxSize : map.width);
     const int height = map.height < 0 ? 0 : (map.height > MapMaxSize ? MapMaxSize : map.height);
     CExportText out;
@@ -196,6 +196,6 @@ bool ExportMap(CGameMap& map, const char* path)
     const bool written = path && WriteWholeFile(path, out.text.data(), out.text.size());
     if (!written)
         TheLog.Write((std::string("Error writing file: ") + (path ? path : "")).c_str());
-    StandInCursorsSelect(0);
+    TheCursors.Set(0);
     return written;
 }
