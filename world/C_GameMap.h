@@ -218,6 +218,17 @@ class CGameMap
     int8_t AITiltMap[MapBlockCount];
 
     TPlayerDefaults playerDefaults[8];
+
+    // The view of the map (camera, visible blocks, drawing, minimap, map input) lives in TheMapView.
+    void ComputeVisibleBlocks();
+    void Render();
+    void UpdateCamera(int ticks);
+    void UpdateMinimap();
+    void RenderMinimap();
+    bool OnMinimapClick();
+    bool OnMinimapRightClick();
+    bool OnKeyDown(uint32_t key);
+    bool OnChar(uint32_t character);
 };
 
 extern CGameMap TheMap;
