@@ -1,0 +1,41 @@
+// Base class of buildings, resources and decorations.
+#pragma once
+
+#include <cstdint>
+
+class CSaveGame;
+
+class CBuilding
+{
+  public:
+    CBuilding(int x, int y, int owner);
+    virtual ~CBuilding();
+    CBuilding(const CBuilding&) = delete;
+    CBuilding& operator=(const CBuilding&) = delete;
+
+    virtual int GetMaxHitPoints() { return 4000; }
+    virtual int GetWidth() { return 1; }
+    virtual int GetHeight() { return 1; }
+    virtual int GetBuildingCast() { return 0; } // TENUMBUILDCAST
+    // Whether the building may stand at its origin for the player.
+    virtual bool CanPlace(int player, int margin, bool checkTilt, bool checkExplored);
+    virtual int GetResourceKind() { return 0; } // TENUMRESOURCE: 2 tree, 3 rock, 4 gold mine
+    virtual int GetResourceAmount() { return 0; }
+    virtual bool IsStorage() { return false; }
+    virtual int GetTreeCast() { return 0; } // TENUMTREECAST
+    virtual int GetSubtype() { return 0; }  // decoration subtype (cast 18)
+    // The building's own saved-game section, references as ids.
+    virtual void SaveGame(CSaveGame*) {}
+    virtual void LoadGame(CSaveGame*) {}
+
+    // True when the building or the player has no owner, else the players' friendliness.
+    bool IsFriendlyTo(int player) const;
+    bool IsAlive();
+
+    int32_t reserved0;
+    int32_t x; // footprint origin
+    int32_t y;
+    float health;        // percent
+    float buildProgress; // percent; exactly 100.0 = complete
+    int32_t owner;       // -1 = none
+};
