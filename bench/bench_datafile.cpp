@@ -1,5 +1,6 @@
 // Reading every member of a 200 MiB data file through the file system against a plain read loop
 // of the same bytes. Prints the throughput ratio (file system / plain) at the end.
+#include "bench/bench_common.h"
 #include "engine/C_Config.h"
 #include "engine/C_DataFileWriter.h"
 #include "engine/C_File.h"
@@ -114,20 +115,6 @@ void BM_PlainRead(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(d.total));
 }
-
-// Keeps the time per iteration of each run to print the ratio.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && r.iterations > 0)
-                seconds[r.benchmark_name()] = r.real_accumulated_time / static_cast<double>(r.iterations);
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> seconds;
-};
 } // namespace
 
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -137,7 +124,7 @@ int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     Data();
-    RatioReporter reporter;
+    bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     double plain = 0, fs = 0;
     for (const auto& [name, t] : reporter.seconds)

@@ -111,19 +111,25 @@ void BM_VisibleBlocks(benchmark::State& state)
 }
 BENCHMARK(BM_VisibleBlocks);
 
+// One whole frame of the map view in the given pose.
+void MapFrame(int frame)
+{
+    SetPose(frame);
+    D3DDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+    D3DDevice->BeginScene();
+    View->Render();
+    D3DDevice->EndScene();
+    D3DDevice->Present();
+    BenchFinish();
+}
+
 void BM_MapFrame(benchmark::State& state)
 {
     if (!Open()) return state.SkipWithError("no display");
     int frame = 0;
     for (auto _ : state)
     {
-        SetPose(frame++);
-        D3DDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
-        D3DDevice->BeginScene();
-        View->Render();
-        D3DDevice->EndScene();
-        D3DDevice->Present();
-        BenchFinish();
+        MapFrame(frame++);
     }
     state.counters["blocks"] = View->visibleCount;
 }
@@ -142,13 +148,7 @@ void BM_MapFrameNoWater(benchmark::State& state)
     int frame = 0;
     for (auto _ : state)
     {
-        SetPose(frame++);
-        D3DDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
-        D3DDevice->BeginScene();
-        View->Render();
-        D3DDevice->EndScene();
-        D3DDevice->Present();
-        BenchFinish();
+        MapFrame(frame++);
     }
     for (int i = 0; i < MapBlockCount; i++)
         Map->Blocks[i].waterLevel = levels[i];

@@ -1,5 +1,6 @@
 // Meshes: 500 animated meshes of 500 faces a frame through C3DObject against the same vertices
 // drawn straight through the layer without per-object work.
+#include "bench/bench_common.h"
 #include "engine/C_3DObject.h"
 #include "engine/C_Config.h"
 #include "engine/C_D3D8Game.h"
@@ -20,37 +21,6 @@ using namespace plat;
 namespace
 {
 constexpr int Width = 640, Height = 480, Meshes = 500, Faces = 500, Frames = 8;
-
-bool OpenDevice()
-{
-    Config.ScreenWidth = Width;
-    Config.ScreenHeight = Height;
-    if (!CreateGameWindow("bench", Width, Height))
-        return false;
-    Direct3D = Direct3DCreate8(D3D_SDK_VERSION);
-    if (!Direct3D)
-        return false;
-    PresentParameters = D3DPRESENT_PARAMETERS{};
-    PresentParameters.BackBufferWidth = Width;
-    PresentParameters.BackBufferHeight = Height;
-    PresentParameters.BackBufferFormat = D3DFMT_X8R8G8B8;
-    PresentParameters.EnableAutoDepthStencil = true;
-    PresentParameters.AutoDepthStencilFormat = D3DFMT_D16;
-    if (Direct3D->CreateDevice(0, D3DDEVTYPE_HAL, GameWindowHandle(), 0, &PresentParameters, &D3DDevice) != D3D_OK)
-        return false;
-    TheGame.SetupRenderStates();
-    TheVXBuffer.Init(12288);
-    return true;
-}
-
-void FinishFrame()
-{
-    D3DDevice->EndScene();
-    std::vector<uint8_t> pixels;
-    int pitch, w, h;
-    D3DFORMAT f;
-    D3DDevice->ReadBackBuffer(pixels, &pitch, &w, &h, &f);
-}
 
 // A wavy strip of 250 quads (500 faces), facing -z, in Frames poses.
 C3DObject& TestMesh()
@@ -118,7 +88,7 @@ void BM_MeshSoftware(benchmark::State& state)
             mesh.SetTransform((i + tick) % Frames, Identity, Identity);
             mesh.Render(x, y, z);
         }
-        FinishFrame();
+        bench::FinishGameFrame();
         ++tick;
     }
     state.SetItemsProcessed(state.iterations() * Meshes);
@@ -143,7 +113,7 @@ void BM_MeshHardware(benchmark::State& state)
             mesh.SetHWTNLTransform(f, x, y, z, Identity, Identity);
             mesh.RenderVXBuffer(f);
         }
-        FinishFrame();
+        bench::FinishGameFrame();
         ++tick;
     }
     Config.UseHWTnL = 0;
@@ -178,7 +148,7 @@ void BM_LayerOnly(benchmark::State& state)
         D3DDevice->SetVertexShader(FVF_3D);
         for (const auto& v : prepared)
             D3DDevice->DrawPrimitiveUP(D3DPT_TRIANGLELIST, (uint32_t)(v.size() / 3), v.data(), sizeof(TVertex3D));
-        FinishFrame();
+        bench::FinishGameFrame();
     };
     frame(); // shaders outside the timing
     for (auto _ : state)
@@ -194,7 +164,7 @@ BENCHMARK(BM_MeshHardware)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    if (!OpenDevice())
+    if (!bench::OpenGameDevice(Width, Height))
     {
         fprintf(stderr, "bench_meshes: no display device\n");
         return 1;

@@ -1,6 +1,7 @@
 // Mixing cost: 64 looping voices with gain and pan plus one stereo stream, 60 s of audio, against
 // a plain loop summing the same samples without gain or pan. Prints the ratio (mixer throughput /
 // plain throughput) and the seconds of audio mixed per second.
+#include "bench/bench_common.h"
 #include "platform/P_Audio.h"
 
 #include <benchmark/benchmark.h>
@@ -131,19 +132,6 @@ void BM_Mixer(benchmark::State& state)
     for (plat::SoundBuffer* b : buffers)
         plat::ReleaseSoundBuffer(b);
 }
-
-class RatioReporter : public benchmark::ConsoleReporter
-{
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && r.iterations > 0)
-                seconds[r.benchmark_name()] = r.real_accumulated_time / static_cast<double>(r.iterations);
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> seconds;
-};
 } // namespace
 
 BENCHMARK(BM_PlainSum)->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -152,7 +140,7 @@ BENCHMARK(BM_Mixer)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     double plain = 0, mixer = 0;
     for (const auto& [name, t] : reporter.seconds)

@@ -1,5 +1,6 @@
 // Text: 10,000 glyphs a frame through C2DFont against the same quads sent straight to the layer.
 #include "engine/C_2DFont.h"
+#include "bench/bench_common.h"
 #include "engine/C_Config.h"
 #include "engine/C_D3D8Game.h"
 #include "engine/C_File.h"
@@ -19,37 +20,6 @@ using namespace plat;
 namespace
 {
 constexpr int Width = 640, Height = 480, Glyphs = 10000, LineLength = 100;
-
-bool OpenDevice()
-{
-    Config.ScreenWidth = Width;
-    Config.ScreenHeight = Height;
-    if (!CreateGameWindow("bench", Width, Height))
-        return false;
-    Direct3D = Direct3DCreate8(D3D_SDK_VERSION);
-    if (!Direct3D)
-        return false;
-    PresentParameters = D3DPRESENT_PARAMETERS{};
-    PresentParameters.BackBufferWidth = Width;
-    PresentParameters.BackBufferHeight = Height;
-    PresentParameters.BackBufferFormat = D3DFMT_X8R8G8B8;
-    PresentParameters.EnableAutoDepthStencil = true;
-    PresentParameters.AutoDepthStencilFormat = D3DFMT_D16;
-    if (Direct3D->CreateDevice(0, D3DDEVTYPE_HAL, GameWindowHandle(), 0, &PresentParameters, &D3DDevice) != D3D_OK)
-        return false;
-    TheGame.SetupRenderStates();
-    TheVXBuffer.Init(12288);
-    return true;
-}
-
-void FinishFrame()
-{
-    D3DDevice->EndScene();
-    std::vector<uint8_t> pixels;
-    int pitch, w, h;
-    D3DFORMAT f;
-    D3DDevice->ReadBackBuffer(pixels, &pitch, &w, &h, &f);
-}
 
 C2DFont& TestFont()
 {
@@ -93,7 +63,7 @@ void BM_FontPrint(benchmark::State& state)
         D3DDevice->BeginScene();
         for (size_t l = 0; l < lines.size(); ++l)
             font.Print(0, (int)(l * 7) % 760, lines[l].c_str(), 0xFFFFFF, 0);
-        FinishFrame();
+        bench::FinishGameFrame();
     };
     frame(); // shaders and uploads outside the timing
     for (auto _ : state)
@@ -152,7 +122,7 @@ void BM_LayerQuads(benchmark::State& state)
         D3DDevice->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_POINT);
         D3DDevice->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
         D3DDevice->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_ALWAYS);
-        FinishFrame();
+        bench::FinishGameFrame();
     };
     frame();
     for (auto _ : state)
@@ -167,7 +137,7 @@ BENCHMARK(BM_FontPrint)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    if (!OpenDevice())
+    if (!bench::OpenGameDevice(Width, Height))
     {
         fprintf(stderr, "bench_text: no display device\n");
         return 1;

@@ -2,6 +2,7 @@
 #include "effects/C_Music.h"
 
 #include "effects/C_SoundStream.h"
+#include "effects/C_StreamBuffer.h"
 #include "engine/C_Config.h"
 #include "engine/C_Log.h"
 #include "engine/GlobalFunc.h"
@@ -14,19 +15,8 @@
 
 CMusic TheMusic;
 
-namespace
-{
-bool AudioOn()
-{
-    return Config.AudioEnabled != 0;
-}
-
-void Check(const char* tag, long result)
-{
-    if (result != plat::AUDIO_OK)
-        ReportFatalDSoundError(tag, result);
-}
-} // namespace
+using streambuffer::AudioOn;
+using streambuffer::Check;
 
 bool IsContainedGamePath(const char* path)
 {
@@ -49,12 +39,7 @@ bool IsContainedGamePath(const char* path)
 
 CMusic::~CMusic()
 {
-    if (buffer != nullptr)
-    {
-        plat::StopSoundBuffer(buffer);
-        plat::ReleaseSoundBuffer(buffer);
-        buffer = nullptr;
-    }
+    streambuffer::ReleaseBuffer(buffer);
 }
 
 void CMusic::Init()
@@ -95,11 +80,7 @@ void CMusic::OpenCurrentTrack()
     readPosition = 0;
     if (currentTrack < 0 || currentTrack >= trackCount)
         return;
-    if (file.Open(playlist[currentTrack]))
-    {
-        int size = file.GetSize();
-        fileSize = size > 0 ? (size & ~3) : 0; // whole stereo frames
-    }
+    fileSize = streambuffer::OpenStreamFile(file, playlist[currentTrack]);
 }
 
 void CMusic::NextTrack()
@@ -137,20 +118,12 @@ void CMusic::Play(int track, bool repeat)
 
 void CMusic::Stop()
 {
-    if (!AudioOn() || !playing)
-        return;
-    playing = false;
-    if (buffer != nullptr)
-        plat::StopSoundBuffer(buffer);
-    file.Close();
+    streambuffer::Stop(buffer, file, playing);
 }
 
 void CMusic::SetVolume(int percent)
 {
-    if (!AudioOn() || buffer == nullptr)
-        return;
-    Check("CMusic::SetVolume()/1", plat::SetSoundBufferVolume(buffer, GlobalFunc::VolumeToDirectSound(percent)));
-    volume = percent;
+    streambuffer::SetVolume(buffer, "CMusic::SetVolume()/1", percent, volume);
 }
 
 void CMusic::LoadBufferPart(int half)
@@ -201,17 +174,7 @@ void CMusic::UpdateMusic()
 {
     if (!AudioOn() || buffer == nullptr || !playing)
         return;
-    if (Config.MusicVolume != volume)
-    {
-        Check("CMusic::UpdateMusic()/UpdateVolume",
-              plat::SetSoundBufferVolume(buffer, GlobalFunc::VolumeToDirectSound(Config.MusicVolume)));
-        volume = Config.MusicVolume;
-    }
-    uint32_t cursor = 0;
-    Check("CMusic::UpdateMusic()", plat::GetSoundBufferPosition(buffer, &cursor, nullptr));
-    int h = static_cast<int>(cursor / HalfBytes);
-    if (h > 1)
-        h = 1;
+    int h = streambuffer::FollowVolumeAndCursor(buffer, volume, HalfBytes);
     if (h != currentHalf)
     {
         LoadBufferPart(currentHalf);
@@ -223,9 +186,7 @@ void CMusic::Release()
 {
     if (buffer != nullptr)
     {
-        plat::StopSoundBuffer(buffer);
-        plat::ReleaseSoundBuffer(buffer);
-        buffer = nullptr;
+        streambuffer::ReleaseBuffer(buffer);
         playing = false;
         file.Close();
     }

@@ -2,6 +2,7 @@
 #include "effects/C_SoundStream.h"
 
 #include "effects/C_Music.h"
+#include "effects/C_StreamBuffer.h"
 #include "engine/C_Config.h"
 #include "engine/C_Log.h"
 #include "engine/GlobalFunc.h"
@@ -13,28 +14,12 @@
 
 CSoundStream TheSoundStream;
 
-namespace
-{
-bool AudioOn()
-{
-    return Config.AudioEnabled != 0;
-}
-
-void Check(const char* tag, long result)
-{
-    if (result != plat::AUDIO_OK)
-        ReportFatalDSoundError(tag, result);
-}
-} // namespace
+using streambuffer::AudioOn;
+using streambuffer::Check;
 
 CSoundStream::~CSoundStream()
 {
-    if (buffer != nullptr)
-    {
-        plat::StopSoundBuffer(buffer);
-        plat::ReleaseSoundBuffer(buffer);
-        buffer = nullptr;
-    }
+    streambuffer::ReleaseBuffer(buffer);
 }
 
 void CSoundStream::Init()
@@ -54,11 +39,8 @@ void CSoundStream::Play(const char* fileName)
     file.Close();
     fileSize = 0;
     readPosition = 0;
-    if (IsContainedGamePath(fileName) && file.Open(fileName))
-    {
-        int size = file.GetSize();
-        fileSize = size > 0 ? (size & ~3) : 0; // whole stereo frames
-    }
+    if (IsContainedGamePath(fileName))
+        fileSize = streambuffer::OpenStreamFile(file, fileName);
     currentHalf = 0;
     LoadBufferPart(0);
     LoadBufferPart(1);
@@ -71,21 +53,12 @@ void CSoundStream::Play(const char* fileName)
 
 void CSoundStream::Stop()
 {
-    if (!AudioOn() || !playing)
-        return;
-    playing = false;
-    if (buffer != nullptr)
-        plat::StopSoundBuffer(buffer);
-    file.Close();
+    streambuffer::Stop(buffer, file, playing);
 }
 
 void CSoundStream::SetVolume(int percent)
 {
-    if (!AudioOn() || buffer == nullptr)
-        return;
-    Check("CSoundStream::SetVolume()/1",
-          plat::SetSoundBufferVolume(buffer, GlobalFunc::VolumeToDirectSound(percent)));
-    volume = percent;
+    streambuffer::SetVolume(buffer, "CSoundStream::SetVolume()/1", percent, volume);
 }
 
 void CSoundStream::LoadBufferPart(int half)
@@ -122,17 +95,7 @@ void CSoundStream::UpdateStream()
 {
     if (!AudioOn() || buffer == nullptr || !playing)
         return;
-    if (Config.MusicVolume != volume)
-    {
-        Check("CMusic::UpdateMusic()/UpdateVolume",
-              plat::SetSoundBufferVolume(buffer, GlobalFunc::VolumeToDirectSound(Config.MusicVolume)));
-        volume = Config.MusicVolume;
-    }
-    uint32_t cursor = 0;
-    Check("CMusic::UpdateMusic()", plat::GetSoundBufferPosition(buffer, &cursor, nullptr));
-    int h = static_cast<int>(cursor / CMusic::HalfBytes);
-    if (h > 1)
-        h = 1;
+    int h = streambuffer::FollowVolumeAndCursor(buffer, volume, CMusic::HalfBytes);
     if (h == currentHalf)
         return;
     // The stream ends when the cursor enters a half that holds nothing of the file.
@@ -149,9 +112,7 @@ void CSoundStream::Release()
 {
     if (buffer == nullptr)
         return;
-    plat::StopSoundBuffer(buffer);
-    plat::ReleaseSoundBuffer(buffer);
-    buffer = nullptr;
+    streambuffer::ReleaseBuffer(buffer);
     playing = false;
     file.Close();
 }

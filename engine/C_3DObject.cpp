@@ -252,28 +252,29 @@ bool C3DObject::Load(const char* path, int slots)
     return true;
 }
 
-void C3DObject::LoadTexture(int slot, const char* path)
+// The texture in a slot, given this object's texture flags; null for a slot out of range.
+CTexture* C3DObject::PrepareTextureSlot(int slot)
 {
     if (slot < 0 || slot >= slotCount || !textures)
-        return;
+        return nullptr;
     CTexture& t = textures[slot];
     t.code = CTexture::ChooseCode(alpha, colorKey);
     t.alpha = alpha;
     t.colorKey = colorKey;
     t.playerColor = playerColor;
-    t.Load(path);
+    return &t;
+}
+
+void C3DObject::LoadTexture(int slot, const char* path)
+{
+    if (CTexture* t = PrepareTextureSlot(slot))
+        t->Load(path);
 }
 
 void C3DObject::CreateTexture(int slot, int w, int h, const uint32_t* pixels)
 {
-    if (slot < 0 || slot >= slotCount || !textures)
-        return;
-    CTexture& t = textures[slot];
-    t.code = CTexture::ChooseCode(alpha, colorKey);
-    t.alpha = alpha;
-    t.colorKey = colorKey;
-    t.playerColor = playerColor;
-    t.CreateFromMem(w, h, pixels);
+    if (CTexture* t = PrepareTextureSlot(slot))
+        t->CreateFromMem(w, h, pixels);
 }
 
 int C3DObject::ClampFrame(int frame) const

@@ -89,6 +89,7 @@ class C3DObject
     float hwScrollU = 0, hwScrollV = 0;
 
   private:
+    CTexture* PrepareTextureSlot(int slot);
     int ClampFrame(int frame) const;
     void TransformVertices(int frame, const float* c, bool all, float shearA, float shearB);
     void TransformBoxCorners(const float* c);

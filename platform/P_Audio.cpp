@@ -254,6 +254,32 @@ void UpdateGains(SoundBuffer* v)
     plat::PanToGains(v->volume, v->pan, &v->gainLeft, &v->gainRight);
 }
 
+// Sets the volume or the pan: a value in range, on a buffer made with that control.
+long SetGainControl(SoundBuffer* buffer, long SoundBuffer::*control, long value, long lowest, long highest,
+                    uint32_t flag)
+{
+    if (buffer == nullptr || value < lowest || value > highest)
+        return plat::AUDIO_ERR_INVALIDPARAM;
+    if ((buffer->flags & flag) == 0)
+        return plat::AUDIO_ERR_CONTROLUNAVAIL;
+    Mixer& m = M();
+    std::lock_guard<std::mutex> guard(m.lock);
+    AdvanceSilent(m);
+    buffer->*control = value;
+    UpdateGains(buffer);
+    return plat::AUDIO_OK;
+}
+
+long GetGainControl(SoundBuffer* buffer, long SoundBuffer::*control, long* value)
+{
+    if (buffer == nullptr || value == nullptr)
+        return plat::AUDIO_ERR_INVALIDPARAM;
+    Mixer& m = M();
+    std::lock_guard<std::mutex> guard(m.lock);
+    *value = buffer->*control;
+    return plat::AUDIO_OK;
+}
+
 void SDLCALL DeviceCallback(void*, Uint8* stream, int len)
 {
     Mixer& m = M();
@@ -552,50 +578,23 @@ long StopSoundBuffer(SoundBuffer* buffer)
 
 long SetSoundBufferVolume(SoundBuffer* buffer, long volume)
 {
-    if (buffer == nullptr || volume < AUDIO_VOLUME_MIN || volume > AUDIO_VOLUME_MAX)
-        return AUDIO_ERR_INVALIDPARAM;
-    if ((buffer->flags & AUDIO_CTRL_VOLUME) == 0)
-        return AUDIO_ERR_CONTROLUNAVAIL;
-    Mixer& m = M();
-    std::lock_guard<std::mutex> guard(m.lock);
-    AdvanceSilent(m);
-    buffer->volume = volume;
-    UpdateGains(buffer);
-    return AUDIO_OK;
+    return SetGainControl(buffer, &SoundBuffer::volume, volume, AUDIO_VOLUME_MIN, AUDIO_VOLUME_MAX,
+                          AUDIO_CTRL_VOLUME);
 }
 
 long GetSoundBufferVolume(SoundBuffer* buffer, long* volume)
 {
-    if (buffer == nullptr || volume == nullptr)
-        return AUDIO_ERR_INVALIDPARAM;
-    Mixer& m = M();
-    std::lock_guard<std::mutex> guard(m.lock);
-    *volume = buffer->volume;
-    return AUDIO_OK;
+    return GetGainControl(buffer, &SoundBuffer::volume, volume);
 }
 
 long SetSoundBufferPan(SoundBuffer* buffer, long pan)
 {
-    if (buffer == nullptr || pan < AUDIO_PAN_LEFT || pan > AUDIO_PAN_RIGHT)
-        return AUDIO_ERR_INVALIDPARAM;
-    if ((buffer->flags & AUDIO_CTRL_PAN) == 0)
-        return AUDIO_ERR_CONTROLUNAVAIL;
-    Mixer& m = M();
-    std::lock_guard<std::mutex> guard(m.lock);
-    AdvanceSilent(m);
-    buffer->pan = pan;
-    UpdateGains(buffer);
-    return AUDIO_OK;
+    return SetGainControl(buffer, &SoundBuffer::pan, pan, AUDIO_PAN_LEFT, AUDIO_PAN_RIGHT, AUDIO_CTRL_PAN);
 }
 
 long GetSoundBufferPan(SoundBuffer* buffer, long* pan)
 {
-    if (buffer == nullptr || pan == nullptr)
-        return AUDIO_ERR_INVALIDPARAM;
-    Mixer& m = M();
-    std::lock_guard<std::mutex> guard(m.lock);
-    *pan = buffer->pan;
-    return AUDIO_OK;
+    return GetGainControl(buffer, &SoundBuffer::pan, pan);
 }
 
 long SetSoundBufferPosition(SoundBuffer* buffer, uint32_t byteOffset)

@@ -273,6 +273,7 @@ struct Device::Impl
     long Draw(uint32_t type, uint32_t primitiveCount, GLuint vbo, size_t byteOffset, uint32_t stride,
               uint32_t vertexCount);
     void ResolveFrame();
+    void DrawThroughRamp();
     GLuint DrawFbo() const { return samples > 1 ? msFbo : frameFbo; }
     void ReadWindow(GLenum buffer, std::vector<uint8_t>& bgra);
     void PresentThroughTarget(SDL_Window* w);
@@ -652,6 +653,25 @@ long Device::Impl::Draw(uint32_t type, uint32_t count, GLuint vbo, size_t offset
     return D3D_OK;
 }
 
+// Draws the frame through the gamma ramp into the bound framebuffer's viewport.
+void Device::Impl::DrawThroughRamp()
+{
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glUseProgram(presentProgram);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, rampTex);
+    glBindSampler(1, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, frameTex);
+    glBindSampler(0, 0);
+    glBindVertexArray(vao);
+    VORNK_DRIVER_ALLOCATIONS;
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+}
+
 void Device::Impl::ResolveFrame()
 {
     if (samples > 1)
@@ -967,20 +987,7 @@ void Device::Impl::PresentThroughTarget(SDL_Window* w)
     else
     {
         glViewport(bx, by, bw, bh);
-        glDisable(GL_DEPTH_TEST);
-        glDisable(GL_BLEND);
-        glDisable(GL_CULL_FACE);
-        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-        glUseProgram(impl->presentProgram);
-        glActiveTexture(GL_TEXTURE1);
-        glBindTexture(GL_TEXTURE_2D, impl->rampTex);
-        glBindSampler(1, 0);
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, impl->frameTex);
-        glBindSampler(0, 0);
-        glBindVertexArray(impl->vao);
-        VORNK_DRIVER_ALLOCATIONS;
-        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        impl->DrawThroughRamp();
         impl->samplerDirty = true;
     }
 }
@@ -1108,22 +1115,7 @@ void Device::ReadPresentedRGB(std::vector<uint8_t>& rgb, int* width, int* height
     glBindFramebuffer(GL_FRAMEBUFFER, impl->readFbo);
     glClipControl(GL_LOWER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
     glViewport(0, 0, w, h);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_BLEND);
-    glDisable(GL_CULL_FACE);
-    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    glUseProgram(impl->presentProgram);
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, impl->rampTex);
-    glBindSampler(1, 0);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, impl->frameTex);
-    glBindSampler(0, 0);
-    glBindVertexArray(impl->vao);
-    {
-        VORNK_DRIVER_ALLOCATIONS;
-        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    }
+    impl->DrawThroughRamp();
     // Rows come bottom up; row 0 of the result is the top.
     std::vector<uint8_t> rgba((size_t)w * h * 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);

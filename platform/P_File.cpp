@@ -60,12 +60,14 @@ void FileClose(int fd)
     if (fd >= 0) ::close(fd);
 }
 
-int64_t FileRead(int fd, void* buffer, size_t count)
+// Reads until count bytes or the end, retrying interrupted reads; readSome(done) reads once at done.
+template <typename ReadSome>
+static int64_t ReadFully(size_t count, ReadSome readSome)
 {
     size_t done = 0;
     while (done < count)
     {
-        ssize_t n = ::read(fd, static_cast<char*>(buffer) + done, count - done);
+        ssize_t n = readSome(done);
         if (n < 0)
         {
             if (errno == EINTR) continue;
@@ -77,22 +79,18 @@ int64_t FileRead(int fd, void* buffer, size_t count)
     return static_cast<int64_t>(done);
 }
 
+int64_t FileRead(int fd, void* buffer, size_t count)
+{
+    return ReadFully(count, [&](size_t done) {
+        return ::read(fd, static_cast<char*>(buffer) + done, count - done);
+    });
+}
+
 int64_t FileReadAt(int fd, void* buffer, size_t count, uint64_t offset)
 {
-    size_t done = 0;
-    while (done < count)
-    {
-        ssize_t n =
-            ::pread(fd, static_cast<char*>(buffer) + done, count - done, static_cast<off_t>(offset + done));
-        if (n < 0)
-        {
-            if (errno == EINTR) continue;
-            return Fail();
-        }
-        if (n == 0) break;
-        done += static_cast<size_t>(n);
-    }
-    return static_cast<int64_t>(done);
+    return ReadFully(count, [&](size_t done) {
+        return ::pread(fd, static_cast<char*>(buffer) + done, count - done, static_cast<off_t>(offset + done));
+    });
 }
 
 int64_t FileWrite(int fd, const void* buffer, size_t count)

@@ -402,13 +402,20 @@ void SetCloseRequested(bool requested)
     closeRequested = requested;
 }
 
-void SimulateKeyEvent(const char* key, bool down, unsigned mods, bool repeat)
+// Sets SDL's modifier state to the test's modifiers; returns it as SDL key modifiers.
+static uint16_t SetTestModifiers(unsigned mods)
 {
     uint16_t m = 0;
     if (mods & TEST_MOD_SHIFT) m |= KMOD_LSHIFT;
     if (mods & TEST_MOD_CTRL) m |= KMOD_LCTRL;
     if (mods & TEST_MOD_ALT) m |= KMOD_LALT;
     SDL_SetModState((SDL_Keymod)m);
+    return m;
+}
+
+void SimulateKeyEvent(const char* key, bool down, unsigned mods, bool repeat)
+{
+    uint16_t m = SetTestModifiers(mods);
     SDL_Event e{};
     e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
     e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
@@ -421,11 +428,7 @@ void SimulateKeyEvent(const char* key, bool down, unsigned mods, bool repeat)
 
 void SimulateTextInput(const char* utf8, unsigned mods)
 {
-    uint16_t m = 0;
-    if (mods & TEST_MOD_SHIFT) m |= KMOD_LSHIFT;
-    if (mods & TEST_MOD_CTRL) m |= KMOD_LCTRL;
-    if (mods & TEST_MOD_ALT) m |= KMOD_LALT;
-    SDL_SetModState((SDL_Keymod)m);
+    SetTestModifiers(mods);
     SDL_Event e{};
     e.type = SDL_TEXTINPUT;
     strncpy(e.text.text, utf8, sizeof e.text.text - 1);

@@ -2,6 +2,7 @@
 // with a stand and a walk animation and a hit box, a house-like building and the target mark.
 #include "engine/C_3DObject.h"
 #include "engine/C_TGA.h"
+#include "tools/tool_common.h"
 
 #include <cmath>
 #include <cstdio>
@@ -145,24 +146,14 @@ void BuildFigure(TBuilder& b, float leg, float arm, float lift, std::vector<THit
 
 void SaveMesh(const TMeshFile& mesh, const std::string& name)
 {
-    std::string path = Out + "/" + name;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    if (!WriteMeshFile(path.c_str(), mesh))
-    {
-        fprintf(stderr, "gen_meshes: cannot write %s\n", path.c_str());
+    if (!WriteKitFile("gen_meshes", Out + "/" + name, [&](const char* path) { return WriteMeshFile(path, mesh); }))
         Ok = false;
-    }
 }
 
 void SaveTexture(const CTGA& c, const std::string& name)
 {
-    std::string path = Out + "/" + name;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    if (!c.Save(path.c_str()))
-    {
-        fprintf(stderr, "gen_meshes: cannot write %s\n", path.c_str());
+    if (!WriteKitFile("gen_meshes", Out + "/" + name, [&](const char* path) { return c.Save(path); }))
         Ok = false;
-    }
 }
 
 void MakeAnimation(const std::string& name, int frames, float legAmp, float armAmp, float liftAmp)

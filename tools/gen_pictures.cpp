@@ -2,6 +2,7 @@
 // screenshot mark, the interface pictures and the default gamma ramp. Simple shapes, clear colours.
 #include "engine/C_File.h"
 #include "engine/C_TGA.h"
+#include "tools/tool_common.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -21,13 +22,8 @@ bool Ok = true;
 
 void Save(const CTGA& canvas, const std::string& name)
 {
-    std::string path = Out + "/" + name;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    if (!canvas.Save(path.c_str()))
-    {
-        fprintf(stderr, "gen_pictures: cannot write %s\n", path.c_str());
+    if (!WriteKitFile("gen_pictures", Out + "/" + name, [&](const char* path) { return canvas.Save(path); }))
         Ok = false;
-    }
 }
 
 // ---- Shapes on a boolean mask ----------------------------------------------------------------------
@@ -387,21 +383,25 @@ void MakeScreenShotMark()
     Save(c, "InGame/ScreenShotMark/quillfen.tga");
 }
 
+// A picture of the given size filled with the colour key.
+void CreateKeyed(CTGA& picture, int width, int height)
+{
+    picture.Create(width, height);
+    for (int i = 0; i < width * height; ++i)
+        picture.pixels[i] = Key;
+}
+
 void MakeInterface()
 {
     CTGA box;
-    box.Create(24, 24);
-    for (int i = 0; i < 24 * 24; ++i)
-        box.pixels[i] = Key;
+    CreateKeyed(box, 24, 24);
     box.FillRect(1, 1, 22, 22, 0x202020);
     box.FillRect(3, 3, 20, 20, 0xD8D0B8);
     box.FillRect(4, 4, 19, 19, 0xF0E8D0);
     Save(box, "InGame/Interface/checkbox.tga");
 
     CTGA x;
-    x.Create(24, 24);
-    for (int i = 0; i < 24 * 24; ++i)
-        x.pixels[i] = Key;
+    CreateKeyed(x, 24, 24);
     TMask m(24, 24);
     m.Line(6, 6, 18, 18, 2.0f);
     m.Line(18, 6, 6, 18, 2.0f);
@@ -412,9 +412,7 @@ void MakeInterface()
     Save(x, "InGame/Interface/checkbox_x.tga");
 
     CTGA slider;
-    slider.Create(16, 24);
-    for (int i = 0; i < 16 * 24; ++i)
-        slider.pixels[i] = Key;
+    CreateKeyed(slider, 16, 24);
     slider.FillRect(1, 0, 14, 23, 0x202020);
     slider.FillRect(2, 1, 13, 22, 0xA08850);
     slider.FillRect(3, 2, 12, 10, 0xC8B070);
@@ -423,9 +421,7 @@ void MakeInterface()
     Save(slider, "InGame/Interface/slider.tga");
 
     CTGA pause;
-    pause.Create(256, 96);
-    for (int i = 0; i < 256 * 96; ++i)
-        pause.pixels[i] = Key;
+    CreateKeyed(pause, 256, 96);
     pause.FillRect(4, 4, 251, 91, 0x202020);
     pause.FillRect(7, 7, 248, 88, 0x304060);
     pause.FillRect(24, 24, 35, 71, 0xF0E0A0);
@@ -445,13 +441,9 @@ void MakeGammaRamp()
             bytes[(size_t)(c * 256 + i) * 2] = (uint8_t)v;
             bytes[(size_t)(c * 256 + i) * 2 + 1] = (uint8_t)(v >> 8);
         }
-    std::string path = Out + "/InGame/GammaRamps/default.ramp";
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    if (!WriteWholeFile(path.c_str(), bytes.data(), bytes.size()))
-    {
-        fprintf(stderr, "gen_pictures: cannot write %s\n", path.c_str());
+    if (!WriteKitFile("gen_pictures", Out + "/InGame/GammaRamps/default.ramp",
+                      [&](const char* path) { return WriteWholeFile(path, bytes.data(), bytes.size()); }))
         Ok = false;
-    }
 }
 } // namespace
 

@@ -12,6 +12,7 @@
 #include "units/C_Unit.h"
 #include "world/C_Player.h"
 #include "world/C_PlayerServices.h"
+#include "world/GlobalFunc_Files.h"
 
 #include <cstring>
 #include <unordered_set>
@@ -329,23 +330,6 @@ void CGameMap::FreeTerrainTextures()
 
 // ---- Map file -------------------------------------------------------------------------------
 
-namespace
-{
-// Folder + name + ".backup": the extension of the file name (not of a folder) is replaced.
-CStr MapBackupName(const char* path)
-{
-    const char* nameStart = path;
-    for (const char* p = path; *p; p++)
-        if (*p == '\\' || *p == '/')
-            nameStart = p + 1;
-    const char* dot = std::strrchr(nameStart, '.');
-    const int keep = static_cast<int>(dot ? dot - path : static_cast<long>(std::strlen(path)));
-    CStr backup(CStr(path).Mid(0, keep));
-    backup = backup + ".backup";
-    return backup;
-}
-} // namespace
-
 void CGameMap::SaveMapFile(const char* path)
 {
     if (!path || !*path)
@@ -363,7 +347,7 @@ void CGameMap::SaveMapFile(const char* path)
         return;
     }
     if (Config.BackupFiles && plat::FileExistsOnDisk(path))
-        RenameFile(path, MapBackupName(path));
+        RenameFile(path, BackupName(path));
     if (!RenameFile(tempPath, path))
     {
         TheLog.Write(CStr("Error writing file: ") + path);

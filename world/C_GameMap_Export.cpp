@@ -9,6 +9,7 @@
 #include "world/C_MapObjectFields.h"
 #include "world/C_Player.h"
 #include "world/C_Technology.h"
+#include "world/T_MapObjects.h"
 
 #include <string>
 
@@ -128,61 +129,41 @@ bool ExportMap(CGameMap& map, const char* path)
     out.Blank();
 
     int count = 0;
-    for (int x = 0; x < width; ++x)
-        for (int y = 0; y < height; ++y)
-        {
-            CBuilding* b = map.Block(x, y).building;
-            count += b && b->x == x && b->y == y;
-        }
+    ForEachBuildingOrigin(map, width, height, [&](CBuilding*, int, int) { ++count; });
     out.Key("NUMBER_OF_BUILDINGS=", count);
     int n = 0;
-    for (int x = 0; x < width; ++x)
-        for (int y = 0; y < height; ++y)
-        {
-            CBuilding* b = map.Block(x, y).building;
-            if (!b || b->x != x || b->y != y)
-                continue;
-            const int cast = b->GetBuildingCast();
-            out.Key("BUILDING=", n++);
-            out.Key("PLAYER_ID=", b->owner);
-            out.Pair("POSITION=", x, y);
-            out.Key("(TENUMBUILDCAST)=", cast);
-            out.Key("(TENUMRESOURCE)=", b->GetResourceKind());
-            out.Key("(TENUMTREECAST)=", b->GetTreeCast());
-            out.Key("RESOURCE_AMOUNT=", MapObjectFields->GetResourceAmount(b));
-            out.Key("SPECIAL_ID=", MapObjectFields->GetSpecialId(b));
-            if (cast == 18)
-                out.Key("DECORATION_BUILDING_(TENUMDECORBUILDCAST)=", b->GetSubtype());
-            if (cast == 6)
-                out.Key("TOWER_ARCHER_NUM=", MapObjectFields->GetTowerArchers(b));
-        }
+    ForEachBuildingOrigin(map, width, height, [&](CBuilding* b, int x, int y) {
+        const int cast = b->GetBuildingCast();
+        out.Key("BUILDING=", n++);
+        out.Key("PLAYER_ID=", b->owner);
+        out.Pair("POSITION=", x, y);
+        out.Key("(TENUMBUILDCAST)=", cast);
+        out.Key("(TENUMRESOURCE)=", b->GetResourceKind());
+        out.Key("(TENUMTREECAST)=", b->GetTreeCast());
+        out.Key("RESOURCE_AMOUNT=", MapObjectFields->GetResourceAmount(b));
+        out.Key("SPECIAL_ID=", MapObjectFields->GetSpecialId(b));
+        if (cast == 18)
+            out.Key("DECORATION_BUILDING_(TENUMDECORBUILDCAST)=", b->GetSubtype());
+        if (cast == 6)
+            out.Key("TOWER_ARCHER_NUM=", MapObjectFields->GetTowerArchers(b));
+    });
     out.Blank();
 
     count = 0;
-    for (int x = 0; x < width; ++x)
-        for (int y = 0; y < height; ++y)
-        {
-            CUnit* u = map.Block(x, y).unit;
-            count += u && u->blockX == x && u->blockY == y;
-        }
+    ForEachUnitOrigin(map, width, height, [&](CUnit*, int, int) { ++count; });
     out.Key("NUMBER_OF_UNITS=", count);
     n = 0;
-    for (int x = 0; x < width; ++x)
-        for (int y = 0; y < height; ++y)
-        {
-            CUnit* u = map.Block(x, y).unit;
-            if (!u || u->blockX != x || u->blockY != y)
-                continue;
-            out.Key("UNIT=", n++);
-            out.Key("PLAYER_ID=", u->owner);
-            out.Pair("POSITION=", x, y);
-            out.Key("(TENUMUNITCAST)=", u->GetUnitCast());
-            out.Key("(TENUMSTANCE)=", MapObjectFields->GetStance(u));
-            out.Key("SPECIAL_ID=", MapObjectFields->GetSpecialId(u));
-            const char* name = MapObjectFields->GetCustomName(u);
-            if (name && *name)
-                out.Quoted("UNIT_CUSTOM_NAME=", name);
-        }
+    ForEachUnitOrigin(map, width, height, [&](CUnit* u, int x, int y) {
+        out.Key("UNIT=", n++);
+        out.Key("PLAYER_ID=", u->owner);
+        out.Pair("POSITION=", x, y);
+        out.Key("(TENUMUNITCAST)=", u->GetUnitCast());
+        out.Key("(TENUMSTANCE)=", MapObjectFields->GetStance(u));
+        out.Key("SPECIAL_ID=", MapObjectFields->GetSpecialId(u));
+        const char* name = MapObjectFields->GetCustomName(u);
+        if (name && *name)
+            out.Quoted("UNIT_CUSTOM_NAME=", name);
+    });
     out.Blank();
 
     out.Key("(TENUMWEATHER)=", map.weatherKind);

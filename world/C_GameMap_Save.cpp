@@ -6,18 +6,14 @@
 #include "units/C_Unit.h"
 #include "world/C_ReferenceBase.h"
 #include "world/C_SaveGame.h"
+#include "world/T_MapObjects.h"
 
 #include <string>
 
 void CGameMap::AddBuildingReferences()
 {
-    for (int x = 0; x < width; x++)
-        for (int y = 0; y < height; y++)
-        {
-            CBuilding* building = Block(x, y).building;
-            if (building && building->x == x && building->y == y)
-                TheReferenceBase.AddBuildingReference(building);
-        }
+    ForEachBuildingOrigin(*this, width, height,
+                          [](CBuilding* building, int, int) { TheReferenceBase.AddBuildingReference(building); });
 }
 
 void CGameMap::SaveGame(CSaveGame* stream)

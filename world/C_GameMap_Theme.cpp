@@ -6,6 +6,7 @@
 #include "engine/C_Log.h"
 #include "engine/C_Texture.h"
 #include "platform/P_System.h"
+#include "world/GlobalFunc_Files.h"
 
 #include <cstdio>
 #include <cstring>
@@ -32,9 +33,7 @@ struct TThemeReader
     {
         if (Left() < 4)
             return false;
-        const unsigned char* p = data + position;
-        value = static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-                (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+        value = GetU32LE(data + position);
         position += 4;
         return true;
     }
@@ -50,9 +49,7 @@ struct TThemeReader
 
 uint32_t PixelAt(const unsigned char* p, uint64_t i)
 {
-    p += i * 4;
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
+    return GetU32LE(p + i * 4);
 }
 
 void ReadPixels(const unsigned char* p, uint64_t count, uint32_t* out)

@@ -14,6 +14,8 @@
 #include "world/C_MapObjectFields.h"
 #include "world/C_Player.h"
 #include "world/C_PlayerProfiles.h"
+#include "world/GlobalFunc_Files.h"
+#include "world/T_MapObjects.h"
 
 #include <cstring>
 #include <memory>
@@ -49,7 +51,7 @@ struct TReader
     uint32_t U32()
     {
         const unsigned char* p = Take(4);
-        return p ? uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24 : 0;
+        return p ? GetU32LE(p) : 0;
     }
     int32_t I32() { return static_cast<int32_t>(U32()); }
     uint16_t U16()
@@ -79,7 +81,8 @@ struct TWriter
     CMemoryBlock* stream;
     void U32(uint32_t v)
     {
-        unsigned char b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+        unsigned char b[4];
+        PutU32LE(b, v);
         stream->Write(b, 4);
     }
     void I32(int32_t v) { U32(static_cast<uint32_t>(v)); }
@@ -749,28 +752,23 @@ void WriteMapFileTo(CGameMap& map, CMemoryBlock* stream)
     const int buildingCountAt = stream->position;
     w.U32(0);
     uint32_t count = 0;
-    for (int x = 0; x < width; ++x)
-        for (int y = 0; y < height; ++y)
-        {
-            CBuilding* b = map.Block(x, y).building;
-            if (!b || b->x != x || b->y != y)
-                continue;
-            const int cast = b->GetBuildingCast();
-            w.I32(b->owner);
-            w.I32(x);
-            w.I32(y);
-            w.U32(static_cast<uint32_t>(cast));
-            w.U32(static_cast<uint32_t>(b->GetResourceKind()));
-            w.U32(static_cast<uint32_t>(b->GetTreeCast()));
-            w.U32(static_cast<uint32_t>(MapObjectFields->GetResourceAmount(b)));
-            w.U32(cast == 18 ? static_cast<uint32_t>(b->GetSubtype()) : 0);
-            w.U32(MapObjectFields->GetSpecialId(b));
-            w.U8(cast == 6 ? static_cast<uint8_t>(MapObjectFields->GetTowerArchers(b)) : 0);
-            w.U8(0);
-            w.U8(0);
-            w.U8(0);
-            ++count;
-        }
+    ForEachBuildingOrigin(map, width, height, [&](CBuilding* b, int x, int y) {
+        const int cast = b->GetBuildingCast();
+        w.I32(b->owner);
+        w.I32(x);
+        w.I32(y);
+        w.U32(static_cast<uint32_t>(cast));
+        w.U32(static_cast<uint32_t>(b->GetResourceKind()));
+        w.U32(static_cast<uint32_t>(b->GetTreeCast()));
+        w.U32(static_cast<uint32_t>(MapObjectFields->GetResourceAmount(b)));
+        w.U32(cast == 18 ? static_cast<uint32_t>(b->GetSubtype()) : 0);
+        w.U32(MapObjectFields->GetSpecialId(b));
+        w.U8(cast == 6 ? static_cast<uint8_t>(MapObjectFields->GetTowerArchers(b)) : 0);
+        w.U8(0);
+        w.U8(0);
+        w.U8(0);
+        ++count;
+    });
     const int unitCountAt = stream->position;
     w.U32(0);
     const int end1 = stream->position;
@@ -779,28 +777,23 @@ void WriteMapFileTo(CGameMap& map, CMemoryBlock* stream)
     stream->Seek(end1);
 
     count = 0;
-    for (int x = 0; x < width; ++x)
-        for (int y = 0; y < height; ++y)
+    ForEachUnitOrigin(map, width, height, [&](CUnit* u, int x, int y) {
+        w.I32(u->owner);
+        w.I32(x);
+        w.I32(y);
+        w.U32(static_cast<uint32_t>(u->GetUnitCast()));
+        w.U32(MapObjectFields->GetStance(u));
+        w.U32(MapObjectFields->GetSpecialId(u));
+        const char* name = MapObjectFields->GetCustomName(u);
+        const size_t length = std::strlen(name);
+        w.U8(length ? 1 : 0);
+        if (length)
         {
-            CUnit* u = map.Block(x, y).unit;
-            if (!u || u->blockX != x || u->blockY != y)
-                continue;
-            w.I32(u->owner);
-            w.I32(x);
-            w.I32(y);
-            w.U32(static_cast<uint32_t>(u->GetUnitCast()));
-            w.U32(MapObjectFields->GetStance(u));
-            w.U32(MapObjectFields->GetSpecialId(u));
-            const char* name = MapObjectFields->GetCustomName(u);
-            const size_t length = std::strlen(name);
-            w.U8(length ? 1 : 0);
-            if (length)
-            {
-                w.U32(static_cast<uint32_t>(length));
-                stream->Write(name, static_cast<int>(length) + 1);
-            }
-            ++count;
+            w.U32(static_cast<uint32_t>(length));
+            stream->Write(name, static_cast<int>(length) + 1);
         }
+        ++count;
+    });
     const int end2 = stream->position;
     stream->Seek(unitCountAt);
     w.U32(count);

@@ -29,29 +29,27 @@ const TKeptFields* Find(const void* object)
     return it == g_kept.end() ? nullptr : &it->second;
 }
 
+// The kept value of the field, or the fallback for an object never set.
+template <class T> T KeptOr(const void* object, T TKeptFields::*field, T fallback)
+{
+    const TKeptFields* f = Find(object);
+    return f ? f->*field : fallback;
+}
+
 CMapObjectFields DefaultFields;
 } // namespace
 
 CMapObjectFields* MapObjectFields = &DefaultFields;
 
-uint32_t CMapObjectFields::GetSpecialId(CUnit* unit)
-{
-    const TKeptFields* f = Find(unit);
-    return f ? f->specialId : 0;
-}
+uint32_t CMapObjectFields::GetSpecialId(CUnit* unit) { return KeptOr(unit, &TKeptFields::specialId, 0u); }
 void CMapObjectFields::SetSpecialId(CUnit* unit, uint32_t id) { Kept(unit).specialId = id; }
 uint32_t CMapObjectFields::GetSpecialId(CBuilding* building)
 {
-    const TKeptFields* f = Find(building);
-    return f ? f->specialId : 0;
+    return KeptOr(building, &TKeptFields::specialId, 0u);
 }
 void CMapObjectFields::SetSpecialId(CBuilding* building, uint32_t id) { Kept(building).specialId = id; }
 
-uint32_t CMapObjectFields::GetStance(CUnit* unit)
-{
-    const TKeptFields* f = Find(unit);
-    return f ? f->stance : 3;
-}
+uint32_t CMapObjectFields::GetStance(CUnit* unit) { return KeptOr(unit, &TKeptFields::stance, 3u); }
 void CMapObjectFields::SetStance(CUnit* unit, uint32_t stance) { Kept(unit).stance = stance; }
 
 const char* CMapObjectFields::GetCustomName(CUnit* unit)
@@ -61,11 +59,7 @@ const char* CMapObjectFields::GetCustomName(CUnit* unit)
 }
 void CMapObjectFields::SetCustomName(CUnit* unit, const char* name) { Kept(unit).customName = name ? name : ""; }
 
-int CMapObjectFields::GetTowerArchers(CBuilding* tower)
-{
-    const TKeptFields* f = Find(tower);
-    return f ? f->towerArchers : 0;
-}
+int CMapObjectFields::GetTowerArchers(CBuilding* tower) { return KeptOr(tower, &TKeptFields::towerArchers, 0); }
 void CMapObjectFields::SetTowerArchers(CBuilding* tower, int count) { Kept(tower).towerArchers = count; }
 
 int CMapObjectFields::GetResourceAmount(CBuilding* resource)

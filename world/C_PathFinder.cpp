@@ -428,6 +428,52 @@ void CPathFinder::FindNearestFreeCells(int& ax, int& ay, int& bx, int& by, int u
     MoveToNearestFree(bx, by, ax, ay);
 }
 
+// A search whose start lies off the map: it counts as failed and the route is empty.
+int CPathFinder::RefuseStart(TPathDirections directions, int* end)
+{
+    searches--;
+    failures++;
+    const int count = WritePath(directions, end);
+    NextSearch();
+    return count;
+}
+
+// The shared frame of the best-first searches. expandNode (x, y, cost) offers the neighbours of the
+// cheapest open block and returns true when the route ends; when the open list runs dry the route
+// ends at the best block reached.
+template <class Expand>
+int CPathFinder::BestFirst(int fromX, int fromY, int distance, TPathDirections directions, int* end,
+                           Expand&& expandNode)
+{
+    openCount = 0;
+    InsertNode(fromX, fromY, distance);
+    bestDistance = distance;
+    bestCost = 0;
+    bestX = fromX;
+    bestY = fromY;
+    for (;;)
+    {
+        const int x = openList[0].x, y = openList[0].y;
+        const int g = Cost(BlockIndex(x, y));
+        PopNode(0);
+        if (expandNode(x, y, g)) break;
+        if (openCount == 0)
+        {
+            endX = bestX;
+            endY = bestY;
+            searches--;
+            failures++;
+            break;
+        }
+    }
+    openCount = 0;
+    const int count = WritePath(directions, end);
+    goalX = endX;
+    goalY = endY;
+    NextSearch();
+    return count;
+}
+
 int CPathFinder::FindPath(int fromX, int fromY, int toX, int toY, int unitSize, int unitLayer, int inner,
                           int arrive, CUnit* toUnit, CBuilding* toBuilding, int offsetX, int offsetY,
                           TPathDirections directions, int* end)
@@ -452,54 +498,22 @@ int CPathFinder::FindPath(int fromX, int fromY, int toX, int toY, int unitSize, 
     goalY = toY + offsetY;
     if (!toUnit && !toBuilding && inner == 0 && arrive == 0) MoveToNearestFree(goalX, goalY, fromX, fromY);
 
-    if (!StartSearch(fromX, fromY))
-    {
-        searches--;
-        failures++;
-        const int count = WritePath(directions, end);
-        NextSearch();
-        return count;
-    }
+    if (!StartSearch(fromX, fromY)) return RefuseStart(directions, end);
     innerRadius = inner * 10;
     arriveRadius = arrive * 10;
     const int d0 = Distance10(fromX, fromY, goalX, goalY);
-    openCount = 0;
-    InsertNode(fromX, fromY, d0);
-    bestDistance = d0;
     searchRadius = d0 + 30 * TheMap.width;
-    bestCost = 0;
-    bestX = fromX;
-    bestY = fromY;
-
-    for (;;)
-    {
-        const int x = openList[0].x, y = openList[0].y;
-        const int g = Cost(BlockIndex(x, y));
-        PopNode(0);
+    return BestFirst(fromX, fromY, d0, directions, end, [&](int x, int y, int g) {
         const int d = Distance10(x + size / 2, y + size / 2, goalX, goalY);
-        bool ended = false;
-        for (int k = 0; k < 8 && !ended; k++)
+        for (int k = 0; k < 8; k++)
         {
             const int direction = ExpandOrder[k];
-            ended = AddNeighbour(x, y, x + PathDirectionX[direction], y + PathDirectionY[direction],
-                                 g + ExpandCost[k], direction, d);
+            if (AddNeighbour(x, y, x + PathDirectionX[direction], y + PathDirectionY[direction], g + ExpandCost[k],
+                             direction, d))
+                return true;
         }
-        if (ended) break;
-        if (openCount == 0)
-        {
-            endX = bestX;
-            endY = bestY;
-            searches--;
-            failures++;
-            break;
-        }
-    }
-    openCount = 0;
-    const int count = WritePath(directions, end);
-    goalX = endX;
-    goalY = endY;
-    NextSearch();
-    return count;
+        return false;
+    });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -542,29 +556,41 @@ template <class Neighbour> bool CPathFinder::BreadthFirst(int fromX, int fromY, 
     return false;
 }
 
-int CPathFinder::FindResource(int fromX, int fromY, int kind, bool explored, int limit, TPathDirections directions,
-                              int* end)
+int64_t CPathFinder::LimitCost(int blocks) const
+{
+    return blocks ? static_cast<int64_t>(floor) + blocks * 10LL : 0;
+}
+
+bool CPathFinder::OpenNeighbour(int fromX, int fromY, int x, int y, int cost, int direction, int64_t refuse,
+                                int maxX, int maxY, const char* underrunMessage)
+{
+    if (refuse && cost >= refuse) return false;
+    if (x < 0 || y < 0 || x > maxX || y > maxY) return false;
+    if (cost >= Cost(BlockIndex(x, y))) return false;
+    if (IsDiagonalBlocked(fromX, fromY, direction)) return false;
+    Underrun(underrunMessage, cost);
+    return true;
+}
+
+// The nearest building that match (block) accepts, over single passable blocks; skip (x, y) keeps a
+// block out of the search.
+template <class Skip, class Match>
+int CPathFinder::FindNearestBuilding(int fromX, int fromY, int limit, const char* underrunMessage, Skip&& skip,
+                                     Match&& match, TPathDirections directions, int* end)
 {
     size = 1;
     layer = 1;
-    resourceKind = kind;
-    onlyExplored = explored ? 1 : 0;
     costLimit = limit;
-    const int64_t refuse = limit ? static_cast<int64_t>(floor) + limit * 10LL : 0;
+    const int64_t refuse = LimitCost(limit);
     const int maxX = TheMap.width - 1, maxY = TheMap.height - 1;
-    CPlayer* player = owner >= 0 && owner < PlayerCount ? &Players[owner] : nullptr;
     const bool found = BreadthFirst(fromX, fromY, [&](int fx, int fy, int x, int y, int cost, int, int direction) {
-        if (refuse && cost >= refuse) return false;
-        if (x < 0 || y < 0 || x > maxX || y > maxY) return false;
+        if (!OpenNeighbour(fx, fy, x, y, cost, direction, refuse, maxX, maxY, underrunMessage)) return false;
+        if (skip(x, y)) return false;
         const int index = BlockIndex(x, y);
-        if (cost >= Cost(index)) return false;
-        if (IsDiagonalBlocked(fx, fy, direction)) return false;
-        Underrun("#DEBUG: CPathFinder::AddNeighbourResource -> minvalue underrun", cost);
-        if (onlyExplored && (!player || player->GetFogOfWarLevel(x, y) == 0)) return false;
-        CBuilding* building = TheMap.Blocks[index].building;
-        if (building && building->GetBuildingCast() == 10 && building->GetResourceKind() == resourceKind)
+        const TMapBlock& block = TheMap.Blocks[index];
+        if (block.building && match(block))
         {
-            foundObject = building;
+            foundObject = block.building;
             return true;
         }
         if (IsCellPassable(x, y))
@@ -577,101 +603,58 @@ int CPathFinder::FindResource(int fromX, int fromY, int kind, bool explored, int
     const int count = found ? WritePath(directions, end) : 0;
     NextSearch();
     return count;
+}
+
+int CPathFinder::FindResource(int fromX, int fromY, int kind, bool explored, int limit, TPathDirections directions,
+                              int* end)
+{
+    resourceKind = kind;
+    onlyExplored = explored ? 1 : 0;
+    CPlayer* player = owner >= 0 && owner < PlayerCount ? &Players[owner] : nullptr;
+    return FindNearestBuilding(
+        fromX, fromY, limit, "#DEBUG: CPathFinder::AddNeighbourResource -> minvalue underrun",
+        [&](int x, int y) { return onlyExplored && (!player || player->GetFogOfWarLevel(x, y) == 0); },
+        [&](const TMapBlock& block) {
+            return block.building->GetBuildingCast() == 10 && block.building->GetResourceKind() == resourceKind;
+        },
+        directions, end);
 }
 
 int CPathFinder::FindStorage(int fromX, int fromY, TPathDirections directions, int* end)
 {
-    size = 1;
-    layer = 1;
-    costLimit = 0;
-    const int maxX = TheMap.width - 1, maxY = TheMap.height - 1;
-    const bool found = BreadthFirst(fromX, fromY, [&](int fx, int fy, int x, int y, int cost, int, int direction) {
-        if (x < 0 || y < 0 || x > maxX || y > maxY) return false;
-        const int index = BlockIndex(x, y);
-        if (cost >= Cost(index)) return false;
-        if (IsDiagonalBlocked(fx, fy, direction)) return false;
-        Underrun("#DEBUG: CPathFinder::AddNeighbourStorage -> minvalue underrun", cost);
-        CBuilding* building = TheMap.Blocks[index].building;
-        if (building && building->owner == owner && building->IsAlive() && building->IsStorage())
-        {
-            foundObject = building;
-            return true;
-        }
-        if (IsCellPassable(x, y))
-        {
-            SetCost(index, cost, fx, fy, direction);
-            PushRing(x, y);
-        }
-        return false;
-    });
-    const int count = found ? WritePath(directions, end) : 0;
-    NextSearch();
-    return count;
+    return FindNearestBuilding(
+        fromX, fromY, 0, "#DEBUG: CPathFinder::AddNeighbourStorage -> minvalue underrun", [](int, int) { return false; },
+        [&](const TMapBlock& block) {
+            CBuilding* building = block.building;
+            return building->owner == owner && building->IsAlive() && building->IsStorage();
+        },
+        directions, end);
 }
 
 int CPathFinder::FindGarrisonKeep(int fromX, int fromY, TPathDirections directions, int* end)
 {
-    size = 1;
-    layer = 1;
-    costLimit = 0;
-    const int maxX = TheMap.width - 1, maxY = TheMap.height - 1;
-    const bool found = BreadthFirst(fromX, fromY, [&](int fx, int fy, int x, int y, int cost, int, int direction) {
-        if (x < 0 || y < 0 || x > maxX || y > maxY) return false;
-        const int index = BlockIndex(x, y);
-        if (cost >= Cost(index)) return false;
-        if (IsDiagonalBlocked(fx, fy, direction)) return false;
-        Underrun("#DEBUG: CPathFinder::AddNeighbourGarrisonKeep -> minvalue underrun", cost);
-        CBuilding* building = TheMap.Blocks[index].building;
-        if (building && building->owner == owner && building->IsAlive() && building->GetBuildingCast() == 11 &&
-            !static_cast<CBuildingKeep*>(building)->king)
-        {
-            foundObject = building;
-            return true;
-        }
-        if (IsCellPassable(x, y))
-        {
-            SetCost(index, cost, fx, fy, direction);
-            PushRing(x, y);
-        }
-        return false;
-    });
-    const int count = found ? WritePath(directions, end) : 0;
-    NextSearch();
-    return count;
+    return FindNearestBuilding(
+        fromX, fromY, 0, "#DEBUG: CPathFinder::AddNeighbourGarrisonKeep -> minvalue underrun",
+        [](int, int) { return false; },
+        [&](const TMapBlock& block) {
+            CBuilding* building = block.building;
+            return building->owner == owner && building->IsAlive() && building->GetBuildingCast() == 11 &&
+                   !static_cast<CBuildingKeep*>(building)->king;
+        },
+        directions, end);
 }
 
 int CPathFinder::FindBDToBuild(int fromX, int fromY, int limit, TPathDirections directions, int* end)
 {
-    size = 1;
-    layer = 1;
-    costLimit = limit;
-    const int64_t refuse = limit ? static_cast<int64_t>(floor) + limit * 10LL : 0;
-    const int maxX = TheMap.width - 1, maxY = TheMap.height - 1;
-    const bool found = BreadthFirst(fromX, fromY, [&](int fx, int fy, int x, int y, int cost, int, int direction) {
-        if (refuse && cost >= refuse) return false;
-        if (x < 0 || y < 0 || x > maxX || y > maxY) return false;
-        const int index = BlockIndex(x, y);
-        if (cost >= Cost(index)) return false;
-        if (IsDiagonalBlocked(fx, fy, direction)) return false;
-        Underrun("#DEBUG: CPathFinder::AddNeighbourBDToBuild -> minvalue underrun", cost);
-        const TMapBlock& block = TheMap.Blocks[index];
-        CBuilding* building = block.building;
-        if (building && building->owner == owner && building->IsAlive() && building->buildProgress != 100.0f &&
-            !block.unit)
-        {
-            foundObject = building;
-            return true;
-        }
-        if (IsCellPassable(x, y))
-        {
-            SetCost(index, cost, fx, fy, direction);
-            PushRing(x, y);
-        }
-        return false;
-    });
-    const int count = found ? WritePath(directions, end) : 0;
-    NextSearch();
-    return count;
+    return FindNearestBuilding(
+        fromX, fromY, limit, "#DEBUG: CPathFinder::AddNeighbourBDToBuild -> minvalue underrun",
+        [](int, int) { return false; },
+        [&](const TMapBlock& block) {
+            CBuilding* building = block.building;
+            return building->owner == owner && building->IsAlive() && building->buildProgress != 100.0f &&
+                   !block.unit;
+        },
+        directions, end);
 }
 
 int CPathFinder::FindUngarrisonCoast(int fromX, int fromY, int shipSize, int limit, TPathDirections directions,
@@ -680,16 +663,14 @@ int CPathFinder::FindUngarrisonCoast(int fromX, int fromY, int shipSize, int lim
     size = shipSize < 1 ? 1 : shipSize;
     layer = 2;
     costLimit = limit;
-    const int64_t refuse = limit ? static_cast<int64_t>(floor) + limit * 10LL : 0;
+    const int64_t refuse = LimitCost(limit);
     // The whole square must lie on the map.
     const int maxX = TheMap.width - size, maxY = TheMap.height - size;
     const bool found = BreadthFirst(fromX, fromY, [&](int fx, int fy, int x, int y, int cost, int, int direction) {
-        if (refuse && cost >= refuse) return false;
-        if (x < 0 || y < 0 || x > maxX || y > maxY) return false;
+        if (!OpenNeighbour(fx, fy, x, y, cost, direction, refuse, maxX, maxY,
+                           "#DEBUG: CPathFinder::AddNeighbourUngarrisonCoast -> minvalue underrun"))
+            return false;
         const int index = BlockIndex(x, y);
-        if (cost >= Cost(index)) return false;
-        if (IsDiagonalBlocked(fx, fy, direction)) return false;
-        Underrun("#DEBUG: CPathFinder::AddNeighbourUngarrisonCoast -> minvalue underrun", cost);
         for (int i = 0; i < size; i++)
             for (int j = 0; j < size; j++)
             {
@@ -713,17 +694,15 @@ int CPathFinder::FindUngarrUnitPos(int fromX, int fromY, int unitSize, int limit
     size = unitSize < 1 ? 1 : unitSize;
     layer = 1;
     costLimit = limit;
-    const int64_t refuse = limit ? static_cast<int64_t>(floor) + limit * 10LL : 0;
+    const int64_t refuse = LimitCost(limit);
     const int maxX = TheMap.width - size, maxY = TheMap.height - size;
     auto clear = [](const TMapBlock& block) { return block.waterLevel <= 7 && !block.blocked && !block.unit; };
     int placeX = fromX, placeY = fromY;
     const bool found = BreadthFirst(fromX, fromY, [&](int fx, int fy, int x, int y, int cost, int, int direction) {
-        if (refuse && cost >= refuse) return false;
-        if (x < 0 || y < 0 || x > maxX || y > maxY) return false;
+        if (!OpenNeighbour(fx, fy, x, y, cost, direction, refuse, maxX, maxY,
+                           "#DEBUG: CPathFinder::AddNeighbourUngarrUnitPos -> minvalue underrun"))
+            return false;
         const int index = BlockIndex(x, y);
-        if (cost >= Cost(index)) return false;
-        if (IsDiagonalBlocked(fx, fy, direction)) return false;
-        Underrun("#DEBUG: CPathFinder::AddNeighbourUngarrUnitPos -> minvalue underrun", cost);
         bool allClear = true;
         for (int j = 0; j < size && allClear; j++)
             for (int i = 0; i < size && allClear; i++)
@@ -769,8 +748,8 @@ bool CPathFinder::SmartAI_FindBuildingPlace(int fromX, int fromY, CBuilding* bui
     }
     islandId = TheMap.IsOnMap(fromX, fromY) ? TheMap.Block(fromX, fromY).regionId : NoRegion;
     // Both limits are blocks above the floor.
-    const int64_t costRefuse = limit ? static_cast<int64_t>(floor) + limit * 10LL : 0;
-    const int64_t threatFrom = threat ? static_cast<int64_t>(floor) + threat * 10LL : 0;
+    const int64_t costRefuse = LimitCost(limit);
+    const int64_t threatFrom = LimitCost(threat);
     const int width = building->GetWidth(), height = building->GetHeight();
     const bool docks = building->GetBuildingCast() == 13;
     CPlayer* player = owner >= 0 && owner < PlayerCount ? &Players[owner] : nullptr;
@@ -920,71 +899,35 @@ int CPathFinder::SmartAI_FindPath(int fromX, int fromY, int toX, int toY, int th
     wallWeight = wall;
     goalX = toX;
     goalY = toY;
-    if (!StartSearch(fromX, fromY))
-    {
-        searches--;
-        failures++;
-        const int count = WritePath(directions, end);
-        NextSearch();
-        return count;
-    }
+    if (!StartSearch(fromX, fromY)) return RefuseStart(directions, end);
     const int d0 = Distance10(fromX, fromY, goalX, goalY);
-    openCount = 0;
-    InsertNode(fromX, fromY, d0);
-    bestDistance = d0;
     searchRadius = 0;
-    bestCost = 0;
-    bestX = fromX;
-    bestY = fromY;
-    for (;;)
-    {
-        const int x = openList[0].x, y = openList[0].y;
-        const int g = Cost(BlockIndex(x, y));
-        PopNode(0);
-        bool ended = false;
-        for (int k = 0; k < 8 && !ended; k++)
+    return BestFirst(fromX, fromY, d0, directions, end, [&](int x, int y, int g) {
+        for (int k = 0; k < 8; k++)
         {
             const int direction = ExpandOrder[k];
-            ended = SmartAI_AddNeighbour(x, y, x + PathDirectionX[direction], y + PathDirectionY[direction], g,
-                                         ExpandCost[k], direction);
+            if (SmartAI_AddNeighbour(x, y, x + PathDirectionX[direction], y + PathDirectionY[direction], g,
+                                     ExpandCost[k], direction))
+                return true;
         }
-        if (ended) break;
-        if (openCount == 0)
-        {
-            endX = bestX;
-            endY = bestY;
-            searches--;
-            failures++;
-            break;
-        }
-    }
-    openCount = 0;
-    const int count = WritePath(directions, end);
-    goalX = endX;
-    goalY = endY;
-    NextSearch();
-    return count;
+        return false;
+    });
 }
 
 // ---------------------------------------------------------------------------------------------
 // Region flood fill
 
-void CPathFinder::FloodRegionLand(int x, int y, int fromId, int toId)
+void CPathFinder::FloodRegion(int x, int y, int fromId, int toId, bool water)
 {
     // Relabelling to the same id would queue the same blocks without end.
     if (!TheMap.IsOnMap(x, y) || static_cast<uint16_t>(fromId) == static_cast<uint16_t>(toId)) return;
     TMapBlock& block = TheMap.Block(x, y);
-    if (block.regionId != static_cast<uint16_t>(fromId) || block.waterLevel >= 7) return;
+    if (block.regionId != static_cast<uint16_t>(fromId) || (water ? block.waterLevel < 7 : block.waterLevel >= 7))
+        return;
     block.regionId = static_cast<uint16_t>(toId);
     PushRing(x, y);
 }
 
-void CPathFinder::FloodRegionWater(int x, int y, int fromId, int toId)
-{
-    // Relabelling to the same id would queue the same blocks without end.
-    if (!TheMap.IsOnMap(x, y) || static_cast<uint16_t>(fromId) == static_cast<uint16_t>(toId)) return;
-    TMapBlock& block = TheMap.Block(x, y);
-    if (block.regionId != static_cast<uint16_t>(fromId) || block.waterLevel < 7) return;
-    block.regionId = static_cast<uint16_t>(toId);
-    PushRing(x, y);
-}
+void CPathFinder::FloodRegionLand(int x, int y, int fromId, int toId) { FloodRegion(x, y, fromId, toId, false); }
+
+void CPathFinder::FloodRegionWater(int x, int y, int fromId, int toId) { FloodRegion(x, y, fromId, toId, true); }

@@ -140,6 +140,18 @@ class CPathFinder
     bool SmartAI_AddNeighbour(int fromX, int fromY, int x, int y, int cost, int step, int direction);
     void MoveToNearestFree(int& x, int& y, int fromX, int fromY);
     template <class Neighbour> bool BreadthFirst(int startX, int startY, Neighbour&& addNeighbour);
+    // The cost that blocks above the floor reach; 0 for no limit.
+    int64_t LimitCost(int blocks) const;
+    // The tests every breadth-first search makes before it looks at a neighbour.
+    bool OpenNeighbour(int fromX, int fromY, int x, int y, int cost, int direction, int64_t refuse, int maxX,
+                       int maxY, const char* underrunMessage);
+    template <class Skip, class Match>
+    int FindNearestBuilding(int startX, int startY, int costLimit, const char* underrunMessage, Skip&& skip,
+                            Match&& match, TPathDirections directions, int* end);
+    void FloodRegion(int x, int y, int fromId, int toId, bool water);
+    int RefuseStart(TPathDirections directions, int* end);
+    template <class Expand>
+    int BestFirst(int startX, int startY, int distance, TPathDirections directions, int* end, Expand&& expandNode);
     int WritePath(TPathDirections directions, int* end);
     void Underrun(const char* message, int cost);
 

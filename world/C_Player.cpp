@@ -10,6 +10,7 @@
 #include "ui/C_MessageLog.h"
 #include "units/C_Unit.h"
 #include "world/C_PlayerServices.h"
+#include "world/GlobalFunc_Files.h"
 #include "world/C_TechTree.h"
 
 #include <cstring>
@@ -34,21 +35,9 @@ bool IsWallOrTrap(int cast)
     return cast == 9 || cast == 12;
 }
 
-int32_t GetWord(const uint8_t* bytes)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-                                static_cast<uint32_t>(bytes[2]) << 16 |
-                                static_cast<uint32_t>(bytes[3]) << 24);
-}
+int32_t GetWord(const uint8_t* bytes) { return static_cast<int32_t>(GetU32LE(bytes)); }
 
-void PutWord(uint8_t* bytes, int32_t value)
-{
-    const uint32_t v = static_cast<uint32_t>(value);
-    bytes[0] = static_cast<uint8_t>(v);
-    bytes[1] = static_cast<uint8_t>(v >> 8);
-    bytes[2] = static_cast<uint8_t>(v >> 16);
-    bytes[3] = static_cast<uint8_t>(v >> 24);
-}
+void PutWord(uint8_t* bytes, int32_t value) { PutU32LE(bytes, static_cast<uint32_t>(value)); }
 } // namespace
 
 CPlayer::CPlayer()

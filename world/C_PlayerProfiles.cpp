@@ -1,10 +1,10 @@
 #include "world/C_PlayerProfiles.h"
 
-#include "engine/C_Crc32.h"
 #include "engine/C_File.h"
 #include "engine/C_Log.h"
 #include "frontend/C_Campaign.h"
 #include "world/C_SaveGame.h"
+#include "world/GlobalFunc_Files.h"
 
 #include <cstring>
 #include <string>
@@ -14,18 +14,6 @@ CPlayerProfiles ThePlayerProfiles;
 
 namespace
 {
-uint32_t ProfileCrc(const unsigned char* data, int length)
-{
-    static CCrc32 crc;
-    static bool built = false;
-    if (!built)
-    {
-        crc.BuildTable();
-        built = true;
-    }
-    return crc.Compute(data, length);
-}
-
 void PutU32(std::vector<unsigned char>& out, uint32_t v)
 {
     for (int i = 0; i < 4; i++)
@@ -43,9 +31,7 @@ struct TReader
     bool U32(uint32_t& v)
     {
         if (Left() < 4) return false;
-        const unsigned char* p = data + position;
-        v = static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-            static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+        v = GetU32LE(data + position);
         position += 4;
         return true;
     }
@@ -124,7 +110,7 @@ bool CPlayerProfiles::LoadFromFile(const char* path)
     TReader tail{bytes.data() + bodySize, 4};
     uint32_t stored = 0;
     tail.U32(stored);
-    if (ProfileCrc(bytes.data(), static_cast<int>(bodySize)) != stored)
+    if (FileCrc32(bytes.data(), static_cast<int>(bodySize)) != stored)
     {
         TheLog.Write("#DEBUG: Invalid player profile CRC");
         return false;
@@ -199,7 +185,7 @@ bool CPlayerProfiles::SaveToFile(const char* path)
         }
         PutU32(out, static_cast<uint32_t>(profile.campaignId));
     }
-    PutU32(out, ProfileCrc(out.data(), static_cast<int>(out.size())));
+    PutU32(out, FileCrc32(out.data(), static_cast<int>(out.size())));
     if (!WriteWholeFile(target, out.data(), out.size()))
     {
         TheLog.Write(CStr("#DEBUG: Failed to write player profiles: ") + target);

@@ -3,6 +3,7 @@
 #include "engine/C_File.h"
 #include "engine/C_Log.h"
 #include "engine/GlobalFunc.h"
+#include "world/GlobalFunc_Files.h"
 
 #include <cmath>
 #include <cstring>
@@ -89,8 +90,7 @@ bool CRangeTable::ReadFromFile(const char* fileName)
     int size = file.GetSize();
     if (size >= 4 && file.Read(head, 4) == 4)
     {
-        uint32_t n = static_cast<uint32_t>(head[0]) | (static_cast<uint32_t>(head[1]) << 8) |
-                     (static_cast<uint32_t>(head[2]) << 16) | (static_cast<uint32_t>(head[3]) << 24);
+        uint32_t n = GetU32LE(head);
         if (n <= MaxFileEntries && static_cast<uint64_t>(n) * EntryBytes <= static_cast<uint64_t>(size - 4))
         {
             std::vector<unsigned char> bytes(static_cast<size_t>(n) * EntryBytes);
@@ -235,11 +235,7 @@ void CRangeTable::BuildOutline(int size)
 bool CRangeTable::WriteToFile(const char* path) const
 {
     std::vector<unsigned char> bytes(4 + static_cast<size_t>(count) * EntryBytes);
-    uint32_t n = static_cast<uint32_t>(count);
-    bytes[0] = static_cast<unsigned char>(n);
-    bytes[1] = static_cast<unsigned char>(n >> 8);
-    bytes[2] = static_cast<unsigned char>(n >> 16);
-    bytes[3] = static_cast<unsigned char>(n >> 24);
+    PutU32LE(bytes.data(), static_cast<uint32_t>(count));
     for (int i = 0; i < count; i++)
     {
         unsigned char* p = bytes.data() + 4 + static_cast<size_t>(i) * EntryBytes;

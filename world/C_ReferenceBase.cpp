@@ -49,25 +49,19 @@ int32_t CReferenceBase::AddUnitReference(CUnit* unit) { return Add(unit, KIND_UN
 
 int32_t CReferenceBase::AddBuildingReference(CBuilding* building) { return Add(building, KIND_BUILDING); }
 
-CUnit* CReferenceBase::GetUnit(int32_t id)
+void* CReferenceBase::Get(int32_t id, uint32_t kind)
 {
     if (id == -1)
         return nullptr;
-    if (id >= 0 && id < table.count && table.entries[id].kind == KIND_UNIT)
-        return static_cast<CUnit*>(table.entries[id].object);
-    TheLog.Write(BadIndex[KIND_UNIT]);
+    if (id >= 0 && id < table.count && table.entries[id].kind == kind)
+        return table.entries[id].object;
+    TheLog.Write(BadIndex[kind]);
     return nullptr;
 }
 
-CBuilding* CReferenceBase::GetBuilding(int32_t id)
-{
-    if (id == -1)
-        return nullptr;
-    if (id >= 0 && id < table.count && table.entries[id].kind == KIND_BUILDING)
-        return static_cast<CBuilding*>(table.entries[id].object);
-    TheLog.Write(BadIndex[KIND_BUILDING]);
-    return nullptr;
-}
+CUnit* CReferenceBase::GetUnit(int32_t id) { return static_cast<CUnit*>(Get(id, KIND_UNIT)); }
+
+CBuilding* CReferenceBase::GetBuilding(int32_t id) { return static_cast<CBuilding*>(Get(id, KIND_BUILDING)); }
 
 int32_t CReferenceBase::GetReference(void* object, uint32_t kind)
 {

@@ -53,6 +53,7 @@ class CReferenceBase
 
   private:
     int32_t Add(void* object, uint32_t kind);
+    void* Get(int32_t id, uint32_t kind);
     int32_t GetReference(void* object, uint32_t kind);
 };
 

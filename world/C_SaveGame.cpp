@@ -1,9 +1,9 @@
 #include "world/C_SaveGame.h"
 
 #include "engine/C_Config.h"
-#include "engine/C_Crc32.h"
 #include "engine/C_Log.h"
 #include "platform/P_File.h"
+#include "world/GlobalFunc_Files.h"
 
 #include <cstring>
 #include <new>
@@ -18,46 +18,6 @@ const char* const CSaveGame::StatusWriteError = "Error writing file";
 namespace
 {
 const char Magic[16] = {'V', 'O', 'R', 'N', 'K', 'S', 'A', 'V', 'E', 'G', 'A', 'M', 'E', ' ', ' ', ' '};
-
-uint32_t BodyCrc(const unsigned char* data, int length)
-{
-    static CCrc32 crc;
-    static bool built = false;
-    if (!built)
-    {
-        crc.BuildTable();
-        built = true;
-    }
-    return crc.Compute(data, length);
-}
-
-void PutU32(unsigned char* p, uint32_t v)
-{
-    p[0] = static_cast<unsigned char>(v);
-    p[1] = static_cast<unsigned char>(v >> 8);
-    p[2] = static_cast<unsigned char>(v >> 16);
-    p[3] = static_cast<unsigned char>(v >> 24);
-}
-
-// Folder + name + ".backup": the extension of the file name (not of a folder) is replaced.
-CStr BackupName(const char* path)
-{
-    const char* nameStart = path;
-    for (const char* p = path; *p; p++)
-        if (*p == '\\' || *p == '/')
-            nameStart = p + 1;
-    const char* dot = std::strrchr(nameStart, '.');
-    int keep = static_cast<int>(dot ? dot - path : static_cast<long>(std::strlen(path)));
-    CStr backup(CStr(path).Mid(0, keep));
-    backup = backup + ".backup";
-    return backup;
-}
-
-uint32_t GetU32(const unsigned char* p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
 } // namespace
 
 CSaveGame::~CSaveGame() { FreeBody(); }
@@ -79,14 +39,19 @@ void CSaveGame::Fail(const char* text)
 
 int CSaveGame::WriteToDisk(const void* data, int count) { return CFile::Write(data, count); }
 
-bool CSaveGame::OpenForSave(const char* fileName)
+void CSaveGame::Begin(const char* fileName, int newMode)
 {
     CFile::Close();
     FreeBody();
     path = fileName ? fileName : "";
     status = StatusSuccessful;
     error = false;
-    mode = 0;
+    mode = newMode;
+}
+
+bool CSaveGame::OpenForSave(const char* fileName)
+{
+    Begin(fileName, 0);
     body = new unsigned char[InitialBuffer];
     size = InitialBuffer;
     position = 0;
@@ -95,12 +60,7 @@ bool CSaveGame::OpenForSave(const char* fileName)
 
 bool CSaveGame::OpenForLoad(const char* fileName)
 {
-    CFile::Close();
-    FreeBody();
-    path = fileName ? fileName : "";
-    status = StatusSuccessful;
-    error = false;
-    mode = 1;
+    Begin(fileName, 1);
 
     if (!fileName || !OpenLoose(fileName))
     {
@@ -119,12 +79,12 @@ bool CSaveGame::OpenForLoad(const char* fileName)
         Fail(StatusInvalidSaveGame);
         return false;
     }
-    if (GetU32(header + 16) != Version)
+    if (GetU32LE(header + 16) != Version)
     {
         Fail(StatusInvalidVersion);
         return false;
     }
-    uint32_t storedCrc = GetU32(header + 20);
+    uint32_t storedCrc = GetU32LE(header + 20);
     int bodySize = fileSize - HeaderSize;
     body = new (std::nothrow) unsigned char[static_cast<size_t>(bodySize) + 1];
     size = body ? bodySize : 0;
@@ -134,7 +94,7 @@ bool CSaveGame::OpenForLoad(const char* fileName)
         Fail(StatusReadError);
         return false;
     }
-    if (BodyCrc(body, bodySize) != storedCrc)
+    if (FileCrc32(body, bodySize) != storedCrc)
     {
         Fail(StatusCrcError);
         return false;
@@ -199,8 +159,8 @@ bool CSaveGame::WriteOut(const char* tempPath)
         return false;
     unsigned char header[HeaderSize];
     std::memcpy(header, Magic, sizeof(Magic));
-    PutU32(header + 16, Version);
-    PutU32(header + 20, BodyCrc(body, position));
+    PutU32LE(header + 16, Version);
+    PutU32LE(header + 20, FileCrc32(body, position));
     bool ok = WriteToDisk(header, HeaderSize) == HeaderSize;
     if (ok && position > 0)
         ok = WriteToDisk(body, position) == position;
@@ -250,7 +210,7 @@ void CSaveGame::WriteInt16(int16_t value)
 void CSaveGame::WriteUInt32(uint32_t value)
 {
     unsigned char b[4];
-    PutU32(b, value);
+    PutU32LE(b, value);
     Write(b, 4);
 }
 
@@ -279,7 +239,7 @@ uint32_t CSaveGame::ReadUInt32()
 {
     unsigned char b[4];
     Read(b, 4);
-    return GetU32(b);
+    return GetU32LE(b);
 }
 
 float CSaveGame::ReadFloat()

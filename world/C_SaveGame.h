@@ -60,6 +60,8 @@ class CSaveGame : public CFile
     virtual int WriteToDisk(const void* data, int count);
 
   private:
+    // Closes and forgets what was open and starts over in the mode.
+    void Begin(const char* fileName, int newMode);
     void FreeBody();
     bool WriteOut(const char* tempPath);
 };

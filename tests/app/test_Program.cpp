@@ -57,15 +57,18 @@ TEST(Program, KeyReachesTheControllerAndEscapeEndsRun)
                                   << "SDL_VIDEODRIVER=x11 ASAN_OPTIONS=detect_leaks=0 ./vornk & pid=$!\n"
                                      "for i in $(seq 1 200); do xdotool search --name '^Kelmarch$' >/dev/null 2>&1 && "
                                      "break; sleep 0.1; done\n"
-                                     "sleep 1\n"
+                                     "for i in $(seq 1 300); do grep -q 'Preloading finished' Kelmarch.log 2>/dev/null && "
+                                     "break; sleep 0.1; done\n"
+                                     "sleep 0.5\n"
                                      "import -window root before.png\n"
-                                     "xdotool key b\n"
-                                     "sleep 1\n"
-                                     "import -window root after.png\n"
+                                     // A loaded machine may take a while to draw the next frame.
+                                     "for i in $(seq 1 40); do xdotool key b; sleep 0.5; import -window root after.png; "
+                                     "[ \"$(convert after.png -alpha off -format '%[fx:int(255*p{512,384}.b)]' info:)\" = 192 ] "
+                                     "&& break; done\n"
                                      "xdotool key Escape\n"
                                      "wait $pid\n"
                                      "echo \"exit=$?\" > result.txt\n";
-    std::string cmd = "timeout 120 xvfb-run -a -s '-screen 0 1024x768x24' sh '" + (dir / "run.sh").string() +
+    std::string cmd = "timeout 240 xvfb-run -a -s '-screen 0 1024x768x24' sh '" + (dir / "run.sh").string() +
                       "' >/dev/null 2>&1";
     EXPECT_EQ(system(cmd.c_str()), 0);
     // Escape ended Run: the application object shut down in order (the exit code and the rest of

@@ -1,6 +1,7 @@
 // The whole program from its entry to its ordered shutdown, checked through its log and exit code.
 // Runs that open the window go under xvfb-run and end with Escape.
 #include "engine/C_DataFileWriter.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -20,19 +21,6 @@ namespace fs = std::filesystem;
 namespace
 {
 using Members = std::map<std::string, std::string>;
-
-std::string ReadText(const fs::path& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-void WriteText(const fs::path& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 bool HaveX()
 {

@@ -3,6 +3,7 @@
 #include "engine/C_File.h"
 #include "engine/C_Localizer.h"
 #include "engine/C_Log.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -18,14 +19,6 @@
 namespace
 {
 const std::string KitDir = std::string(VORNK_SOURCE_DIR) + "/data/kit/";
-
-std::string ReadText(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
 
 // Every line ends with CR LF, and nothing follows the last one.
 void ExpectCrLf(const std::string& path)

@@ -8,6 +8,7 @@
 #include "engine/GlobalFunc.h"
 #include "platform/P_Audio.h"
 #include "platform/P_System.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -35,13 +36,6 @@ std::vector<uint8_t> Pattern(size_t size, uint32_t seed)
         b = static_cast<uint8_t>((s >> 24) | 1); // never zero
     }
     return v;
-}
-
-void WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream f(path, std::ios::binary);
-    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 void RenderInto(std::vector<uint8_t>& out, int frames)
@@ -95,7 +89,7 @@ class MusicTest : public ::testing::Test
     std::string Track(const std::vector<uint8_t>& bytes, int n)
     {
         std::string name = "Music\\t" + std::to_string(n) + ".wav";
-        WriteFile(dir / "Music" / ("t" + std::to_string(n) + ".wav"), bytes);
+        WriteBytes(dir / "Music" / ("t" + std::to_string(n) + ".wav"), bytes);
         return name;
     }
     fs::path dir;
@@ -187,7 +181,7 @@ TEST_F(MusicTest, PlaylistIsBoundedAndRefusesUnsafeNames)
         m.AddTrack(name.c_str());
     EXPECT_EQ(m.trackCount, CMusic::MaxTracks);
     m.Clear();
-    WriteFile(dir.parent_path() / "vornk_outside.wav", a);
+    WriteBytes(dir.parent_path() / "vornk_outside.wav", a);
     m.AddTrack("..\\vornk_outside.wav");
     m.AddTrack("Music\\..\\..\\vornk_outside.wav");
     m.AddTrack((dir.parent_path() / "vornk_outside.wav").string().c_str());

@@ -7,13 +7,13 @@
 #include "engine/GlobalFunc.h"
 #include "platform/P_Audio.h"
 #include "platform/P_System.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <string>
 #include <unistd.h>
@@ -36,19 +36,6 @@ std::vector<std::string> Split(const std::string& list)
         p = e + 1;
     }
     return out;
-}
-
-void WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream f(path, std::ios::binary);
-    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::vector<uint8_t> ReadFile(const fs::path& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
 }
 
 std::vector<uint8_t> BufferBytes(plat::SoundBuffer* b, uint32_t size)
@@ -88,7 +75,7 @@ class VoiceBankTest : public ::testing::Test
     // A 2,000 ms sample (88,200 bytes) in slot 10 with two copies.
     void LoadTwoSecondSlot()
     {
-        WriteFile(dir / "Sounds" / "T" / "long.snd", std::vector<uint8_t>(88200, 1));
+        WriteBytes(dir / "Sounds" / "T" / "long.snd", std::vector<uint8_t>(88200, 1));
         bank.Alloc(256);
         bank.LoadSample(1.0f, 10, 1, "Sounds\\T\\long.snd", 2);
         ASSERT_EQ(bank.slots[10].copies, 2);
@@ -315,7 +302,7 @@ TEST_F(VoiceBankTest, EmptySlotsVariantsMasterVolumeAndAudioOff)
 TEST_F(VoiceBankTest, OddSizedAndScaledSamplesLoadSafely)
 {
     std::vector<uint8_t> odd = {0x10, 0x00, 0xF6, 0xFF, 0x7F}; // 16, -10, and a stray byte
-    WriteFile(dir / "Sounds" / "T" / "odd.snd", odd);
+    WriteBytes(dir / "Sounds" / "T" / "odd.snd", odd);
     bank.Alloc(256);
     bank.LoadSample(0.5f, 0, 2, "Sounds\\T\\odd.snd", 2);
     ASSERT_EQ(bank.slots[1].copies, 2); // the short list repeats its last name
@@ -329,7 +316,7 @@ TEST_F(VoiceBankTest, MissingSampleIsFatalWithTheLoadTag)
     bank.Alloc(256);
     EXPECT_EXIT(bank.LoadSample(1.0f, 0, 1, "Sounds\\T\\missing.snd", 1), ::testing::ExitedWithCode(1),
                 "CVoiceBank::LoadSample/1");
-    WriteFile(dir / "Sounds" / "T" / "empty.snd", {});
+    WriteBytes(dir / "Sounds" / "T" / "empty.snd", {});
     EXPECT_EXIT(bank.LoadSample(1.0f, 0, 1, "Sounds\\T\\empty.snd", 1), ::testing::ExitedWithCode(1),
                 "CVoiceBank::LoadSample/1");
 }
@@ -355,9 +342,9 @@ TEST_F(VoiceBankTest, LoadGameSoundsFromTheGeneratedKit)
     EXPECT_EQ(bank.slots[196].copies, 0);
 
     // Factor 1.0 keeps the file's bytes; bank 2 loads one file (scaled by 0.9) into both slots.
-    auto click = ReadFile(dir / "Sounds" / "Interface" / "click.snd");
+    auto click = ReadBytes(dir / "Sounds" / "Interface" / "click.snd");
     EXPECT_EQ(BufferBytes(bank.slots[255].buffers[0], static_cast<uint32_t>(click.size())), click);
-    auto repair = ReadFile(dir / "Sounds" / "Worker" / "build-repair-1.snd");
+    auto repair = ReadBytes(dir / "Sounds" / "Worker" / "build-repair-1.snd");
     auto six = BufferBytes(bank.slots[6].buffers[0], static_cast<uint32_t>(repair.size()));
     EXPECT_EQ(six, BufferBytes(bank.slots[7].buffers[1], static_cast<uint32_t>(repair.size())));
     EXPECT_NE(six, repair);

@@ -1,42 +1,26 @@
 #include "engine/C_Config.h"
 #include "engine/C_File.h"
 #include "engine/C_Log.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 
 namespace
 {
-void WriteText(const std::string& path, const std::string& text)
-{
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream f(path, std::ios::binary);
-    f << text;
-}
-
-std::string ReadText(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
 class ConfigTest : public ::testing::Test
 {
   protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/vornk_config_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = std::string(pattern) + "/";
+        dir = MakeTempFolder("config");
+        ASSERT_FALSE(dir.empty());
+        dir += "/";
         SetConfigFolder(dir.c_str());
         MountDataFile((dir + "data/").c_str(), 0);
         LocalPlayerIndex = 0;

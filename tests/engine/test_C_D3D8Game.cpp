@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,6 +23,7 @@
 #include "platform/P_Window.h"
 #include "ui/C_CtrlBase.h"
 #include "ui/C_MessageLog.h"
+#include "tests/support/TestFiles.h"
 
 using namespace plat;
 namespace fs = std::filesystem;
@@ -83,14 +83,6 @@ std::string TempDir(const char* tag)
     fs::path p = fs::temp_directory_path() / (std::string("vornk_game_") + tag + "_" + std::to_string(getpid()));
     fs::create_directories(p);
     return p.string() + "/";
-}
-
-std::string ReadText(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
 }
 
 class GameTest : public ::testing::Test

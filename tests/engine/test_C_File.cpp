@@ -2,6 +2,7 @@
 #include "engine/C_DataFileWriter.h"
 #include "engine/C_File.h"
 #include "engine/C_Log.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -25,20 +26,6 @@ std::string MakeTempDir()
     char pattern[] = "/tmp/vornk_file_XXXXXX";
     char* dir = mkdtemp(pattern);
     return dir ? std::string(dir) : std::string();
-}
-
-void WriteDisk(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string ReadDisk(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 bool DiskExists(const std::string& path)
@@ -70,7 +57,7 @@ std::string Pack(const std::string& path, const std::vector<Member>& members)
 }
 
 // Reads a whole file through the virtual file system.
-bool ReadAll(const char* path, std::string& out)
+bool ReadText(const char* path, std::string& out)
 {
     CFile f;
     if (!f.Open(path)) return false;
@@ -111,13 +98,13 @@ TEST_F(FileSystemTest, LaterDataFileAndLaterRecordWin)
     EXPECT_STREQ(GetDataPath(), (dir + "/one.med").c_str());
 
     std::string s;
-    ASSERT_TRUE(ReadAll("textures\\a.tga", s));
+    ASSERT_TRUE(ReadText("textures\\a.tga", s));
     EXPECT_EQ(s, "three");
-    ASSERT_TRUE(ReadAll("Only\\First.txt", s));
+    ASSERT_TRUE(ReadText("Only\\First.txt", s));
     EXPECT_EQ(s, "first");
-    ASSERT_TRUE(ReadAll("dup.txt", s));
+    ASSERT_TRUE(ReadText("dup.txt", s));
     EXPECT_EQ(s, "late");
-    EXPECT_FALSE(ReadAll("missing.txt", s));
+    EXPECT_FALSE(ReadText("missing.txt", s));
     EXPECT_TRUE(FileExists("TEXTURES\\B.TGA"));
     EXPECT_FALSE(FileExists("TEXTURES\\C.TGA"));
 
@@ -166,11 +153,11 @@ TEST_F(FileSystemTest, NormalizedLookupAndLeadingParent)
     Pack(dir + "/main.med", {{"TEXTURES\\A.TGA", "tex"}, {"A.TGA", "root"}, {".A.TGA", "dot"}});
     MountDataFile((dir + "/main.med").c_str(), 1);
     std::string s;
-    ASSERT_TRUE(ReadAll("Textures\\Sub\\..\\a.tga", s));
+    ASSERT_TRUE(ReadText("Textures\\Sub\\..\\a.tga", s));
     EXPECT_EQ(s, "tex");
-    EXPECT_FALSE(ReadAll("textures/../a.tga", s));
-    EXPECT_FALSE(ReadAll("..\\a.tga", s));
-    EXPECT_EQ(ReadDisk(log), "#DEBUG: breakpoint reached\r\n518 in engine/C_File.cpp\r\n");
+    EXPECT_FALSE(ReadText("textures/../a.tga", s));
+    EXPECT_FALSE(ReadText("..\\a.tga", s));
+    EXPECT_EQ(ReadText(log), "#DEBUG: breakpoint reached\r\n518 in engine/C_File.cpp\r\n");
     Config.Logging = 0;
 }
 
@@ -262,7 +249,7 @@ TEST_F(FileSystemTest, MemberAndLooseReadsMatchTheBytes)
     ShutdownFileSystem();
     mkdir((dir + "/loose").c_str(), 0755);
     mkdir((dir + "/loose/Data").c_str(), 0755);
-    WriteDisk(dir + "/loose/Data/Big.bin", bytes);
+    WriteText(dir + "/loose/Data/Big.bin", bytes);
     MountDataFile((dir + "/loose/").c_str(), 0);
     CFile f;
     ASSERT_TRUE(f.Open("DATA\\BIG.BIN"));
@@ -273,7 +260,7 @@ TEST_F(FileSystemTest, MemberAndLooseReadsMatchTheBytes)
 TEST_F(FileSystemTest, ReadAheadSlotsServeLooseFilesOnly)
 {
     for (int i = 0; i < 6; ++i)
-        WriteDisk(dir + "/f" + std::to_string(i), "data" + std::to_string(i));
+        WriteText(dir + "/f" + std::to_string(i), "data" + std::to_string(i));
     MountDataFile((dir + "/").c_str(), 0);
     CFile files[6];
     for (int i = 0; i < 5; ++i)
@@ -345,7 +332,7 @@ TEST_F(FileSystemTest, ReadLineTable)
         {
             std::string name = "T" + std::to_string(i) + ".TXT";
             members.push_back({name, cases[i].first});
-            WriteDisk(dir + "/loose/" + name, cases[i].first);
+            WriteText(dir + "/loose/" + name, cases[i].first);
         }
         // A neighbour after each member must never leak into its lines.
         members.push_back({"NEIGHBOUR", "\r\nleak"});
@@ -370,7 +357,7 @@ TEST_F(FileSystemTest, ReadLineTable)
 TEST_F(FileSystemTest, ReadLineLeavesTheFileBehindTheLine)
 {
     std::string text = "first\r\nsecond\n\rrest";
-    WriteDisk(dir + "/t.txt", text);
+    WriteText(dir + "/t.txt", text);
     MountDataFile((dir + "/").c_str(), 0);
     CFile f;
     ASSERT_TRUE(f.Open("T.TXT"));
@@ -418,11 +405,11 @@ std::vector<Damage> DamagedFiles()
 TEST_F(FileSystemTest, SoundDataFileMounts)
 {
     // The hand-made record used by the damage table is itself valid.
-    WriteDisk(dir + "/ok.med",
+    WriteText(dir + "/ok.med",
               U32(5) + "x" + U32(1) + std::string(1, 2) + "A" + std::string(1, 0) + U32(4) + U32(1));
     MountDataFile((dir + "/ok.med").c_str(), 1);
     std::string s;
-    ASSERT_TRUE(ReadAll("a", s));
+    ASSERT_TRUE(ReadText("a", s));
     EXPECT_EQ(s, "x");
 }
 
@@ -431,7 +418,7 @@ TEST_F(FileSystemTest, DamagedDataFilesEndTheProgram)
     for (const Damage& d : DamagedFiles())
     {
         std::string path = dir + "/bad.med";
-        WriteDisk(path, d.bytes);
+        WriteText(path, d.bytes);
         EXPECT_EXIT(MountDataFile(path.c_str(), 1), ::testing::ExitedWithCode(1),
                     "The Morvanna\\(tm\\): Error loading data file. The file might be corrupt")
             << d.what;
@@ -455,7 +442,7 @@ TEST_F(FileSystemTest, MissingDataFilesEndTheProgram)
     std::string missing = dir + "/missing.med";
     EXPECT_EXIT(MountDataFile(missing.c_str(), 1), ::testing::ExitedWithCode(1),
                 "Datafile not found, check your configuration");
-    EXPECT_EQ(ReadDisk(log), "Datafile not found\r\n" + missing + "\r\n2\r\n");
+    EXPECT_EQ(ReadText(log), "Datafile not found\r\n" + missing + "\r\n2\r\n");
     Pack(dir + "/good.med", {{"A", "a"}});
     EXPECT_EXIT(
         {
@@ -475,7 +462,7 @@ TEST_F(FileSystemTest, PackerRefusesLongNames)
     ASSERT_TRUE(writer.Write((dir + "/long.med").c_str()));
     MountDataFile((dir + "/long.med").c_str(), 1);
     std::string s;
-    EXPECT_TRUE(ReadAll(std::string(254, 'A').c_str(), s));
+    EXPECT_TRUE(ReadText(std::string(254, 'A').c_str(), s));
 }
 
 TEST_F(FileSystemTest, PackedFolderMatchesAnIndependentReader)
@@ -489,14 +476,14 @@ TEST_F(FileSystemTest, PackedFolderMatchesAnIndependentReader)
         {"Locale/big.bin", RandomBytes(100000, 3)},
     };
     for (const auto& [name, bytes] : files)
-        WriteDisk(dir + "/kit/" + name, bytes);
+        WriteText(dir + "/kit/" + name, bytes);
     std::string med = dir + "/kit.med";
     CDataFileWriter writer;
     ASSERT_TRUE(writer.AddFolder((dir + "/kit").c_str()));
     ASSERT_TRUE(writer.Write(med.c_str()));
 
     std::string script = dir + "/list.py";
-    WriteDisk(script, "import struct, sys, zlib\n"
+    WriteText(script, "import struct, sys, zlib\n"
                       "d = open(sys.argv[1], 'rb').read()\n"
                       "(off,) = struct.unpack_from('<I', d, 0)\n"
                       "(n,) = struct.unpack_from('<I', d, off)\n"
@@ -512,7 +499,7 @@ TEST_F(FileSystemTest, PackedFolderMatchesAnIndependentReader)
         GTEST_SKIP() << "python3 not available";
 
     MountDataFile(med.c_str(), 1);
-    std::istringstream in(ReadDisk(listing));
+    std::istringstream in(ReadText(listing));
     std::string name;
     unsigned long size = 0, crc = 0;
     int seen = 0;
@@ -520,14 +507,14 @@ TEST_F(FileSystemTest, PackedFolderMatchesAnIndependentReader)
     {
         ++seen;
         std::string bytes;
-        ASSERT_TRUE(ReadAll(name.c_str(), bytes)) << name;
+        ASSERT_TRUE(ReadText(name.c_str(), bytes)) << name;
         EXPECT_EQ(bytes.size(), size) << name;
         EXPECT_EQ(crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())),
                   crc)
             << name;
     }
     EXPECT_EQ(seen, 3);
-    std::string all = ReadDisk(listing);
+    std::string all = ReadText(listing);
     for (const char* name : {"LOCALE\\ENGLISH\\MAIN.TXT 15 ", "LOCALE\\BIG.BIN 100000 ", "README.TXT 0 "})
         EXPECT_NE(all.find(name), std::string::npos) << all;
 }
@@ -536,21 +523,21 @@ TEST_F(FileSystemTest, LooseFilesResolveCaseInsensitively)
 {
     mkdir((dir + "/InGame").c_str(), 0755);
     mkdir((dir + "/InGame/Menus").c_str(), 0755);
-    WriteDisk(dir + "/InGame/Menus/Main.TXT", "menu");
+    WriteText(dir + "/InGame/Menus/Main.TXT", "menu");
     MountDataFile((dir + "/").c_str(), 0);
     std::string s;
-    ASSERT_TRUE(ReadAll("ingame\\menus\\main.txt", s));
+    ASSERT_TRUE(ReadText("ingame\\menus\\main.txt", s));
     EXPECT_EQ(s, "menu");
-    ASSERT_TRUE(ReadAll("INGAME\\Menus\\MAIN.txt", s));
+    ASSERT_TRUE(ReadText("INGAME\\Menus\\MAIN.txt", s));
     // Create replaces the existing file whatever the case.
-    WriteDisk(dir + "/Players.prf", "old");
+    WriteText(dir + "/Players.prf", "old");
     {
         CFile f;
         ASSERT_TRUE(f.Create((dir + "/players.PRF").c_str()));
         EXPECT_TRUE(f.WriteLine("new"));
         f.Close();
     }
-    EXPECT_EQ(ReadDisk(dir + "/Players.prf"), "new\r\n");
+    EXPECT_EQ(ReadText(dir + "/Players.prf"), "new\r\n");
     EXPECT_FALSE(DiskExists(dir + "/players.PRF"));
     // Append needs an existing file.
     {
@@ -559,12 +546,12 @@ TEST_F(FileSystemTest, LooseFilesResolveCaseInsensitively)
         ASSERT_TRUE(f.OpenAppend((dir + "/PLAYERS.prf").c_str()));
         EXPECT_TRUE(f.WriteLine("more"));
     }
-    EXPECT_EQ(ReadDisk(dir + "/Players.prf"), "new\r\nmore\r\n");
+    EXPECT_EQ(ReadText(dir + "/Players.prf"), "new\r\nmore\r\n");
 }
 
 TEST_F(FileSystemTest, FileExistsGoesToDiskForAbsoluteAndDrivePaths)
 {
-    WriteDisk(dir + "/disk.dat", "d");
+    WriteText(dir + "/disk.dat", "d");
     Pack(dir + "/main.med", {{"A", "a"}});
     MountDataFile((dir + "/main.med").c_str(), 1);
     EXPECT_TRUE(FileExists((dir + "/disk.dat").c_str()));
@@ -579,7 +566,7 @@ TEST_F(FileSystemTest, WholeFileWriteAndRename)
     std::string path = dir + "/save.dat";
     ASSERT_TRUE(WriteWholeFile(path.c_str(), "first", 5));
     ASSERT_TRUE(WriteWholeFile(path.c_str(), "second", 6));
-    EXPECT_EQ(ReadDisk(path), "second");
+    EXPECT_EQ(ReadText(path), "second");
     EXPECT_FALSE(WriteWholeFile((dir + "/nofolder/x.dat").c_str(), "x", 1));
     CFileSearch search;
     int files = 0;
@@ -588,9 +575,9 @@ TEST_F(FileSystemTest, WholeFileWriteAndRename)
         ++files;
     EXPECT_EQ(files, 1); // no temporary left behind
 
-    WriteDisk(dir + "/other.dat", "other");
+    WriteText(dir + "/other.dat", "other");
     EXPECT_TRUE(RenameFile((dir + "/other.dat").c_str(), path.c_str()));
-    EXPECT_EQ(ReadDisk(path), "other");
+    EXPECT_EQ(ReadText(path), "other");
     EXPECT_FALSE(DiskExists(dir + "/other.dat"));
     EXPECT_FALSE(RenameFile((dir + "/gone.dat").c_str(), path.c_str()));
 }
@@ -599,10 +586,10 @@ TEST_F(FileSystemTest, FileSearchAndLooseListing)
 {
     mkdir((dir + "/Maps").c_str(), 0755);
     mkdir((dir + "/Maps/Sub").c_str(), 0755);
-    WriteDisk(dir + "/Maps/b.MAP", "bb");
-    WriteDisk(dir + "/Maps/A.map", "a");
-    WriteDisk(dir + "/Maps/.hidden", "h");
-    WriteDisk(dir + "/Maps/notes", "n");
+    WriteText(dir + "/Maps/b.MAP", "bb");
+    WriteText(dir + "/Maps/A.map", "a");
+    WriteText(dir + "/Maps/.hidden", "h");
+    WriteText(dir + "/Maps/notes", "n");
 
     struct Case
     {

@@ -1,11 +1,11 @@
 #include "engine/C_Config.h"
 #include "engine/C_Log.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -13,14 +13,6 @@
 
 namespace
 {
-std::string ReadDisk(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 bool DiskExists(const std::string& path)
 {
     struct stat st;
@@ -54,10 +46,10 @@ TEST_F(LogTest, LinesEndWithCrLf)
 {
     std::ofstream(log) << "old contents";
     TheLog.Create(log.c_str());
-    EXPECT_EQ(ReadDisk(log), "");
+    EXPECT_EQ(ReadText(log), "");
     TheLog.Write("a");
     TheLog.Write("b");
-    EXPECT_EQ(ReadDisk(log), "a\r\nb\r\n");
+    EXPECT_EQ(ReadText(log), "a\r\nb\r\n");
 }
 
 TEST_F(LogTest, NothingWhileLoggingIsOff)
@@ -79,7 +71,7 @@ TEST_F(LogTest, AssertionReports)
     TheLog.Create(log.c_str());
     LogAssert("#DEBUG: Memory file close is not supported", 104, "engine/C_MemoryBlock.cpp");
     LogAssert(nullptr, 518, "engine/C_File.cpp");
-    EXPECT_EQ(ReadDisk(log), "#DEBUG: Memory file close is not supported\r\n"
+    EXPECT_EQ(ReadText(log), "#DEBUG: Memory file close is not supported\r\n"
                              "#DEBUG: breakpoint reached\r\n"
                              "104 in engine/C_MemoryBlock.cpp\r\n"
                              "#DEBUG: breakpoint reached\r\n"
@@ -93,7 +85,7 @@ TEST_F(LogTest, FatalReportWithLoggingOff)
                 "Direct3D error: Caller:CParticles::RenderSprite/4\n"
                 "Fatal D3D error- ErrorCode:1\n"
                 "Error description:S_FALSE");
-    EXPECT_EQ(ReadDisk(log), "CParticles::RenderSprite/4\r\n"
+    EXPECT_EQ(ReadText(log), "CParticles::RenderSprite/4\r\n"
                              "Fatal D3D error- ErrorCode:1\r\n"
                              "Error description:S_FALSE\r\n");
 }
@@ -105,7 +97,7 @@ TEST_F(LogTest, FatalReportKeepsAnOpenLog)
     EXPECT_EXIT(
         ReportFatalDSoundError("CMixer::Start/2", static_cast<long>(static_cast<int32_t>(0x88780078u))),
         ::testing::ExitedWithCode(1), "DirectSound error: Caller:CMixer::Start/2");
-    EXPECT_EQ(ReadDisk(log), "before\r\n"
+    EXPECT_EQ(ReadText(log), "before\r\n"
                              "CMixer::Start/2\r\n"
                              "Fatal DirectSound error- ErrorCode:-2005401480\r\n"
                              "Error description:DSERR_NODRIVER\r\n");
@@ -118,7 +110,7 @@ TEST_F(LogTest, UncheckedOrSuccessfulResultsReturn)
     ReportFatalD3DError("A/2", 0);
     ReportFatalDSoundError("A/3", -1, false);
     ReportFatalDSoundError("A/4", 0);
-    EXPECT_EQ(ReadDisk(log), "");
+    EXPECT_EQ(ReadText(log), "");
     EXPECT_STREQ(ErrorName(0x12345678), "Unknown error 0x12345678");
 }
 
@@ -138,7 +130,7 @@ TEST_F(LogTest, TwoThreadsKeepEveryLineIntact)
     std::thread a(writer, 'a'), b(writer, 'b');
     a.join();
     b.join();
-    std::string all = ReadDisk(log);
+    std::string all = ReadText(log);
     int next[2] = {0, 0};
     size_t pos = 0;
     while (pos < all.size())

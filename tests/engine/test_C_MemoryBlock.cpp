@@ -2,13 +2,12 @@
 #include "engine/C_File.h"
 #include "engine/C_Log.h"
 #include "engine/C_MemoryBlock.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -21,19 +20,6 @@ std::string MakeTempDir()
     return mkdtemp(dir);
 }
 
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void WriteAll(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
 } // namespace
 
 TEST(MemoryBlock, GrowthTable)
@@ -106,7 +92,7 @@ TEST(MemoryBlock, FilesRoundTripAndFailures)
 {
     std::string dir = MakeTempDir();
     std::string path = dir + "/block.bin";
-    WriteAll(path, std::string(100, 'q'));
+    WriteText(path, std::string(100, 'q'));
 
     CMemoryBlock block;
     block.Create(64);
@@ -124,7 +110,7 @@ TEST(MemoryBlock, FilesRoundTripAndFailures)
     block.Write("end", 3);
     std::string saved = dir + "/saved.bin";
     EXPECT_TRUE(block.SaveToFile(saved.c_str()));
-    EXPECT_EQ(ReadAll(saved), std::string(100, 'q') + "end");
+    EXPECT_EQ(ReadText(saved), std::string(100, 'q') + "end");
 
     CMemoryBlock again;
     again.Create(1000);
@@ -141,7 +127,7 @@ TEST(MemoryBlock, FilesRoundTripAndFailures)
     ASSERT_TRUE(out.Create(written.c_str()));
     EXPECT_TRUE(block.WriteToFile(out));
     out.Close();
-    EXPECT_EQ(ReadAll(written).size(), 103u);
+    EXPECT_EQ(ReadText(written).size(), 103u);
 
     for (const char* name : {"block.bin", "saved.bin", "written.bin"})
         std::remove((dir + "/" + name).c_str());
@@ -160,7 +146,7 @@ TEST(MemoryBlock, CloseIsNotSupported)
     block.Write("x", 1);
     block.Close();
     EXPECT_EQ(block.size, 1);
-    std::string text = ReadAll(log);
+    std::string text = ReadText(log);
     EXPECT_EQ(
         text.rfind("#DEBUG: Memory file close is not supported\r\n#DEBUG: breakpoint reached\r\n104 in ", 0),
         0u)

@@ -9,25 +9,13 @@
 #include "engine/GlobalFunc.h"
 #include "world/C_RangeTable.h"
 #include "world/C_TechTree.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <unistd.h>
-
-namespace
-{
-std::string ReadText(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-} // namespace
 
 TEST(Startup, GlobalsBuiltAndReleased)
 {

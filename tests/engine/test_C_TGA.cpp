@@ -1,35 +1,20 @@
 #include "engine/C_Config.h"
 #include "engine/C_Log.h"
 #include "engine/C_TGA.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 namespace
 {
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void WriteAll(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
-
 std::string Shell(const std::string& command)
 {
     std::string out;
@@ -61,7 +46,7 @@ class TgaTest : public ::testing::Test
         Shell("rm -rf '" + folder + "'");
     }
     std::string Path(const char* name) const { return folder + "/" + name; }
-    std::string Log() const { return ReadAll(Path("log.txt")); }
+    std::string Log() const { return ReadText(Path("log.txt")); }
 
     // The pixels as 0xAARRGGBB from ImageMagick's own decode of the file (stored row order).
     std::vector<uint32_t> MagickPixels(const std::string& file, int expectedCount)
@@ -106,7 +91,7 @@ TEST_F(TgaTest, ImageMagickFixturesMatchPixelForPixel)
     {
         std::string file = Path(f.name);
         Shell("convert " + f.options + " -compress none '" + file + "'");
-        std::string bytes = ReadAll(file);
+        std::string bytes = ReadText(file);
         ASSERT_GE(bytes.size(), 18u) << f.name;
         ASSERT_EQ(static_cast<unsigned char>(bytes[16]), f.depth) << f.name;
         std::vector<uint32_t> expected = MagickPixels(file, 37 * 23);
@@ -142,7 +127,7 @@ TEST_F(TgaTest, ImageMagickFixturesMatchPixelForPixel)
         {
             std::string patched = bytes;
             patched[17] = static_cast<char>(descriptor | (f.depth == 32 ? 8 : 0));
-            WriteAll(Path("patched.tga"), patched);
+            WriteText(Path("patched.tga"), patched);
             CTGA a, b;
             ASSERT_TRUE(a.Load(file.c_str(), true));
             ASSERT_TRUE(b.Load(Path("patched.tga").c_str(), true));
@@ -160,7 +145,7 @@ TEST_F(TgaTest, SaveIsTheDesignedFormatAndReadsBack)
         tga.pixels[i] = static_cast<uint32_t>(i * 0x11) << 24 | 0x00A05000u | static_cast<uint32_t>(i);
     std::string file = Path("saved.tga");
     ASSERT_TRUE(tga.Save(file.c_str()));
-    std::string bytes = ReadAll(file);
+    std::string bytes = ReadText(file);
     ASSERT_EQ(bytes.size(), 18u + 15u * 4u);
     const unsigned char header[18] = {0, 0, 2, 0, 0, 0, 1, 0x20, 0, 0, 0, 0, 5, 0, 3, 0, 0x20, 0x20};
     EXPECT_EQ(std::memcmp(bytes.data(), header, 18), 0);
@@ -186,7 +171,7 @@ TEST_F(TgaTest, DamagedAndUnsupportedFilesAreRefused)
           Path("p8.tga") + "'");
     Shell(std::string("convert ") + PlasmaSource + " -type TrueColor -compress none '" + Path("p24.tga") +
           "'");
-    std::string p8 = ReadAll(Path("p8.tga")), p24 = ReadAll(Path("p24.tga"));
+    std::string p8 = ReadText(Path("p8.tga")), p24 = ReadText(Path("p24.tga"));
     ASSERT_GT(p8.size(), 18u + 48u);
 
     auto header = [](int paletteCount, int w, int h, int depth)
@@ -220,7 +205,7 @@ TEST_F(TgaTest, DamagedAndUnsupportedFilesAreRefused)
     };
     for (const Case& c : cases)
     {
-        WriteAll(Path("bad.tga"), c.bytes);
+        WriteText(Path("bad.tga"), c.bytes);
         CTGA tga;
         EXPECT_FALSE(tga.Load(Path("bad.tga").c_str(), c.own)) << c.what;
         EXPECT_EQ(tga.width, 0) << c.what;
@@ -232,13 +217,13 @@ TEST_F(TgaTest, DamagedAndUnsupportedFilesAreRefused)
 
     // An owned load may exceed the scratch size.
     std::string big = header(0, 1024, 769, 24) + std::string(1024 * 769 * 3, '\x10');
-    WriteAll(Path("big.tga"), big);
+    WriteText(Path("big.tga"), big);
     CTGA owned;
     EXPECT_TRUE(owned.Load(Path("big.tga").c_str(), true));
     EXPECT_EQ(owned.pixels[1024 * 769 - 1], 0x101010u);
 
     // 16-bit keeps its size with zero pixels.
-    WriteAll(Path("p16.tga"), header(0, 3, 2, 16) + std::string(12, '\x7F'));
+    WriteText(Path("p16.tga"), header(0, 3, 2, 16) + std::string(12, '\x7F'));
     CTGA p16;
     EXPECT_FALSE(p16.Load(Path("p16.tga").c_str(), true));
     EXPECT_EQ(p16.width, 3);
@@ -249,7 +234,7 @@ TEST_F(TgaTest, DamagedAndUnsupportedFilesAreRefused)
     // Palette indices past the palette read 0.
     std::string small =
         header(2, 3, 1, 8) + std::string("\x01\x02\x03\x04\x05\x06", 6) + std::string("\x01\x00\xFF", 3);
-    WriteAll(Path("small.tga"), small);
+    WriteText(Path("small.tga"), small);
     CTGA pal;
     ASSERT_TRUE(pal.Load(Path("small.tga").c_str(), true));
     EXPECT_EQ(pal.pixels[0], 0x060504u);

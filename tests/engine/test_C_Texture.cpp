@@ -35,6 +35,16 @@ uint32_t Rgb(int r, int g, int b, int a = 0)
     return ((uint32_t)a << 24) | ((uint32_t)r << 16) | ((uint32_t)g << 8) | (uint32_t)b;
 }
 
+// A single-level texture of code 15 with the colour key, made from the pixels.
+void CreateSingleLevel(CTexture& t, uint32_t key, int w, int h, std::vector<uint32_t>& px)
+{
+    t.code = 15;
+    t.colorKey = key;
+    t.singleLevel = 1;
+    t.Create(w, h);
+    t.SetImageFromMem(w, h, px.data());
+}
+
 void DrawQuad(CTexture& t, float x, float y, float w, float h)
 {
     t.SetAsCurrent(0);
@@ -75,11 +85,7 @@ TEST_F(TextureTest, KeyFringeUsesDiagonalNonKeyNeighbours)
     std::vector<uint32_t> px = {Rgb(200, 0, 0), key, Rgb(0, 200, 0), Rgb(9, 9, 9), key, Rgb(9, 9, 9),
                                 Rgb(0, 0, 200), Rgb(9, 9, 9), Rgb(100, 100, 100)};
     CTexture t;
-    t.code = 15;
-    t.colorKey = key;
-    t.singleLevel = 1;
-    t.Create(3, 3);
-    t.SetImageFromMem(3, 3, px.data());
+    CreateSingleLevel(t, key, 3, 3, px);
     // Centre: average of the four corners, alpha bit 0.
     EXPECT_EQ(Texel(t, 0, 1, 1), t.PackPixel(75, 75, 75, 0));
     EXPECT_EQ(Texel(t, 0, 1, 1) >> 15, 0);
@@ -95,11 +101,7 @@ TEST_F(TextureTest, KeyWithOnlyKeyNeighboursKeepsKeyColour)
     const uint32_t key = 0x00FF00FF;
     std::vector<uint32_t> px(9, key);
     CTexture t;
-    t.code = 15;
-    t.colorKey = key;
-    t.singleLevel = 1;
-    t.Create(3, 3);
-    t.SetImageFromMem(3, 3, px.data());
+    CreateSingleLevel(t, key, 3, 3, px);
     EXPECT_EQ(Texel(t, 0, 1, 1), t.PackPixel(255, 0, 255, 0));
 }
 
@@ -279,11 +281,7 @@ TEST_F(TextureTest, SaveLoadRoundTripAndTruncation)
     for (int i = 0; i < 32; ++i)
         px[(size_t)i] = Rgb(i * 8, 255 - i * 8, 7 * i, 255);
     CTexture t;
-    t.code = 15;
-    t.colorKey = 0x00FF0000;
-    t.singleLevel = 1;
-    t.Create(8, 4);
-    t.SetImageFromMem(8, 4, px.data());
+    CreateSingleLevel(t, 0x00FF0000, 8, 4, px);
     CSaveGame s;
     BeginMemorySave(s);
     t.SaveGame(&s);

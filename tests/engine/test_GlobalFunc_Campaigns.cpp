@@ -4,42 +4,26 @@
 #include "engine/C_Log.h"
 #include "engine/GlobalFunc.h"
 #include "frontend/C_Campaign.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace
 {
-void WriteText(const std::string& path, const std::string& text)
-{
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream f(path, std::ios::binary);
-    f << text;
-}
-
-std::string ReadText(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
 class CampaignTest : public ::testing::Test
 {
   protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/vornk_camp_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = std::string(pattern) + "/";
+        dir = MakeTempFolder("camp");
+        ASSERT_FALSE(dir.empty());
+        dir += "/";
         MountDataFile(dir.c_str(), 0);
         Config.Logging = 1;
         TheLog.Create((dir + "test.log").c_str());

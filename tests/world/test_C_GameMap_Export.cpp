@@ -10,12 +10,11 @@
 #include "world/C_MapObjectFields.h"
 #include "world/C_Player.h"
 #include "world/C_PlayerServices.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 namespace
@@ -33,14 +32,6 @@ class CPlacingServices : public CPlayerServices
 
 CPlacingServices PlacingServices;
 CPlayerServices DefaultServices;
-
-std::string ReadText(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
 
 // The export of a slot as New leaves it, with the given first lines.
 std::string Slot(int k, const std::string& head, int changedTech, int disabledUnit, int disabledBuilding,

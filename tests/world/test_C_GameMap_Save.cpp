@@ -6,6 +6,7 @@
 #include "world/C_Player.h"
 #include "world/C_ReferenceBase.h"
 #include "world/C_SaveGame.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -36,19 +37,6 @@ std::string Folder()
         WriteTestTheme(folder, "swamp.theme", BuildTestTheme(theme));
     }
     return folder;
-}
-
-std::vector<unsigned char> ReadBytes(const std::string& path)
-{
-    std::vector<unsigned char> bytes;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return bytes;
-    int c;
-    while ((c = std::fgetc(f)) != EOF)
-        bytes.push_back(static_cast<unsigned char>(c));
-    std::fclose(f);
-    return bytes;
 }
 
 // Rewrites the file with a changed body and a matching CRC.

@@ -16,6 +16,7 @@
 #include "world/C_Player.h"
 #include "world/C_PlayerProfiles.h"
 #include "world/C_PlayerServices.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -45,14 +45,6 @@ class CPlacingServices : public CPlayerServices
 };
 
 CPlacingServices PlacingServices;
-
-std::string ReadText(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
 
 class MapFileTest : public ::testing::Test
 {

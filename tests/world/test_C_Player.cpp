@@ -10,6 +10,7 @@
 #include "world/C_PlayerServices.h"
 #include "world/C_ReferenceBase.h"
 #include "world/C_SaveGame.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -75,14 +76,13 @@ class PlayerTest : public ::testing::Test
   protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/vornk_player_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = std::string(pattern) + "/";
-        std::filesystem::create_directories(dir + "Locale/English");
-        std::ofstream(dir + "Locale/English/test.txt", std::ios::binary)
-            << "MSG_WOODNEEDED, \"wood\"\r\nMSG_STONENEEDED, \"stone\"\r\nMSG_GOLDNEEDED, \"gold\"\r\n"
-               "MSG_PLAYERDEFEATED, \"%s lost %d\"\r\nMSG_PEOPLESTARVING, \"starving\"\r\n"
-               "MSG_NOIDLESLAVE, \"no worker\"\r\nMSG_NOIDLEUNIT, \"no unit\"\r\n";
+        dir = MakeTempFolder("player");
+        ASSERT_FALSE(dir.empty());
+        dir += "/";
+        WriteText(dir + "Locale/English/test.txt",
+                  "MSG_WOODNEEDED, \"wood\"\r\nMSG_STONENEEDED, \"stone\"\r\nMSG_GOLDNEEDED, \"gold\"\r\n"
+                  "MSG_PLAYERDEFEATED, \"%s lost %d\"\r\nMSG_PEOPLESTARVING, \"starving\"\r\n"
+                  "MSG_NOIDLESLAVE, \"no worker\"\r\nMSG_NOIDLEUNIT, \"no unit\"\r\n");
         MountDataFile(dir.c_str(), 0);
         TheLocalizer.Init(64);
         ASSERT_TRUE(TheLocalizer.LoadFile("Locale\\English\\test.txt"));
@@ -117,12 +117,6 @@ class PlayerTest : public ::testing::Test
     FakeServices services;
     CPlayerServices* saved = nullptr;
 };
-
-std::vector<unsigned char> ReadBytes(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    return std::vector<unsigned char>(std::istreambuf_iterator<char>(f), {});
-}
 
 // Rewrites a save file with a changed body (header and CRC made anew).
 void WriteWithBody(const std::string& path, const std::vector<unsigned char>& body)

@@ -3,6 +3,7 @@
 #include "engine/C_Log.h"
 #include "world/C_PlayerProfiles.h"
 #include "world/C_SaveGame.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -11,8 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -69,9 +68,9 @@ class ProfilesTest : public ::testing::Test
   protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/vornk_prf_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = std::string(pattern) + "/";
+        dir = MakeTempFolder("prf");
+        ASSERT_FALSE(dir.empty());
+        dir += "/";
         file = dir + "players.prf";
         Config.Logging = 1;
         TheLog.Create((dir + "test.log").c_str());
@@ -81,23 +80,7 @@ class ProfilesTest : public ::testing::Test
         Config.Logging = 0;
         std::filesystem::remove_all(dir);
     }
-    void WriteBytes(const std::string& path, const Bytes& bytes)
-    {
-        std::ofstream f(path, std::ios::binary);
-        f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    }
-    Bytes ReadBytes(const std::string& path)
-    {
-        std::ifstream f(path, std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-    }
-    std::string Log()
-    {
-        std::ifstream f(dir + "test.log", std::ios::binary);
-        std::stringstream s;
-        s << f.rdbuf();
-        return s.str();
-    }
+    std::string Log() { return ReadText(dir + "test.log"); }
     // Two profiles, the second current, as a sentinel that a failed load must leave alone.
     void FillSentinel(CPlayerProfiles& p)
     {

@@ -9,12 +9,12 @@
 #include "world/C_Player.h"
 #include "world/C_PlayerServices.h"
 #include "world/C_RangeTable.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 
@@ -39,12 +39,10 @@ class VisibilityTest : public ::testing::Test
   protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/vornk_view_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = std::string(pattern) + "/";
-        std::filesystem::create_directories(dir + "Locale/English");
-        std::ofstream(dir + "Locale/English/test.txt", std::ios::binary)
-            << "MSG_BEINGATTACKED, \"Attacked by %s (%d)\"\r\n";
+        dir = MakeTempFolder("view");
+        ASSERT_FALSE(dir.empty());
+        dir += "/";
+        WriteText(dir + "Locale/English/test.txt", "MSG_BEINGATTACKED, \"Attacked by %s (%d)\"\r\n");
         MountDataFile(dir.c_str(), 0);
         TheLocalizer.Init(64);
         ASSERT_TRUE(TheLocalizer.LoadFile("Locale\\English\\test.txt"));

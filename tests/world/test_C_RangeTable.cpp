@@ -1,5 +1,6 @@
 #include "engine/C_File.h"
 #include "world/C_RangeTable.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -38,26 +39,6 @@ std::string TempPath(const char* name)
     return std::string(VORNK_BINARY_DIR) + "/range_test_" + name;
 }
 
-void WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes)
-{
-    FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-}
-
-std::vector<unsigned char> ReadBytes(const std::string& path)
-{
-    std::vector<unsigned char> bytes;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return bytes;
-    int c;
-    while ((c = std::fgetc(f)) != EOF)
-        bytes.push_back(static_cast<unsigned char>(c));
-    std::fclose(f);
-    return bytes;
-}
 } // namespace
 
 TEST(RangeTable, DiscSizesMatchLatticeCounts)

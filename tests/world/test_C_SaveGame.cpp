@@ -5,6 +5,7 @@
 #include "world/C_ReferenceBase.h"
 #include "world/C_SaveGame.h"
 #include "world/C_Technology.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -22,28 +23,6 @@ std::string Folder()
     std::string folder = std::string(VORNK_BINARY_DIR) + "/savegame_test";
     std::filesystem::create_directories(folder);
     return folder;
-}
-
-std::vector<unsigned char> ReadBytes(const std::string& path)
-{
-    std::vector<unsigned char> bytes;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return bytes;
-    int c;
-    while ((c = std::fgetc(f)) != EOF)
-        bytes.push_back(static_cast<unsigned char>(c));
-    std::fclose(f);
-    return bytes;
-}
-
-void WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes)
-{
-    FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    if (!bytes.empty())
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
 }
 
 std::vector<unsigned char> ValidFile(const std::vector<unsigned char>& body)

@@ -1,0 +1,66 @@
+// Helpers shared by the benchmark programs (header-only: each bench_*.cpp is its own program).
+#pragma once
+
+#include "engine/C_Config.h"
+#include "engine/C_D3D8Game.h"
+#include "engine/C_VXBuffer.h"
+#include "platform/P_Window.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace bench
+{
+// Opens the game window and the drawing device the way the game does, at width x height.
+inline bool OpenGameDevice(int width, int height)
+{
+    using namespace plat;
+    Config.ScreenWidth = width;
+    Config.ScreenHeight = height;
+    if (!CreateGameWindow("bench", width, height))
+        return false;
+    Direct3D = Direct3DCreate8(D3D_SDK_VERSION);
+    if (!Direct3D)
+        return false;
+    PresentParameters = D3DPRESENT_PARAMETERS{};
+    PresentParameters.BackBufferWidth = width;
+    PresentParameters.BackBufferHeight = height;
+    PresentParameters.BackBufferFormat = D3DFMT_X8R8G8B8;
+    PresentParameters.EnableAutoDepthStencil = true;
+    PresentParameters.AutoDepthStencilFormat = D3DFMT_D16;
+    if (Direct3D->CreateDevice(0, D3DDEVTYPE_HAL, GameWindowHandle(), 0, &PresentParameters, &D3DDevice) != D3D_OK)
+        return false;
+    TheGame.SetupRenderStates();
+    TheVXBuffer.Init(12288);
+    return true;
+}
+
+// Ends the scene and reads the back buffer back, so the frame's drawing is really done.
+inline void FinishGameFrame()
+{
+    using namespace plat;
+    D3DDevice->EndScene();
+    std::vector<uint8_t> pixels;
+    int pitch, w, h;
+    D3DFORMAT f;
+    D3DDevice->ReadBackBuffer(pixels, &pitch, &w, &h, &f);
+}
+
+// Keeps the time per iteration of each run to print the ratio.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& r : runs)
+            if (r.run_type == Run::RT_Iteration && r.iterations > 0)
+                seconds[r.benchmark_name()] = r.real_accumulated_time / static_cast<double>(r.iterations);
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> seconds;
+};
+} // namespace bench

@@ -1,0 +1,15 @@
+// Whole-file reads and writes and temporary folders for the tests.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The whole file; empty when it cannot be opened.
+std::string ReadText(const std::string& path);
+std::vector<unsigned char> ReadBytes(const std::string& path);
+// Replaces the file, creating its folders.
+void WriteText(const std::string& path, const std::string& text);
+// Replaces the file, creating its folders; fails the running test when it cannot be created.
+void WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes);
+// A new empty folder "/tmp/vornk_<tag>_XXXXXX" (no trailing '/'); empty when it cannot be made.
+std::string MakeTempFolder(const char* tag);
