@@ -10,6 +10,7 @@
 #include "world/C_Player.h"
 #include "world/C_PlayerServices.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -45,8 +46,8 @@ struct TSampleMap
 };
 
 const TSampleMap SampleMaps[] = {
-    {"Green Valley.world", 64, MAPTHEME_CONTINENTAL, 2, 11, 10},
-    {"Frost Pass.world", 96, MAPTHEME_WINTER, 4, 22, 5},
+    {"Green Valley.world", 64, MAPTHEME_CONTINENTAL, 2, 11, 16},
+    {"Frost Pass.world", 96, MAPTHEME_WINTER, 4, 22, 15},
     {"Mire.world", 48, MAPTHEME_SWAMP, 2, 33, 25},
     {"Deep Caves.world", 128, MAPTHEME_CAVE, 3, 44, 0},
     {"Great Plains.world", 256, MAPTHEME_CONTINENTAL, 8, 55, 12},
@@ -118,7 +119,11 @@ bool MakeMap(const TSampleMap& m, const std::string& folder)
         {
             const float v = broad.At(x, y) * 0.8f + fine.At(x, y) * 0.2f;
             const int c = x * MapCornerSize + y;
-            TheMap.CornerHeight[c] = static_cast<int>((v - waterLine) * 160.0f);
+            // Below the water line the ground falls away faster: shallow edges, deep middles (shores
+            // form where the water reaches level 6, 18 below zero).
+            const float d = v - waterLine;
+            const float h = d >= 0.0f ? d * 160.0f : std::max(d * 160.0f - d * d * 4000.0f, -120.0f);
+            TheMap.CornerHeight[c] = static_cast<int>(h);
             const int band = v < waterLine + 0.15f ? 1 : (v > 0.7f ? 2 : 0);
             TheMap.CornerTexture[c] = static_cast<uint8_t>(band < textures ? band : 0);
         }
@@ -237,12 +242,19 @@ bool MakeMap(const TSampleMap& m, const std::string& folder)
     else
         TheMap.theme = m.theme; // recorded in the file all the same; Free then deletes the objects
 
+    int shores = 0, water = 0;
+    for (int x = 0; x < n; ++x)
+        for (int y = 0; y < n; ++y)
+        {
+            water += TheMap.Block(x, y).waterLevel != 0;
+            shores += TheMap.Block(x, y).shoreDirection != -1 && TheMap.Block(x, y).waterLevel != 0;
+        }
     const std::string path = folder + "/" + m.file;
     std::remove(path.c_str());
     TheMap.SaveMapFile(path.c_str());
     const bool written = std::filesystem::exists(path);
-    std::printf("%s: %d x %d, theme %d%s, %d players\n", path.c_str(), n, n, m.theme,
-                haveTheme ? "" : " (theme file not found, terrain unshaded)", m.players);
+    std::printf("%s: %d x %d, theme %d%s, %d players, %d water blocks, %d shore blocks\n", path.c_str(), n, n,
+                m.theme, haveTheme ? "" : " (theme file not found, terrain unshaded)", m.players, water, shores);
     TheMap.Free();
     MapObjectFields->ForgetAll();
     return written;

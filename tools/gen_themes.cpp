@@ -266,7 +266,10 @@ bool WriteShore(const std::string& path, int k)
             // Fainter toward the open water.
             f *= static_cast<float>(64 - y) / 64.0f + 0.3f;
             const uint32_t v = static_cast<uint32_t>((f > 1 ? 1 : f) * 230.0f);
-            picture.SetPixel(x, y, 0xFF000000u | (v << 16) | (v << 8) | (v < 215 ? v + 20 : 235));
+            // Alpha follows the foam: clear water shows through where there is none.
+            const uint32_t a = static_cast<uint32_t>((f > 1 ? 1 : f) * 255.0f);
+            const uint32_t b = v == 0 ? 0 : (v < 215 ? v + 20 : 235);
+            picture.SetPixel(x, y, (a << 24) | (v << 16) | (v << 8) | b);
         }
     return picture.Save(path.c_str());
 }
