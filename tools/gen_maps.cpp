@@ -20,21 +20,6 @@
 
 namespace
 {
-// Units enter their blocks, so that the writer finds them.
-class CPlacingServices : public CPlayerServices
-{
-  public:
-    void SetOnMap(CUnit* unit, bool on) override
-    {
-        unit->placed = on ? 1 : 0;
-        const int s = unit->GetSize();
-        for (int i = 0; i < s; ++i)
-            for (int j = 0; j < s; ++j)
-                if (TheMap.IsOnMap(unit->blockX + i, unit->blockY + j))
-                    TheMap.Block(unit->blockX + i, unit->blockY + j).unit = on ? unit : nullptr;
-    }
-};
-
 struct TSampleMap
 {
     const char* file;
@@ -280,8 +265,6 @@ int main(int argc, char** argv)
     Config.BackupFiles = 0;
     Config.Logging = 0;
     MountDataFile((root + "/").c_str(), 0);
-    static CPlacingServices placing;
-    PlayerServices = &placing;
     for (const TSampleMap& m : SampleMaps)
         if (!MakeMap(m, folder))
         {

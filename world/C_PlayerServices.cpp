@@ -44,9 +44,15 @@ void CPlayerServices::Starve(CUnit* unit, int amount)
     if (!unit->IsAlive()) Kill(unit);
 }
 
+// The unit enters (or leaves) the blocks of its footprint.
 void CPlayerServices::SetOnMap(CUnit* unit, bool on)
 {
     unit->placed = on ? 1 : 0;
+    const int s = unit->GetSize();
+    for (int i = 0; i < s; ++i)
+        for (int j = 0; j < s; ++j)
+            if (TheMap.IsOnMap(unit->blockX + i, unit->blockY + j))
+                TheMap.Block(unit->blockX + i, unit->blockY + j).unit = on ? unit : nullptr;
 }
 void CPlayerServices::Kill(CUnit* unit)
 {

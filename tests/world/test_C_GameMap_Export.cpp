@@ -19,18 +19,6 @@
 
 namespace
 {
-class CPlacingServices : public CPlayerServices
-{
-  public:
-    void SetOnMap(CUnit* unit, bool on) override
-    {
-        unit->placed = on ? 1 : 0;
-        if (TheMap.IsOnMap(unit->blockX, unit->blockY))
-            TheMap.Block(unit->blockX, unit->blockY).unit = on ? unit : nullptr;
-    }
-};
-
-CPlacingServices PlacingServices;
 CPlayerServices DefaultServices;
 
 // The export of a slot as New leaves it, with the given first lines.
@@ -77,7 +65,7 @@ class MapExportTest : public ::testing::Test
         WriteTestTheme(folder, "winter.theme", BuildTestTheme(theme));
         Config.Logging = 1;
         TheLog.Create((folder + "test.log").c_str());
-        PlayerServices = &PlacingServices;
+        PlayerServices = &DefaultServices;
     }
     void TearDown() override
     {

@@ -29,22 +29,7 @@
 
 namespace
 {
-// Units enter the blocks of their footprint, as the unit classes will do.
-class CPlacingServices : public CPlayerServices
-{
-  public:
-    void SetOnMap(CUnit* unit, bool on) override
-    {
-        unit->placed = on ? 1 : 0;
-        const int s = unit->GetSize();
-        for (int i = 0; i < s; ++i)
-            for (int j = 0; j < s; ++j)
-                if (TheMap.IsOnMap(unit->blockX + i, unit->blockY + j))
-                    TheMap.Block(unit->blockX + i, unit->blockY + j).unit = on ? unit : nullptr;
-    }
-};
-
-CPlacingServices PlacingServices;
+CPlayerServices Services;
 
 class MapFileTest : public ::testing::Test
 {
@@ -65,7 +50,7 @@ class MapFileTest : public ::testing::Test
             WriteTestTheme(folder, name, bytes);
         Config.Logging = 1;
         TheLog.Create((folder + "test.log").c_str());
-        PlayerServices = &PlacingServices;
+        PlayerServices = &Services;
         LocalPlayerIndex = 0;
     }
     void TearDown() override
@@ -75,9 +60,7 @@ class MapFileTest : public ::testing::Test
         MapObjectFields->ForgetAll();
         ThePlayerProfiles.Clear();
         TheLocalizer.Clear();
-        PlayerServices = nullptr;
-        static CPlayerServices defaults;
-        PlayerServices = &defaults;
+        PlayerServices = &Services;
         Config.Logging = 0;
         std::filesystem::remove_all(folder);
     }
