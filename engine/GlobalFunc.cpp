@@ -201,13 +201,11 @@ void FillTriangle(uint32_t* grid, int size, int x0, int y0, int x1, int y1, int 
     }
 }
 
-int DistanceX10(int x0, int y0, int x1, int y1)
+int DistanceX10Wide(int64_t sdx, int64_t sdy)
 {
     using u128 = unsigned __int128;
-    uint64_t dx =
-        static_cast<uint64_t>(x1 > x0 ? static_cast<int64_t>(x1) - x0 : static_cast<int64_t>(x0) - x1);
-    uint64_t dy =
-        static_cast<uint64_t>(y1 > y0 ? static_cast<int64_t>(y1) - y0 : static_cast<int64_t>(y0) - y1);
+    uint64_t dx = static_cast<uint64_t>(sdx < 0 ? -sdx : sdx);
+    uint64_t dy = static_cast<uint64_t>(sdy < 0 ? -sdy : sdy);
     u128 v = (static_cast<u128>(dx) * dx + static_cast<u128>(dy) * dy) * 100;
     uint64_t r = static_cast<uint64_t>(std::sqrt(static_cast<long double>(v)));
     while (r > 0 && static_cast<u128>(r) * r > v)

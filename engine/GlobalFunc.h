@@ -29,7 +29,18 @@ void FillTriangle(uint32_t* grid, int size, int x0, int y0, int x1, int y1, int 
 void FillSpan(uint32_t* grid, int rowOffset, int xFrom, int xTo, uint32_t value);
 
 // Distance of two block points in tenths of a block, truncated.
-int DistanceX10(int x0, int y0, int x1, int y1);
+// Distance in tenths of a block, truncated (the exact integer square root of 100 (dx² + dy²)).
+int DistanceX10Wide(int64_t dx, int64_t dy);
+inline int DistanceX10(int x0, int y0, int x1, int y1)
+{
+    const int64_t dx = static_cast<int64_t>(x1) - x0, dy = static_cast<int64_t>(y1) - y0;
+    if (dx > 1000000 || dx < -1000000 || dy > 1000000 || dy < -1000000) return DistanceX10Wide(dx, dy);
+    const int64_t v = (dx * dx + dy * dy) * 100;
+    int64_t r = static_cast<int64_t>(__builtin_sqrt(static_cast<double>(v)));
+    if (r * r > v) --r;
+    else if ((r + 1) * (r + 1) <= v) ++r;
+    return static_cast<int>(r);
+}
 int DistanceX10Int(int x0, int y0, int x1, int y1);
 bool SideTestInt(int x0, int y0, int x1, int y1, int x2, int y2);
 bool SideTestFloat(float x0, float y0, float x1, float y1, float x2, float y2);

@@ -57,7 +57,7 @@ void CMapView::MinimapCorner(int i, float* x, float* y)
 void CMapView::SizeMinimapTexels()
 {
     const int w = std::max(0, map.width), h = std::max(0, map.height);
-    const int side = std::min(w, MinimapUnitSideMax);
+    const int side = std::min(w, MinimapUnitSide);
     minimapWidth = w;
     minimapHeight = h;
     minimapTerrain.assign(static_cast<size_t>(w) * h, 0);
@@ -156,7 +156,7 @@ void CMapView::UpdateMinimap()
     // columns and rows show too: at most ceil(width / 64) blocks a side, one block a pixel on square
     // maps up to 64 and the design's squares on multiples of 64.
     map.blinkPhase ^= 1;
-    const int side = std::min(w, MinimapUnitSideMax);
+    const int side = std::min(w, MinimapUnitSide);
     for (int py = 0; py < side; py++)
     {
         for (int px = 0; px < side; px++)
@@ -201,7 +201,7 @@ void CMapView::UploadMinimap()
                 texture->SetPixel16(x, y, texels[static_cast<size_t>(y) * w + x]);
         texture->Unlock();
     };
-    const int side = std::min(minimapWidth, MinimapUnitSideMax);
+    const int side = std::min(minimapWidth, MinimapUnitSide);
     if (map.terrainMinimap && map.terrainMinimap->width == minimapWidth && map.terrainMinimap->height == minimapHeight)
         upload(map.terrainMinimap, minimapTerrain, minimapWidth, minimapHeight);
     if (map.unitMinimap && map.unitMinimap->width == side && map.unitMinimap->height == side)

@@ -11,7 +11,6 @@ class CTexture;
 class CUnit;
 class CBuilding;
 
-constexpr int MinimapUnitSideMax = 64;
 constexpr uint32_t MinimapAlertRed = 0xFF0000;
 constexpr uint32_t MinimapAlertWindowMs = 10000;
 constexpr int CommandBuildAlongLine = 6;

@@ -3,6 +3,7 @@
 #include "buildings/C_Build_Keep.h"
 #include "buildings/C_Building.h"
 #include "engine/C_Log.h"
+#include "engine/GlobalFunc.h"
 #include "units/C_Unit.h"
 #include "world/C_GameMap.h"
 #include "world/C_Player.h"
@@ -24,13 +25,6 @@ const int ExpandCost[8] = {10, 10, 10, 10, 14, 14, 14, 14};
 constexpr int32_t Untouched = INT32_MAX;
 // Keys stay below this so that cost + distance never overflows.
 constexpr int64_t CostCeiling = INT32_MAX - 1000000;
-
-// Distance in tenths of a block, truncated.
-inline int Distance10(int x0, int y0, int x1, int y1)
-{
-    const double dx = x1 - x0, dy = y1 - y0;
-    return static_cast<int>(std::sqrt(dx * dx + dy * dy) * 10.0);
-}
 
 inline int BlockIndex(int x, int y) { return x * MapMaxSize + y; }
 } // namespace
@@ -372,7 +366,7 @@ void CPathFinder::MoveToNearestFree(int& x, int& y, int fromX, int fromY)
     const int half = size / 2;
     SetCost(BlockIndex(x, y), floor, 0, 0, 0);
     openCount = 0;
-    const int d0 = Distance10(x, y, fromX, fromY);
+    const int d0 = DistanceX10(x, y, fromX, fromY);
     InsertNode(x, y, d0);
     int nearestX = x, nearestY = y, nearestCost = 0, nearestDistance = d0;
     bool found = false;
@@ -381,7 +375,7 @@ void CPathFinder::MoveToNearestFree(int& x, int& y, int fromX, int fromY)
         const int bx = openList[0].x, by = openList[0].y;
         const int g = Cost(BlockIndex(bx, by));
         PopNode(0);
-        const int d = Distance10(bx + half, by + half, fromX, fromY);
+        const int d = DistanceX10(bx + half, by + half, fromX, fromY);
         for (int k = 0; k < 8; k++)
         {
             const int direction = ExpandOrder[k];
@@ -501,10 +495,10 @@ int CPathFinder::FindPath(int fromX, int fromY, int toX, int toY, int unitSize, 
     if (!StartSearch(fromX, fromY)) return RefuseStart(directions, end);
     innerRadius = inner * 10;
     arriveRadius = arrive * 10;
-    const int d0 = Distance10(fromX, fromY, goalX, goalY);
+    const int d0 = DistanceX10(fromX, fromY, goalX, goalY);
     searchRadius = d0 + 30 * TheMap.width;
     return BestFirst(fromX, fromY, d0, directions, end, [&](int x, int y, int g) {
-        const int d = Distance10(x + size / 2, y + size / 2, goalX, goalY);
+        const int d = DistanceX10(x + size / 2, y + size / 2, goalX, goalY);
         for (int k = 0; k < 8; k++)
         {
             const int direction = ExpandOrder[k];
@@ -864,7 +858,7 @@ bool CPathFinder::SmartAI_AddNeighbour(int fromX, int fromY, int x, int y, int g
     SetCost(index, static_cast<int>(newCost), fromX, fromY, direction);
     if (!passed) return false;
     const int half = size / 2;
-    const int d = Distance10(fromX + half, fromY + half, goalX, goalY);
+    const int d = DistanceX10(fromX + half, fromY + half, goalX, goalY);
     if (x == goalX && y == goalY)
     {
         endX = x;
@@ -900,7 +894,7 @@ int CPathFinder::SmartAI_FindPath(int fromX, int fromY, int toX, int toY, int th
     goalX = toX;
     goalY = toY;
     if (!StartSearch(fromX, fromY)) return RefuseStart(directions, end);
-    const int d0 = Distance10(fromX, fromY, goalX, goalY);
+    const int d0 = DistanceX10(fromX, fromY, goalX, goalY);
     searchRadius = 0;
     return BestFirst(fromX, fromY, d0, directions, end, [&](int x, int y, int g) {
         for (int k = 0; k < 8; k++)
