@@ -26,11 +26,6 @@ namespace
 {
 std::string DataPath(const char* name) { return std::string(Config.DataDir.c_str()) + name; }
 
-CRangeTable* NewRangeTables(int count)
-{
-    return new CRangeTable[count];
-}
-
 void FreeRangeTables(CRangeTable*& tables)
 {
     delete[] tables;
@@ -68,18 +63,18 @@ void InitGame()
     BindLocaleKeys();
 
     // Players and the model slots are static arrays of their subsystems.
-    RangeDiscs = NewRangeTables(RangeDiscCount);
+    RangeDiscs = new CRangeTable[RangeDiscCount];
     for (int k = 0; k < RangeDiscCount; ++k)
         RangeDiscs[k].Build(0, k + 1, false, nullptr);
-    RangeDiscsWithEdge = NewRangeTables(RangeDiscCount);
+    RangeDiscsWithEdge = new CRangeTable[RangeDiscCount];
     for (int k = 0; k < RangeDiscCount; ++k)
         RangeDiscsWithEdge[k].Build(0, k + 1, true, nullptr);
     FullMapRange.Build(0, 128, false, "InGame\\Ranges\\fullmap.rng");
     SquareRange.BuildSquare(8);
-    FootprintOutlines = NewRangeTables(FootprintOutlineCount);
+    FootprintOutlines = new CRangeTable[FootprintOutlineCount];
     for (int n = 0; n < FootprintOutlineCount; ++n)
         FootprintOutlines[n].BuildOutline(n);
-    FalloffRanges = NewRangeTables(FalloffRangeCount);
+    FalloffRanges = new CRangeTable[FalloffRangeCount];
     for (int k = 0; k < FalloffRangeCount; ++k)
         FalloffRanges[k].BuildWithFalloff(k - 4, k + 2);
     // Unfilled decoration records give variant 0 and angle 0 + RandomInt(360).
