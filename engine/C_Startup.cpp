@@ -2,6 +2,8 @@
 
 #include "buildings/C_Building.h"
 #include "buildings/C_DecorationTypes.h"
+#include "engine/C_2DImage.h"
+#include "engine/C_3DObject.h"
 #include "engine/C_Config.h"
 #include "engine/C_D3D8Game.h"
 #include "engine/C_File.h"
@@ -21,6 +23,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+C3DObject* Objects3D = nullptr;
+CTexture* MarkerTextures = nullptr;
+C2DImage* Images2D = nullptr;
 
 namespace
 {
@@ -62,7 +68,8 @@ void InitGame()
     }
     BindLocaleKeys();
 
-    // Players and the model slots are static arrays of their subsystems.
+    // Players are a static array of their subsystem.
+    Objects3D = new C3DObject[ModelSlotCount];
     RangeDiscs = new CRangeTable[RangeDiscCount];
     for (int k = 0; k < RangeDiscCount; ++k)
         RangeDiscs[k].Build(0, k + 1, false, nullptr);
@@ -78,6 +85,8 @@ void InitGame()
     for (int k = 0; k < FalloffRangeCount; ++k)
         FalloffRanges[k].BuildWithFalloff(k - 4, k + 2);
     // Unfilled decoration records give variant 0 and angle 0 + RandomInt(360).
+    MarkerTextures = new CTexture[MarkerTextureCount];
+    Images2D = new C2DImage[InterfaceImageCount];
     std::memset(DecorationTypes, 0, sizeof(DecorationTypes));
     TechTreeItems = new TTechTreeItem[TechTreeRowCount];
 
@@ -93,10 +102,16 @@ void FreeGlobals()
     TheLocalizer.Clear();
     for (CPlayer& player : Players)
         player.Free();
+    delete[] Objects3D;
+    Objects3D = nullptr;
     FreeRangeTables(RangeDiscs);
     FreeRangeTables(RangeDiscsWithEdge);
     FreeRangeTables(FootprintOutlines);
     FreeRangeTables(FalloffRanges);
+    delete[] MarkerTextures;
+    MarkerTextures = nullptr;
+    delete[] Images2D;
+    Images2D = nullptr;
     delete[] TechTreeItems;
     TechTreeItems = nullptr;
     TechnologyTree.Clear();

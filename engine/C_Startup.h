@@ -2,6 +2,18 @@
 #pragma once
 
 struct TDecorationType;
+class C3DObject;
+class CTexture;
+class C2DImage;
+
+// Media slots of the game, allocated by InitGame and released by FreeGlobals; what each slot holds
+// is fixed by the in-game resource loader.
+constexpr int ModelSlotCount = 346;
+constexpr int MarkerTextureCount = 6;
+constexpr int InterfaceImageCount = 177;
+extern C3DObject* Objects3D;      // ModelSlotCount model slots
+extern CTexture* MarkerTextures;  // MarkerTextureCount textures
+extern C2DImage* Images2D;        // InterfaceImageCount images
 
 // Seeds the generator, opens the log, mounts the data files, loads the locale texts and builds the
 // global arrays, the technology tree, the profiles, the memory block and the campaign list. A locale

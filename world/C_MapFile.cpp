@@ -1,5 +1,7 @@
 #include "world/C_MapFile.h"
 
+#include "engine/C_Startup.h"
+
 #include "buildings/C_Building.h"
 #include "engine/C_Config.h"
 #include "engine/C_Localizer.h"
@@ -25,7 +27,7 @@
 namespace
 {
 constexpr int FirstDecorationModel = 236;
-constexpr int ModelCount = 346; // Objects3D
+constexpr int ModelCount = ModelSlotCount;
 constexpr int MapPlayerSlots = 8;
 
 // Little-endian reads that never pass the end; a failed read sets the flag and gives 0.
