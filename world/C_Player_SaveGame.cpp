@@ -218,7 +218,7 @@ bool CPlayer::LoadGame(CSaveGame* stream)
     if (stream->error || units < 0 || units > MaxPlayerUnits) return refuse();
     for (int i = 0; i < units; i++)
     {
-        CUnit* unit = TheReferenceBase.GetUnit(stream->ReadInt32());
+        CUnit* unit = TheReferenceBase.ClaimUnit(stream->ReadInt32());
         if (stream->error || !unit) return refuse();
         unit->listIndex = i;
         unitList[unitCount++] = unit;
@@ -227,7 +227,7 @@ bool CPlayer::LoadGame(CSaveGame* stream)
     if (stream->error || buildings < 0 || buildings > MaxPlayerBuildings) return refuse();
     for (int i = 0; i < buildings; i++)
     {
-        CBuilding* building = TheReferenceBase.GetBuilding(stream->ReadInt32());
+        CBuilding* building = TheReferenceBase.ClaimBuilding(stream->ReadInt32());
         if (stream->error || !building) return refuse();
         buildingList[buildingCount++] = building;
     }

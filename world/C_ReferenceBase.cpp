@@ -18,6 +18,7 @@ const char* const Unreferenced[2] = {"#DEBUG: Unreferenced unit pointer request"
                                      "#DEBUG: Unreferenced building pointer request"};
 const char* const Mismatch[2] = {"#DEBUG: Reference and unit pointer don't match",
                                  "#DEBUG: Reference and building pointer don't match"};
+const char* const ClaimedTwice[2] = {"#DEBUG: Unit reference listed twice", "#DEBUG: Building reference listed twice"};
 const char* const OtherKind[2] = {"#DEBUG: Invalid unit reference", "#DEBUG: Invalid building reference"};
 
 constexpr uint32_t DecorationCast = 18;
@@ -62,6 +63,24 @@ void* CReferenceBase::Get(int32_t id, uint32_t kind)
 CUnit* CReferenceBase::GetUnit(int32_t id) { return static_cast<CUnit*>(Get(id, KIND_UNIT)); }
 
 CBuilding* CReferenceBase::GetBuilding(int32_t id) { return static_cast<CBuilding*>(Get(id, KIND_BUILDING)); }
+
+void* CReferenceBase::Claim(int32_t id, uint32_t kind)
+{
+    void* object = Get(id, kind);
+    if (!object)
+        return nullptr;
+    if (table.entries[id].claimed)
+    {
+        TheLog.Write(ClaimedTwice[kind]);
+        return nullptr;
+    }
+    table.entries[id].claimed = 1;
+    return object;
+}
+
+CUnit* CReferenceBase::ClaimUnit(int32_t id) { return static_cast<CUnit*>(Claim(id, KIND_UNIT)); }
+
+CBuilding* CReferenceBase::ClaimBuilding(int32_t id) { return static_cast<CBuilding*>(Claim(id, KIND_BUILDING)); }
 
 int32_t CReferenceBase::GetReference(void* object, uint32_t kind)
 {
@@ -142,6 +161,16 @@ void CReferenceBase::DeleteObjects()
     Clear();
 }
 
+void CReferenceBase::LoadObject(const TReferenceEntry& entry, CSaveGame* stream)
+{
+    if (entry.kind == KIND_UNIT)
+        static_cast<CUnit*>(entry.object)->LoadGame(stream);
+    else if (entry.kind == KIND_BUILDING)
+        static_cast<CBuilding*>(entry.object)->LoadGame(stream);
+    else
+        TheLog.Write("#DEBUG: CReferenceBase::LoadGame() invalid reference cast - 2");
+}
+
 bool CReferenceBase::LoadGame(CSaveGame* stream)
 {
     Clear();
@@ -191,15 +220,11 @@ bool CReferenceBase::LoadGame(CSaveGame* stream)
             return false;
         }
     }
-    for (int32_t id = 0; id < table.count; id++)
-    {
-        const TReferenceEntry& entry = table.entries[id];
-        if (entry.kind == KIND_UNIT)
-            static_cast<CUnit*>(entry.object)->LoadGame(stream);
-        else if (entry.kind == KIND_BUILDING)
-            static_cast<CBuilding*>(entry.object)->LoadGame(stream);
-        else
-            TheLog.Write("#DEBUG: CReferenceBase::LoadGame() invalid reference cast - 2");
-    }
-    return !stream->error;
+    // The first object that fails the stream ends the load.
+    for (int32_t id = 0; id < table.count && !stream->error; id++)
+        LoadObject(table.entries[id], stream);
+    if (!stream->error)
+        return true;
+    DeleteObjects();
+    return false;
 }

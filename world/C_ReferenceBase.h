@@ -15,6 +15,7 @@ struct TReferenceEntry
 {
     uint32_t kind = 0; // 0 unit, 1 building
     void* object = nullptr;
+    uint8_t claimed = 0; // listed by a player section during a load
 };
 
 class CReferenceBase
@@ -28,6 +29,7 @@ class CReferenceBase
     };
 
     CReferenceBase() { table.Init(Capacity); }
+    virtual ~CReferenceBase() = default;
 
     void Clear()
     {
@@ -38,6 +40,9 @@ class CReferenceBase
     int32_t AddBuildingReference(CBuilding* building);
     CUnit* GetUnit(int32_t id);
     CBuilding* GetBuilding(int32_t id);
+    // A loading player section takes its objects: each id once, across all players.
+    CUnit* ClaimUnit(int32_t id);
+    CBuilding* ClaimBuilding(int32_t id);
     int32_t GetUnitReference(CUnit* unit);
     int32_t GetBuildingReference(CBuilding* building);
     // A refused entry (full table) fails the save with "Error writing file".
@@ -47,6 +52,8 @@ class CReferenceBase
     // Deletes every referenced object and clears the table.
     void DeleteObjects();
     int32_t Count() const { return table.count; }
+    // Reads one object's own section.
+    virtual void LoadObject(const TReferenceEntry& entry, CSaveGame* stream);
 
     T_OrderedArray<void*, TReferenceEntry> table;
     bool refused = false;
@@ -54,6 +61,7 @@ class CReferenceBase
   private:
     int32_t Add(void* object, uint32_t kind);
     void* Get(int32_t id, uint32_t kind);
+    void* Claim(int32_t id, uint32_t kind);
     int32_t GetReference(void* object, uint32_t kind);
 };
 

@@ -838,3 +838,46 @@ TEST_F(PlayerTest, DamagedSectionsAreRefused)
     EXPECT_FALSE(LoadAll(SavePath(dir), &status));
     EXPECT_EQ(status, "Error reading file");
 }
+
+TEST_F(PlayerTest, AnIdListedTwiceRefusesTheLoad)
+{
+    struct Case
+    {
+        const char* what;
+        int player;       // whose list gets the duplicate
+        bool building;
+    };
+    const Case cases[] = {{"unit twice in one player", 0, false},
+                          {"unit in two players", 1, false},
+                          {"building twice in one player", 0, true},
+                          {"building in two players", 1, true}};
+    for (const Case& c : cases)
+    {
+        for (int i = 0; i < PlayerCount; i++)
+            Players[i].Init(i, i, PLAYER_LOCAL, nullptr);
+        CUnit* unit = Players[0].AddUnit(2, 1, 1);
+        CBuilding* building = Players[0].AddBuilding(11, -1, -1);
+        CPlayer& p = Players[c.player];
+        if (c.building)
+        {
+            Players[0].buildingList[Players[0].buildingCount++] = building;
+            p.buildingList[p.buildingCount++] = building;
+        }
+        else
+            p.unitList[p.unitCount++] = unit;
+        SaveAll(SavePath(dir));
+        if (c.building)
+            Players[0].buildingCount = p.buildingCount = 0;
+        else
+            p.unitCount--;
+        delete building;
+
+        std::string status;
+        EXPECT_FALSE(LoadAll(SavePath(dir), &status)) << c.what;
+        EXPECT_EQ(status, "Error reading file") << c.what;
+        // The refused load leaves the objects to the reference table alone.
+        for (CPlayer& q : Players)
+            q.unitCount = q.buildingCount = 0;
+        TheReferenceBase.DeleteObjects();
+    }
+}

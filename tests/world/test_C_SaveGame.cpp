@@ -443,3 +443,42 @@ TEST(Technology, SaveAndLoadNineBytes)
     EXPECT_EQ(b.building, nullptr);
     TheReferenceBase.Clear();
 }
+
+namespace
+{
+// Fails the stream at the first object it reads and records every object asked.
+class FailingFirstObject : public CReferenceBase
+{
+  public:
+    void LoadObject(const TReferenceEntry& entry, CSaveGame* stream) override
+    {
+        asked.push_back(entry.object);
+        stream->Fail(CSaveGame::StatusReadError);
+    }
+    std::vector<void*> asked;
+};
+} // namespace
+
+TEST(ReferenceBase, LoadStopsAtTheFirstFailedObject)
+{
+    for (int i = 0; i < PlayerCount; i++)
+        Players[i].index = i;
+    std::vector<CUnit*> units = {Players[1].CreateUnit(2), Players[2].CreateUnit(3)};
+    std::vector<CBuilding*> buildings = {Players[1].CreateBuilding(4, 0, 0, 0)};
+    const std::string path = Folder() + "/stop.save";
+    SaveWorld(path, TheReferenceBase, units, buildings);
+    TheReferenceBase.Clear();
+
+    FailingFirstObject refs;
+    CSaveGame load;
+    ASSERT_TRUE(load.OpenForLoad(path.c_str()));
+    EXPECT_FALSE(refs.LoadGame(&load));
+    EXPECT_EQ(refs.asked.size(), 1u);
+    EXPECT_STREQ(load.status, "Error reading file");
+    EXPECT_EQ(refs.Count(), 0);
+    load.Close();
+    for (CUnit* u : units)
+        delete u;
+    for (CBuilding* b : buildings)
+        delete b;
+}
