@@ -4,6 +4,7 @@
 #include "buildings/C_Building.h"
 #include "engine/C_Log.h"
 #include "units/C_Unit.h"
+#include "world/C_Player.h"
 #include "world/C_ReferenceBase.h"
 #include "world/C_SaveGame.h"
 #include "world/T_MapObjects.h"
@@ -100,6 +101,10 @@ bool CGameMap::LoadGame(CSaveGame* stream)
     const int32_t savedHeight = stream->ReadInt32();
     if (stream->error || savedWidth < 1 || savedWidth > MapMaxSize || savedHeight < 1 || savedHeight > MapMaxSize)
         return refuse("bad map size");
+    // Player sections loaded before the map were written for the same size.
+    for (const CPlayer& player : Players)
+        if (player.loadedWidth != 0 && (player.loadedWidth != savedWidth || player.loadedHeight != savedHeight))
+            return refuse("map size differs from the player sections");
 
     if (savedTheme != theme || !terrainTextures)
     {

@@ -228,3 +228,28 @@ TEST(GameMapSave, DamagedSectionsAreRefused)
     }
     TheMap.Free();
 }
+
+TEST(GameMapSave, SizeMustMatchThePlayerSections)
+{
+    const std::string path = Folder() + "sized.save";
+    TheMap.New(8, 6, 0, MAPTHEME_SWAMP);
+    SaveMap(path);
+    struct Case
+    {
+        int width, height;
+        bool loads;
+    };
+    const Case cases[] = {{0, 0, true}, {8, 6, true}, {6, 8, false}, {8, 7, false}, {9, 6, false}};
+    for (const Case& c : cases)
+    {
+        Players[3].loadedWidth = c.width;
+        Players[3].loadedHeight = c.height;
+        CSaveGame load;
+        ASSERT_TRUE(load.OpenForLoad(path.c_str()));
+        EXPECT_EQ(TheMap.LoadGame(&load), c.loads) << c.width << "x" << c.height;
+        if (!c.loads) EXPECT_STREQ(load.status, CSaveGame::StatusReadError);
+        load.Close();
+    }
+    Players[3].loadedWidth = Players[3].loadedHeight = 0;
+    TheMap.Free();
+}
