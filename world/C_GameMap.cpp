@@ -206,6 +206,7 @@ void CGameMap::New(int newWidth, int newHeight, int texture, int newTheme)
 void CGameMap::Free()
 {
     FreeMinimap();
+    std::memset(AITiltMap, 0, sizeof(AITiltMap));
     if (theme == -1)
     {
         if (terrainTextures)

@@ -16,6 +16,7 @@
 #include "world/C_MapObjectFields.h"
 #include "world/C_Player.h"
 #include "world/C_PlayerProfiles.h"
+#include "world/C_PlayerServices.h"
 #include "world/GlobalFunc_Files.h"
 #include "world/T_MapObjects.h"
 
@@ -154,15 +155,35 @@ struct TMapData
     std::vector<uint8_t> weather;
 };
 
-// Footprint of the object the factory makes for a record; false when it makes none.
-bool BuildingFootprint(uint32_t cast, uint32_t kind, uint32_t tree, uint32_t subtype, int* w, int* h)
+// The object the factory makes for a record, standing at the record's origin; null when it makes none.
+std::unique_ptr<CBuilding> BuildingProbe(uint32_t cast, uint32_t kind, uint32_t tree, uint32_t subtype, int32_t x,
+                                         int32_t y)
 {
     std::unique_ptr<CBuilding> probe(Players[0].CreateBuilding(static_cast<int>(cast), static_cast<int>(kind),
                                                                static_cast<int>(tree), static_cast<int>(subtype)));
-    if (!probe)
-        return false;
-    *w = probe->GetWidth();
-    *h = probe->GetHeight();
+    if (probe)
+    {
+        probe->x = x;
+        probe->y = y;
+    }
+    return probe;
+}
+
+// Marks the blocks the object's footprint mask sets; false when one is already taken.
+bool TakeFootprint(std::vector<uint8_t>& taken, int32_t mapHeight, CBuilding* probe, bool decoration)
+{
+    const int w = probe->GetWidth(), h = probe->GetHeight();
+    for (int i = 0; i < w; i++)
+        for (int j = 0; j < h; j++)
+        {
+            const int x = probe->x + i, y = probe->y + j;
+            if (decoration && !PlayerServices->DecorationCoversBlock(probe, x, y))
+                continue;
+            uint8_t& block = taken[size_t(x) * size_t(mapHeight) + size_t(y)];
+            if (block)
+                return false;
+            block = 1;
+        }
     return true;
 }
 
@@ -288,6 +309,7 @@ bool ParseMap(TReader& r, TMapData& m, const char** reason)
     if (!r.Has(size_t(n) * 40))
         MAPFILE_FAIL("building count past the end");
     m.buildings.resize(n);
+    std::vector<uint8_t> taken(blocks, 0);
     for (TBuildingRecord& b : m.buildings)
     {
         b.owner = r.I32();
@@ -303,25 +325,28 @@ bool ParseMap(TReader& r, TMapData& m, const char** reason)
         r.Take(3);
         if (b.owner < -1 || b.owner >= PlayerCount)
             MAPFILE_FAIL("building owner out of range");
-        int w = 0, h = 0;
+        std::unique_ptr<CBuilding> probe;
         if (b.owner == -1 && b.cast == 10)
         {
             if (b.kind < 1 || b.kind > 4 || b.tree > 8)
                 MAPFILE_FAIL("resource kind out of range");
-            if (!BuildingFootprint(10, b.kind, b.tree, 0, &w, &h))
+            if (!(probe = BuildingProbe(10, b.kind, b.tree, 0, b.x, b.y)))
                 MAPFILE_FAIL("resource kind out of range");
         }
         else if (b.owner == -1 && b.cast == 18)
         {
-            if (b.subtype < 1 || b.subtype > 79 || !BuildingFootprint(18, 0, 0, b.subtype, &w, &h))
+            if (b.subtype < 1 || b.subtype > 79 || !(probe = BuildingProbe(18, 0, 0, b.subtype, b.x, b.y)))
                 MAPFILE_FAIL("decoration subtype out of range");
         }
         else if (b.owner == -1)
             continue; // makes nothing
-        else if (b.cast >= BuildingCastCount || !BuildingFootprint(b.cast, 0, 0, 0, &w, &h))
+        else if (b.cast >= BuildingCastCount || !(probe = BuildingProbe(b.cast, 0, 0, 0, b.x, b.y)))
             MAPFILE_FAIL("building cast out of range");
-        if (!Inside(m, b.x, b.y, w, h))
+        if (!Inside(m, b.x, b.y, probe->GetWidth(), probe->GetHeight()))
             MAPFILE_FAIL("building footprint outside the map");
+        // A covered origin would never be freed.
+        if (!TakeFootprint(taken, m.height, probe.get(), b.owner == -1 && b.cast == 18))
+            MAPFILE_FAIL("overlapping footprints");
     }
 
     n = r.U32();

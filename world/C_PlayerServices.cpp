@@ -90,6 +90,9 @@ void CPlayerServices::PlaceOnMap(CBuilding* building)
         for (int j = 0; j < building->GetHeight(); j++)
             if (TheMap.IsOnMap(building->x + i, building->y + j))
                 TheMap.Block(building->x + i, building->y + j).building = building;
+    // A placed building is under construction until it is finished.
+    if (building->owner >= 0 && building->owner < PlayerCount && building->buildProgress < 100.0f)
+        Players[building->owner].AddBuildingUnderConstruction(building);
 }
 
 // The map keeps the object (and deletes it when freed); only the owner's lists let it go.

@@ -283,6 +283,14 @@ TEST_F(MapFileTest, DamagedFilesAreRefusedWhole)
     with("building count past the end", [&](auto& f) { Put32(f, buildings, 1000000); });
     with("owner 8", [&](auto& f) { Put32(f, buildings + 4 + 40, 8); });
     with("footprint past the edge", [&](auto& f) { Put32(f, buildings + 4 + 40 * 4 + 4, 8); });
+    with("tower on the gold mine", [&](auto& f) {
+        Put32(f, buildings + 4 + 40 * 4 + 4, 0);
+        Put32(f, buildings + 4 + 40 * 4 + 8, 0);
+    });
+    with("building on the tree", [&](auto& f) {
+        Put32(f, buildings + 4 + 40 * 3 + 4, 1);
+        Put32(f, buildings + 4 + 40 * 3 + 8, 6);
+    });
     with("decoration 400", [&](auto& f) {
         f[corners + 9 * 9 * 9 + 4 + 5] = 400 & 255;
         f[corners + 9 * 9 * 9 + 4 + 6] = 400 >> 8;
@@ -461,4 +469,25 @@ TEST_F(MapFileTest, LongNamesAreCutTo255Bytes)
     EXPECT_EQ(TheMap.playerDefaults[5].name.c_str(), std::string(255, 'a'));
     EXPECT_EQ(TheMap.playerDefaults[5].scriptName.c_str(), std::string(255, 's'));
     EXPECT_STREQ(TheMap.playerDefaults[6].name.c_str(), "Player 7");
+}
+
+TEST_F(MapFileTest, ReadingAgainStartsFromAFreshMap)
+{
+    BuildMap(8, 8, 0);
+    const std::vector<unsigned char> withObjects = Write();
+    BuildMap(3, 3, 0);
+    const std::vector<unsigned char> empty = Write();
+    auto tilt = [] { return std::vector<int8_t>(TheMap.AITiltMap, TheMap.AITiltMap + MapBlockCount); };
+
+    ASSERT_TRUE(Read(withObjects, false));
+    const std::vector<int8_t> once = tilt();
+    EXPECT_EQ(TheMap.AITiltMap[0], 1); // the gold mine
+    ASSERT_TRUE(Read(withObjects, false));
+    EXPECT_EQ(tilt(), once);
+    // Finished buildings leave nothing under construction.
+    EXPECT_EQ(Players[2].underConstructionByType[6], 0);
+    EXPECT_EQ(Players[3].underConstructionByType[5], 0);
+    EXPECT_EQ(Players[2].buildingsByType[6], 1);
+    ASSERT_TRUE(Read(empty, false));
+    EXPECT_EQ(tilt(), std::vector<int8_t>(MapBlockCount, 0));
 }
