@@ -25,12 +25,12 @@ void FillShadeRamp()
 
 uint32_t RampAt(float s)
 {
-    int i = (int)s;
-    if (!(s == s) || i < 0)
-        i = 0;
-    if (i > 511)
-        i = 511;
-    return ShadeRamp[i];
+    // Clamped as a float: NaN and out-of-range values never reach the conversion.
+    if (!(s > 0.0f))
+        s = 0.0f;
+    if (s > 511.0f)
+        s = 511.0f;
+    return ShadeRamp[(int)s];
 }
 
 // C = m . r, rows times r.
@@ -160,8 +160,17 @@ bool C3DObject::Load(const char* path, int slots)
         n = 1;
     if (v < 0 || f < 0 || b < 0 || n < 0 || (n > 1 && v == 0))
         return damaged();
-    int64_t need = 24 + 24 * (int64_t)v + 41 * (int64_t)f + 128 * (int64_t)b + (n > 1 ? 24 * (int64_t)n * v : 0);
-    if (need > (int64_t)bytes.size())
+    // Each section checked against what is left before it is multiplied out: no product can wrap.
+    uint64_t left = bytes.size() - 24;
+    auto take = [&left](uint64_t count, uint64_t each) {
+        if (count > left / each)
+            return false;
+        left -= count * each;
+        return true;
+    };
+    if (!take((uint64_t)v, 24) || !take((uint64_t)f, 41) || !take((uint64_t)b, 128))
+        return damaged();
+    if (n > 1 && !take((uint64_t)n, 24 * (uint64_t)v))
         return damaged();
 
     std::vector<float> seedPos((size_t)v * 3), seedNormal((size_t)v * 3);
@@ -286,7 +295,12 @@ int C3DObject::ClampFrame(int frame) const
 
 uint32_t C3DObject::ShadeOf(const float* l, const float* n) const
 {
-    int s = (int)((l[0] * n[0] + l[1] * n[1] + l[2] * n[2] + 1.0f) * 128.0f);
+    float t = (l[0] * n[0] + l[1] * n[1] + l[2] * n[2] + 1.0f) * 128.0f;
+    if (!(t == t))
+        t = 0.0f;
+    if (t > 1048576.0f)
+        t = 1048576.0f;
+    int s = (int)t;
     if (s < 96)
         s = 96;
     return RampAt((float)s * brightness);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -152,6 +153,13 @@ TEST_F(MeshTest, DamagedMeshes)
         PutInt(b, 20, 1000000000);
         cases.push_back({"N = 1e9, V = 0", b});
     }
+    {
+        // 24 V (N + 1) wraps to 0 in 64 bits.
+        std::vector<uint8_t> b(24, 0);
+        PutInt(b, 0, 0x40000000);
+        PutInt(b, 20, 0x7FFFFFFF);
+        cases.push_back({"V = 2^30, N = 2^31 - 1", b});
+    }
     for (const Case& c : cases)
     {
         WriteBytes(Folder + "bad.qjx", c.bytes);
@@ -180,6 +188,8 @@ TEST_F(MeshTest, ShadeTable)
     const float l[3] = {0, 0.6f, -0.8f};
     const float perpendicular[3] = {1, 0, 0};
     const float opposite[3] = {0, -0.6f, 0.8f};
+    const float nan[3] = {std::nanf(""), 0, 0};
+    const float huge[3] = {0, 1e30f, -1e30f};
     struct Case
     {
         const float* n;
@@ -188,6 +198,8 @@ TEST_F(MeshTest, ShadeTable)
     } cases[] = {
         {l, 1.0f, 0xFFFFFF},         {l, 0.5f, 0x808080}, {perpendicular, 1.0f, 0x808080},
         {opposite, 1.0f, 0x606060}, {l, 3.0f, 0xFFFFFF}, {l, -1.0f, 0x000000},
+        {nan, 1.0f, 0x606060},      {huge, 1.0f, 0xFFFFFF}, {l, 1e30f, 0xFFFFFF},
+        {l, nan[0], 0x000000},
     };
     for (const Case& c : cases)
     {
