@@ -194,12 +194,14 @@ void CD3D8Game::Run(void* inst, const char* title)
 {
     instance = inst;
     windowClass = 1;
-    int w, h;
-    GetScreenSize(&w, &h);
-    if (!CreateGameWindow(title, w, h))
+    if (!OpenGameWindow(title))
     {
-        TheLog.Write("Unable to create the game window");
-        ShowMessageBox("vornk", "Unable to create the game window");
+        int w, h;
+        GetScreenSize(&w, &h);
+        char text[96];
+        snprintf(text, sizeof text, "Unable to create the game window of %dx%d pixels", w, h);
+        TheLog.Write(text);
+        ShowMessageBox("vornk", text);
         EndProgram();
     }
     window = GameWindowHandle();
@@ -216,6 +218,24 @@ void CD3D8Game::Run(void* inst, const char* title)
     DestroyGameWindow();
     window = nullptr;
     windowClass = 0;
+}
+
+bool CD3D8Game::OpenGameWindow(const char* title)
+{
+    int w, h;
+    GetScreenSize(&w, &h);
+    if (CreateGameWindow(title, w, h))
+        return true;
+    // The configured size is named, then the default mode is tried, as the mode fallback does.
+    const int dw = StandardResolutions[2][0], dh = StandardResolutions[2][1];
+    char line[128];
+    snprintf(line, sizeof line, "Unable to create the game window of %dx%d pixels, trying %dx%d", w, h, dw, dh);
+    TheLog.Write(line);
+    if (w == dw && h == dh)
+        return false;
+    Config.ScreenWidth = screenWidth = dw;
+    Config.ScreenHeight = screenHeight = dh;
+    return CreateGameWindow(title, dw, dh);
 }
 
 void CD3D8Game::PumpMessages()

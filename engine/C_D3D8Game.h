@@ -110,6 +110,8 @@ class CD3D8Game
     // Parts of Init, callable on their own by tests.
     // Enumerates and logs the modes, keeps or replaces RESOLUTION; false when no mode fits.
     bool ChooseDisplayMode();
+    // Opens the window at the screen size, else at the default mode (named in the log); false when neither opens.
+    bool OpenGameWindow(const char* title);
     // Logs the capabilities; returns the details text of what is missing (empty when all is there).
     std::string CheckCapabilities(const plat::D3DCAPS8& caps);
     void FillPresentParameters();

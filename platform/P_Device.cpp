@@ -6,6 +6,7 @@
 #include <SDL.h>
 #include <SDL_opengl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -34,13 +35,15 @@ std::vector<D3DDISPLAYMODE> AdapterModes()
 {
     if (testModesSet)
         return testModes;
-    std::vector<D3DDISPLAYMODE> modes;
-    for (const auto& s : standardSizes)
+    std::vector<std::pair<uint32_t, uint32_t>> sizes;
+    const int count = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetNumDisplayModes(0) : 0;
+    for (int i = 0; i < count; i++)
     {
-        modes.push_back(D3DDISPLAYMODE{s[0], s[1], 60, D3DFMT_R5G6B5});
-        modes.push_back(D3DDISPLAYMODE{s[0], s[1], 60, D3DFMT_X8R8G8B8});
+        SDL_DisplayMode mode;
+        if (SDL_GetDisplayMode(0, i, &mode) == 0 && mode.w > 0 && mode.h > 0)
+            sizes.emplace_back((uint32_t)mode.w, (uint32_t)mode.h);
     }
-    return modes;
+    return MergeDisplayModes(sizes);
 }
 
 float DwordToFloat(uint32_t v)
@@ -1397,6 +1400,23 @@ long Direct3D8::CreateDevice(uint32_t, uint32_t, void*, uint32_t, D3DPRESENT_PAR
     im->SetDefaults();
     *device = d;
     return D3D_OK;
+}
+
+std::vector<D3DDISPLAYMODE> MergeDisplayModes(const std::vector<std::pair<uint32_t, uint32_t>>& displaySizes)
+{
+    std::vector<std::pair<uint32_t, uint32_t>> sizes;
+    for (const auto& s : standardSizes)
+        sizes.emplace_back(s[0], s[1]);
+    for (const auto& size : displaySizes)
+        if (std::find(sizes.begin(), sizes.end(), size) == sizes.end())
+            sizes.push_back(size);
+    std::vector<D3DDISPLAYMODE> modes;
+    for (const auto& size : sizes)
+    {
+        modes.push_back(D3DDISPLAYMODE{size.first, size.second, 60, D3DFMT_R5G6B5});
+        modes.push_back(D3DDISPLAYMODE{size.first, size.second, 60, D3DFMT_X8R8G8B8});
+    }
+    return modes;
 }
 
 // ---- Test hooks ---------------------------------------------------------------------------------------

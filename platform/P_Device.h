@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace plat
@@ -409,9 +410,13 @@ enum : uint32_t { D3DPOOL_DEFAULT = 0, D3DPOOL_MANAGED = 1 };
 Direct3D8* Direct3DCreate8(uint32_t sdkVersion); // null when no display is available
 constexpr uint32_t D3D_SDK_VERSION = 220;
 
+// The adapter's modes: the five standard sizes, then the display's own sizes not among them, each in
+// R5G6B5 and X8R8G8B8 (the window is scaled, so every size works).
+std::vector<D3DDISPLAYMODE> MergeDisplayModes(const std::vector<std::pair<uint32_t, uint32_t>>& displaySizes);
+
 // ---- Test hooks -----------------------------------------------------------------------------------
 // Replace the adapter's mode list (empty vector: an adapter with no modes). ClearTestDisplayModes
-// restores the real list (the five standard sizes in R5G6B5 and X8R8G8B8).
+// restores the real list (MergeDisplayModes over the display's modes).
 void SetTestDisplayModes(const std::vector<D3DDISPLAYMODE>& modes);
 void ClearTestDisplayModes();
 // Replace the capability set; ClearTestDeviceCaps restores the fixed full set.

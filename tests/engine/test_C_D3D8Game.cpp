@@ -374,6 +374,11 @@ TEST_F(GameTest, ModeFallbackOnFakedModeLists)
         {"only 640x480 R5G6B5", {M(640, 480, D3DFMT_R5G6B5)}, 1024, 768, 32, true, 640, 480, 16, true},
         {"X1R5G5B5 only", {M(1024, 768, D3DFMT_X1R5G5B5)}, 1024, 768, 16, false, 0, 0, 0, false},
         {"no modes", {}, 1024, 768, 32, false, 0, 0, 0, false},
+        {"display of 1920x1080", MergeDisplayModes({{1920, 1080}, {1024, 768}}), 1920, 1080, 32, true, 1920, 1080,
+         32, false},
+        {"standard size beside the display's", MergeDisplayModes({{1920, 1080}}), 1600, 1200, 16, true, 1600, 1200, 16,
+         false},
+        {"a size no display has", MergeDisplayModes({{1920, 1080}}), 2560, 1440, 32, true, 1024, 768, 32, true},
     };
     for (const Row& r : rows)
     {
@@ -417,6 +422,36 @@ TEST_F(GameTest, ModeFallbackOnFakedModeLists)
     }
     Direct3D->Release();
     Direct3D = nullptr;
+    fs::remove_all(dir);
+}
+
+TEST_F(GameTest, AWindowTooLargeFallsBackToTheDefaultMode)
+{
+    std::string dir = TempDir("window");
+    Config.Logging = 1;
+    TheLog.Create((dir + "window.log").c_str());
+    struct Case
+    {
+        int w, h;
+        int ew, eh;
+        const char* line;
+    } cases[] = {{800, 600, 800, 600, nullptr},
+                 {20000, 1080, 1024, 768, "Unable to create the game window of 20000x1080 pixels, trying 1024x768"}};
+    for (const Case& c : cases)
+    {
+        Config.ScreenWidth = TheGame.screenWidth = c.w;
+        Config.ScreenHeight = TheGame.screenHeight = c.h;
+        ASSERT_TRUE(TheGame.OpenGameWindow("game test")) << c.w;
+        EXPECT_TRUE(GameWindowExists());
+        EXPECT_EQ(TheGame.screenWidth, c.ew);
+        EXPECT_EQ(Config.ScreenHeight, c.eh);
+        DestroyGameWindow();
+        const std::string text = ReadText(dir + "window.log");
+        if (c.line)
+        {
+            EXPECT_NE(text.find(c.line), std::string::npos) << text;
+        }
+    }
     fs::remove_all(dir);
 }
 

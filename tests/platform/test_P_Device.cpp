@@ -528,3 +528,35 @@ TEST_F(DeviceTest, LockedRectanglesAndLineStrips)
     EXPECT_EQ(Pixel(200, 350).g, 255);
     EXPECT_EQ(Pixel(150, 350).g, 0);
 }
+
+TEST(DisplayModes, StandardSizesThenTheDisplaysOwn)
+{
+    struct Case
+    {
+        std::vector<std::pair<uint32_t, uint32_t>> display;
+        std::vector<std::pair<uint32_t, uint32_t>> sizes;
+    };
+    const std::vector<std::pair<uint32_t, uint32_t>> standard = {
+        {640, 480}, {800, 600}, {1024, 768}, {1280, 1024}, {1600, 1200}};
+    auto plus = [&](std::vector<std::pair<uint32_t, uint32_t>> more) {
+        std::vector<std::pair<uint32_t, uint32_t>> all = standard;
+        all.insert(all.end(), more.begin(), more.end());
+        return all;
+    };
+    const Case cases[] = {{{}, standard},
+                          {{{1920, 1080}, {1024, 768}, {1920, 1080}, {1366, 768}}, plus({{1920, 1080}, {1366, 768}})},
+                          {{{800, 600}}, standard}};
+    for (const Case& c : cases)
+    {
+        const std::vector<D3DDISPLAYMODE> modes = plat::MergeDisplayModes(c.display);
+        ASSERT_EQ(modes.size(), 2 * c.sizes.size());
+        for (size_t i = 0; i < c.sizes.size(); i++)
+        {
+            EXPECT_EQ(modes[2 * i].Width, c.sizes[i].first);
+            EXPECT_EQ(modes[2 * i].Height, c.sizes[i].second);
+            EXPECT_EQ(modes[2 * i].Format, D3DFMT_R5G6B5);
+            EXPECT_EQ(modes[2 * i + 1].Width, c.sizes[i].first);
+            EXPECT_EQ(modes[2 * i + 1].Format, D3DFMT_X8R8G8B8);
+        }
+    }
+}
