@@ -2,6 +2,7 @@
 
 #include "buildings/C_Building.h"
 #include "buildings/C_DecorationTypes.h"
+#include "engine/C_2DFont.h"
 #include "engine/C_2DImage.h"
 #include "engine/C_3DObject.h"
 #include "engine/C_Config.h"
@@ -14,7 +15,9 @@
 #include "frontend/C_Campaign.h"
 #include "platform/P_System.h"
 #include "units/C_Unit.h"
+#include "ui/C_Hint.h"
 #include "world/C_Player.h"
+#include "world/C_Player_Statistics.h"
 #include "world/C_PlayerProfiles.h"
 #include "world/C_RangeTable.h"
 #include "world/C_TechTree.h"
@@ -22,6 +25,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 C3DObject* Objects3D = nullptr;
@@ -59,6 +63,8 @@ void InitGame()
     for (int i = 0; i < Config.Includes.count; ++i)
         MountAdditionalDataFile(Config.Includes.items[i]->c_str());
     TheLog.Write("--- File system initialized ---");
+    // The configuration and the mounted data files live until after the resource report.
+    GlobalFunc::SetStringBaseline();
 
     TheLocalizer.Clear();
     if (!LoadLocaleFiles())
@@ -100,8 +106,13 @@ void FreeGlobals()
 {
     TheLog.Write("Freeing global resources");
     TheLocalizer.Clear();
+    // The static blocks: each element destroyed, then made anew and empty for the rest of the process.
     for (CPlayer& player : Players)
+    {
         player.Free();
+        std::destroy_at(&player);
+        std::construct_at(&player);
+    }
     delete[] Objects3D;
     Objects3D = nullptr;
     FreeRangeTables(RangeDiscs);
@@ -112,8 +123,13 @@ void FreeGlobals()
     MarkerTextures = nullptr;
     delete[] Images2D;
     Images2D = nullptr;
+    for (C2DFont& font : GameFonts)
+        font.Release();
+    for (CHint& hint : CommandHints)
+        hint.Free();
     delete[] TechTreeItems;
     TechTreeItems = nullptr;
+    FreePlayerStatistics();
     TechnologyTree.Clear();
     delete[] TheCampaigns;
     TheCampaigns = nullptr;

@@ -18,6 +18,7 @@ constexpr float RadToDeg = 57.29747f;
 const char* const SourceName = "engine/GlobalFunc.cpp";
 
 std::atomic<int> g_units{0}, g_buildings{0}, g_textures{0}, g_objects3D{0}, g_strings{0};
+int g_stringBaseline = 0;
 std::atomic<uint32_t> g_randomState{1};
 
 void AddReferences(std::atomic<int>& counter, int delta, const char* underrun)
@@ -541,6 +542,10 @@ int GetStringReferences()
 {
     return g_strings.load();
 }
+void SetStringBaseline()
+{
+    g_stringBaseline = g_strings.load();
+}
 
 void ReportRemainingResources(int sizeofUnit, int sizeofBuilding)
 {
@@ -556,7 +561,7 @@ void ReportRemainingResources(int sizeofUnit, int sizeofBuilding)
         {"Textures:", g_textures.load(), "Allocated texture(s) remained"},
         {"3D Objects:", g_objects3D.load(), "Allocated 3D object(s) remained"},
         {"Custom pointers:", 0, "Allocated custom pointers"},
-        {"Strings:", g_strings.load(), "Allocated string pointers"},
+        {"Strings:", g_strings.load() - g_stringBaseline, "Allocated string pointers"},
     };
     char line[64];
     TheLog.Write("-- Allocated resources remained --");

@@ -90,6 +90,9 @@ int GetBuildingReferences();
 int GetTextureReferences();
 int Get3DObjectReferences();
 int GetStringReferences();
+// Strings alive now (the static objects, the configuration and the mounted data files, all released
+// after the report) are left out of the report's count.
+void SetStringBaseline();
 // The report at exit; the caller passes the sizes of CUnit and CBuilding.
 void ReportRemainingResources(int sizeofUnit, int sizeofBuilding);
 

@@ -132,7 +132,7 @@ class StartupRun : public ::testing::Test
     {
         ExpectInOrder({"--- Initializing file system ---", "--- File system initialized ---",
                        "Freeing global resources", "Globals freed", "-- Allocated resources remained --",
-                       "Units:0", "Buildings:0", "--- Shutting down file system ---", "End of game..."});
+                       "Units:0", "Buildings:0", "Strings:0", "--- Shutting down file system ---", "End of game..."});
         std::vector<std::string> lines = LogLines();
         ASSERT_GE(lines.size(), 5u);
         EXPECT_EQ(lines[3], ""); // three banner lines, then an empty one
