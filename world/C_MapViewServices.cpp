@@ -9,6 +9,7 @@
 #include "engine/GlobalFunc.h"
 #include "platform/P_System.h"
 #include "units/C_Unit.h"
+#include "world/C_PathFinder.h"
 #include "world/C_Player.h"
 
 #include <algorithm>
@@ -211,11 +212,11 @@ void CMapViewServices::RenderHealthBar(int x, int y, int length, float percent)
 }
 int CMapViewServices::PathFinderCount()
 {
-    return 0;
+    return ThePathFinder.searches;
 }
 int CMapViewServices::PathFinderFailedCount()
 {
-    return 0;
+    return ThePathFinder.failures;
 }
 int CMapViewServices::ParticleCount()
 {

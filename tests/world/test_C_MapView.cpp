@@ -6,6 +6,7 @@
 #include "engine/C_Config.h"
 #include "engine/GlobalFunc.h"
 #include "units/C_Unit.h"
+#include "world/C_PathFinder.h"
 
 #include <gtest/gtest.h>
 
@@ -921,3 +922,18 @@ TEST_F(MapViewTest, SameKindOnScreenCapsAt25)
     EXPECT_EQ(services.SelectedUnitCount(), 25);
 }
 } // namespace
+
+TEST(MapViewValues, DebugPageCountsThePathFinderSearches)
+{
+    const int32_t searches = ThePathFinder.searches, failures = ThePathFinder.failures;
+    CMapViewServices services;
+    for (const auto& [count, failed] : {std::pair{0, 0}, std::pair{17, 4}})
+    {
+        ThePathFinder.searches = count;
+        ThePathFinder.failures = failed;
+        EXPECT_EQ(services.PathFinderCount(), count);
+        EXPECT_EQ(services.PathFinderFailedCount(), failed);
+    }
+    ThePathFinder.searches = searches;
+    ThePathFinder.failures = failures;
+}
