@@ -141,6 +141,37 @@ int ParseInt(const char* text)
     return static_cast<int>(negative ? 0u - value : value);
 }
 
+// Leading digits with an optional sign, held within [low, high] (saturating, never wrapping); none gives 0.
+int ParseClamped(const char* text, int low, int high)
+{
+    const char* p = text;
+    bool negative = false;
+    if (*p == '-' || *p == '+') negative = *p++ == '-';
+    int64_t value = 0;
+    while (*p >= '0' && *p <= '9')
+    {
+        value = value * 10 + (*p++ - '0');
+        if (value > (int64_t(1) << 40)) value = int64_t(1) << 40;
+    }
+    if (negative) value = -value;
+    if (value < low) value = low;
+    if (value > high) value = high;
+    return static_cast<int>(value);
+}
+
+// Numbers kept within a range: the volumes are percents, the port a port number.
+struct TRange
+{
+    const char* key;
+    int low, high;
+};
+const TRange NumberRanges[] = {{"MUSICVOLUME=", 0, 100},
+                               {"SOUNDVOLUME=", 0, 100},
+                               {"UNITSPEECHVOLUME=", 0, 100},
+                               {"WINSOCKPORT=", 1, 65535}};
+// AUTOSAVE in minutes: -1 (off) or up to the minutes whose milliseconds fit in 32 bits.
+constexpr int AutoSaveMaxMinutes = 35791;
+
 float ParseLevel(const char* text)
 {
     double v = strtod(text, nullptr);
@@ -350,10 +381,16 @@ bool ApplyLine(const char* rawLine, const std::string& line, std::vector<std::st
                 Config.*k.byteField = static_cast<uint8_t>(w->value);
             break;
         case EKind::Number:
-            Config.*k.intField = ParseInt(value.c_str());
+        {
+            const TRange* range = nullptr;
+            for (const TRange& r : NumberRanges)
+                if (strcmp(r.key, k.key) == 0) range = &r;
+            Config.*k.intField =
+                range ? ParseClamped(value.c_str(), range->low, range->high) : ParseInt(value.c_str());
             break;
+        }
         case EKind::AutoSave:
-            Config.AutoSave = value == "OFF" ? -1 : ParseInt(value.c_str());
+            Config.AutoSave = value == "OFF" ? -1 : ParseClamped(value.c_str(), -1, AutoSaveMaxMinutes);
             break;
         case EKind::PlayerIndex:
         {

@@ -145,8 +145,22 @@ TEST_F(ConfigTest, ParseTable)
              EXPECT_EQ(Config.SoundVolume, 0);
              EXPECT_EQ(Config.UnitSpeechVolume, 70);
          }},
-        {"MUSICVOLUME=99999999999999999999\r\n", [] { (void)Config.MusicVolume; }},
+        {"MUSICVOLUME=99999999999999999999\r\nSOUNDVOLUME=99999999\r\nUNITSPEECHVOLUME=-5\r\n",
+         []
+         {
+             EXPECT_EQ(Config.MusicVolume, 100);
+             EXPECT_EQ(Config.SoundVolume, 100);
+             EXPECT_EQ(Config.UnitSpeechVolume, 0);
+         }},
+        {"SOUNDVOLUME=4294967346\r\n", [] { EXPECT_EQ(Config.SoundVolume, 100); }}, // 2^32 + 50
+        {"AUTOSAVE=35791\r\n", [] { EXPECT_EQ(Config.AutoSave, 35791); }},
+        {"AUTOSAVE=35792\r\n", [] { EXPECT_EQ(Config.AutoSave, 35791); }},
+        {"AUTOSAVE=-7\r\n", [] { EXPECT_EQ(Config.AutoSave, -1); }},
+        {"AUTOSAVE=4294967296\r\n", [] { EXPECT_EQ(Config.AutoSave, 35791); }},
         {"WINSOCKPORT=6000\r\n", [] { EXPECT_EQ(Config.WinsockPort, 6000); }},
+        {"WINSOCKPORT=0\r\n", [] { EXPECT_EQ(Config.WinsockPort, 1); }},
+        {"WINSOCKPORT=70000\r\n", [] { EXPECT_EQ(Config.WinsockPort, 65535); }},
+        {"WINSOCKPORT=-1\r\n", [] { EXPECT_EQ(Config.WinsockPort, 1); }},
         {"; nothing but a comment\r\n\r\n", [] { EXPECT_EQ(Config.WinsockPort, 5555); }},
         {"Logging=On\r\nHooverHint=Off\r\nShowUnitActionIcons=On\r\n",
          []
