@@ -1,0 +1,505 @@
+// Every file reader fed damaged input: the seeds from the project's writers, the committed corpus and a
+// fixed number of seeded mutations each end in a load or a clean refusal (the sanitizers watch).
+// Longer runs: scripts/fuzz.sh (VORNK_FUZZ_ITERATIONS, VORNK_FUZZ_SEED).
+#include "buildings/C_Building.h"
+#include "effects/C_SoundStream.h"
+#include "effects/C_VoiceBank.h"
+#include "engine/C_2DFont.h"
+#include "engine/C_2DImage.h"
+#include "engine/C_3DObject.h"
+#include "engine/C_Config.h"
+#include "engine/C_DataFileWriter.h"
+#include "engine/C_File.h"
+#include "engine/C_Localizer.h"
+#include "engine/C_Log.h"
+#include "engine/C_MemoryBlock.h"
+#include "engine/C_TGA.h"
+#include "engine/C_Texture.h"
+#include "engine/C_Tokenizer.h"
+#include "platform/P_Audio.h"
+#include "tests/support/DrawingDevice.h"
+#include "tests/support/FuzzDriver.h"
+#include "tests/support/MapThemeWriter.h"
+#include "tests/support/TestFiles.h"
+#include "units/C_Unit.h"
+#include "world/C_GameMap.h"
+#include "world/C_MapFile.h"
+#include "world/C_MapObjectFields.h"
+#include "world/C_Player.h"
+#include "world/C_PlayerProfiles.h"
+#include "world/C_RangeTable.h"
+#include "world/C_ReferenceBase.h"
+#include "world/C_SaveGame.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace
+{
+// Mutations per reader in CI: all readers together take about a minute under the sanitizers.
+constexpr int CiIterations = 150;
+
+std::string Folder; // mounted as the loose data folder; ends with '/'
+
+TFuzzBytes Text(const std::string& text)
+{
+    return TFuzzBytes(text.begin(), text.end());
+}
+
+void Put(const std::string& name, const TFuzzBytes& bytes)
+{
+    WriteBytes(Folder + name, bytes);
+}
+
+TFuzzBytes FileBytes(const std::string& path)
+{
+    return ReadBytes(path);
+}
+
+uint32_t Crc(const unsigned char* data, size_t size)
+{
+    return static_cast<uint32_t>(crc32(crc32(0L, Z_NULL, 0), data, static_cast<uInt>(size)));
+}
+
+// ---- Engine readers ----------------------------------------------------------------------------
+
+std::vector<TFuzzBytes> DataFileSeeds()
+{
+    CDataFileWriter writer;
+    const std::string a = "MSG_HELLO, \"Hello\"\r\n", b(300, 'x');
+    writer.AddMember("Locale\\English\\a.txt", a.data(), a.size());
+    writer.AddMember("Maps\\b.bin", b.data(), b.size());
+    writer.AddMember("empty", "", 0);
+    writer.Write((Folder + "seed.med").c_str());
+    return {FileBytes(Folder + "seed.med")};
+}
+
+// A damaged data file ends the program by design (run in a child process).
+void LoadDataFile(const TFuzzBytes& bytes)
+{
+    Put("fuzz.med", bytes);
+    MountDataFile((Folder + "fuzz.med").c_str(), 1);
+    for (const char* name : {"Locale\\English\\a.txt", "Maps\\b.bin", "empty", "missing"})
+    {
+        CFile file;
+        if (!file.Open(name))
+            continue;
+        char buffer[512];
+        while (file.Read(buffer, sizeof buffer) > 0)
+        {
+        }
+    }
+}
+
+std::vector<TFuzzBytes> TgaSeeds()
+{
+    std::vector<TFuzzBytes> seeds;
+    for (int side : {1, 7})
+    {
+        CTGA tga;
+        tga.Create(side, side + 1);
+        for (int i = 0; i < side * (side + 1); i++)
+            tga.pixels[i] = 0x80102030u + static_cast<uint32_t>(i);
+        tga.Save((Folder + "seed.tga").c_str());
+        seeds.push_back(FileBytes(Folder + "seed.tga"));
+    }
+    return seeds;
+}
+
+void LoadTga(const TFuzzBytes& bytes)
+{
+    Put("fuzz.tga", bytes);
+    CTGA tga;
+    if (tga.Load("fuzz.tga", true) && tga.width > 0 && tga.height > 0)
+        EXPECT_NE(tga.pixels, nullptr);
+}
+
+void LoadTexture(const TFuzzBytes& bytes)
+{
+    Put("fuzz.tga", bytes);
+    CTexture texture;
+    texture.Load("fuzz.tga");
+}
+
+void LoadImage2D(const TFuzzBytes& bytes)
+{
+    Put("fuzz.tga", bytes);
+    C2DImage image;
+    image.Load("fuzz.tga");
+}
+
+std::vector<TFuzzBytes> FontSeeds()
+{
+    std::vector<uint16_t> advances(256);
+    std::vector<uint8_t> coverage(256 * 6 * 5);
+    for (size_t i = 0; i < advances.size(); i++)
+        advances[i] = static_cast<uint16_t>(i % 6);
+    for (size_t i = 0; i < coverage.size(); i++)
+        coverage[i] = static_cast<uint8_t>(i * 37);
+    WriteFontFile((Folder + "seed.fnt").c_str(), 6, 5, advances.data(), coverage.data());
+    return {FileBytes(Folder + "seed.fnt")};
+}
+
+void LoadFont(const TFuzzBytes& bytes)
+{
+    Put("fuzz.fnt", bytes);
+    C2DFont font;
+    font.Load("fuzz.fnt", 4, 2);
+    font.GetTextWidth("Fuzz 123");
+}
+
+std::vector<TFuzzBytes> MeshSeeds()
+{
+    std::vector<TFuzzBytes> seeds;
+    for (int frames : {1, 3})
+    {
+        TMeshFile mesh;
+        for (int i = 0; i < 8; i++)
+            mesh.vertices.insert(mesh.vertices.end(), {(i & 1) ? 1.0f : -1.0f, (i & 2) ? 1.0f : -1.0f,
+                                                       (i & 4) ? 1.0f : -1.0f, 0, 0, -1});
+        mesh.faces.push_back(TMeshFace{0, 3, 2, {0, 0, 1}, {1, 0, 0}, 0});
+        mesh.faces.push_back(TMeshFace{0, 2, 1, {0, 1, 1}, {1, 0, 1}, 1});
+        THitBox box{};
+        const int sides[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 4, 6, 2}, {1, 3, 7, 5}, {2, 6, 7, 3}, {0, 1, 5, 4}};
+        for (int s = 0; s < 6; s++)
+            for (int i = 0; i < 4; i++)
+                box.side[s][i] = sides[s][i];
+        for (int i = 0; i < 8; i++)
+            box.corner[i] = i;
+        mesh.boxes.push_back(box);
+        for (int f = 0; f < frames && frames > 1; f++)
+            mesh.frames.push_back(mesh.vertices);
+        WriteMeshFile((Folder + "seed.qjx").c_str(), mesh);
+        seeds.push_back(FileBytes(Folder + "seed.qjx"));
+    }
+    return seeds;
+}
+
+void LoadMesh(const TFuzzBytes& bytes)
+{
+    Put("fuzz.qjx", bytes);
+    C3DObject mesh;
+    if (mesh.Load("fuzz.qjx", 2))
+    {
+        const float identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+        mesh.SetTransform(mesh.frameCount - 1, identity, identity);
+    }
+}
+
+std::vector<TFuzzBytes> LocaleSeeds()
+{
+    return {Text("MSG_HELLO, \"Hello\"\r\nMSG_TWO, \"Two %s words\"\r\n; a comment\r\n"),
+            Text("KEY_A,\"\"\nKEY_B , \"x\"\r\n")};
+}
+
+void LoadLocale(const TFuzzBytes& bytes)
+{
+    Put("fuzz.txt", bytes);
+    TheLocalizer.Clear();
+    TheLocalizer.LoadFile("fuzz.txt");
+    TheLocalizer.GetText("MSG_HELLO", false);
+    TheLocalizer.Clear();
+}
+
+std::vector<TFuzzBytes> TokenizerSeeds()
+{
+    return {Text("RULE start\r\n  IF $A > 12 THEN LET @x = \"text ; not a comment\"\r\nEND ; done\r\n"),
+            Text("-5 +7 12abc \"open string\r\n(1,2)")};
+}
+
+void LoadTokens(const TFuzzBytes& bytes)
+{
+    CTokenizer tokens;
+    tokens.LoadText(reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()));
+    CStr token;
+    for (int i = 0; i <= static_cast<int>(bytes.size()) + 1; i++)
+    {
+        int value = 0;
+        if (tokens.AcceptToken("IF") || tokens.GetInt(&value))
+            continue;
+        tokens.GetToken(token);
+        if (token.Length() == 0)
+            break;
+    }
+}
+
+std::vector<TFuzzBytes> ConfigSeeds()
+{
+    return {Text("LOGGING=OFF\r\nRESOLUTION=800,600,16\r\nGAMMA=1.5\r\nSOUNDVOLUME=80\r\nAUTOSAVE=OFF\r\n"
+                 "WINSOCKPORT=6000\r\nCORPSEFRAY=SLOW\r\n#DEBUG_PLAYER_ID=3\r\nINCLUDE=extra.med\r\n"),
+            Text("resolution = 1024 , 768 , 32 ; comment\nMUSICVOLUME=200\nDATADIR=..\\data\\\n")};
+}
+
+void LoadConfig(const TFuzzBytes& bytes)
+{
+    Put("vornk.cfg", bytes);
+    SetConfigFolder(Folder.c_str());
+    ReadConfig();
+    EXPECT_GE(Config.SoundVolume, 0);
+    EXPECT_LE(Config.SoundVolume, 100);
+    SetConfigFolder(nullptr);
+    Config.SetDefaults();
+    Config.Logging = 0;
+    LocalPlayerIndex = 0;
+}
+
+// ---- World readers -----------------------------------------------------------------------------
+
+std::vector<TFuzzBytes> RangeSeeds()
+{
+    std::vector<TFuzzBytes> seeds;
+    CRangeTable disc, falloff;
+    disc.Build(0, 3, true, nullptr);
+    falloff.BuildWithFalloff(-1, 2);
+    for (CRangeTable* table : {&disc, &falloff})
+    {
+        table->WriteToFile((Folder + "seed.rng").c_str());
+        seeds.push_back(FileBytes(Folder + "seed.rng"));
+    }
+    return seeds;
+}
+
+void LoadRange(const TFuzzBytes& bytes)
+{
+    Put("fuzz.rng", bytes);
+    CRangeTable table;
+    table.Build(0, 3, false, "fuzz.rng");
+}
+
+void WriteThemes()
+{
+    TTestTheme theme;
+    TTestThemeTexture grass, dirt;
+    grass.name = "grass";
+    dirt.name = "dirt";
+    theme.textures = {grass, dirt};
+    theme.water1 = {0xFF0000FF};
+    theme.water2 = {0xFF0000FF};
+    const std::vector<unsigned char> bytes = BuildTestTheme(theme);
+    for (const char* name : {"continental.theme", "winter.theme", "swamp.theme", "cave.theme"})
+        WriteTestTheme(Folder, name, bytes);
+}
+
+std::vector<TFuzzBytes> ThemeSeeds()
+{
+    return {FileBytes(Folder + "Terrain/Themes/continental.theme")};
+}
+
+void LoadTheme(const TFuzzBytes& bytes)
+{
+    Put("fuzz.theme", bytes);
+    TheMap.ReadThemeFile("fuzz.theme");
+    TheMap.FreeTerrainTextures();
+}
+
+// A small map with a unit, a finished building, a resource and a decoration.
+void BuildSmallMap()
+{
+    TheMap.New(8, 8, 0, MAPTHEME_CONTINENTAL);
+    for (int i = 0; i < PlayerCount; i++)
+        Players[i].Init(i, i, i == 1 ? PLAYER_COMPUTER : PLAYER_LOCAL, nullptr);
+    Players[0].AddUnit(2, 1, 1);
+    MapObjectFields->AddBuildProgress(Players[1].AddBuilding(5, 4, 4), 0.0f, true);
+    Players[0].AddResource(2, 6, 6, 100, 1);
+    Players[0].AddDecoration(3, 2, 6);
+    TheMap.weatherKind = 1;
+}
+
+void FreeMap()
+{
+    TheMap.Free();
+    TheMap.theme = -1;
+    MapObjectFields->ForgetAll();
+}
+
+std::vector<TFuzzBytes> MapFileSeeds()
+{
+    BuildSmallMap();
+    CMemoryBlock stream;
+    stream.Create(16384);
+    TheMap.WriteMapFile(&stream);
+    TFuzzBytes seed(stream.data, stream.data + stream.size);
+    FreeMap();
+    return {seed};
+}
+
+void LoadMapFileBytes(const TFuzzBytes& bytes)
+{
+    CMemoryBlock stream;
+    stream.Create(16384);
+    stream.Write(bytes.data(), static_cast<int>(bytes.size()));
+    stream.Seek(0);
+    ReadMapFile(TheMap, stream, false, nullptr);
+    FreeMap();
+}
+
+// The saved game's body: reference table, the eight player sections and the map, as the drivers order them.
+std::vector<TFuzzBytes> SaveGameSeeds()
+{
+    BuildSmallMap();
+    TheReferenceBase.Clear();
+    for (CPlayer& player : Players)
+        player.AddReferences();
+    TheMap.AddBuildingReferences();
+    CSaveGame save;
+    save.OpenForSave((Folder + "seed.save").c_str());
+    TheReferenceBase.SaveGame(&save);
+    for (CPlayer& player : Players)
+        player.SaveGame(&save);
+    TheMap.SaveGame(&save);
+    save.Close();
+    TheReferenceBase.Clear();
+    FreeMap();
+    const TFuzzBytes file = FileBytes(Folder + "seed.save");
+    return {TFuzzBytes(file.begin() + CSaveGame::HeaderSize, file.end())};
+}
+
+void LoadSaveGame(const TFuzzBytes& body)
+{
+    // A valid header and CRC around the body, so the sections themselves are read.
+    const char magic[] = "VORNKSAVEGAME   ";
+    TFuzzBytes file(magic, magic + 16);
+    for (uint32_t word : {uint32_t(CSaveGame::Version), Crc(body.data(), body.size())})
+        for (int i = 0; i < 4; i++)
+            file.push_back(static_cast<unsigned char>(word >> (8 * i)));
+    file.insert(file.end(), body.begin(), body.end());
+    Put("fuzz.save", file);
+
+    TheMap.New(8, 8, 0, MAPTHEME_CONTINENTAL);
+    for (int i = 0; i < PlayerCount; i++)
+        Players[i].Init(i, i, PLAYER_LOCAL, nullptr);
+    CSaveGame load;
+    if (load.OpenForLoad((Folder + "fuzz.save").c_str()))
+    {
+        bool ok = TheReferenceBase.LoadGame(&load);
+        for (int i = 0; ok && i < PlayerCount; i++)
+            ok = Players[i].LoadGame(&load);
+        if (ok)
+            TheMap.LoadGame(&load);
+    }
+    load.Close();
+    // The reference table owns every object made: nobody else lets one go.
+    for (CPlayer& player : Players)
+        player.unitCount = player.buildingCount = 0;
+    for (TMapBlock& block : TheMap.Blocks)
+        block.unit = nullptr, block.building = nullptr;
+    TheReferenceBase.DeleteObjects();
+    FreeMap();
+}
+
+std::vector<TFuzzBytes> ProfileSeeds()
+{
+    CPlayerProfiles profiles;
+    profiles.AddProfile("Hero");
+    profiles.AddProfile("Second one");
+    profiles.SaveToFile((Folder + "seed.prf").c_str());
+    return {FileBytes(Folder + "seed.prf")};
+}
+
+void RepairProfiles(TFuzzBytes& bytes)
+{
+    if (bytes.size() < 4)
+        return;
+    const uint32_t crc = Crc(bytes.data(), bytes.size() - 4);
+    for (int i = 0; i < 4; i++)
+        bytes[bytes.size() - 4 + static_cast<size_t>(i)] = static_cast<unsigned char>(crc >> (8 * i));
+}
+
+void LoadProfiles(const TFuzzBytes& bytes)
+{
+    Put("fuzz.prf", bytes);
+    CPlayerProfiles profiles;
+    profiles.LoadFromFile((Folder + "fuzz.prf").c_str());
+}
+
+// ---- Sound readers -----------------------------------------------------------------------------
+
+std::vector<TFuzzBytes> SoundSeeds()
+{
+    TFuzzBytes pcm(4410);
+    for (size_t i = 0; i < pcm.size(); i++)
+        pcm[i] = static_cast<unsigned char>(i * 7);
+    return {pcm, TFuzzBytes{0x10, 0x00, 0xF6}};
+}
+
+void LoadSample(const TFuzzBytes& bytes)
+{
+    Put("Sounds/fuzz.snd", bytes);
+    CVoiceBank bank;
+    bank.Alloc(4);
+    bank.LoadSample(0.5f, 0, 2, "Sounds\\fuzz.snd", 2);
+    bank.Request(0, 2, false, 100, 0.0f);
+    bank.Release();
+}
+
+void LoadStream(const TFuzzBytes& bytes)
+{
+    Put("Music/fuzz.wav", bytes);
+    CSoundStream stream;
+    stream.Init();
+    stream.Play("Music\\fuzz.wav");
+    for (int i = 0; i < 4; i++)
+        stream.UpdateStream();
+    stream.Stop();
+    stream.Release();
+}
+
+const TFuzzReader Readers[] = {
+    {"datafile", DataFileSeeds, LoadDataFile, nullptr, true},
+    {"tga", TgaSeeds, LoadTga, nullptr},
+    {"texture", TgaSeeds, LoadTexture, nullptr},
+    {"image2d", TgaSeeds, LoadImage2D, nullptr},
+    {"font", FontSeeds, LoadFont, nullptr},
+    {"mesh", MeshSeeds, LoadMesh, nullptr},
+    {"locale", LocaleSeeds, LoadLocale, nullptr},
+    {"tokenizer", TokenizerSeeds, LoadTokens, nullptr},
+    {"config", ConfigSeeds, LoadConfig, nullptr},
+    {"range", RangeSeeds, LoadRange, nullptr},
+    {"theme", ThemeSeeds, LoadTheme, nullptr},
+    {"mapfile", MapFileSeeds, LoadMapFileBytes, nullptr},
+    {"savegame", SaveGameSeeds, LoadSaveGame, nullptr},
+    {"profiles", ProfileSeeds, LoadProfiles, RepairProfiles},
+    // An empty sample, like a missing one, is a fatal sound error.
+    {"sample", SoundSeeds, LoadSample, nullptr, true},
+    {"stream", SoundSeeds, LoadStream, nullptr},
+};
+
+class ReaderFuzz : public ::testing::TestWithParam<TFuzzReader>
+{
+  protected:
+    static void SetUpTestSuite()
+    {
+        ASSERT_TRUE(OpenDrawingDevice(640, 480));
+        Folder = MakeTestDataFolder("fuzz");
+        std::filesystem::create_directories(Folder + "Sounds");
+        std::filesystem::create_directories(Folder + "Music");
+        WriteThemes();
+        Config.Logging = 0;
+        Config.AudioEnabled = 1;
+        plat::AudioInitRenderOnly(22050, 2);
+        LocalPlayerIndex = 0;
+    }
+    static void TearDownTestSuite()
+    {
+        plat::AudioShutdown();
+        for (CPlayer& player : Players)
+            player.Free();
+        CloseDrawingDevice();
+        ShutdownFileSystem();
+        std::filesystem::remove_all(Folder);
+    }
+};
+
+TEST_P(ReaderFuzz, EndsInALoadOrACleanRefusal)
+{
+    RunFuzz(GetParam(), FuzzIterations(CiIterations), std::string(VORNK_SOURCE_DIR) + "/tests/fuzz/corpus");
+}
+
+INSTANTIATE_TEST_SUITE_P(Readers, ReaderFuzz, ::testing::ValuesIn(Readers),
+                         [](const ::testing::TestParamInfo<TFuzzReader>& info) { return std::string(info.param.name); });
+} // namespace

@@ -1,0 +1,183 @@
+#include "tests/support/FuzzDriver.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+uint32_t EnvNumber(const char* name, uint32_t fallback)
+{
+    const char* text = std::getenv(name);
+    if (!text || !*text)
+        return fallback;
+    return static_cast<uint32_t>(std::strtoul(text, nullptr, 10));
+}
+
+void Put32(TFuzzBytes& b, size_t at, uint32_t v)
+{
+    for (size_t i = 0; i < 4 && at + i < b.size(); i++)
+        b[at + i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+size_t Pick(std::mt19937& random, size_t n)
+{
+    return n == 0 ? 0 : std::uniform_int_distribution<size_t>(0, n - 1)(random);
+}
+} // namespace
+
+void PrintTo(const TFuzzReader& reader, std::ostream* out)
+{
+    *out << reader.name;
+}
+
+int FuzzIterations(int fallback)
+{
+    return static_cast<int>(EnvNumber("VORNK_FUZZ_ITERATIONS", static_cast<uint32_t>(fallback)));
+}
+
+uint32_t FuzzSeed()
+{
+    return EnvNumber("VORNK_FUZZ_SEED", 1);
+}
+
+TFuzzBytes Mutate(const TFuzzBytes& seed, std::mt19937& random)
+{
+    static const uint32_t fields[] = {0u, 0xFFFFFFFFu, 0x7FFFFFFFu, 0x10000000u, 0x00010000u, 0x80000000u};
+    TFuzzBytes b = seed;
+    const int steps = 1 + static_cast<int>(Pick(random, 3));
+    for (int s = 0; s < steps; s++)
+    {
+        switch (Pick(random, 7))
+        {
+        case 0: // bit flips
+            for (int i = 0, n = 1 + static_cast<int>(Pick(random, 4)); i < n && !b.empty(); i++)
+                b[Pick(random, b.size())] ^= static_cast<unsigned char>(1u << Pick(random, 8));
+            break;
+        case 1: // a byte set
+            if (!b.empty())
+                b[Pick(random, b.size())] = static_cast<unsigned char>(Pick(random, 256));
+            break;
+        case 2: // truncation
+            b.resize(Pick(random, b.size() + 1));
+            break;
+        case 3: // a field in the header words
+            if (b.size() >= 4)
+                Put32(b, 4 * Pick(random, std::min<size_t>(b.size() / 4, 16)), fields[Pick(random, 6)]);
+            break;
+        case 4: // a field anywhere
+            if (b.size() >= 4)
+                Put32(b, Pick(random, b.size() - 3), fields[Pick(random, 6)]);
+            break;
+        case 5: // a span cut out
+            if (!b.empty())
+            {
+                const size_t at = Pick(random, b.size()), n = 1 + Pick(random, std::min<size_t>(b.size() - at, 64));
+                b.erase(b.begin() + static_cast<long>(at), b.begin() + static_cast<long>(std::min(b.size(), at + n)));
+            }
+            break;
+        default: // a span repeated
+            if (!b.empty() && b.size() < (1u << 22))
+            {
+                const size_t at = Pick(random, b.size()), n = 1 + Pick(random, std::min<size_t>(b.size() - at, 64));
+                const TFuzzBytes span(b.begin() + static_cast<long>(at),
+                                      b.begin() + static_cast<long>(std::min(b.size(), at + n)));
+                b.insert(b.begin() + static_cast<long>(Pick(random, b.size() + 1)), span.begin(), span.end());
+            }
+            break;
+        }
+    }
+    return b;
+}
+
+std::vector<TFuzzBytes> FuzzCorpus(const std::string& folder, const char* reader)
+{
+    std::vector<TFuzzBytes> corpus;
+    std::error_code error;
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+    {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(std::string(reader) + "-", 0) == 0 && entry.path().extension() == ".hex")
+            files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    for (const auto& path : files)
+    {
+        std::ifstream in(path);
+        std::stringstream text;
+        text << in.rdbuf();
+        TFuzzBytes bytes;
+        int high = -1;
+        for (char c : text.str())
+        {
+            int v = c >= '0' && c <= '9' ? c - '0' : (c >= 'a' && c <= 'f' ? c - 'a' + 10 : (c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1));
+            if (v < 0)
+                continue;
+            if (high < 0)
+                high = v;
+            else
+            {
+                bytes.push_back(static_cast<unsigned char>(high * 16 + v));
+                high = -1;
+            }
+        }
+        corpus.push_back(bytes);
+    }
+    return corpus;
+}
+
+void RunFuzz(const TFuzzReader& reader, int iterations, const std::string& corpusFolder)
+{
+    const std::string last =
+        (std::filesystem::temp_directory_path() / (std::string("vornk-fuzz-") + reader.name + ".last")).string();
+    auto keep = [&last](const TFuzzBytes& bytes) {
+        std::ofstream(last, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    };
+    auto load = [&reader, &keep](const TFuzzBytes& bytes) {
+        keep(bytes);
+        if (!reader.mayExit)
+        {
+            reader.load(bytes);
+            return;
+        }
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+        {
+            reader.load(bytes);
+            _exit(0);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status)) << reader.name << " ended by signal " << WTERMSIG(status);
+        EXPECT_LE(WEXITSTATUS(status), 1) << reader.name;
+    };
+    const std::vector<TFuzzBytes> seeds = reader.seeds();
+    for (const TFuzzBytes& seed : seeds)
+        load(seed);
+    for (const TFuzzBytes& bytes : FuzzCorpus(corpusFolder, reader.name))
+        load(bytes);
+    if (seeds.empty())
+        return;
+    std::mt19937 random(FuzzSeed());
+    for (int i = 0; i < iterations; i++)
+    {
+        TFuzzBytes bytes = Mutate(seeds[Pick(random, seeds.size())], random);
+        // Mostly repaired, so the reader gets past its checksum; now and then left as it is.
+        if (reader.repair && Pick(random, 8) != 0)
+            reader.repair(bytes);
+        load(bytes);
+        if (::testing::Test::HasFatalFailure())
+            return;
+    }
+    std::remove(last.c_str());
+}

@@ -1,0 +1,45 @@
+// The shared mutation driver of the reader fuzz tests: seeds, a small committed corpus and seeded
+// mutations, each handed to a reader that must end in success or a clean refusal.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+using TFuzzBytes = std::vector<unsigned char>;
+
+struct TFuzzReader
+{
+    const char* name;
+    // Valid inputs made by the project's own writers.
+    std::function<std::vector<TFuzzBytes>()> seeds;
+    // Loads the bytes; any outcome but a crash (or a sanitizer report) passes.
+    std::function<void(const TFuzzBytes&)> load;
+    // Makes a mutated input consistent again where a checksum would refuse it at once (may be empty).
+    std::function<void(TFuzzBytes&)> repair;
+    // The reader may end the program by design (a fatal message and exit code 1): each input is then
+    // loaded in a child process, which must exit with 0 or 1, never end by a signal.
+    bool mayExit = false;
+};
+
+// For test names and messages: the reader's name.
+void PrintTo(const TFuzzReader& reader, std::ostream* out);
+
+// Mutations per reader: VORNK_FUZZ_ITERATIONS, else the given default.
+int FuzzIterations(int fallback);
+// The first random seed: VORNK_FUZZ_SEED, else 1.
+uint32_t FuzzSeed();
+
+// One to three of: bit flips, byte changes, truncation, a cut-out or repeated span, a 32-bit field
+// set to 0, -1, 2^31-1 or a huge count (at an aligned offset or anywhere).
+TFuzzBytes Mutate(const TFuzzBytes& seed, std::mt19937& random);
+
+// The committed corpus of one reader: <folder>/<reader>-*.hex (hex digits, anything else ignored).
+std::vector<TFuzzBytes> FuzzCorpus(const std::string& folder, const char* reader);
+
+// Seeds, corpus, then the mutations; the failing input is written to the temp folder before each load
+// so a crash leaves it behind ("vornk-fuzz-<reader>.last").
+void RunFuzz(const TFuzzReader& reader, int iterations, const std::string& corpusFolder);
