@@ -452,7 +452,9 @@ void InitPlayers(CGameMap& map, bool editor)
                 d.name = ThePlayerProfiles.GetProfileName(-1);
         }
         CPlayer& p = Players[i];
-        p.Init(i, static_cast<int>(d.teamId) - 1, static_cast<int>(d.playerType), nullptr);
+        // Stored teams count from 1; any 32-bit value of the file maps onto an int without overflow.
+        const int64_t team = static_cast<int64_t>(d.teamId) - 1;
+        p.Init(i, team > INT32_MAX ? INT32_MAX : static_cast<int>(team), static_cast<int>(d.playerType), nullptr);
         p.colourScheme = static_cast<int32_t>(d.colourScheme);
         p.name = d.name.c_str();
         p.wood = static_cast<int32_t>(d.initialWood);

@@ -116,8 +116,12 @@ std::vector<TFuzzBytes> FuzzCorpus(const std::string& folder, const char* reader
         text << in.rdbuf();
         TFuzzBytes bytes;
         int high = -1;
+        bool comment = false;
         for (char c : text.str())
         {
+            comment = c == '#' || (comment && c != '\n');
+            if (comment)
+                continue;
             int v = c >= '0' && c <= '9' ? c - '0' : (c >= 'a' && c <= 'f' ? c - 'a' + 10 : (c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1));
             if (v < 0)
                 continue;

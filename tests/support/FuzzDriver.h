@@ -37,7 +37,8 @@ uint32_t FuzzSeed();
 // set to 0, -1, 2^31-1 or a huge count (at an aligned offset or anywhere).
 TFuzzBytes Mutate(const TFuzzBytes& seed, std::mt19937& random);
 
-// The committed corpus of one reader: <folder>/<reader>-*.hex (hex digits, anything else ignored).
+// The committed corpus of one reader: <folder>/<reader>-*.hex (hex digits; '#' starts a comment line,
+// anything else is ignored).
 std::vector<TFuzzBytes> FuzzCorpus(const std::string& folder, const char* reader);
 
 // Seeds, corpus, then the mutations; the failing input is written to the temp folder before each load
