@@ -50,7 +50,11 @@ void CRandomMapGenerator::ClearTrees(int x, int y, int radius)
 bool CRandomMapGenerator::ClearRoute(int player, CUnit* from, int goalX, int goalY, int base, int range)
 {
     if (!from)
+    {
+        // No unit was placed for the player: its routes are skipped.
+        LogAssert("#DEBUG: Cannot find route to enemy player", __LINE__, Source);
         return false;
+    }
     std::unique_ptr<uint8_t[]> steps(new uint8_t[RouteBufferSize]);
     ThePathFinder.SetUnit(player, from);
     int end[2] = {from->blockX, from->blockY};
@@ -154,15 +158,9 @@ void CRandomMapGenerator::PlaceResourcesAndRoutes()
             for (int k = 0; k < wanted; ++k)
             {
                 const int j = others[k].second;
-                if (!first || !ClearRoute(i, first, starts[j].x, starts[j].y, 3, 6))
-                {
-                    // No unit or no way from here: try it the other way round.
-                    CUnit* back = FirstUnit(j);
-                    if (!back)
-                        LogAssert("#DEBUG: Cannot find route to enemy player", __LINE__, Source);
-                    else
-                        ClearRoute(j, back, starts[i].x, starts[i].y, 3, 6);
-                }
+                // No unit or no way from here: try it the other way round.
+                if (!ClearRoute(i, first, starts[j].x, starts[j].y, 3, 6))
+                    ClearRoute(j, FirstUnit(j), starts[i].x, starts[i].y, 3, 6);
                 joined[i][j] = joined[j][i] = true;
             }
         }

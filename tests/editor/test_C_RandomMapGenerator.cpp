@@ -376,7 +376,12 @@ INSTANTIATE_TEST_SUITE_P(
                       TMapRow{1, 3, 3, 1, 3, 1, 0, 1, 0}, TMapRow{1, 0, 2, 2, 1, 2, 1, 2, 0},
                       TMapRow{2, 1, 8, 1, 3, 2, 2, 0, 0}, TMapRow{2, 2, 4, 2, 2, 1, 3, 1, 1},
                       TMapRow{2, 3, 8, 3, 3, 2, 0, 2, 0}, TMapRow{2, 3, 5, 0, 0, 0, 1, 3, 1},
-                      TMapRow{2, 2, 3, 1, 1, 2, 2, 1, 0}, TMapRow{2, 1, 6, 2, 3, 1, 3, 0, 1}));
+                      TMapRow{2, 2, 3, 1, 1, 2, 2, 1, 0}, TMapRow{2, 1, 6, 2, 3, 1, 3, 0, 1}),
+    [](const ::testing::TestParamInfo<TMapRow>& info) {
+        const TMapRow& r = info.param;
+        return "Size" + std::to_string(64 << r.size) + "Land" + std::to_string(r.land) + "Players" +
+               std::to_string(r.players) + "Row" + std::to_string(info.index);
+    });
 
 // Past the menu's limits: the run ends and the file reloads.
 TEST_F(GeneratorTest, RowsPastTheLimitsEndAndReload)

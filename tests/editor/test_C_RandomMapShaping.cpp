@@ -201,8 +201,7 @@ TEST_F(ShapingTest, NoiseFieldSpansItsRangeAndAFlatFieldGivesTheMinimum)
                 hi = std::max(hi, field.Get(x, y));
             }
         EXPECT_EQ(lo, c.minimum);
-        EXPECT_GE(hi, c.maximum - 1);
-        EXPECT_LE(hi, c.maximum);
+        EXPECT_EQ(hi, c.maximum);
     }
     TNoiseField flat;
     flat.Init(16);
