@@ -8,6 +8,7 @@
 #include "engine/GlobalFunc.h"
 #include "units/C_Unit.h"
 #include "world/C_GameMap.h"
+#include "world/C_MapObjectFields.h"
 #include "world/C_PathFinder.h"
 #include "world/C_Player.h"
 #include "world/C_RangeTable.h"
@@ -112,6 +113,8 @@ CBuilding* CRandomMapGenerator::PlaceResourceSite(int player, int resourceKind, 
     CBuilding* resource = owner.AddResource(resourceKind, sx, sy, amount, 0);
     if (resource && resourceKind == ResourceGold)
     {
+        // The amount the map file keeps, as the map reader sets it.
+        MapObjectFields->SetResourceAmount(resource, amount);
         CEditorPanel::LevelGround(sx, sy, w, h);
         if (route)
             ClearRoute(player, FirstUnit(player), sx + w / 2, sy + h / 2, 2, 3);

@@ -4,6 +4,7 @@
 #include "editor/C_RandomMapGenerator.h"
 #include "engine/C_Config.h"
 #include "engine/C_MemoryBlock.h"
+#include "engine/C_TGA.h"
 #include "engine/GlobalFunc.h"
 #include "frontend/C_RandomGameSettings.h"
 #include "tests/support/RandomMapWorld.h"
@@ -215,6 +216,23 @@ TEST_F(GeneratorTest, MissingPresetsAndTemplatesLeaveDefaults)
     EXPECT_GT(Players[1].unitCount, 0);
 }
 
+TEST_F(GeneratorTest, MissingTemplatesStampNothing)
+{
+    const TRandomGameSettings settings = Settings(0, 1, 2, 1, 3);
+    const std::vector<unsigned char> cones = Generate(settings, 12);
+    const std::string templates = folder + "RandomMap/Templates/Mountains/";
+    for (int k = 1; k <= 12; ++k)
+    {
+        CTGA flat;
+        flat.Create(16, 16);
+        flat.Save((templates + (k < 10 ? "0" : "") + std::to_string(k) + ".tga").c_str());
+    }
+    const std::vector<unsigned char> flat = Generate(settings, 12);
+    std::filesystem::remove_all(templates);
+    EXPECT_NE(flat, cones);
+    EXPECT_EQ(Generate(settings, 12), flat);
+}
+
 TEST_F(GeneratorTest, CrownKingsCarryTheirMarkThroughTheFile)
 {
     TRandomGameSettings settings = Settings(1, 1, 4);
@@ -342,7 +360,13 @@ TEST_P(GeneratedMapTest, ReloadsRewritesAndIsPlayable)
             if (b->GetResourceKind() != 3 && b->GetResourceKind() != 4)
                 return;
             if (b->GetResourceKind() == 4)
+            {
                 mines.push_back(b);
+                const int amount = MapObjectFields->GetResourceAmount(b);
+                EXPECT_TRUE(amount == lastParams.siteAmount ||
+                            (amount >= lastParams.extraMin && amount <= lastParams.extraMax && lastParams.extraSites > 0))
+                    << amount;
+            }
             bool reached = false;
             for (const auto& r : reach)
                 reached = reached || Touches(r, b);
