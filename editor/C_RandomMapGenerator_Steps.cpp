@@ -75,6 +75,13 @@ void CRandomMapGenerator::ComputeShoreDistances()
         corners[i] = TRandomCorner{0, 0, -1};
     const int divisor = std::max(10 / std::max(GetShoreSteepness(), 1), 1);
     const CRangeTable* disc = RangeDiscs ? &RangeDiscs[RangeDiscCount - 1] : nullptr;
+    // A map of one kind has no shore: the disc walk would find nothing.
+    int water = 0;
+    for (int x = 0; x < params.width; ++x)
+        for (int y = 0; y < params.height; ++y)
+            water += Block(x, y).kind == 1;
+    if (water == 0 || water == params.width * params.height)
+        disc = nullptr;
     for (int x = 0; x < params.width; ++x)
     {
         for (int y = 0; y < params.height; ++y)
