@@ -92,6 +92,9 @@ void CRandomMapGenerator::ComputeShoreDistances()
             for (int e = 0; disc && e < disc->count; ++e)
             {
                 const TRangeEntry& entry = disc->entries[e];
+                // From here on no entry can lower the value below its +-30 bound.
+                if (entry.distance / divisor >= 30)
+                    break;
                 const int bx = x + entry.dx, by = y + entry.dy;
                 if (bx < 0 || by < 0 || bx >= params.width || by >= params.height || Block(bx, by).kind == b.kind)
                     continue;
