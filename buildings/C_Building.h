@@ -24,6 +24,8 @@ class CBuilding
     virtual bool IsStorage() { return false; }
     virtual int GetTreeCast() { return 0; } // TENUMTREECAST
     virtual int GetSubtype() { return 0; }  // decoration subtype (cast 18)
+    // (x, y) relative to the origin lies in the footprint and its mask character is '1'.
+    virtual bool IsFootprintBlockSet(int fx, int fy) { return fx >= 0 && fy >= 0 && fx < GetWidth() && fy < GetHeight(); }
     // The building's own saved-game section, references as ids.
     virtual void SaveGame(CSaveGame*) {}
     virtual void LoadGame(CSaveGame*) {}

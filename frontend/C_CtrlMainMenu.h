@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "frontend/C_RandomGameSettings.h"
 #include "ui/C_CtrlBase.h"
 
 class CCtrlMainMenu : public CCtrlBase
@@ -13,6 +14,7 @@ class CCtrlMainMenu : public CCtrlBase
 
     bool escapePressed = false;
     uint32_t lastKey = 0; // the screen turns blue once a key has arrived
+    TRandomGameSettings randomSettings;
 };
 
 extern CCtrlMainMenu CtrlMainMenu;

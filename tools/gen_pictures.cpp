@@ -1,5 +1,6 @@
 // Writes the kit's first pictures: the 46 cursor pictures, the loading backgrounds and bar, the
-// screenshot mark, the interface pictures and the default gamma ramp. Simple shapes, clear colours.
+// screenshot mark, the interface pictures, the random maps' mountain templates and progress pictures
+// and the default gamma ramp. Simple shapes, clear colours.
 #include "engine/C_File.h"
 #include "engine/C_TGA.h"
 #include "tools/tool_common.h"
@@ -374,6 +375,70 @@ void MakeStripe()
     Save(c, "Loading/stripe1.tga");
 }
 
+// Grey height fields for the random maps' mountains: 16 to 48 pixels, 0 at the rim.
+void MakeMountainTemplates()
+{
+    for (int k = 1; k <= 12; ++k)
+    {
+        const int side = 16 + (k - 1) * 32 / 11;
+        CTGA c;
+        c.Create(side, side);
+        const double r = side / 2.0, ridge = 0.15 * (k % 4);
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x)
+            {
+                const double dx = x + 0.5 - r, dy = y + 0.5 - r;
+                const double d = std::sqrt(dx * dx * (1.0 + ridge) + dy * dy * (1.0 + ridge * 0.3)) / (r - 1.0);
+                const int v = d >= 1.0 ? 0 : (int)(255.0 * (1.0 - d) * (0.8 + 0.2 * std::cos(d * 6.0 + k)));
+                const uint32_t g = (uint32_t)std::clamp(v, 0, 255);
+                c.SetPixelFast(x, y, 0xFF000000u | g << 16 | g << 8 | g);
+            }
+        char name[64];
+        snprintf(name, sizeof name, "RandomMap/Templates/Mountains/%02d.tga", k);
+        Save(c, name);
+    }
+}
+
+// The random-map progress screen: background and the three phase pictures.
+void MakeRandomMapProgress()
+{
+    CTGA back;
+    back.Create(1024, 768);
+    for (int y = 0; y < 768; ++y)
+        for (int x = 0; x < 1024; ++x)
+            back.SetPixelFast(x, y, (uint32_t)(150 + y * 60 / 768) << 16 | (uint32_t)(140 + y * 50 / 768) << 8 | 110);
+    back.FillRect(50, 670, 970, 720, 0x403020);
+    back.FillRect(52, 672, 968, 718, 0x706050);
+    for (int i = 0; i < 3; ++i)
+        back.FillRect(218 + i * 209, 388, 218 + i * 209 + 170, 388 + 150, 0x605040);
+    Save(back, "RandomMap/Progress/background.tga");
+    CTGA geometry;
+    geometry.Create(150, 130);
+    for (int x = 0; x < 150; ++x)
+    {
+        const int h = 80 - (int)(40.0 * std::sin(x * 0.05) + 20.0 * std::sin(x * 0.13));
+        for (int y = 0; y < 130; ++y)
+            geometry.SetPixelFast(x, y, y < h ? 0x88B0E0 : (y < h + 4 ? 0xE0E0E0 : 0x707060));
+    }
+    Save(geometry, "RandomMap/Progress/geometry.tga");
+    CTGA textures;
+    textures.Create(150, 130);
+    static const uint32_t ground[4] = {0x4C8A2E, 0x8A6238, 0x8C8A86, 0xE8EEF6};
+    for (int y = 0; y < 130; ++y)
+        for (int x = 0; x < 150; ++x)
+            textures.SetPixelFast(x, y, ground[(x / 25 + y / 26) % 4]);
+    Save(textures, "RandomMap/Progress/textures.tga");
+    CTGA resources;
+    resources.Create(150, 130);
+    resources.FillRect(0, 0, 149, 129, 0x4C8A2E);
+    for (int k = 0; k < 3; ++k)
+        resources.DrawDot(30 + k * 18, 90 - (k % 2) * 12, 14, 0x9A9890); // rocks
+    resources.DrawDot(110, 70, 22, 0xD8B030);                           // gold
+    resources.FillRect(100, 20, 106, 40, 0x5A3A1A);                      // a tree
+    resources.DrawDot(103, 18, 12, 0x2E6A20);
+    Save(resources, "RandomMap/Progress/resources.tga");
+}
+
 void MakeScreenShotMark()
 {
     // Grey levels: the blue channel is the mark's alpha.
@@ -462,6 +527,8 @@ int main(int argc, char** argv)
     for (int n = 0; n < 4; ++n)
         MakeLoadingBackground(n);
     MakeStripe();
+    MakeMountainTemplates();
+    MakeRandomMapProgress();
     MakeScreenShotMark();
     MakeInterface();
     MakeGammaRamp();
