@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <SDL_opengl.h>
 
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace plat
@@ -92,6 +94,49 @@ void BaselineTriangleFrame(const void* vertices, int count)
     glDisableClientState(GL_COLOR_ARRAY);
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     SDL_GL_SwapWindow(baseWindow);
+}
+
+int BaselineBareProgram(const char* kitPath, int width, int height)
+{
+    if (SDL_Init(SDL_INIT_VIDEO) != 0)
+        return 1;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool headless = driver && (strcmp(driver, "offscreen") == 0 || strcmp(driver, "dummy") == 0);
+    SDL_Window* window = SDL_CreateWindow("bare", 0, 0, width, height,
+                                          SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN |
+                                              (headless ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP));
+    SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
+    int result = context ? 0 : 1;
+    if (context)
+    {
+        SDL_GL_SetSwapInterval(0);
+        std::vector<char> bytes;
+        if (FILE* file = std::fopen(kitPath, "rb"))
+        {
+            std::fseek(file, 0, SEEK_END);
+            bytes.resize(static_cast<size_t>(std::ftell(file)));
+            std::fseek(file, 0, SEEK_SET);
+            if (std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size())
+                result = 1;
+            std::fclose(file);
+        }
+        else
+            result = 1;
+        glViewport(0, 0, width, height);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        SDL_GL_SwapWindow(window);
+        glFinish();
+        SDL_GL_DeleteContext(context);
+    }
+    if (window)
+        SDL_DestroyWindow(window);
+    SDL_Quit();
+    return result;
 }
 
 void BenchFinish()
