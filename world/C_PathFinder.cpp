@@ -234,7 +234,7 @@ bool CPathFinder::PushRing(int x, int y)
         TheLog.Write("#DEBUG: CPathFinder::PushRing -> Ring-queue overflow");
         return false;
     }
-    ringTail = (ringTail + 1) % PathOpenListSize;
+    if (++ringTail == PathOpenListSize) ringTail = 0;
     openList[ringTail].x = static_cast<uint8_t>(x);
     openList[ringTail].y = static_cast<uint8_t>(y);
     openCount++;
@@ -244,7 +244,7 @@ bool CPathFinder::PushRing(int x, int y)
 bool CPathFinder::PopRing(int& x, int& y)
 {
     if (openCount <= 0) return false;
-    ringHead = (ringHead + 1) % PathOpenListSize;
+    if (++ringHead == PathOpenListSize) ringHead = 0;
     x = openList[ringHead].x;
     y = openList[ringHead].y;
     openCount--;
