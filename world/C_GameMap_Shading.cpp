@@ -62,6 +62,8 @@ uint32_t pullStamp = 0;
 // each corner before shadows, and for the smoothing each shore block's place in ShoreList and its
 // neighbours' places, listed once in the order they are summed.
 int16_t WaterGrid[MapBlockCount];
+uint8_t KindGrid[MapBlockCount];
+constexpr uint8_t KindFlat = 0, KindOpenWater = 1, KindSteep = 2, KindSlope = 3, KindSplit = 4;
 int16_t ShoreGrid[MapBlockCount];
 int16_t LightGrid[MapCornerSize * MapCornerSize];
 int32_t ShorePlace[MapBlockCount];
@@ -217,11 +219,10 @@ void CGameMap::UpdateShading(int x, int y, int w, int h)
         }
     };
 
-    // Blocks: water level, split diagonal and blocked flag; shadows of the rectangle's objects.
+    // Blocks: water level, split diagonal and the slope's kind, on side grids first.
     for (int i = x; i < x1; i++)
         for (int j = y; j < y1; j++)
         {
-            TMapBlock& block = Block(i, j);
             const int index = CornerIndex(i, j);
             const int h00 = CornerHeight[index], h10 = CornerHeight[index + MapCornerSize];
             const int h11 = CornerHeight[index + MapCornerSize + 1], h01 = CornerHeight[index + 1];
@@ -233,70 +234,12 @@ void CGameMap::UpdateShading(int x, int y, int w, int h)
             hmax = hmax > h01 ? hmax : h01;
             const int64_t deep = low < 0 ? -static_cast<int64_t>(low) / 3 : 0;
             const int water = deep > 32767 ? 32767 : static_cast<int>(deep);
-            block.waterLevel = static_cast<int16_t>(water);
-            WaterGrid[i * MapMaxSize + j] = static_cast<int16_t>(water);
-            if (shadows && block.building)
-                castShadow(i, j, block.building);
-            block.splitDiagonal =
-                std::llabs(static_cast<int64_t>(h10) - h01) < std::llabs(static_cast<int64_t>(h00) - h11) ? 1 : 0;
-
+            const int n = i * MapMaxSize + j;
+            WaterGrid[n] = static_cast<int16_t>(water);
+            const bool split = std::llabs(static_cast<int64_t>(h10) - h01) < std::llabs(static_cast<int64_t>(h00) - h11);
             const bool flat = static_cast<int64_t>(hmax) - low < 33;
-            if (flat)
-            {
-                if (!block.building)
-                    block.blocked = 0;
-            }
-            else if (water >= 8 && hmax < 1)
-                block.blocked = 0;
-            else
-                block.blocked = block.unit ? 0 : 1;
-            if (block.markedBlocked)
-                block.blocked = 1;
-        }
-
-    // And of the objects on the blocks left of and below the rectangle.
-    if (shadows)
-    {
-        const int bx0 = x - 2 > 0 ? x - 2 : 0, bx1 = x1 < width - 1 ? x1 : width - 1;
-        const int by0 = y, by1 = y1 + 1 < height - 1 ? y1 + 1 : height - 1;
-        for (int bi = bx0; bi <= bx1; bi++)
-            for (int bj = bi >= x && bi < x1 ? (y1 > by0 ? y1 : by0) : by0; bj <= by1; bj++)
-                if (CBuilding* o = Block(bi, bj).building)
-                    castShadow(bi, bj, o);
-    }
-
-    for (int i = x; i <= x1; i++)
-        for (int j = y; j <= y1; j++)
-        {
-            const int index = CornerIndex(i, j);
-            const int here = CornerHeight[index];
-            const int light = LightGrid[index];
-            const uint32_t level = local ? static_cast<uint32_t>(local->GetFogOfWarLevel(i, j)) : 255u;
-            const uint32_t f = level > 255 ? 255 : level;
-            if (here >= -20)
-            {
-                // Grey: the three channels alike.
-                CornerShade[index] = static_cast<uint32_t>(light) * 0x10101u;
-                cornerColour[index] = static_cast<uint32_t>(light) * f / 255 * 0x10101u;
-                continue;
-            }
-            uint32_t shade = static_cast<uint32_t>(light) * 0x10101u;
-            if (here < -20)
-            {
-                const int d = (-20 - here) / 3;
-                if (d != 0)
-                {
-                    int f = 1024 / d;
-                    f = f < 0 ? 0 : (f > 255 ? 255 : f);
-                    const uint32_t u = static_cast<uint32_t>(f);
-                    shade = ((((shade >> 16) & 0xFF) * u / 255) << 16) | ((((shade >> 8) & 0xFF) * u / 255) << 8) |
-                            ((shade & 0xFF) * u / 255);
-                }
-            }
-            CornerShade[index] = shade;
-            // GlobalFunc::ScaleColor, inline: each channel x level / 255.
-            cornerColour[index] = ((((shade >> 16) & 0xFF) * f / 255) << 16) | ((((shade >> 8) & 0xFF) * f / 255) << 8) |
-                                  ((shade & 0xFF) * f / 255);
+            const uint8_t kind = flat ? KindFlat : (water >= 8 && hmax < 1 ? KindOpenWater : KindSteep);
+            KindGrid[n] = static_cast<uint8_t>(kind | (split ? KindSplit : 0));
         }
 
     // Shore flags, then directions toward land. The passes read the water levels and shore
@@ -304,15 +247,22 @@ void CGameMap::UpdateShading(int x, int y, int w, int h)
     auto inner = [&](int bx, int by) { return bx >= 1 && by >= 1 && bx < width - 1 && by < height - 1; };
     const int gx0 = x - 2 > 0 ? x - 2 : 0, gx1 = x1 + 2 < width ? x1 + 2 : width;
     const int gy0 = y - 2 > 0 ? y - 2 : 0, gy1 = y1 + 2 < height ? y1 + 2 : height;
-    for (int i = gx0; i < gx1; i++)
-        for (int j = gy0; j < gy1; j++)
+    auto keep = [&](int i, int j0, int j1) {
+        for (int j = j0; j < j1; j++)
         {
-            if (i >= x && i < x1 && j >= y && j < y1)
-                continue;
             const TMapBlock& block = Block(i, j);
             WaterGrid[i * MapMaxSize + j] = block.waterLevel;
             ShoreGrid[i * MapMaxSize + j] = block.shoreDirection;
         }
+    };
+    for (int i = gx0; i < gx1; i++)
+        if (i >= x && i < x1)
+        {
+            keep(i, gy0, y);
+            keep(i, y1, gy1);
+        }
+        else
+            keep(i, gy0, gy1);
     for (int i = x; i < x1; i++)
         for (int j = y; j < y1; j++)
         {
@@ -337,10 +287,7 @@ void CGameMap::UpdateShading(int x, int y, int w, int h)
         {
             const int index = i * MapMaxSize + j;
             if (ShoreGrid[index] == -1 || !inner(i, j))
-            {
-                Blocks[index].shoreDirection = -1;
                 continue;
-            }
             float totalX = 0.0f, totalY = 0.0f;
             int count = 0;
             for (int k = 0; k < disc.count; k++)
@@ -393,8 +340,81 @@ void CGameMap::UpdateShading(int x, int y, int w, int h)
                            : static_cast<int16_t>(static_cast<int>(GlobalFunc::GetAngle(
                                  0.0f, 0.0f, totalX / static_cast<float>(count), totalY / static_cast<float>(count))));
             ShoreGrid[index] = direction;
-            Blocks[index].shoreDirection = direction;
         }
+
+    // One pass over the blocks writes what the side grids hold and casts the objects' shadows.
+    for (int i = x; i < x1; i++)
+        for (int j = y; j < y1; j++)
+        {
+            const int n = i * MapMaxSize + j;
+            TMapBlock& block = Blocks[n];
+            const uint8_t kind = KindGrid[n];
+            block.waterLevel = WaterGrid[n];
+            block.splitDiagonal = (kind & KindSplit) ? 1 : 0;
+            block.shoreDirection = ShoreGrid[n];
+            switch (kind & KindSlope)
+            {
+            case KindFlat:
+                if (!block.building)
+                    block.blocked = 0;
+                break;
+            case KindOpenWater:
+                block.blocked = 0;
+                break;
+            default:
+                block.blocked = block.unit ? 0 : 1;
+                break;
+            }
+            if (block.markedBlocked)
+                block.blocked = 1;
+            if (shadows && block.building)
+                castShadow(i, j, block.building);
+        }
+    // And of the objects on the blocks left of and below the rectangle.
+    if (shadows)
+    {
+        const int bx0 = x - 2 > 0 ? x - 2 : 0, bx1 = x1 < width - 1 ? x1 : width - 1;
+        const int by0 = y, by1 = y1 + 1 < height - 1 ? y1 + 1 : height - 1;
+        for (int bi = bx0; bi <= bx1; bi++)
+            for (int bj = bi >= x && bi < x1 ? (y1 > by0 ? y1 : by0) : by0; bj <= by1; bj++)
+                if (CBuilding* o = Block(bi, bj).building)
+                    castShadow(bi, bj, o);
+    }
+
+    for (int i = x; i <= x1; i++)
+        for (int j = y; j <= y1; j++)
+        {
+            const int index = CornerIndex(i, j);
+            const int here = CornerHeight[index];
+            const int light = LightGrid[index];
+            const uint32_t level = local ? static_cast<uint32_t>(local->GetFogOfWarLevel(i, j)) : 255u;
+            const uint32_t f = level > 255 ? 255 : level;
+            if (here >= -20)
+            {
+                // Grey: the three channels alike.
+                CornerShade[index] = static_cast<uint32_t>(light) * 0x10101u;
+                cornerColour[index] = static_cast<uint32_t>(light) * f / 255 * 0x10101u;
+                continue;
+            }
+            uint32_t shade = static_cast<uint32_t>(light) * 0x10101u;
+            if (here < -20)
+            {
+                const int d = (-20 - here) / 3;
+                if (d != 0)
+                {
+                    int f = 1024 / d;
+                    f = f < 0 ? 0 : (f > 255 ? 255 : f);
+                    const uint32_t u = static_cast<uint32_t>(f);
+                    shade = ((((shade >> 16) & 0xFF) * u / 255) << 16) | ((((shade >> 8) & 0xFF) * u / 255) << 8) |
+                            ((shade & 0xFF) * u / 255);
+                }
+            }
+            CornerShade[index] = shade;
+            // GlobalFunc::ScaleColor, inline: each channel x level / 255.
+            cornerColour[index] = ((((shade >> 16) & 0xFF) * f / 255) << 16) | ((((shade >> 8) & 0xFF) * f / 255) << 8) |
+                                  ((shade & 0xFF) * f / 255);
+        }
+
 
     if (!whole)
         return;
