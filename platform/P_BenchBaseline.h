@@ -8,8 +8,9 @@ bool BaselineOpen(int width, int height);
 void BaselineClose();
 // Clear colour and depth, swap.
 void BaselineEmptyFrame();
-// Draws `count` triangles from vertices laid out as x, y, z, BGRA colour, u, v (24 bytes) with
-// client-side arrays and the fixed-function pipeline (one 64 x 64 texture, modulate), then swaps.
+// Draws `count` triangles from vertices laid out as x, y, z, BGRA colour, u, v (24 bytes) from a
+// vertex buffer object with a small shader (one 64 x 64 texture, colour x texel), then swaps. The
+// vertices are uploaded once, on the first call with that array.
 void BaselineTriangleFrame(const void* vertices, int count);
 // The whole life of a bare program: SDL, a window and GL context made as the game makes its own,
 // the file at kitPath read once with fread, one cleared frame presented, everything closed and
