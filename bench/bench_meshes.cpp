@@ -1,5 +1,7 @@
 // Meshes: 500 animated meshes of 500 faces a frame through C3DObject against the same vertices
-// drawn straight through the layer without per-object work.
+// drawn straight through the layer without per-object work. Both cover the same screen: the same
+// faces at the world scale (CVXBuffer::WorldScale), untextured as the test mesh has no texture.
+// The reference leaves out the pose interpolation, the back-face test and the per-object states.
 #include "bench/bench_common.h"
 #include "engine/C_3DObject.h"
 #include "engine/C_Config.h"
@@ -136,8 +138,9 @@ void BM_LayerOnly(benchmark::State& state)
             for (int k = 0; k < 3; ++k)
             {
                 const float* v = &p[(size_t)idx[k] * 3];
-                prepared[(size_t)i].push_back(TVertex3D{(v[0] + x) * 0.02f, (v[1] + y) * 0.02f, (v[2] + z) * 0.02f,
-                                                        0xFFFFFF, face.u[k], face.v[k]});
+                const float w = CVXBuffer::WorldScale;
+                prepared[(size_t)i].push_back(
+                    TVertex3D{(v[0] + x) * w, (v[1] + y) * w, (v[2] + z) * w, 0xFFFFFF, face.u[k], face.v[k]});
             }
         }
     }

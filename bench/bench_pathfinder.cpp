@@ -1,5 +1,6 @@
-// Queries per second of the general search on 256 x 256 maps, against the exact reference search
-// (Dijkstra) on the same queries in the same run. Counters: qps (ours), ref_qps, speedup.
+// Queries per second of the general search on 256 x 256 maps, against a plain exact A* (octile
+// estimate, binary heap) on the same queries, timed interleaved in the same run. Counters: qps
+// (ours), ref_qps, speedup. Ours also writes the route; the reference only finds its cost.
 #include "bench/pathfinder_maps.h"
 #include "engine/C_Config.h"
 

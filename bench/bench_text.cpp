@@ -1,4 +1,5 @@
-// Text: 10,000 glyphs a frame through C2DFont against the same quads sent straight to the layer.
+// Text: 10,000 glyphs a frame through C2DFont against the same quads drawn in one batch, timed
+// interleaved in the same run; counters ours_ms, ref_ms, ratio = ours / ref.
 #include "engine/C_2DFont.h"
 #include "bench/bench_common.h"
 #include "engine/C_Config.h"
@@ -10,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -54,34 +56,18 @@ std::vector<std::string> Lines()
     return lines;
 }
 
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+
+// The reference: the same glyph quads, built once, sent as one triangle list per font page (one
+// draw for the usual single page) through the layer. It leaves out what Print does per call:
+// reading the text, advancing the pen, scaling to the screen and building the vertices.
 void BM_FontPrint(benchmark::State& state)
 {
     C2DFont& font = TestFont();
     std::vector<std::string> lines = Lines();
-    auto frame = [&]() {
-        D3DDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
-        D3DDevice->BeginScene();
-        for (size_t l = 0; l < lines.size(); ++l)
-            font.Print(0, (int)(l * 7) % 760, lines[l].c_str(), 0xFFFFFF, 0);
-        bench::FinishGameFrame();
-    };
-    frame(); // shaders and uploads outside the timing
-    for (auto _ : state)
-        frame();
-    state.SetItemsProcessed(state.iterations() * Glyphs);
-}
-
-// The same quads, built once, each drawn with one fan straight through the layer.
-void BM_LayerQuads(benchmark::State& state)
-{
-    C2DFont& font = TestFont();
-    std::vector<std::string> lines = Lines();
-    struct Quad
-    {
-        int page;
-        TVertex2D v[4];
-    };
-    std::vector<Quad> quads;
+    std::vector<std::vector<TVertex2D>> pages(static_cast<size_t>(font.pageCount > 0 ? font.pageCount : 1));
     const float sx = (float)Width / 1024.0f, sy = (float)Height / 768.0f;
     for (size_t l = 0; l < lines.size(); ++l)
     {
@@ -92,15 +78,21 @@ void BM_LayerQuads(benchmark::State& state)
             float uL = font.glyphColumn[c] * (w + 2) / 256.0f, vT = font.glyphRow[c] * (h + 2) / 256.0f;
             float uR = (font.glyphColumn[c] + 1) * (w + 2) / 256.0f, vB = (font.glyphRow[c] + 1) * (h + 2) / 256.0f;
             float x0 = (x + 1) * sx, y0 = (y + 1) * sy, x1 = (x + w + 3) * sx, y1 = (y + h + 3) * sy;
-            quads.push_back(Quad{font.glyphPage[c],
-                                 {{x0, y0, 0, 1, 0xFFFFFF, uL, vT},
-                                  {x1, y0, 0, 1, 0xFFFFFF, uR, vT},
-                                  {x1, y1, 0, 1, 0xFFFFFF, uR, vB},
-                                  {x0, y1, 0, 1, 0xFFFFFF, uL, vB}}});
+            const TVertex2D a{x0, y0, 0, 1, 0xFFFFFF, uL, vT}, b{x1, y0, 0, 1, 0xFFFFFF, uR, vT};
+            const TVertex2D c2{x1, y1, 0, 1, 0xFFFFFF, uR, vB}, d{x0, y1, 0, 1, 0xFFFFFF, uL, vB};
+            std::vector<TVertex2D>& list = pages[static_cast<size_t>(font.glyphPage[c])];
+            list.insert(list.end(), {a, b, c2, a, c2, d});
             x += font.advance[c] + font.spacing;
         }
     }
-    auto frame = [&]() {
+    auto ours = [&]() {
+        D3DDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+        D3DDevice->BeginScene();
+        for (size_t l = 0; l < lines.size(); ++l)
+            font.Print(0, (int)(l * 7) % 760, lines[l].c_str(), 0xFFFFFF, 0);
+        bench::FinishGameFrame();
+    };
+    auto reference = [&]() {
         D3DDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
         D3DDevice->BeginScene();
         D3DDevice->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
@@ -108,30 +100,39 @@ void BM_LayerQuads(benchmark::State& state)
         D3DDevice->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
         D3DDevice->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
         D3DDevice->SetVertexShader(FVF_2D);
-        int bound = -1;
-        for (const Quad& q : quads)
-        {
-            if (q.page != bound)
+        for (size_t p = 0; p < pages.size(); ++p)
+            if (!pages[p].empty())
             {
-                bound = q.page;
-                D3DDevice->SetTexture(0, font.pages[bound].texture);
+                D3DDevice->SetTexture(0, font.pages[p].texture);
+                D3DDevice->DrawPrimitiveUP(D3DPT_TRIANGLELIST, static_cast<int>(pages[p].size() / 3), pages[p].data(),
+                                           sizeof(TVertex2D));
             }
-            D3DDevice->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, q.v, sizeof(TVertex2D));
-        }
         D3DDevice->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_POINT);
         D3DDevice->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_POINT);
         D3DDevice->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
         D3DDevice->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_ALWAYS);
         bench::FinishGameFrame();
     };
-    frame();
+    ours(); // shaders and uploads outside the timing
+    reference();
+    double a = 0, b = 0;
     for (auto _ : state)
-        frame();
+    {
+        auto t0 = Clock::now();
+        ours();
+        a += Seconds(t0);
+        t0 = Clock::now();
+        reference();
+        b += Seconds(t0);
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["ours_ms"] = n > 0 ? a / n * 1000 : 0;
+    state.counters["ref_ms"] = n > 0 ? b / n * 1000 : 0;
+    state.counters["ratio"] = b > 0 ? a / b : 0;
     state.SetItemsProcessed(state.iterations() * Glyphs);
 }
 
-BENCHMARK(BM_LayerQuads)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FontPrint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FontPrint)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
 
 int main(int argc, char** argv)

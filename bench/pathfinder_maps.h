@@ -4,6 +4,8 @@
 #include "world/C_GameMap.h"
 #include "world/C_PathFinder.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <queue>
 #include <random>
@@ -120,8 +122,10 @@ inline std::vector<std::pair<std::pair<int, int>, std::pair<int, int>>> Queries(
     return out;
 }
 
-// Exact search: Dijkstra under the same eight steps, costs 10 / 14 and diagonal rule; stops when
-// the goal is taken from the queue. Returns the cost or -1.
+// The plain reference: an exact A* under the same eight steps, costs 10 / 14 and diagonal rule,
+// with the octile distance as its estimate and a plain binary heap; it stops when the goal is
+// taken from the queue. Returns the cost or -1. It leaves out what the game's finder also does:
+// unit sizes, layers, standing units, target objects and writing the route.
 class CReferenceSearch
 {
   public:
@@ -131,16 +135,21 @@ class CReferenceSearch
     {
         std::fill(dist.begin(), dist.end(), -1);
         std::priority_queue<std::pair<int, int>, std::vector<std::pair<int, int>>, std::greater<>> open;
+        auto estimate = [&](int x, int y) {
+            const int dx = std::abs(x - gx), dy = std::abs(y - gy);
+            return dx > dy ? 10 * dx + 4 * dy : 10 * dy + 4 * dx;
+        };
         dist[sx * 256 + sy] = 0;
-        open.push({0, sx * 256 + sy});
+        open.push({estimate(sx, sy), sx * 256 + sy});
         const int goal = gx * 256 + gy;
         while (!open.empty())
         {
-            auto [d, index] = open.top();
+            auto [f, index] = open.top();
             open.pop();
-            if (index == goal) return d;
-            if (d != dist[index]) continue;
+            if (index == goal) return dist[index];
             const int x = index / 256, y = index % 256;
+            const int d = dist[index];
+            if (f != d + estimate(x, y)) continue;
             for (int dir = 0; dir < 8; dir++)
             {
                 const int nx = x + PathDirectionX[dir], ny = y + PathDirectionY[dir];
@@ -151,7 +160,7 @@ class CReferenceSearch
                 if (dist[n] < 0 || nd < dist[n])
                 {
                     dist[n] = nd;
-                    open.push({nd, n});
+                    open.push({nd + estimate(nx, ny), n});
                 }
             }
         }

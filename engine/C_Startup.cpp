@@ -20,6 +20,7 @@
 #include "world/C_Player_Statistics.h"
 #include "world/C_PlayerProfiles.h"
 #include "world/C_RangeTable.h"
+#include "world/C_RangeTable_Baked.h"
 #include "world/C_TechTree.h"
 #include "world/C_Technology.h"
 
@@ -76,20 +77,21 @@ void InitGame()
 
     // Players are a static array of their subsystem.
     Objects3D = new C3DObject[ModelSlotCount];
+    // The sorted tables were built at build time.
     RangeDiscs = new CRangeTable[RangeDiscCount];
     for (int k = 0; k < RangeDiscCount; ++k)
-        RangeDiscs[k].Build(0, k + 1, false, nullptr);
+        AdoptBaked(RangeDiscs[k], BakedRangeDiscs[k]);
     RangeDiscsWithEdge = new CRangeTable[RangeDiscCount];
     for (int k = 0; k < RangeDiscCount; ++k)
-        RangeDiscsWithEdge[k].Build(0, k + 1, true, nullptr);
+        AdoptBaked(RangeDiscsWithEdge[k], BakedRangeDiscsWithEdge[k]);
     FullMapRange.Build(0, 128, false, "InGame\\Ranges\\fullmap.rng");
-    SquareRange.BuildSquare(8);
+    AdoptBaked(SquareRange, BakedSquareRange);
     FootprintOutlines = new CRangeTable[FootprintOutlineCount];
     for (int n = 0; n < FootprintOutlineCount; ++n)
         FootprintOutlines[n].BuildOutline(n);
     FalloffRanges = new CRangeTable[FalloffRangeCount];
     for (int k = 0; k < FalloffRangeCount; ++k)
-        FalloffRanges[k].BuildWithFalloff(k - 4, k + 2);
+        AdoptBaked(FalloffRanges[k], BakedFalloffRanges[k]);
     // Unfilled decoration records give variant 0 and angle 0 + RandomInt(360).
     MarkerTextures = new CTexture[MarkerTextureCount];
     Images2D = new C2DImage[InterfaceImageCount];

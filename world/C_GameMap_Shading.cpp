@@ -52,14 +52,25 @@ struct TShoreVector
     float x;
     float y;
 };
-TShoreVector ShoreVectors[MapBlockCount];
-TShoreVector ShoreVectorsNext[MapBlockCount];
 int32_t ShoreList[MapBlockCount];
 // Per-pass cache of each block's pull toward its dry sides (shore directions).
 TShoreVector Pull[MapBlockCount];
 uint8_t PullValid[MapBlockCount];
 uint32_t PullStamp[MapBlockCount];
 uint32_t pullStamp = 0;
+// Side grids of one pass: water level and shore direction of the blocks it reads, the light of
+// each corner before shadows, and for the smoothing each shore block's place in ShoreList and its
+// neighbours' places, listed once in the order they are summed.
+int16_t WaterGrid[MapBlockCount];
+uint8_t KindGrid[MapBlockCount];
+constexpr uint8_t KindFlat = 0, KindOpenWater = 1, KindSteep = 2, KindSlope = 3, KindSplit = 4;
+int16_t ShoreGrid[MapBlockCount];
+int16_t LightGrid[MapCornerSize * MapCornerSize];
+int32_t ShorePlace[MapBlockCount];
+TShoreVector ShoreSmooth[MapBlockCount];
+TShoreVector ShoreSmoothNext[MapBlockCount];
+int32_t ShoreNeighbours[MapBlockCount * 9];
+int32_t ShoreNeighbourEnd[MapBlockCount];
 } // namespace
 
 // ---- Queries --------------------------------------------------------------------------------
@@ -137,59 +148,253 @@ void CGameMap::UpdateShading(int x, int y, int w, int h)
     const bool shadows = Config.BuildingShadow != 0;
     const bool haveLocal = LocalPlayerIndex >= 0 && LocalPlayerIndex < PlayerCount;
     const CPlayer* local = haveLocal ? &Players[LocalPlayerIndex] : nullptr;
+    // The light of a corner from the slopes to its four diagonal neighbours: 2.5 Sy - Sx + 220,
+    // truncated toward zero, within 150..255.
+    auto store = [](int16_t& light, int64_t sx, int64_t sy) {
+        const int64_t raw = (5 * sy - 2 * sx + 440) / 2;
+        light = static_cast<int16_t>(raw < 150 ? 150 : (raw > 255 ? 255 : raw));
+    };
+    auto edgeLight = [&](int i, int j) {
+        const int index = CornerIndex(i, j);
+        const int64_t here = CornerHeight[index];
+        int64_t sx = 0, sy = 0;
+        for (int di = -1; di <= 1; di += 2)
+            for (int dj = -1; dj <= 1; dj += 2)
+            {
+                const int ni = i + di, nj = j + dj;
+                if (ni < 0 || nj < 0 || ni > width || nj > height)
+                    continue;
+                const int64_t d = here - CornerHeight[CornerIndex(ni, nj)];
+                sx += di * d;
+                sy += dj * d;
+            }
+        store(LightGrid[index], sx, sy);
+    };
+    const int innerY0 = y > 1 ? y : 1, innerY1 = y1 < height - 1 ? y1 : height - 1;
+    for (int i = x; i <= x1; i++)
+    {
+        if (i == 0 || i >= width)
+        {
+            for (int j = y; j <= y1; j++)
+                edgeLight(i, j);
+            continue;
+        }
+        for (int j = y; j < innerY0 && j <= y1; j++)
+            edgeLight(i, j);
+        const int32_t* left = &CornerHeight[CornerIndex(i - 1, 0)];
+        const int32_t* right = &CornerHeight[CornerIndex(i + 1, 0)];
+        for (int j = innerY0; j <= innerY1; j++)
+        {
+            const int64_t a = left[j - 1], b = left[j + 1], c = right[j - 1], d = right[j + 1];
+            store(LightGrid[CornerIndex(i, j)], a + b - c - d, a + c - b - d);
+        }
+        for (int j = innerY1 + 1 > y ? innerY1 + 1 : y; j <= y1; j++)
+            edgeLight(i, j);
+    }
+
+    // Object shadows darken the corners around the blocks that hold such objects.
+    auto lower = [&](int i, int j, int limit) {
+        if (i < x || i > x1 || j < y || j > y1)
+            return;
+        int16_t& light = LightGrid[CornerIndex(i, j)];
+        if (light > limit)
+            light = static_cast<int16_t>(limit);
+    };
+    auto castShadow = [&](int bi, int bj, CBuilding* o) {
+        const bool tree = IsStandingTree(o);
+        const bool tall = IsWallBeyond60(o) || CastsDecorationShadow(o);
+        if (tree)
+            lower(bi, bj, 96);
+        if (o->GetResourceKind() == 2 || o->GetResourceKind() == 3 || tall)
+            lower(bi + 1, bj, 96);
+        if (bj >= 1)
+        {
+            if (tree)
+            {
+                lower(bi + 1, bj - 1, 128);
+                lower(bi + 2, bj - 1, 128);
+            }
+            if (tall)
+                lower(bi + 2, bj - 1, 96);
+        }
+    };
+
+    // Blocks: water level, split diagonal and the slope's kind, on side grids first.
+    for (int i = x; i < x1; i++)
+        for (int j = y; j < y1; j++)
+        {
+            const int index = CornerIndex(i, j);
+            const int h00 = CornerHeight[index], h10 = CornerHeight[index + MapCornerSize];
+            const int h11 = CornerHeight[index + MapCornerSize + 1], h01 = CornerHeight[index + 1];
+            int low = h00 < h10 ? h00 : h10;
+            low = low < h11 ? low : h11;
+            low = low < h01 ? low : h01;
+            int hmax = h00 > h10 ? h00 : h10;
+            hmax = hmax > h11 ? hmax : h11;
+            hmax = hmax > h01 ? hmax : h01;
+            const int64_t deep = low < 0 ? -static_cast<int64_t>(low) / 3 : 0;
+            const int water = deep > 32767 ? 32767 : static_cast<int>(deep);
+            const int n = i * MapMaxSize + j;
+            WaterGrid[n] = static_cast<int16_t>(water);
+            const bool split = std::llabs(static_cast<int64_t>(h10) - h01) < std::llabs(static_cast<int64_t>(h00) - h11);
+            const bool flat = static_cast<int64_t>(hmax) - low < 33;
+            const uint8_t kind = flat ? KindFlat : (water >= 8 && hmax < 1 ? KindOpenWater : KindSteep);
+            KindGrid[n] = static_cast<uint8_t>(kind | (split ? KindSplit : 0));
+        }
+
+    // Shore flags, then directions toward land. The passes read the water levels and shore
+    // directions of the rectangle and two blocks around it from side grids.
+    auto inner = [&](int bx, int by) { return bx >= 1 && by >= 1 && bx < width - 1 && by < height - 1; };
+    const int gx0 = x - 2 > 0 ? x - 2 : 0, gx1 = x1 + 2 < width ? x1 + 2 : width;
+    const int gy0 = y - 2 > 0 ? y - 2 : 0, gy1 = y1 + 2 < height ? y1 + 2 : height;
+    auto keep = [&](int i, int j0, int j1) {
+        for (int j = j0; j < j1; j++)
+        {
+            const TMapBlock& block = Block(i, j);
+            WaterGrid[i * MapMaxSize + j] = block.waterLevel;
+            ShoreGrid[i * MapMaxSize + j] = block.shoreDirection;
+        }
+    };
+    for (int i = gx0; i < gx1; i++)
+        if (i >= x && i < x1)
+        {
+            keep(i, gy0, y);
+            keep(i, y1, gy1);
+        }
+        else
+            keep(i, gy0, gy1);
+    for (int i = x; i < x1; i++)
+        for (int j = y; j < y1; j++)
+        {
+            const int n = i * MapMaxSize + j;
+            int16_t direction = -1;
+            if (inner(i, j))
+            {
+                const bool allWet = WaterGrid[n - MapMaxSize] > 5 && WaterGrid[n + MapMaxSize] > 5 &&
+                                    WaterGrid[n - 1] > 5 && WaterGrid[n + 1] > 5;
+                direction = (WaterGrid[n] < 6 || allWet) ? -1 : 0;
+            }
+            ShoreGrid[n] = direction;
+        }
+    const CRangeTable& disc = ShoreDisc();
+    if (++pullStamp == 0)
+    {
+        std::fill(std::begin(PullStamp), std::end(PullStamp), 0u);
+        pullStamp = 1;
+    }
+    for (int i = x; i < x1; i++)
+        for (int j = y; j < y1; j++)
+        {
+            const int index = i * MapMaxSize + j;
+            if (ShoreGrid[index] == -1 || !inner(i, j))
+                continue;
+            float totalX = 0.0f, totalY = 0.0f;
+            int count = 0;
+            for (int k = 0; k < disc.count; k++)
+            {
+                const TRangeEntry& e = disc.entries[k];
+                if (e.distance == 0)
+                    continue;
+                const int nx = i + e.dx, ny = j + e.dy;
+                const int n = nx * MapMaxSize + ny;
+                if (!inner(nx, ny) || ShoreGrid[n] == -1)
+                    continue;
+                // n's pull toward its dry sides; it depends only on water levels, computed once a pass.
+                if (PullStamp[n] != pullStamp)
+                {
+                    PullStamp[n] = pullStamp;
+                    // The weight max(1, 1 - d / 10) is always 1.
+                    float vx = 0.0f, vy = 0.0f, sum = 0.0f;
+                    if (WaterGrid[n - 1] < 6)
+                    {
+                        vy -= 1.0f;
+                        sum += 1.0f;
+                    }
+                    if (WaterGrid[n + 1] < 6)
+                    {
+                        vy += 1.0f;
+                        sum += 1.0f;
+                    }
+                    if (WaterGrid[n - MapMaxSize] < 6)
+                    {
+                        vx -= 1.0f;
+                        sum += 1.0f;
+                    }
+                    if (WaterGrid[n + MapMaxSize] < 6)
+                    {
+                        vx += 1.0f;
+                        sum += 1.0f;
+                    }
+                    PullValid[n] = sum != 0.0f;
+                    Pull[n] = PullValid[n] ? TShoreVector{vx / sum, vy / sum} : TShoreVector{0.0f, 0.0f};
+                }
+                if (PullValid[n])
+                {
+                    totalX += Pull[n].x;
+                    totalY += Pull[n].y;
+                    count++;
+                }
+            }
+            const int16_t direction =
+                count == 0 ? int16_t{-1}
+                           : static_cast<int16_t>(static_cast<int>(GlobalFunc::GetAngle(
+                                 0.0f, 0.0f, totalX / static_cast<float>(count), totalY / static_cast<float>(count))));
+            ShoreGrid[index] = direction;
+        }
+
+    // One pass over the blocks writes what the side grids hold and casts the objects' shadows.
+    for (int i = x; i < x1; i++)
+        for (int j = y; j < y1; j++)
+        {
+            const int n = i * MapMaxSize + j;
+            TMapBlock& block = Blocks[n];
+            const uint8_t kind = KindGrid[n];
+            block.waterLevel = WaterGrid[n];
+            block.splitDiagonal = (kind & KindSplit) ? 1 : 0;
+            block.shoreDirection = ShoreGrid[n];
+            switch (kind & KindSlope)
+            {
+            case KindFlat:
+                if (!block.building)
+                    block.blocked = 0;
+                break;
+            case KindOpenWater:
+                block.blocked = 0;
+                break;
+            default:
+                block.blocked = block.unit ? 0 : 1;
+                break;
+            }
+            if (block.markedBlocked)
+                block.blocked = 1;
+            if (shadows && block.building)
+                castShadow(i, j, block.building);
+        }
+    // And of the objects on the blocks left of and below the rectangle.
+    if (shadows)
+    {
+        const int bx0 = x - 2 > 0 ? x - 2 : 0, bx1 = x1 < width - 1 ? x1 : width - 1;
+        const int by0 = y, by1 = y1 + 1 < height - 1 ? y1 + 1 : height - 1;
+        for (int bi = bx0; bi <= bx1; bi++)
+            for (int bj = bi >= x && bi < x1 ? (y1 > by0 ? y1 : by0) : by0; bj <= by1; bj++)
+                if (CBuilding* o = Block(bi, bj).building)
+                    castShadow(bi, bj, o);
+    }
+
     for (int i = x; i <= x1; i++)
         for (int j = y; j <= y1; j++)
         {
             const int index = CornerIndex(i, j);
             const int here = CornerHeight[index];
-            int64_t sx = 0, sy = 0;
-            if (i > 0 && j > 0 && i < width && j < height)
+            const int light = LightGrid[index];
+            const uint32_t level = local ? static_cast<uint32_t>(local->GetFogOfWarLevel(i, j)) : 255u;
+            const uint32_t f = level > 255 ? 255 : level;
+            if (here >= -20)
             {
-                const int64_t a = CornerHeight[index - MapCornerSize - 1], b = CornerHeight[index - MapCornerSize + 1];
-                const int64_t c = CornerHeight[index + MapCornerSize - 1], d = CornerHeight[index + MapCornerSize + 1];
-                sx = a + b - c - d;
-                sy = a + c - b - d;
-            }
-            else
-                for (int di = -1; di <= 1; di += 2)
-                    for (int dj = -1; dj <= 1; dj += 2)
-                    {
-                        const int ni = i + di, nj = j + dj;
-                        if (ni < 0 || nj < 0 || ni > width || nj > height)
-                            continue;
-                        const int64_t d = static_cast<int64_t>(here) - CornerHeight[CornerIndex(ni, nj)];
-                        sx += di * d;
-                        sy += dj * d;
-                    }
-            // 2.5 Sy - Sx + 220, truncated toward zero.
-            const int64_t raw = (5 * sy - 2 * sx + 440) / 2;
-            int light = raw < 150 ? 150 : (raw > 255 ? 255 : static_cast<int>(raw));
-
-            if (shadows)
-            {
-                auto lower = [&](int limit) {
-                    if (light > limit)
-                        light = limit;
-                };
-                if (i < width && j < height && IsStandingTree(Block(i, j).building))
-                    lower(96);
-                if (i > 0 && j < height)
-                {
-                    CBuilding* o = Block(i - 1, j).building;
-                    if (o && (o->GetResourceKind() == 2 || o->GetResourceKind() == 3 || IsWallBeyond60(o) ||
-                              CastsDecorationShadow(o)))
-                        lower(96);
-                }
-                if (i > 0 && j < height - 1 && IsStandingTree(Block(i - 1, j + 1).building))
-                    lower(128);
-                if (i > 1 && j < height - 1)
-                {
-                    CBuilding* o = Block(i - 2, j + 1).building;
-                    if (IsStandingTree(o))
-                        lower(128);
-                    if (IsWallBeyond60(o) || CastsDecorationShadow(o))
-                        lower(96);
-                }
+                // Grey: the three channels alike.
+                CornerShade[index] = static_cast<uint32_t>(light) * 0x10101u;
+                cornerColour[index] = static_cast<uint32_t>(light) * f / 255 * 0x10101u;
+                continue;
             }
             uint32_t shade = static_cast<uint32_t>(light) * 0x10101u;
             if (here < -20)
@@ -206,174 +411,68 @@ void CGameMap::UpdateShading(int x, int y, int w, int h)
             }
             CornerShade[index] = shade;
             // GlobalFunc::ScaleColor, inline: each channel x level / 255.
-            const uint32_t level = local ? static_cast<uint32_t>(local->GetFogOfWarLevel(i, j)) : 255u;
-            const uint32_t f = level > 255 ? 255 : level;
             cornerColour[index] = ((((shade >> 16) & 0xFF) * f / 255) << 16) | ((((shade >> 8) & 0xFF) * f / 255) << 8) |
                                   ((shade & 0xFF) * f / 255);
         }
 
-    // Blocks: water level, split diagonal and blocked flag.
-    for (int i = x; i < x1; i++)
-        for (int j = y; j < y1; j++)
-        {
-            TMapBlock& block = Block(i, j);
-            const int index = CornerIndex(i, j);
-            const int h00 = CornerHeight[index], h10 = CornerHeight[index + MapCornerSize];
-            const int h11 = CornerHeight[index + MapCornerSize + 1], h01 = CornerHeight[index + 1];
-            int low = h00 < h10 ? h00 : h10;
-            low = low < h11 ? low : h11;
-            low = low < h01 ? low : h01;
-            int hmax = h00 > h10 ? h00 : h10;
-            hmax = hmax > h11 ? hmax : h11;
-            hmax = hmax > h01 ? hmax : h01;
-            const int64_t deep = low < 0 ? -static_cast<int64_t>(low) / 3 : 0;
-            const int water = deep > 32767 ? 32767 : static_cast<int>(deep);
-            block.waterLevel = static_cast<int16_t>(water);
-            block.splitDiagonal =
-                std::llabs(static_cast<int64_t>(h10) - h01) < std::llabs(static_cast<int64_t>(h00) - h11) ? 1 : 0;
-
-            const bool flat = static_cast<int64_t>(hmax) - low < 33;
-            if (flat)
-            {
-                if (!block.building)
-                    block.blocked = 0;
-            }
-            else if (water >= 8 && hmax < 1)
-                block.blocked = 0;
-            else
-                block.blocked = block.unit ? 0 : 1;
-            if (block.markedBlocked)
-                block.blocked = 1;
-        }
-
-    // Shore flags, then directions toward land.
-    auto inner = [&](int bx, int by) { return bx >= 1 && by >= 1 && bx < width - 1 && by < height - 1; };
-    for (int i = x; i < x1; i++)
-        for (int j = y; j < y1; j++)
-        {
-            TMapBlock& block = Block(i, j);
-            if (!inner(i, j))
-            {
-                block.shoreDirection = -1;
-                continue;
-            }
-            const bool allWet = Block(i - 1, j).waterLevel > 5 && Block(i + 1, j).waterLevel > 5 &&
-                                Block(i, j - 1).waterLevel > 5 && Block(i, j + 1).waterLevel > 5;
-            block.shoreDirection = (block.waterLevel < 6 || allWet) ? -1 : 0;
-        }
-    const CRangeTable& disc = ShoreDisc();
-    if (++pullStamp == 0)
-    {
-        std::fill(std::begin(PullStamp), std::end(PullStamp), 0u);
-        pullStamp = 1;
-    }
-    for (int i = x; i < x1; i++)
-        for (int j = y; j < y1; j++)
-        {
-            TMapBlock& block = Block(i, j);
-            if (block.shoreDirection == -1 || !inner(i, j))
-                continue;
-            float totalX = 0.0f, totalY = 0.0f;
-            int count = 0;
-            for (int k = 0; k < disc.count; k++)
-            {
-                const TRangeEntry& e = disc.entries[k];
-                if (e.distance == 0)
-                    continue;
-                const int nx = i + e.dx, ny = j + e.dy;
-                if (!inner(nx, ny) || Block(nx, ny).shoreDirection == -1)
-                    continue;
-                // n's pull toward its dry sides; it depends only on water levels, computed once a pass.
-                const int n = nx * MapMaxSize + ny;
-                if (PullStamp[n] != pullStamp)
-                {
-                    PullStamp[n] = pullStamp;
-                    // The weight max(1, 1 - d / 10) is always 1.
-                    float vx = 0.0f, vy = 0.0f, sum = 0.0f;
-                    if (Blocks[n - 1].waterLevel < 6)
-                    {
-                        vy -= 1.0f;
-                        sum += 1.0f;
-                    }
-                    if (Blocks[n + 1].waterLevel < 6)
-                    {
-                        vy += 1.0f;
-                        sum += 1.0f;
-                    }
-                    if (Blocks[n - MapMaxSize].waterLevel < 6)
-                    {
-                        vx -= 1.0f;
-                        sum += 1.0f;
-                    }
-                    if (Blocks[n + MapMaxSize].waterLevel < 6)
-                    {
-                        vx += 1.0f;
-                        sum += 1.0f;
-                    }
-                    PullValid[n] = sum != 0.0f;
-                    Pull[n] = PullValid[n] ? TShoreVector{vx / sum, vy / sum} : TShoreVector{0.0f, 0.0f};
-                }
-                if (PullValid[n])
-                {
-                    totalX += Pull[n].x;
-                    totalY += Pull[n].y;
-                    count++;
-                }
-            }
-            if (count == 0)
-                block.shoreDirection = -1;
-            else
-                block.shoreDirection = static_cast<int16_t>(static_cast<int>(GlobalFunc::GetAngle(
-                    0.0f, 0.0f, totalX / static_cast<float>(count), totalY / static_cast<float>(count))));
-        }
 
     if (!whole)
         return;
 
-    // Smooth the shore directions over the whole map: only shore blocks take part.
+    // Smooth the shore directions over the whole map: only shore blocks take part. Each one sums
+    // itself, then its neighbours from (i - 1, j - 1) to (i + 1, j + 1) (itself again among them).
     int shoreCount = 0;
     for (int i = 0; i < width; i++)
         for (int j = 0; j < height; j++)
         {
             const int index = i * MapMaxSize + j;
-            const int direction = Blocks[index].shoreDirection;
+            const int direction = ShoreGrid[index];
             if (direction == -1)
                 continue;
             const float a = static_cast<float>(direction) * 0.017452778f;
-            ShoreVectors[index] = {std::sin(a), std::cos(a)};
+            ShoreSmooth[shoreCount] = {std::sin(a), std::cos(a)};
+            ShorePlace[index] = shoreCount;
             ShoreList[shoreCount++] = index;
         }
-    for (int pass = 0; pass < 10; pass++)
-    {
-        for (int k = 0; k < shoreCount; k++)
-        {
-            const int index = ShoreList[k];
-            const int i = index / MapMaxSize, j = index % MapMaxSize;
-            float sx = ShoreVectors[index].x, sy = ShoreVectors[index].y;
-            int count = 1;
-            for (int ni = i - 1; ni <= i + 1; ni++)
-                for (int nj = j - 1; nj <= j + 1; nj++)
-                {
-                    if (ni < 0 || nj < 0 || ni >= width || nj >= height)
-                        continue;
-                    const int n = ni * MapMaxSize + nj;
-                    if (Blocks[n].shoreDirection == -1)
-                        continue;
-                    sx += ShoreVectors[n].x;
-                    sy += ShoreVectors[n].y;
-                    count++;
-                }
-            ShoreVectorsNext[index] = {sx / static_cast<float>(count), sy / static_cast<float>(count)};
-        }
-        for (int k = 0; k < shoreCount; k++)
-            ShoreVectors[ShoreList[k]] = ShoreVectorsNext[ShoreList[k]];
-    }
+    int listed = 0;
     for (int k = 0; k < shoreCount; k++)
     {
         const int index = ShoreList[k];
-        Blocks[index].shoreDirection = static_cast<int16_t>(
-            static_cast<int>(GlobalFunc::GetAngle(0.0f, 0.0f, ShoreVectors[index].x, ShoreVectors[index].y)));
+        const int i = index / MapMaxSize, j = index % MapMaxSize;
+        for (int ni = i - 1; ni <= i + 1; ni++)
+            for (int nj = j - 1; nj <= j + 1; nj++)
+            {
+                if (ni < 0 || nj < 0 || ni >= width || nj >= height)
+                    continue;
+                const int n = ni * MapMaxSize + nj;
+                if (ShoreGrid[n] != -1)
+                    ShoreNeighbours[listed++] = ShorePlace[n];
+            }
+        ShoreNeighbourEnd[k] = listed;
     }
+    TShoreVector* vectors = ShoreSmooth;
+    TShoreVector* next = ShoreSmoothNext;
+    for (int pass = 0; pass < 10; pass++)
+    {
+        int first = 0;
+        for (int k = 0; k < shoreCount; k++)
+        {
+            float sx = vectors[k].x, sy = vectors[k].y;
+            const int last = ShoreNeighbourEnd[k];
+            for (int m = first; m < last; m++)
+            {
+                sx += vectors[ShoreNeighbours[m]].x;
+                sy += vectors[ShoreNeighbours[m]].y;
+            }
+            const float count = static_cast<float>(1 + last - first);
+            next[k] = {sx / count, sy / count};
+            first = last;
+        }
+        std::swap(vectors, next);
+    }
+    for (int k = 0; k < shoreCount; k++)
+        Blocks[ShoreList[k]].shoreDirection =
+            static_cast<int16_t>(static_cast<int>(GlobalFunc::GetAngle(0.0f, 0.0f, vectors[k].x, vectors[k].y)));
 }
 
 // ---- Tilt, water clock and regions ----------------------------------------------------------
@@ -411,31 +510,59 @@ void CGameMap::AnimateWater(int ticks)
 
 void CGameMap::LabelRegions()
 {
-    for (TMapBlock& block : Blocks)
-        block.regionId = NoRegion;
-    int next = 0;
-    for (int x = 0; x < width; x++)
-        for (int y = 0; y < height; y++)
+    // Each island and sea in scan order gets the next id (kept to 16 bits, NoRegion refusing), by a
+    // 4-connected flood over a side grid of deep-water flags and labels.
+    static uint8_t deep[MapBlockCount];
+    static uint16_t label[MapBlockCount];
+    static int32_t queue[MapBlockCount];
+    const int w = width < 0 ? 0 : (width > MapMaxSize ? MapMaxSize : width);
+    const int h = height < 0 ? 0 : (height > MapMaxSize ? MapMaxSize : height);
+    for (int x = 0; x < w; x++)
+        for (int y = 0; y < h; y++)
         {
-            if (Block(x, y).regionId != NoRegion)
+            const int n = x * MapMaxSize + y;
+            deep[n] = Blocks[n].waterLevel >= 7;
+            label[n] = NoRegion;
+        }
+    int next = 0;
+    for (int x = 0; x < w; x++)
+        for (int y = 0; y < h; y++)
+        {
+            const int start = x * MapMaxSize + y;
+            if (label[start] != NoRegion)
                 continue;
-            const int id = next++;
-            const bool water = Block(x, y).waterLevel >= 7;
-            auto step = [&](int bx, int by) {
-                if (water)
-                    ThePathFinder.FloodRegionWater(bx, by, NoRegion, id);
-                else
-                    ThePathFinder.FloodRegionLand(bx, by, NoRegion, id);
-            };
-            ThePathFinder.ResetRing();
-            step(x, y);
-            int bx, by;
-            while (ThePathFinder.PopRing(bx, by))
+            const uint16_t id = static_cast<uint16_t>(next++);
+            if (id == NoRegion)
+                continue;
+            const uint8_t kind = deep[start];
+            int head = 0, tail = 0;
+            label[start] = id;
+            queue[tail++] = start;
+            while (head < tail)
             {
-                step(bx - 1, by);
-                step(bx + 1, by);
-                step(bx, by - 1);
-                step(bx, by + 1);
+                const int n = queue[head++];
+                const int bx = n / MapMaxSize, by = n % MapMaxSize;
+                auto step = [&](int m) {
+                    if (label[m] == NoRegion && deep[m] == kind)
+                    {
+                        label[m] = id;
+                        queue[tail++] = m;
+                    }
+                };
+                if (bx > 0)
+                    step(n - MapMaxSize);
+                if (bx < w - 1)
+                    step(n + MapMaxSize);
+                if (by > 0)
+                    step(n - 1);
+                if (by < h - 1)
+                    step(n + 1);
             }
+        }
+    for (int x = 0; x < MapMaxSize; x++)
+        for (int y = 0; y < MapMaxSize; y++)
+        {
+            const int n = x * MapMaxSize + y;
+            Blocks[n].regionId = x < w && y < h ? label[n] : NoRegion;
         }
 }

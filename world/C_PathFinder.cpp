@@ -37,18 +37,8 @@ CPathFinder::CPathFinder()
       targetUnit(nullptr), targetBuilding(nullptr), innerRadius(0), arriveRadius(0), unit(nullptr), rangeBase(0),
       rangeBonus(0), searches(0), failures(0), stamp(1), startX(0), startY(0), endX(0), endY(0)
 {
-    std::memset(parentGrid, 0, sizeof(parentGrid));
-    std::memset(directionGrid, 0, sizeof(directionGrid));
-    std::memset(stampGrid, 0, sizeof(stampGrid));
-    for (int i = 0; i < PathOpenListSize; i++)
-    {
-        TPathNode& node = openList[i];
-        node.x = node.y = 0;
-        node.cost = 0;
-        node.parent = i == 0 ? 0xFFFFFFFFu : static_cast<uint32_t>((i - 1) / 2);
-        node.left = 2 * i + 1 < PathOpenListSize ? static_cast<uint32_t>(2 * i + 1) : PathNoChild;
-        node.right = 2 * i + 2 < PathOpenListSize ? static_cast<uint32_t>(2 * i + 2) : PathNoChild;
-    }
+    std::memset(records, 0, sizeof(records));
+    std::memset(openList, 0, sizeof(openList));
     ResetCostGrid();
 }
 
@@ -60,16 +50,20 @@ void CPathFinder::SetUnit(int player, CUnit* searcher)
     if (searcher) searcher->GetRange(&rangeBase, &rangeBonus);
 }
 
-void CPathFinder::ResetCostGrid()
+void CPathFinder::NextStamp()
 {
-    for (int32_t& cost : costGrid) cost = PathCostBase;
-    base = PathCostBase;
-    floor = base - PathGenerationSpan;
     if (++stamp == 0)
     {
-        std::memset(stampGrid, 0, sizeof(stampGrid));
+        std::memset(records, 0, sizeof(records));
         stamp = 1;
     }
+}
+
+void CPathFinder::ResetCostGrid()
+{
+    base = PathCostBase;
+    floor = base - PathGenerationSpan;
+    NextStamp();
 }
 
 void CPathFinder::NextSearch()
@@ -78,11 +72,7 @@ void CPathFinder::NextSearch()
     if (base >= PathGenerationSpan)
     {
         floor = base - PathGenerationSpan;
-        if (++stamp == 0)
-        {
-            std::memset(stampGrid, 0, sizeof(stampGrid));
-            stamp = 1;
-        }
+        NextStamp();
     }
     else
         ResetCostGrid();
@@ -91,15 +81,18 @@ void CPathFinder::NextSearch()
 // ---------------------------------------------------------------------------------------------
 // Grids and tests
 
-inline int CPathFinder::Cost(int index) const { return stampGrid[index] == stamp ? costGrid[index] : Untouched; }
-
-inline void CPathFinder::SetCost(int index, int cost, int fromX, int fromY, int direction)
+inline int CPathFinder::Cost(int index) const
 {
-    costGrid[index] = cost;
-    stampGrid[index] = stamp;
-    parentGrid[index][0] = static_cast<uint8_t>(fromX);
-    parentGrid[index][1] = static_cast<uint8_t>(fromY);
-    directionGrid[index] = static_cast<uint8_t>(direction);
+    return records[index].stamp == stamp ? records[index].cost : Untouched;
+}
+
+inline void CPathFinder::SetCost(int index, int cost, int direction)
+{
+    TPathRecord& record = records[index];
+    record.stamp = stamp;
+    record.cost = cost;
+    record.direction = static_cast<uint8_t>(direction);
+    record.expanded = 0;
 }
 
 void CPathFinder::Underrun(const char* message, int cost)
@@ -183,16 +176,12 @@ bool CPathFinder::InsertNode(int x, int y, int cost)
     uint32_t i = static_cast<uint32_t>(openCount++);
     while (i != 0)
     {
-        const uint32_t parent = (i - 1) / 2; // the fixed link openList[i].parent
+        const uint32_t parent = (i - 1) / 2;
         if (cost >= openList[parent].cost) break;
-        openList[i].x = openList[parent].x;
-        openList[i].y = openList[parent].y;
-        openList[i].cost = openList[parent].cost;
+        openList[i] = openList[parent];
         i = parent;
     }
-    openList[i].x = static_cast<uint8_t>(x);
-    openList[i].y = static_cast<uint8_t>(y);
-    openList[i].cost = cost;
+    openList[i] = TPathNode{static_cast<uint8_t>(x), static_cast<uint8_t>(y), cost};
     return true;
 }
 
@@ -204,24 +193,31 @@ void CPathFinder::PopNode(int index)
         return;
     }
     const TPathNode last = openList[--openCount];
-    uint32_t i = static_cast<uint32_t>(index);
+    const uint32_t top = static_cast<uint32_t>(index);
     const uint32_t count = static_cast<uint32_t>(openCount);
-    for (;;)
+    // Move the hole down along the cheaper child (the right one of two equal children) to the
+    // bottom, then back up while the entry above costs no less than the last one: the same places
+    // as stopping on the way down at the first child that costs no less.
+    uint32_t i = top;
+    for (uint32_t left = 2 * i + 1; left + 1 < count; left = 2 * i + 1)
     {
-        // The fixed links openList[i].left and .right; a child beyond the count is absent.
-        const uint32_t left = 2 * i + 1, right = 2 * i + 2;
-        const int64_t leftCost = left < count ? openList[left].cost : INT64_MAX;
-        const int64_t rightCost = right < count ? openList[right].cost : INT64_MAX;
-        if (leftCost >= last.cost && rightCost >= last.cost) break;
-        const uint32_t child = rightCost <= leftCost ? right : left;
-        openList[i].x = openList[child].x;
-        openList[i].y = openList[child].y;
-        openList[i].cost = openList[child].cost;
+        const uint32_t child = left + (openList[left + 1].cost <= openList[left].cost ? 1u : 0u);
+        openList[i] = openList[child];
         i = child;
     }
-    openList[i].x = last.x;
-    openList[i].y = last.y;
-    openList[i].cost = last.cost;
+    if (2 * i + 1 < count)
+    {
+        openList[i] = openList[2 * i + 1];
+        i = 2 * i + 1;
+    }
+    while (i > top)
+    {
+        const uint32_t parent = (i - 1) / 2;
+        if (openList[parent].cost < last.cost) break;
+        openList[i] = openList[parent];
+        i = parent;
+    }
+    openList[i] = last;
 }
 
 void CPathFinder::ResetRing()
@@ -238,7 +234,7 @@ bool CPathFinder::PushRing(int x, int y)
         TheLog.Write("#DEBUG: CPathFinder::PushRing -> Ring-queue overflow");
         return false;
     }
-    ringTail = (ringTail + 1) % PathOpenListSize;
+    if (++ringTail == PathOpenListSize) ringTail = 0;
     openList[ringTail].x = static_cast<uint8_t>(x);
     openList[ringTail].y = static_cast<uint8_t>(y);
     openCount++;
@@ -248,7 +244,7 @@ bool CPathFinder::PushRing(int x, int y)
 bool CPathFinder::PopRing(int& x, int& y)
 {
     if (openCount <= 0) return false;
-    ringHead = (ringHead + 1) % PathOpenListSize;
+    if (++ringHead == PathOpenListSize) ringHead = 0;
     x = openList[ringHead].x;
     y = openList[ringHead].y;
     openCount--;
@@ -264,7 +260,7 @@ bool CPathFinder::StartSearch(int fromX, int fromY)
     startY = endY = fromY;
     // The searcher's square must lie on the map.
     if (fromX < 0 || fromY < 0 || fromX > TheMap.width - size || fromY > TheMap.height - size) return false;
-    SetCost(BlockIndex(fromX, fromY), floor, 0, 0, 0);
+    SetCost(BlockIndex(fromX, fromY), floor, 0);
     return true;
 }
 
@@ -278,11 +274,11 @@ int CPathFinder::WritePath(TPathDirections directions, int* end)
     // Count the steps back to the start; a parent chain never holds more blocks than the grid.
     int count = 0;
     int x = endX, y = endY;
-    while ((x != startX || y != startY) && count < MapBlockCount)
+    while ((x != startX || y != startY) && count < MapBlockCount && TheMap.IsOnMap(x, y))
     {
-        const int index = BlockIndex(x, y);
-        x = parentGrid[index][0];
-        y = parentGrid[index][1];
+        const int direction = records[BlockIndex(x, y)].direction;
+        x -= PathDirectionX[direction];
+        y -= PathDirectionY[direction];
         count++;
     }
     const int capacity = directions.steps ? directions.capacity : 0;
@@ -293,66 +289,13 @@ int CPathFinder::WritePath(TPathDirections directions, int* end)
     y = endY;
     for (int k = 0; k < count; k++)
     {
-        const int index = BlockIndex(x, y);
+        const int direction = records[BlockIndex(x, y)].direction;
         const int s = count - 1 - k;
-        if (s < kept) directions.steps[kept - 1 - s] = directionGrid[index];
-        x = parentGrid[index][0];
-        y = parentGrid[index][1];
+        if (s < kept) directions.steps[kept - 1 - s] = static_cast<uint8_t>(direction);
+        x -= PathDirectionX[direction];
+        y -= PathDirectionY[direction];
     }
     return kept;
-}
-
-bool CPathFinder::AddNeighbour(int fromX, int fromY, int x, int y, int cost, int direction, int d)
-{
-    if (x < 0 || y < 0 || x > TheMap.width - size || y > TheMap.height - size) return false;
-    const int index = BlockIndex(x, y);
-    if (cost >= Cost(index)) return false;
-    if (IsDiagonalBlocked(fromX, fromY, direction)) return false;
-    Underrun("#DEBUG: CPathFinder::AddNeighbour -> minvalue underrun", cost);
-    SetCost(index, cost, fromX, fromY, direction);
-    // d is the distance of the expanded block to the goal.
-    if (searchRadius && d > searchRadius) return false;
-    if (innerRadius && d < innerRadius)
-    {
-        if (CellTest(x, y)) InsertNode(x, y, cost + d);
-        return false;
-    }
-    if (arriveRadius && d <= arriveRadius)
-    {
-        endX = fromX;
-        endY = fromY;
-        return true;
-    }
-    if (targetUnit || targetBuilding)
-    {
-        for (int i = 0; i < size; i++)
-            for (int j = 0; j < size; j++)
-            {
-                const TMapBlock& block = TheMap.Blocks[BlockIndex(x + i, y + j)];
-                if ((targetUnit && block.unit == targetUnit) || (targetBuilding && block.building == targetBuilding))
-                {
-                    endX = fromX;
-                    endY = fromY;
-                    return true;
-                }
-            }
-    }
-    if (!CellTest(x, y)) return false;
-    if (x == goalX && y == goalY)
-    {
-        endX = x;
-        endY = y;
-        return true;
-    }
-    InsertNode(x, y, cost + d);
-    if (cost > bestCost && d < bestDistance)
-    {
-        bestX = x;
-        bestY = y;
-        bestCost = cost;
-        bestDistance = d;
-    }
-    return false;
 }
 
 void CPathFinder::MoveToNearestFree(int& x, int& y, int fromX, int fromY)
@@ -364,7 +307,7 @@ void CPathFinder::MoveToNearestFree(int& x, int& y, int fromX, int fromY)
     if (CellTest(x, y)) return;
 
     const int half = size / 2;
-    SetCost(BlockIndex(x, y), floor, 0, 0, 0);
+    SetCost(BlockIndex(x, y), floor, 0);
     openCount = 0;
     const int d0 = DistanceX10(x, y, fromX, fromY);
     InsertNode(x, y, d0);
@@ -385,7 +328,7 @@ void CPathFinder::MoveToNearestFree(int& x, int& y, int fromX, int fromY)
             const int cost = g + ExpandCost[k];
             if (cost >= Cost(index)) continue;
             Underrun("#DEBUG: CPathFinder::AddNeighbourInitEnd -> minvalue underrun", cost);
-            SetCost(index, cost, bx, by, direction);
+            SetCost(index, cost, direction);
             if (CellTest(nx, ny))
             {
                 x = nx;
@@ -448,9 +391,16 @@ int CPathFinder::BestFirst(int fromX, int fromY, int distance, TPathDirections d
     for (;;)
     {
         const int x = openList[0].x, y = openList[0].y;
-        const int g = Cost(BlockIndex(x, y));
+        TPathRecord& record = records[BlockIndex(x, y)];
+        const int g = record.cost;
         PopNode(0);
-        if (expandNode(x, y, g)) break;
+        // Offering a block's neighbours again at the same cost changes nothing: every one of them
+        // already costs no more.
+        if (!record.expanded)
+        {
+            record.expanded = 1;
+            if (expandNode(x, y, g)) break;
+        }
         if (openCount == 0)
         {
             endX = bestX;
@@ -497,17 +447,109 @@ int CPathFinder::FindPath(int fromX, int fromY, int toX, int toY, int unitSize, 
     arriveRadius = arrive * 10;
     const int d0 = DistanceX10(fromX, fromY, goalX, goalY);
     searchRadius = d0 + 30 * TheMap.width;
-    return BestFirst(fromX, fromY, d0, directions, end, [&](int x, int y, int g) {
-        const int d = DistanceX10(x + size / 2, y + size / 2, goalX, goalY);
-        for (int k = 0; k < 8; k++)
+    return BestFirst(fromX, fromY, d0, directions, end, [&](int x, int y, int g) { return ExpandRoute(x, y, g); });
+}
+
+// Offers the neighbours of (x, y), reached at cost g, in step order; true when the route ends.
+bool CPathFinder::ExpandRoute(int x, int y, int g)
+{
+    const int d = DistanceX10(x + size / 2, y + size / 2, goalX, goalY);
+    const int maxX = TheMap.width - size, maxY = TheMap.height - size;
+    // Beyond the search radius or inside the inner radius nothing ends the route here.
+    const bool beyond = searchRadius && d > searchRadius;
+    const bool inside = innerRadius && d < innerRadius;
+    const bool arrived = arriveRadius && d <= arriveRadius;
+    const bool targeted = targetUnit || targetBuilding;
+    const bool single = size == 1;
+    const bool land = layer == 1;
+    auto cellPasses = [&](int index, int cx, int cy) {
+        if (!single || (layer != 1 && layer != 2)) return CellTest(cx, cy);
+        const TMapBlock& block = TheMap.Blocks[index];
+        if (unit && block.unit == unit) return true;
+        if ((land ? block.waterLevel > 7 : block.waterLevel < 7) || block.blocked) return false;
+        return !block.unit || StandingUnitPasses(block.unit, land);
+    };
+    // Without an arrival radius or a target, a block that fails the cell test leads nowhere: its
+    // cost would only turn away later offers that come to nothing too, so it is passed over first.
+    const bool wallsMatter = arriveRadius || targeted;
+    // The occupied test of the neighbours, worked out once for the diagonals.
+    int8_t occupied[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+    auto occupiedAt = [&](int direction) {
+        if (occupied[direction] < 0)
         {
-            const int direction = ExpandOrder[k];
-            if (AddNeighbour(x, y, x + PathDirectionX[direction], y + PathDirectionY[direction], g + ExpandCost[k],
-                             direction, d))
-                return true;
+            const int ox = x + PathDirectionX[direction], oy = y + PathDirectionY[direction];
+            if (single)
+            {
+                const TMapBlock& block = TheMap.Blocks[BlockIndex(ox, oy)];
+                occupied[direction] = block.blocked && (!block.building || block.building->GetResourceKind() != 2);
+            }
+            else
+                occupied[direction] = IsCellOccupied(ox, oy);
         }
-        return false;
-    });
+        return occupied[direction] != 0;
+    };
+    for (int k = 0; k < 8; k++)
+    {
+        const int direction = ExpandOrder[k];
+        const int nx = x + PathDirectionX[direction], ny = y + PathDirectionY[direction];
+        if (nx < 0 || ny < 0 || nx > maxX || ny > maxY) continue;
+        const int cost = g + ExpandCost[k];
+        const int index = BlockIndex(nx, ny);
+        if (!wallsMatter && !cellPasses(index, nx, ny)) continue;
+        TPathRecord& record = records[index];
+        if (record.stamp == stamp && cost >= record.cost) continue;
+        // A diagonal step needs its block and both blocks beside it free.
+        if ((direction & 1) &&
+            (occupiedAt(direction) || occupiedAt((direction + 1) & 7) || occupiedAt((direction + 7) & 7)))
+            continue;
+        if (cost < floor) TheLog.Write("#DEBUG: CPathFinder::AddNeighbour -> minvalue underrun");
+        record.stamp = stamp;
+        record.cost = cost;
+        record.direction = static_cast<uint8_t>(direction);
+        record.expanded = 0;
+        if (beyond) continue;
+        if (inside)
+        {
+            if (!wallsMatter || cellPasses(index, nx, ny)) InsertNode(nx, ny, cost + d);
+            continue;
+        }
+        if (arrived)
+        {
+            endX = x;
+            endY = y;
+            return true;
+        }
+        if (targeted)
+        {
+            for (int i = 0; i < size; i++)
+                for (int j = 0; j < size; j++)
+                {
+                    const TMapBlock& block = TheMap.Blocks[BlockIndex(nx + i, ny + j)];
+                    if ((targetUnit && block.unit == targetUnit) || (targetBuilding && block.building == targetBuilding))
+                    {
+                        endX = x;
+                        endY = y;
+                        return true;
+                    }
+                }
+        }
+        if (wallsMatter && !cellPasses(index, nx, ny)) continue;
+        if (nx == goalX && ny == goalY)
+        {
+            endX = nx;
+            endY = ny;
+            return true;
+        }
+        InsertNode(nx, ny, cost + d);
+        if (cost > bestCost && d < bestDistance)
+        {
+            bestX = nx;
+            bestY = ny;
+            bestCost = cost;
+            bestDistance = d;
+        }
+    }
+    return false;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -589,7 +631,7 @@ int CPathFinder::FindNearestBuilding(int fromX, int fromY, int limit, const char
         }
         if (IsCellPassable(x, y))
         {
-            SetCost(index, cost, fx, fy, direction);
+            SetCost(index, cost, direction);
             PushRing(x, y);
         }
         return false;
@@ -673,7 +715,7 @@ int CPathFinder::FindUngarrisonCoast(int fromX, int fromY, int shipSize, int lim
             }
         if (CellTest(x, y))
         {
-            SetCost(index, cost, fx, fy, direction);
+            SetCost(index, cost, direction);
             PushRing(x, y);
         }
         return false;
@@ -711,7 +753,7 @@ int CPathFinder::FindUngarrUnitPos(int fromX, int fromY, int unitSize, int limit
         const TMapBlock& anchor = TheMap.Blocks[index];
         if (clear(anchor) || (anchor.unit && (anchor.unit == unit || anchor.unit->owner == owner)))
         {
-            SetCost(index, cost, fx, fy, direction);
+            SetCost(index, cost, direction);
             PushRing(x, y);
         }
         return false;
@@ -783,7 +825,7 @@ bool CPathFinder::SmartAI_FindBuildingPlace(int fromX, int fromY, CBuilding* bui
             else if (tryOrigin(x, y))
                 return true;
         }
-        SetCost(index, newCost, fx, fy, direction);
+        SetCost(index, newCost, direction);
         PushRing(x, y);
         return false;
     });
@@ -855,7 +897,7 @@ bool CPathFinder::SmartAI_AddNeighbour(int fromX, int fromY, int x, int y, int g
     if (newCost >= Cost(index)) return false;
     if (IsDiagonalBlocked(fromX, fromY, direction)) return false;
     Underrun("#DEBUG: CPathFinder::SmartAI_AddNeighbour -> minvalue underrun", static_cast<int>(newCost));
-    SetCost(index, static_cast<int>(newCost), fromX, fromY, direction);
+    SetCost(index, static_cast<int>(newCost), direction);
     if (!passed) return false;
     const int half = size / 2;
     const int d = DistanceX10(fromX + half, fromY + half, goalX, goalY);

@@ -25,18 +25,25 @@ struct TPathDirections
 extern const int PathDirectionX[8];
 extern const int PathDirectionY[8];
 
+// An open list entry: the heap's links are implicit (children of i at 2i + 1 and 2i + 2).
 struct TPathNode
 {
     uint8_t x;
     uint8_t y;
     int32_t cost;
-    uint32_t parent;
-    uint32_t left;
-    uint32_t right;
+};
+
+// What a search knows of a block; valid only while stamp is the search's stamp. The parent is the
+// block one step back against direction.
+struct TPathRecord
+{
+    int32_t cost;
+    uint16_t stamp;
+    uint8_t direction;
+    uint8_t expanded; // 1 once the block's neighbours were offered at its current cost
 };
 
 constexpr int PathOpenListSize = 20000;
-constexpr uint32_t PathNoChild = 100000;
 constexpr int32_t PathCostBase = 2000000000;
 constexpr int32_t PathGenerationSpan = 20000;
 
@@ -86,9 +93,6 @@ class CPathFinder
     int32_t owner;
     int32_t base;
     int32_t floor;
-    int32_t costGrid[256 * 256];
-    uint8_t parentGrid[256 * 256][2];
-    uint8_t directionGrid[256 * 256];
     int32_t goalX;
     int32_t goalY;
     int32_t layer;
@@ -123,20 +127,20 @@ class CPathFinder
     int32_t searches;
     int32_t failures;
 
-    // Search stamp of each block: a cost counts only when written by the current search.
-    uint32_t stampGrid[256 * 256];
-    uint32_t stamp;
+    // A cost counts only when written by the current search.
+    TPathRecord records[256 * 256];
+    uint16_t stamp;
 
   private:
     int Cost(int index) const;
-    void SetCost(int index, int cost, int fromX, int fromY, int direction);
+    void SetCost(int index, int cost, int direction);
+    void NextStamp();
     bool CellTest(int x, int y) const;
     bool StandingUnitPasses(const CUnit* standing, bool land) const;
     bool IsCellPassable(int x, int y) const;
     bool IsCellOccupied(int x, int y) const;
     bool IsDiagonalBlocked(int fromX, int fromY, int direction) const;
     bool StartSearch(int startX, int startY);
-    bool AddNeighbour(int fromX, int fromY, int x, int y, int cost, int direction, int distance);
     bool SmartAI_AddNeighbour(int fromX, int fromY, int x, int y, int cost, int step, int direction);
     void MoveToNearestFree(int& x, int& y, int fromX, int fromY);
     template <class Neighbour> bool BreadthFirst(int startX, int startY, Neighbour&& addNeighbour);
@@ -153,6 +157,7 @@ class CPathFinder
     template <class Expand>
     int BestFirst(int startX, int startY, int distance, TPathDirections directions, int* end, Expand&& expandNode);
     int WritePath(TPathDirections directions, int* end);
+    bool ExpandRoute(int x, int y, int g);
     void Underrun(const char* message, int cost);
 
     int32_t startX;

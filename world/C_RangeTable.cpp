@@ -3,6 +3,7 @@
 #include "engine/C_File.h"
 #include "engine/C_Log.h"
 #include "engine/GlobalFunc.h"
+#include "world/C_RangeTable_Build.h"
 #include "world/GlobalFunc_Files.h"
 
 #include <cmath>
@@ -31,7 +32,9 @@ void PutU16(unsigned char* p, uint16_t v)
 
 void CRangeTable::Free()
 {
-    delete[] entries;
+    if (owned)
+        delete[] entries;
+    owned = false;
     entries = nullptr;
     count = 0;
     room = 0;
@@ -44,6 +47,21 @@ void CRangeTable::Allocate(int entryRoom)
         entryRoom = 0;
     room = entryRoom;
     entries = new TRangeEntry[static_cast<size_t>(room) + 1]();
+    owned = true;
+}
+
+void CRangeTable::Adopt(TRangeEntry* data, int entryCount)
+{
+    Free();
+    entries = data;
+    count = entryCount;
+}
+
+void CRangeTable::Take(const RangeBuild::TSink& sink)
+{
+    count = sink.count;
+    for (int i = 0; i < sink.refused; i++)
+        TheLog.Write("#DEBUG: Range initialization, array count overflow");
 }
 
 void CRangeTable::Append(int dx, int dy, int distance)
@@ -59,25 +77,6 @@ void CRangeTable::Append(int dx, int dy, int distance)
     e.distance = static_cast<int16_t>(distance);
     e.intensity = 0;
     e.unused = 0;
-}
-
-// Exchange sort: the order of equal distances follows from these exact swaps.
-void CRangeTable::SortByDistance()
-{
-    for (int i = 0; i < count - 1; i++)
-    {
-        int16_t best = entries[i].distance;
-        for (int j = i; j < count; j++)
-        {
-            if (best > entries[j].distance)
-            {
-                TRangeEntry swap = entries[i];
-                entries[i] = entries[j];
-                entries[j] = swap;
-                best = entries[i].distance;
-            }
-        }
-    }
 }
 
 bool CRangeTable::ReadFromFile(const char* fileName)
@@ -125,8 +124,7 @@ bool CRangeTable::ReadFromFile(const char* fileName)
 
 void CRangeTable::Build(int minRadius, int maxRadius, bool edgeCells, const char* fileName)
 {
-    int side = 2 * maxRadius + 1;
-    Allocate(side > 0 ? side * side : 0);
+    Allocate(RangeBuild::DiscRoom(maxRadius));
     if (fileName)
     {
         // A missing or damaged file leaves the table empty.
@@ -135,87 +133,25 @@ void CRangeTable::Build(int minRadius, int maxRadius, bool edgeCells, const char
         return;
     }
 
-    for (int dx = -maxRadius; dx < maxRadius; dx++)
-        for (int dy = -maxRadius; dy < maxRadius; dy++)
-        {
-            int d = static_cast<int16_t>(DistanceX10(0, 0, dx, dy));
-            if (minRadius * 10 <= d && d < maxRadius * 10)
-                Append(dx, dy, d);
-        }
-
-    if (edgeCells)
-    {
-        // Presence grid over -max..max on both axes; the disc itself is already in it.
-        std::vector<unsigned char> present(static_cast<size_t>(side > 0 ? side * side : 0), 0);
-        auto cell = [&](int x, int y) -> unsigned char& {
-            return present[static_cast<size_t>((x + maxRadius) * side + (y + maxRadius))];
-        };
-        int discCount = count;
-        for (int i = 0; i < discCount; i++)
-            cell(entries[i].dx, entries[i].dy) = 1;
-        static const int shifts[3][2] = {{1, 0}, {1, 1}, {0, 1}};
-        for (int dx = -maxRadius; dx < maxRadius; dx++)
-            for (int dy = -maxRadius; dy < maxRadius; dy++)
-            {
-                int d = static_cast<int16_t>(DistanceX10(0, 0, dx, dy));
-                if (!(minRadius * 10 <= d && d < maxRadius * 10))
-                    continue;
-                for (const auto& s : shifts)
-                {
-                    int x = dx + s[0], y = dy + s[1];
-                    if (cell(x, y))
-                        continue;
-                    cell(x, y) = 1;
-                    Append(x, y, d);
-                }
-            }
-    }
-
-    SortByDistance();
-    for (int i = 0; i < count; i++)
-        entries[i].intensity = 255;
+    RangeBuild::TSink sink{entries, room};
+    RangeBuild::Disc(sink, minRadius, maxRadius, edgeCells);
+    Take(sink);
 }
 
 void CRangeTable::BuildWithFalloff(int minRadius, int maxRadius)
 {
-    if (minRadius < 0)
-        minRadius = 0;
-    Allocate(maxRadius > 0 ? 4 * maxRadius * maxRadius : 0);
-    int smallest = 1000, largest = 0;
-    for (int dx = -maxRadius; dx < maxRadius; dx++)
-        for (int dy = -maxRadius; dy < maxRadius; dy++)
-        {
-            int d = 0;
-            if (dx != 0 || dy != 0)
-                d = static_cast<int>(std::sqrt(static_cast<double>(dx * dx + dy * dy)) * 10.0);
-            if (minRadius * 10 <= d && d < maxRadius * 10)
-            {
-                Append(dx, dy, d);
-                if (d < smallest)
-                    smallest = d;
-                if (d > largest)
-                    largest = d;
-            }
-        }
-    SortByDistance();
-    int base = smallest + 14;
-    int span = largest - base;
-    float factor = span != 0 ? -215.0f / static_cast<float>(span) : 0.0f;
-    for (int i = 0; i < count; i++)
-    {
-        int v = static_cast<int>(static_cast<float>(entries[i].distance - base) * factor) + 255;
-        entries[i].intensity = static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
-    }
+    Allocate(RangeBuild::FalloffRoom(maxRadius));
+    RangeBuild::TSink sink{entries, room};
+    RangeBuild::Falloff(sink, minRadius, maxRadius);
+    Take(sink);
 }
 
 void CRangeTable::BuildSquare(int radius)
 {
-    int side = 2 * radius + 1;
-    Allocate(side > 0 ? side * side : 0);
-    for (int dx = -radius; dx <= radius; dx++)
-        for (int dy = -radius; dy <= radius; dy++)
-            Append(dx, dy, DistanceX10(0, 0, dx, dy));
-    SortByDistance();
+    Allocate(RangeBuild::DiscRoom(radius));
+    RangeBuild::TSink sink{entries, room};
+    RangeBuild::Square(sink, radius);
+    Take(sink);
 }
 
 void CRangeTable::BuildOutline(int size)

@@ -3,6 +3,11 @@
 
 #include <cstdint>
 
+namespace RangeBuild
+{
+struct TSink;
+}
+
 // One offset; also the 8-byte record of a ".rng" file.
 struct TRangeEntry
 {
@@ -29,6 +34,8 @@ class CRangeTable
     void BuildWithFalloff(int minRadius, int maxRadius);
     void BuildSquare(int radius);
     void BuildOutline(int size);
+    // Points the table at entries it does not own (the tables baked at build time).
+    void Adopt(TRangeEntry* data, int entryCount);
     void Free();
 
     // Writes the table as a ".rng" file (temporary name, then renamed into place).
@@ -39,11 +46,13 @@ class CRangeTable
 
   private:
     void Allocate(int room);
-    void SortByDistance();
     void Append(int dx, int dy, int distance);
+    // Takes the count of a construction into the table's own entries.
+    void Take(const RangeBuild::TSink& sink);
     bool ReadFromFile(const char* fileName);
 
     int room = 0;
+    bool owned = false;
 };
 
 // Start-up tables (allocated by the start-up, null before).

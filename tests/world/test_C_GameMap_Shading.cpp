@@ -3,6 +3,7 @@
 #include "engine/C_Config.h"
 #include "units/C_Unit.h"
 #include "world/C_GameMap.h"
+#include "world/C_Player.h"
 
 #include <gtest/gtest.h>
 
@@ -335,4 +336,112 @@ TEST(GameMapShading, WaterClockStaysBounded)
     EXPECT_LT(TheMap.waterClock.load(), 360.0f);
     EXPECT_LT(TheMap.waterOffset[0].load(), 1.0f);
     EXPECT_GE(TheMap.waterOffset[0].load(), 0.0f);
+}
+
+namespace
+{
+class CShadeObject : public CBuilding
+{
+  public:
+    CShadeObject(int cast, int kind, int amount, float progress) : CBuilding(0, 0, -1), cast(cast), kind(kind), amount(amount)
+    {
+        buildProgress = progress;
+    }
+    int GetBuildingCast() override { return cast; }
+    int GetResourceKind() override { return kind; }
+    int GetResourceAmount() override { return amount; }
+    int cast, kind, amount;
+};
+
+class CFingerprint
+{
+  public:
+    void Add(int64_t value)
+    {
+        for (int i = 0; i < 8; i++)
+        {
+            hash ^= static_cast<uint8_t>(value >> (8 * i));
+            hash *= 1099511628211ull;
+        }
+    }
+    uint64_t hash = 1469598103934665603ull;
+};
+} // namespace
+
+// Fingerprints of every corner and block after whole and partial passes and the labelling, on a
+// 256 x 200 map of hills, seas, objects of every shadow kind, units and marked blocks.
+TEST(GameMapShading, ResultsKeepTheirFingerprints)
+{
+    const int shadowSetting = Config.BuildingShadow, localBefore = LocalPlayerIndex;
+    const uint8_t fogSetting = Config.FogOfWar;
+    Config.BuildingShadow = 1;
+    Config.FogOfWar = 0;
+    LocalPlayerIndex = 0;
+    for (int i = 0; i < MapCornerCount; i++)
+        Players[0].explored[i] = static_cast<uint8_t>(i * 37 % 256);
+    std::mt19937 rng(77);
+    ClearMap(TheMap, 256, 200);
+    for (int x = 0; x <= 256; x++)
+        for (int y = 0; y <= 200; y++)
+            H(x, y) = static_cast<int>(70 * std::sin(x * 0.05) * std::cos(y * 0.07) + 25 * std::sin((x + y) * 0.13)) +
+                      static_cast<int>(rng() % 13) - 6;
+    std::vector<std::unique_ptr<CShadeObject>> objects;
+    const CShadeObject kinds[] = {{10, 2, 50, 100}, {10, 2, 0, 100}, {10, 3, 9, 100},
+                                  {9, 0, 0, 80},    {9, 0, 0, 40},   {18, 0, 0, 100}};
+    for (int i = 0; i < 3000; i++)
+    {
+        const CShadeObject& k = kinds[i % 6];
+        objects.push_back(std::make_unique<CShadeObject>(k.cast, k.kind, k.amount, k.buildProgress));
+        TheMap.Block(static_cast<int>(rng() % 256), static_cast<int>(rng() % 200)).building = objects.back().get();
+    }
+    std::vector<std::unique_ptr<CUnit>> units;
+    for (int i = 0; i < 400; i++)
+    {
+        units.push_back(std::make_unique<CUnit>(0, 0, 0));
+        TheMap.Block(static_cast<int>(rng() % 256), static_cast<int>(rng() % 200)).unit = units.back().get();
+    }
+    for (int i = 0; i < 300; i++)
+        TheMap.Block(static_cast<int>(rng() % 256), static_cast<int>(rng() % 200)).markedBlocked = 1;
+
+    auto fingerprint = [] {
+        CFingerprint f;
+        for (int i = 0; i < MapCornerCount; i++)
+        {
+            f.Add(TheMap.CornerShade[i]);
+            f.Add(TheMap.cornerColour[i]);
+        }
+        for (const TMapBlock& b : TheMap.Blocks)
+            f.Add(b.waterLevel | (b.shoreDirection + 1) << 16 | int64_t{b.blocked} << 32 |
+                  int64_t{b.splitDiagonal} << 40 | int64_t{b.regionId} << 48);
+        return f.hash;
+    };
+    struct TStep
+    {
+        const char* name;
+        uint64_t expected;
+        void (*run)();
+    };
+    const TStep steps[] = {
+        {"whole pass", 4322069766570975132ull, [] { TheMap.UpdateShading(0, 0, -1, -1); }},
+        {"labels", 13165042324905088740ull, [] { TheMap.LabelRegions(); }},
+        {"partial pass after edits",
+         16618148736301727351ull,
+         [] {
+             for (int x = 100; x <= 140; x++)
+                 for (int y = 0; y <= 30; y++)
+                     H(x, y) = (x * 7 + y * 13) % 90 - 60;
+             TheMap.UpdateShading(98, -3, 45, 36);
+             TheMap.UpdateShading(250, 190, 20, 20);
+         }},
+        {"full rectangle without smoothing", 2999418908184614338ull, [] { TheMap.UpdateShading(0, 0, 256, 200); }},
+        {"labels again", 13195946722199344308ull, [] { TheMap.LabelRegions(); }},
+    };
+    for (const TStep& step : steps)
+    {
+        step.run();
+        EXPECT_EQ(fingerprint(), step.expected) << step.name;
+    }
+    Config.BuildingShadow = shadowSetting;
+    Config.FogOfWar = fogSetting;
+    LocalPlayerIndex = localBefore;
 }

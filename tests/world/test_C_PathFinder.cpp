@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <queue>
@@ -1103,6 +1104,152 @@ TEST_F(PathFinderTest, FloodFillMatchesIndependentLabelling)
                 ASSERT_EQ(b.first->second, r);
             }
         EXPECT_EQ(static_cast<int>(rootToId.size()), next);
+    }
+}
+} // namespace
+
+namespace
+{
+// ---------------------------------------------------------------------------------------------
+// Fingerprints of the results on one mixed map: any change to the search order shows here.
+
+class CRouteDigest
+{
+  public:
+    void Add(int64_t value)
+    {
+        for (int i = 0; i < 8; i++)
+        {
+            hash ^= static_cast<uint8_t>(value >> (8 * i));
+            hash *= 1099511628211ull;
+        }
+    }
+    void AddRoute(int count, const int* end, const uint8_t* steps)
+    {
+        Add(count);
+        Add(end[0]);
+        Add(end[1]);
+        for (int i = 0; i < count; i++)
+            Add(steps[i]);
+    }
+    uint64_t hash = 1469598103934665603ull;
+};
+
+// 200 x 180: a fifth blocked, water lakes with shores, resources (kind 2) and rocks, and units that
+// stand or move.
+void MixedMap(std::mt19937& rng, std::vector<std::unique_ptr<TTestBuilding>>& buildings,
+              std::vector<std::unique_ptr<TTestUnit>>& units)
+{
+    WaterMap(rng, 200, 180);
+    for (int x = 0; x < 200; x++)
+        for (int y = 0; y < 180; y++)
+            if (rng() % 6 == 0) SetBlocked(x, y);
+    for (int i = 0; i < 120; i++)
+    {
+        const int x = static_cast<int>(rng() % 198), y = static_cast<int>(rng() % 178);
+        buildings.push_back(std::make_unique<TTestBuilding>(x, y, i % 3, 10, 1 + i % 2, 1 + i % 2, i % 3));
+        buildings.back()->Place();
+    }
+    for (int i = 0; i < 150; i++)
+    {
+        const int x = static_cast<int>(rng() % 199), y = static_cast<int>(rng() % 179);
+        units.push_back(std::make_unique<TTestUnit>(x, y, i % 3, 1 + (i % 7 == 0)));
+        units.back()->moving = i % 2;
+        units.back()->speed = 0.5f + static_cast<float>(i % 4) * 0.25f;
+        units.back()->Place();
+    }
+}
+
+TEST_F(PathFinderTest, ResultsKeepTheirFingerprints)
+{
+    std::mt19937 rng(2024);
+    std::vector<std::unique_ptr<TTestBuilding>> buildings;
+    std::vector<std::unique_ptr<TTestUnit>> units;
+    MixedMap(rng, buildings, units);
+    auto f = std::make_unique<CPathFinder>();
+    int end[2];
+    auto point = [&](int margin)
+    {
+        return std::make_pair(static_cast<int>(rng() % (200 - margin)),
+                              static_cast<int>(rng() % (180 - margin)));
+    };
+    struct TSearchCase
+    {
+        const char* name;
+        uint64_t expected;
+        std::function<void(CRouteDigest&)> run;
+    };
+    const TSearchCase cases[] = {
+        {"general search, sizes, layers and radii", 14242173855597209462ull,
+         [&](CRouteDigest& digest)
+         {
+             for (int q = 0; q < 60; q++)
+             {
+                 const int size = 1 + q % 3, layer = q % 5 == 4 ? 2 : (q % 7 == 6 ? 0 : 1);
+                 auto [sx, sy] = point(size);
+                 auto [gx, gy] = point(size);
+                 const int inner = q % 9 == 3 ? 2 : 0, arrive = q % 9 == 5 ? 3 : 0;
+                 CUnit* self = q % 4 == 1 ? units[q].get() : nullptr;
+                 f->SetUnit(q % 3, self);
+                 CUnit* toUnit = q % 11 == 7 ? units[q + 1].get() : nullptr;
+                 CBuilding* toBuilding = q % 13 == 8 ? buildings[q].get() : nullptr;
+                 const int n = f->FindPath(sx, sy, gx, gy, size, layer, inner, arrive, toUnit, toBuilding,
+                                           q % 3 - 1, 0, TPathDirections(g_buffer.data(), 65536), end);
+                 digest.AddRoute(n, end, g_buffer.data());
+             }
+         }},
+        {"short direction buffer", 9846570368934387135ull,
+         [&](CRouteDigest& digest)
+         {
+             uint8_t small[12];
+             for (int q = 0; q < 20; q++)
+             {
+                 auto [sx, sy] = point(1);
+                 auto [gx, gy] = point(1);
+                 f->SetUnit(0, nullptr);
+                 const int n = f->FindPath(sx, sy, gx, gy, 1, 1, 0, 0, nullptr, nullptr, 0, 0, small, end);
+                 digest.AddRoute(n, end, small);
+             }
+         }},
+        {"computer player search", 3041651516254715369ull,
+         [&](CRouteDigest& digest)
+         {
+             for (int q = 0; q < 20; q++)
+             {
+                 auto [sx, sy] = point(2);
+                 auto [gx, gy] = point(2);
+                 f->SetUnit(q % 3, nullptr);
+                 const int n =
+                     f->SmartAI_FindPath(sx, sy, gx, gy, q % 4 - 1, 1 + q % 2, 1 + q % 3, q % 5 - 1, q % 2,
+                                         q % 3 - 1, TPathDirections(g_buffer.data(), 65536), end);
+                 digest.AddRoute(n, end, g_buffer.data());
+             }
+         }},
+        {"nearest searches", 4827030812342962635ull,
+         [&](CRouteDigest& digest)
+         {
+             for (int q = 0; q < 30; q++)
+             {
+                 auto [sx, sy] = point(3);
+                 f->SetUnit(q % 3, nullptr);
+                 int n = f->FindResource(sx, sy, q % 3, false, q % 2 ? 0 : 40,
+                                         TPathDirections(g_buffer.data(), 65536), end);
+                 digest.AddRoute(n, end, g_buffer.data());
+                 n = f->FindUngarrUnitPos(sx, sy, 1 + q % 3, 30, end);
+                 digest.Add(n);
+                 digest.Add(end[0]);
+                 digest.Add(end[1]);
+                 int ax = sx, ay = sy, bx = sy % 200, by = sx % 180;
+                 f->FindNearestFreeCells(ax, ay, bx, by, 1 + q % 2, 1 + q % 2);
+                 digest.Add(ax * 1000000 + ay * 10000 + bx * 100 + by);
+             }
+         }},
+    };
+    for (const TSearchCase& c : cases)
+    {
+        CRouteDigest digest;
+        c.run(digest);
+        EXPECT_EQ(digest.hash, c.expected) << c.name;
     }
 }
 } // namespace

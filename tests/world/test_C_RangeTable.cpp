@@ -1,5 +1,8 @@
 #include "engine/C_File.h"
+#include "engine/GlobalFunc.h"
 #include "world/C_RangeTable.h"
+#include "world/C_RangeTable_Baked.h"
+#include "world/C_RangeTable_Build.h"
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -223,4 +226,68 @@ TEST(RangeTable, FullMapTableRoundTrip)
                        read.entries[i].intensity != built.entries[i].intensity;
     EXPECT_EQ(differences, 0);
     std::remove(path.c_str());
+}
+
+// The tables baked at build time are the designed construction, entry for entry (tie order and
+// intensity included).
+TEST(RangeTable, BakedTablesEqualTheDesignedConstruction)
+{
+    auto same = [](const TBakedRange& baked, const CRangeTable& built, const std::string& name) {
+        ASSERT_EQ(baked.count, built.count) << name;
+        for (int i = 0; i < built.count; i++)
+        {
+            const TRangeEntry& a = BakedRangeEntries[baked.first + i];
+            const TRangeEntry& b = built.entries[i];
+            ASSERT_TRUE(a.dx == b.dx && a.dy == b.dy && a.distance == b.distance && a.intensity == b.intensity)
+                << name << " entry " << i;
+        }
+    };
+    for (int k = 0; k < RangeDiscCount; k++)
+    {
+        CRangeTable disc, edged;
+        disc.Build(0, k + 1, false, nullptr);
+        edged.Build(0, k + 1, true, nullptr);
+        same(BakedRangeDiscs[k], disc, "disc " + std::to_string(k));
+        same(BakedRangeDiscsWithEdge[k], edged, "edged disc " + std::to_string(k));
+    }
+    for (int k = 0; k < FalloffRangeCount; k++)
+    {
+        CRangeTable falloff;
+        falloff.BuildWithFalloff(k - 4, k + 2);
+        same(BakedFalloffRanges[k], falloff, "falloff " + std::to_string(k));
+    }
+    CRangeTable square;
+    square.BuildSquare(SquareRangeRadius);
+    same(BakedSquareRange, square, "square");
+
+    // The construction's own distance is the engine's.
+    for (int dx = -130; dx <= 130; dx++)
+        for (int dy = -130; dy <= 130; dy++)
+            ASSERT_EQ(RangeBuild::DistanceX10(dx, dy), DistanceX10(0, 0, dx, dy)) << dx << "," << dy;
+}
+
+// The exchange sort is not a stable sort: equal distances come out in the order its swaps leave.
+TEST(RangeTable, ExchangeSortKeepsItsTieOrder)
+{
+    struct TCase
+    {
+        std::vector<int> distances; // dx carries the original place
+        std::vector<int> order;     // original places after sorting
+    };
+    const TCase cases[] = {
+        {{5, 3, 3, 1}, {3, 2, 1, 0}},
+        {{2, 1, 1, 1}, {1, 2, 3, 0}},
+        {{1, 1, 1}, {0, 1, 2}},
+        {{3, 2, 1, 2, 3}, {2, 1, 3, 0, 4}},
+    };
+    for (const TCase& c : cases)
+    {
+        std::vector<TRangeEntry> entries;
+        for (size_t i = 0; i < c.distances.size(); i++)
+            entries.push_back(TRangeEntry{static_cast<int16_t>(i), 0, static_cast<int16_t>(c.distances[i]), 0, 0});
+        RangeBuild::SortByDistance(entries.data(), static_cast<int>(entries.size()));
+        std::vector<int> order;
+        for (const TRangeEntry& e : entries) order.push_back(e.dx);
+        EXPECT_EQ(order, c.order);
+    }
 }
