@@ -295,6 +295,11 @@ class CParticles
     void DrawMesh(C3DObject* mesh, int frame, float x, float y, float z, float rx, float ry, float scale,
                   float light);
     void MapSpriteToTerrain(CTexture* texture, float x, float z, float size, uint32_t colour, bool surface);
+    // The main pass gathers consecutive plain sprites of one texture into one draw.
+    void QueueSprite(CTexture* texture, float x, float y, float z, float size, float rotation, uint32_t colour);
+    void FlushSprites();
+    CTexture* batchTexture = nullptr;
+    int batchSprites = 0;
 };
 
 extern CParticles Particles;

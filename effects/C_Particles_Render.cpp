@@ -126,6 +126,45 @@ void CParticles::RenderSprite(CTexture* texture, float x, float y, float z, floa
     SetState("CParticles::RenderSprite/4", D3DRS_ZWRITEENABLE, 1);
 }
 
+void CParticles::QueueSprite(CTexture* texture, float x, float y, float z, float size, float rotation,
+                              uint32_t colour)
+{
+    const int room = TheVXBuffer.capacity / 6;
+    if (batchSprites > 0 && (texture != batchTexture || batchSprites >= room)) FlushSprites();
+    if (room <= 0) return;
+    if (batchSprites == 0)
+    {
+        batchTexture = texture;
+        TheVXBuffer.Begin3d(room * 6);
+    }
+    float view[3];
+    TheMap.MapToScreenAtHeight(x, z, y, view);
+    float cx[4], cy[4];
+    for (int k = 0; k < 4; k++)
+    {
+        const float a = (rotation + 225.0f + 90.0f * static_cast<float>(k)) * SpriteDegToRad;
+        cx[k] = view[0] + size * std::sin(a);
+        cy[k] = view[1] + size * std::cos(a);
+    }
+    static const float u[4] = {0, 1, 1, 0}, v[4] = {0, 0, 1, 1};
+    static const int tri[6] = {0, 1, 2, 0, 2, 3};
+    for (int k : tri) TheVXBuffer.Add3d(cx[k], cy[k], view[2], colour, u[k], v[k]);
+    batchSprites++;
+}
+
+void CParticles::FlushSprites()
+{
+    if (batchSprites == 0) return;
+    SetState("CParticles::RenderSprite/1", D3DRS_ALPHABLENDENABLE, 1);
+    SetState("CParticles::RenderSprite/2", D3DRS_ZWRITEENABLE, 0);
+    SetTexture("CParticles::RenderSprite", batchTexture);
+    TheVXBuffer.Show3d();
+    SetState("CParticles::RenderSprite/3", D3DRS_ALPHABLENDENABLE, 0);
+    SetState("CParticles::RenderSprite/4", D3DRS_ZWRITEENABLE, 1);
+    batchSprites = 0;
+    batchTexture = nullptr;
+}
+
 void CParticles::Render2DSprite(CTexture* texture, float x, float y, float size, float rotation, uint32_t colour)
 {
     SetState("CParticles::Render2DSprite/1", D3DRS_ALPHABLENDENABLE, 1);
@@ -350,6 +389,7 @@ void CParticles::Render()
             char line[96];
             std::snprintf(line, sizeof(line), "#DEBUG: CParticles::Render() %d,%d out of map", bx, bz);
             TheLog.Write(line);
+            FlushSprites();
             float view[3];
             TheMap.MapToScreenAtHeight(p.x, p.z, p.y, view);
             int screen[2] = {0, 0};
@@ -391,9 +431,14 @@ void CParticles::Render()
             if (p.type == PT_CHIMNEY_SMOKE) c = ChimneyRamp[static_cast<int>(p.frame)];
             if (p.type == PT_BLOOD_SPLASH) c = 0xFF0000;
             if (p.type == PT_EXPLOSION_SMOKE_A) c = 0xD0D0FF;
-            RenderSprite(texture, p.x, p.y, p.z, p.size, p.rotation, tint(c));
-            break;
+            QueueSprite(texture, p.x, p.y, p.z, p.size, p.rotation, tint(c));
+            continue; // drawn with its neighbours of the same texture
         }
+        default: break;
+        }
+        FlushSprites();
+        switch (p.type)
+        {
         case PT_SMASH_STONE:
         case PT_SMASH_WOOD:
         case PT_SMASH_TREE:
@@ -514,6 +559,7 @@ void CParticles::Render()
             break;
         }
     }
+    FlushSprites();
 }
 
 void CParticles::RenderPreWater()
