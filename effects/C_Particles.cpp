@@ -267,7 +267,7 @@ void CParticles::RemoveAtTile(int x, int z)
         const int index = static_cast<int>(activeList[n]);
         const TParticle& p = records[index];
         const bool keep = p.type == PT_WATER_FLASH || p.type == PT_RAIN_DROP || p.type == PT_SNOW_FLAKE ||
-                          IsEmitterType(p.type) || static_cast<int>(p.x) != x || static_cast<int>(p.z) != z;
+                          IsEmitterType(p.type) || SaturateToInt(p.x) != x || SaturateToInt(p.z) != z;
         if (!keep && FreeParticle(index, true)) continue; // the last record moved into this place
         n++;
     }
@@ -277,7 +277,7 @@ int CParticles::PlaySoundAt(int index, int first, int count, bool loop)
 {
     if (index < 0 || index >= capacity) return 0;
     const TParticle& p = records[index];
-    const int bx = static_cast<int>(p.x), bz = static_cast<int>(p.z);
+    const int bx = SaturateToInt(p.x), bz = SaturateToInt(p.z);
     CPlayer* local = LocalPlayerRecord();
     if (!local || !local->IsBlockVisible(bx, bz)) return 0;
     return TheVoiceBank.PlayAt(bx, bz, first, count, loop, 100, 0.0f);

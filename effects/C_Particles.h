@@ -72,6 +72,16 @@ enum TENUMPARTICLETYPE : uint32_t
 };
 
 constexpr int ParticleCapacity = 65536;
+
+// A float field as a whole number, truncated; saturated far outside any map and -1 for NaN, so
+// that values read from a save never overflow a conversion.
+inline int SaturateToInt(float v)
+{
+    if (!(v == v)) return -1;
+    if (v >= 1.0e9f) return 1000000000;
+    if (v <= -1.0e9f) return -1000000000;
+    return static_cast<int>(v);
+}
 constexpr int BodyPartCount = 12;
 constexpr int WaterFlashLevels = 10;
 constexpr int WaterFlashVariants = 4;

@@ -97,7 +97,7 @@ bool CParticles::IsVisibleToLocalPlayer(int index)
 {
     const TParticle& p = records[index];
     if (!p.hidden) return true;
-    return Players[LocalIndex()].IsBlockVisible(static_cast<int>(p.x), static_cast<int>(p.z));
+    return Players[LocalIndex()].IsBlockVisible(SaturateToInt(p.x), SaturateToInt(p.z));
 }
 
 // ---- Primitives ---------------------------------------------------------------------------------
@@ -214,6 +214,8 @@ void CParticles::MapSpriteToTerrain(CTexture* texture, float x, float z, float s
                                     {"CParticles::MapSpriteToSurface/1", "CParticles::MapSpriteToSurface/2",
                                      "CParticles::MapSpriteToSurface/3", "CParticles::MapSpriteToSurface/4"}};
     const char* const* tag = tags[surface ? 1 : 0];
+    // Sizes and points read from a save are checked: nothing is drawn for a value out of range.
+    if (!(size >= 0) || size > 256.0f || !(std::fabs(x) < 1e6f) || !(std::fabs(z) < 1e6f)) return;
     SetState(tag[0], D3DRS_ALPHABLENDENABLE, 1);
     SetState(tag[1], D3DRS_ZWRITEENABLE, 0);
     if (texture) texture->SetAsCurrent(0);
@@ -307,7 +309,7 @@ void CParticles::DrawMesh(C3DObject* mesh, int frame, float x, float y, float z,
 void CParticles::RenderShipWaveParticle(int index)
 {
     const TParticle& p = records[index];
-    const int bx = static_cast<int>(p.x), bz = static_cast<int>(p.z);
+    const int bx = SaturateToInt(p.x), bz = SaturateToInt(p.z);
     if (!TheMap.IsOnMap(bx, bz)) return;
     const int level = FogLevel(bx, bz);
     if (level <= 0) return;
@@ -383,7 +385,7 @@ void CParticles::Render()
         const int index = static_cast<int>(activeList[n]);
         const TParticle& p = records[index];
         if (p.type >= PT_MINIMAP_MARKER) continue;
-        const int bx = static_cast<int>(p.x), bz = static_cast<int>(p.z);
+        const int bx = SaturateToInt(p.x), bz = SaturateToInt(p.z);
         if (!TheMap.IsOnMap(bx, bz) || !(p.x >= 0) || !(p.z >= 0))
         {
             char line[96];
@@ -428,7 +430,7 @@ void CParticles::Render()
             if (p.type == PT_TRAIL_SMOKE) c = 0x102010;
             if (p.type == PT_IMPACT_SMOKE) c = 0x898989;
             if (p.type == PT_SMOKE || p.type == PT_EXPLOSION_SMOKE_B) c = 0x704D1A;
-            if (p.type == PT_CHIMNEY_SMOKE) c = ChimneyRamp[static_cast<int>(p.frame)];
+            if (p.type == PT_CHIMNEY_SMOKE) c = ChimneyRamp[SaturateToInt(p.frame)];
             if (p.type == PT_BLOOD_SPLASH) c = 0xFF0000;
             if (p.type == PT_EXPLOSION_SMOKE_A) c = 0xD0D0FF;
             QueueSprite(texture, p.x, p.y, p.z, p.size, p.rotation, tint(c));
@@ -496,7 +498,7 @@ void CParticles::Render()
             if (p.targetUnit) p.targetUnit->RenderSelectionCircle(p.targetUnit->owner == LocalIndex() ? 3 : 4);
             break;
         case PT_ORDER_MARK_BUILDING:
-            if (p.targetBuilding && static_cast<int>(p.frame) % 2 == 0)
+            if (p.targetBuilding && SaturateToInt(p.frame) % 2 == 0)
             {
                 CBuilding* b = p.targetBuilding;
                 b->RenderSelectionFrame(b->GetBuildingCast() == BuildingCastResource ? 2 : (b->owner == LocalIndex() ? 3 : 4));
@@ -504,7 +506,7 @@ void CParticles::Render()
             break;
         case PT_ORDER_MARK_GROUND:
             if (targetMarkMesh)
-                DrawMesh(targetMarkMesh, static_cast<int>(p.frame), p.x, TheMap.GetSurfaceHeight(p.x, p.z), p.z, 0,
+                DrawMesh(targetMarkMesh, SaturateToInt(p.frame), p.x, TheMap.GetSurfaceHeight(p.x, p.z), p.z, 0,
                          p.rotation, 1.0f, 1.0f);
             break;
         case PT_FLAME:
@@ -572,7 +574,7 @@ void CParticles::RenderPreWater()
         if (p.type >= PT_MINIMAP_MARKER) continue;
         if (p.type != PT_BLOOD_POOL && p.type != PT_EXPLOSION_MARK && p.type != PT_CORPSE && p.type != PT_RUIN)
             continue;
-        int bx = static_cast<int>(p.x), bz = static_cast<int>(p.z);
+        int bx = SaturateToInt(p.x), bz = SaturateToInt(p.z);
         if (!TheMap.IsOnMap(bx, bz) || !(p.x >= 0) || !(p.z >= 0))
         {
             char line[96];
@@ -657,7 +659,7 @@ void CParticles::RenderRainBlock(int x, int y, int templateNumber, int intensity
     if (index < 0 || index >= capacity) return;
     const TParticle& p = records[index];
     const float px = static_cast<float>(x) + p.x, pz = static_cast<float>(y) + p.z;
-    const int bx = static_cast<int>(px), bz = static_cast<int>(pz);
+    const int bx = SaturateToInt(px), bz = SaturateToInt(pz);
     if (!(px >= 0) || !(pz >= 0) || !TheMap.IsOnMap(bx, bz)) return;
     const int level = FogLevel(bx, bz);
     if (level < 100) return;
@@ -675,7 +677,7 @@ void CParticles::RenderSnowBlock(int x, int y, int templateNumber, int intensity
     if (index < 0 || index >= capacity) return;
     const TParticle& p = records[index];
     float px = static_cast<float>(x) + p.x, pz = static_cast<float>(y) + p.z;
-    const int bx = static_cast<int>(px), bz = static_cast<int>(pz);
+    const int bx = SaturateToInt(px), bz = SaturateToInt(pz);
     if (!(px >= 0) || !(pz >= 0) || !TheMap.IsOnMap(bx, bz)) return;
     const int level = FogLevel(bx, bz);
     if (level < 100) return;

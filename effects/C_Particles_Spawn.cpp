@@ -203,7 +203,7 @@ int CParticles::AddFlame(int hidden, float x, float y, float z, float size, floa
     const int index = NewRecord(*this, hidden, PT_FLAME, x, y, z);
     if (index < 0) return -1;
     TParticle& p = records[index];
-    const int whole = static_cast<int>(std::floor(size));
+    const int whole = SaturateToInt(std::floor(size));
     if (whole > 0)
         p.size = size - static_cast<float>(RandomInt(whole)) / (2.0f * size);
     else
@@ -490,7 +490,7 @@ int CParticles::AddCatapultStone(int hidden, CUnit* shooter, float x, float y, f
     p.ownerUnit = shooter;
     LaunchProjectile(index, x, y, z, tx, targetLift, tz, 25.0f, "#DEBUG: CParticles::AddCatapultStone()");
     // Warn the units it falls on.
-    const int bx = static_cast<int>(p.vecA[0]), bz = static_cast<int>(p.vecA[2]);
+    const int bx = SaturateToInt(p.vecA[0]), bz = SaturateToInt(p.vecA[2]);
     if (type != PT_CATAPULT_STONE_EXPLODING)
     {
         if (TheMap.IsOnMap(bx, bz) && TheMap.Block(bx, bz).unit) TheMap.Block(bx, bz).unit->DodgeProjectile(shooter, false);

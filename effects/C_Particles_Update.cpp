@@ -51,13 +51,13 @@ bool OnMap(float x, float z)
 
 bool IsWaterAt(float x, float z)
 {
-    const int bx = static_cast<int>(x), bz = static_cast<int>(z);
+    const int bx = SaturateToInt(x), bz = SaturateToInt(z);
     return TheMap.IsOnMap(bx, bz) && TheMap.Block(bx, bz).waterLevel > 0;
 }
 
 CUnit* UnitAt(float x, float z)
 {
-    const int bx = static_cast<int>(x), bz = static_cast<int>(z);
+    const int bx = SaturateToInt(x), bz = SaturateToInt(z);
     return TheMap.IsOnMap(bx, bz) ? TheMap.Block(bx, bz).unit : nullptr;
 }
 
@@ -478,15 +478,18 @@ bool CParticles::UpdateFountainWater(int index)
     TParticle& p = records[index];
     p.frame += 0.05f;
     p.rotation += 0.7f;
-    while (records[index].rotation > 1.0f)
+    int sprays = 0;
+    while (records[index].rotation > 1.0f && sprays++ < 4)
     {
         records[index].rotation -= 1.0f;
         const TParticle q = records[index];
         const float a = static_cast<float>(RandomInt(360)) * DegToRad;
         AddExplosionSmoke(q.hidden, q.x + std::sin(a) * 0.63f, q.y - 50.0f, q.z + std::cos(a) * 0.63f, 1.0f);
     }
+    if (records[index].rotation > 1.0f) records[index].rotation = 0; // a damaged value starts over
     records[index].size += 0.1f;
-    while (records[index].size > 1.0f)
+    sprays = 0;
+    while (records[index].size > 1.0f && sprays++ < 4)
     {
         records[index].size -= 1.0f;
         const TParticle q = records[index];
@@ -495,6 +498,7 @@ bool CParticles::UpdateFountainWater(int index)
         const float below = 50.0f - static_cast<float>(RandomInt(20));
         AddExplosionSmoke(q.hidden, q.x + std::sin(a) * r, q.y - below, q.z + std::cos(a) * r, 0.5f);
     }
+    if (records[index].size > 1.0f) records[index].size = 0;
     return true;
 }
 
@@ -565,7 +569,7 @@ bool CParticles::UpdateBomber(int index)
         {
             const TRangeEntry& e = table->entries[RandomInt(table->count)];
             const TParticle q = p;
-            const int bx = static_cast<int>(q.x) + e.dx, bz = static_cast<int>(q.z) + e.dy;
+            const int bx = SaturateToInt(q.x) + e.dx, bz = SaturateToInt(q.z) + e.dy;
             if (TheMap.IsOnMap(bx, bz))
             {
                 const float fx = static_cast<float>(bx) + static_cast<float>(RandomInt(50)) * 0.02f - 0.5f;
@@ -586,7 +590,7 @@ bool CParticles::UpdateBomberBomb(int index)
     const TParticle q = p;
     if (Config.ParticleDetail >= 1) AddFlame(q.hidden, q.x, q.y, q.z, 20.0f, 10.0f);
     if (Config.ParticleDetail == 2) AddTrailSmoke(q.hidden, q.x, q.y, q.z, 20.0f, true);
-    const int bx = static_cast<int>(q.x), bz = static_cast<int>(q.z);
+    const int bx = SaturateToInt(q.x), bz = SaturateToInt(q.z);
     CBuilding* building = TheMap.Block(bx, bz).building;
     if (building && building->ContainsPoint(q.x, q.y, q.z))
     {
@@ -629,13 +633,13 @@ bool CParticles::UpdateBomberBomb(int index)
 void CParticles::ReleaseUnitSight(int index)
 {
     const TParticle& p = records[index];
-    const int radius = static_cast<int>(p.size);
-    const int size = static_cast<int>(p.rotation);
+    const int radius = SaturateToInt(p.size);
+    const int size = SaturateToInt(p.rotation);
     if (radius < 1 || radius > RangeDiscCount) return;
     CRangeTable* tables = (size % 2 == 0) ? RangeDiscsWithEdge : RangeDiscs;
     CPlayer* local = LocalPlayerRecord();
     if (!tables || !local) return;
-    const int x = static_cast<int>(p.x), z = static_cast<int>(p.z);
+    const int x = SaturateToInt(p.x), z = SaturateToInt(p.z);
     local->AddUnitSight(x, z, &tables[radius - 1], -1);
     TheMap.UpdateShading(x - radius - 1, z - radius - 1, 2 * radius + 2, 2 * radius + 2);
 }
@@ -644,9 +648,9 @@ void CParticles::ReleaseBuildingSight(int index)
 {
     const TParticle& p = records[index];
     CPlayer* local = LocalPlayerRecord();
-    const int w = static_cast<int>(p.vecA[0]), h = static_cast<int>(p.vecA[2]);
+    const int w = SaturateToInt(p.vecA[0]), h = SaturateToInt(p.vecA[2]);
     if (!local || w < 1 || h < 1 || w > MapMaxSize || h > MapMaxSize) return;
-    const int x = static_cast<int>(p.x), z = static_cast<int>(p.z);
+    const int x = SaturateToInt(p.x), z = SaturateToInt(p.z);
     local->AddBuildingSight(x, z, x + w - 1, z + h - 1, -1);
     TheMap.UpdateShading(x - 1, z - 1, w + 2, h + 2);
 }
@@ -659,7 +663,7 @@ void CParticles::AreaHit(float x, float y, float z, int radius, CUnit* attacker)
     const CRangeTable* table = Disc(radius);
     if (!table) return;
     const int attack = AttackOf(attacker);
-    const int cx = static_cast<int>(x), cz = static_cast<int>(z);
+    const int cx = SaturateToInt(x), cz = SaturateToInt(z);
     for (int e = 1; e < table->count; e++)
     {
         const TRangeEntry& entry = table->entries[e];
@@ -690,7 +694,7 @@ void CParticles::AddBomberHit(float x, float y, float z, CUnit* attacker, int fl
     const CRangeTable* table = Disc(2);
     if (!table) return;
     const int attack = AttackOf(attacker);
-    const int cx = static_cast<int>(x), cz = static_cast<int>(z);
+    const int cx = SaturateToInt(x), cz = SaturateToInt(z);
     constexpr int MaxHit = 64;
     const void* hit[MaxHit];
     int hitCount = 0;
@@ -740,8 +744,8 @@ CBuilding* CParticles::CheckBuildingCollisionInLine(float fx, float fy, float fz
 {
     const int w = TheMap.width, h = TheMap.height;
     if (w <= 0 || h <= 0) return nullptr;
-    int sx = static_cast<int>(fx), sz = static_cast<int>(fz);
-    int ex = static_cast<int>(tx), ez = static_cast<int>(tz);
+    int sx = SaturateToInt(fx), sz = SaturateToInt(fz);
+    int ex = SaturateToInt(tx), ez = SaturateToInt(tz);
     if (ex < 0) ex = 0;
     if (ez < 0) ez = 0;
     if (ex >= w) ex = w - 1;

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -249,6 +250,35 @@ TEST_F(ParticlesRenderTest, CorpsesDrawWithClampedWeights)
     Particles[corpse].frame = 1600; // past its corpse time of 1600
     Particles.RenderPreWater();
     EXPECT_EQ(unit->draws, 2);
+}
+
+TEST_F(ParticlesRenderTest, DamagedFieldsDrawAndUpdateNothingWild)
+{
+    const uint32_t types[] = {PT_TRAIL_SMOKE, PT_WATER_RING, PT_SHIP_WAVE,  PT_CHIMNEY_SMOKE, PT_BLOOD_POOL, PT_ARROW,
+                              PT_SMOKE_EMITTER, PT_WATER_FLASH, PT_CORPSE, PT_RUIN, PT_FLAME, PT_EXPLOSION_MARK,
+                              PT_RAIN_DROP, PT_FLOATING_NUMBER, PT_BODY_PART, PT_BOMBER, PT_BOMBER_BOMB,
+                              PT_HEAL_GLOW, PT_FOUNTAIN_WATER, PT_UNIT_SIGHT, PT_BUILDING_SIGHT, PT_MINIMAP_MARKER};
+    const float wild[] = {1e30f, -1e30f, NAN, INFINITY};
+    TheVXBuffer.capture = true;
+    for (uint32_t type : types)
+        for (float value : wild)
+        {
+            Particles.Reset();
+            const int index = Particles.Alloc(1);
+            ASSERT_GE(index, 0);
+            TParticle& p = Particles[index];
+            p.type = type;
+            p.x = p.z = value;
+            p.y = p.size = p.frame = p.rotation = p.spin = p.rate = p.scale = p.heading = value;
+            for (int k = 0; k < 3; k++) p.vecA[k] = p.vecB[k] = value;
+            Particles.Render();
+            Particles.RenderPreWater();
+            Particles.RenderMinimapMarkers();
+            Particles.MapSpriteToGround(nullptr, value, value, value, 0);
+            Particles.Update(2);
+            Particles.RemoveAtTile(0, 0);
+            EXPECT_GE(Particles.activeCount, TemplateCount) << type;
+        }
 }
 
 // ---- With a device ------------------------------------------------------------------------------
