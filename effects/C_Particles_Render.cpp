@@ -95,6 +95,7 @@ int ArrowShadowNumber(float heading)
 
 bool CParticles::IsVisibleToLocalPlayer(int index)
 {
+    if (!IsLive(index)) return false;
     const TParticle& p = records[index];
     if (!p.hidden) return true;
     return Players[LocalIndex()].IsBlockVisible(SaturateToInt(p.x), SaturateToInt(p.z));
@@ -308,6 +309,7 @@ void CParticles::DrawMesh(C3DObject* mesh, int frame, float x, float y, float z,
 
 void CParticles::RenderShipWaveParticle(int index)
 {
+    if (!IsLive(index)) return;
     const TParticle& p = records[index];
     const int bx = SaturateToInt(p.x), bz = SaturateToInt(p.z);
     if (!TheMap.IsOnMap(bx, bz)) return;
@@ -342,7 +344,7 @@ void CParticles::RenderShipWaveParticle(int index)
 void CParticles::RenderFountainWater(int index)
 {
     C3DObject* mesh = fountainWaterMesh;
-    if (!mesh || mesh->faceCount == 0) return;
+    if (!mesh || mesh->faceCount == 0 || !IsLive(index)) return;
     const TParticle& p = records[index];
     mesh->currentSlot = 0;
     SetState("CParticles::RenderFountainWater/1", D3DRS_ZWRITEENABLE, 0);
