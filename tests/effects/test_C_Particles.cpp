@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -563,6 +564,70 @@ TEST_F(ParticlesTest, ProjectilesHitOrLandByTheRules)
         for (int i = 0; i < 32; i++)
             for (int j = 0; j < 32; j++) TheMap.Block(i, j).unit = nullptr, TheMap.Block(i, j).building = nullptr;
     }
+}
+
+TEST_F(ParticlesTest, BuildingsInTheWayTakeTheProjectilesKind)
+{
+    // The stand-in building takes harm from kinds 4, 8 and 9 only.
+    const struct
+    {
+        int type;
+        bool harmed;
+        bool fliesOn; // a harmless hit lets it go on (arrows drop instead)
+    } cases[] = {{PT_ARROW, false, false},    {PT_FIRE_ARROW, false, false}, {PT_CATAPULT_STONE, true, false},
+                 {PT_CANNONBALL, true, false}, {PT_LASER, true, false},      {PT_FIREBALL, false, true}};
+    for (const auto& c : cases)
+    {
+        Particles.Reset();
+        TestUnit shooter(2, 10, 0, 1, 400);
+        TestBuilding wall(9, 10, 1, 1, 1);
+        wall.Place();
+        int index;
+        switch (c.type)
+        {
+        case PT_CATAPULT_STONE: index = Particles.AddCatapultStone(0, &shooter, 2.5f, 8, 10.5f, 10.9f, 3, 10.5f, c.type); break; // a low arc
+        case PT_CANNONBALL: index = Particles.AddCannonball(0, &shooter, nullptr, 2.5f, 20, 10.5f, 16.5f, 3, 10.5f); break;
+        case PT_LASER: index = Particles.AddLaser(0, &shooter, nullptr, 2.5f, 20, 10.5f, 16.5f, 3, 10.5f); break;
+        case PT_FIREBALL: index = Particles.AddFireBall(0, &shooter, nullptr, 2.5f, 20, 10.5f, 16.5f, 3, 10.5f, 1); break;
+        default: index = Particles.AddArrow(0, &shooter, nullptr, 2.5f, 20, 10.5f, 16.5f, 3, 10.5f, c.type); break;
+        }
+        ASSERT_GE(index, 0);
+        float furthest = 0;
+        for (int step = 0; step < 60 && Particles.IsLive(index) && Particles[index].type == static_cast<uint32_t>(c.type);
+             step++)
+        {
+            Particles.Update(1);
+            if (Particles.IsLive(index)) furthest = std::max(furthest, Particles[index].x);
+        }
+        EXPECT_EQ(wall.health < 100.0f, c.harmed) << c.type;
+        EXPECT_EQ(furthest > 10.5f, c.fliesOn) << c.type;
+        TheMap.Block(9, 10).building = nullptr;
+    }
+}
+
+TEST_F(ParticlesTest, AFreedRecordsPlaceIsVisitedAgainInTheSamePass)
+{
+    const int idle = Particles.AddIdleParticle(0, 4, 0, 4, nullptr);
+    const int smoke = Particles.AddSmoke(0, 4, 0, 4, 1, 2);
+    Particles[smoke].frame = 0;
+    const uint32_t place = Particles[idle].position;
+    Particles.Update(1);
+    EXPECT_FALSE(Particles.IsLive(idle));
+    EXPECT_EQ(Particles[smoke].position, place);
+    EXPECT_FLOAT_EQ(Particles[smoke].frame, 0.1f); // updated once, from the freed place
+}
+
+TEST_F(ParticlesTest, FreeingARuinDeletesItsBuildingAndClearsMarkers)
+{
+    const int buildings = GlobalFunc::GetBuildingReferences();
+    auto* building = new TestBuilding(6, 6, -1, 2, 2);
+    const int ruin = Particles.AddRuin(0, building);
+    const int marker = Particles.AddOrderMarker(nullptr, building, 0, 0, 0);
+    EXPECT_FALSE(Particles.FreeParticle(ruin, true));
+    EXPECT_EQ(GlobalFunc::GetBuildingReferences(), buildings + 1);
+    ASSERT_TRUE(Particles.FreeParticle(ruin, false));
+    EXPECT_EQ(GlobalFunc::GetBuildingReferences(), buildings);
+    EXPECT_EQ(Particles[marker].targetBuilding, nullptr);
 }
 
 TEST_F(ParticlesTest, ProjectilesWithoutShooterEnd)
