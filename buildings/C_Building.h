@@ -4,6 +4,7 @@
 #include <cstdint>
 
 class CSaveGame;
+class CUnit;
 
 class CBuilding
 {
@@ -40,4 +41,17 @@ class CBuilding
     float health;        // percent
     float buildProgress; // percent; exactly 100.0 = complete
     int32_t owner;       // -1 = none
+
+    // ---- Stand-in members the particles call (buildings/C_Building_ParticleStandIn.cpp) ----
+    // Applies a hit; false when it changes nothing (destroyed already, or the kind does no harm).
+    bool Hit(CUnit* attacker, int damage, int kind, int value);
+    virtual float GetDamageFactor(int kind); // kinds 4, 8, 9: 1.0; others 0.0
+    // Debris of a smash: stones and woods.
+    virtual void GetDebrisPair(int* stones, int* woods);
+    // The footprint box up to the given height above the terrain.
+    bool ContainsPoint(float px, float py, float pz);
+    bool IntersectSegment(const float* from, const float* to, float* out);
+    virtual void Render(float sink) { (void)sink; }
+    void RenderSelectionFrame(int code) { (void)code; }
+    // ---- end of stand-in members ----
 };

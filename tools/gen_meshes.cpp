@@ -1,5 +1,5 @@
 // Writes the kit's first meshes in the ".qjx" format with their textures: a warrior-like figure
-// with a stand and a walk animation and a hit box, a house-like building and the target mark.
+// with a stand and a walk animation and a hit box, a house-like building, and the particle meshes.
 #include "engine/C_3DObject.h"
 #include "engine/C_TGA.h"
 #include "tools/tool_common.h"
@@ -244,23 +244,144 @@ void MakeHouse()
             t.SetPixel(x, y, 0xC000C0);
     SaveTexture(t, "Objects/Buildings/House/finished.tga");
 }
-// The order marker on the ground: a flat ring facing up (the particle system scales it by 2).
+// The order marker on the ground: a flat ring facing up (the particle system scales it by 2). Its
+// frames narrow the ring; the frame count is the marker's life.
 void MakeTargetMark()
 {
     TMeshFile mesh;
+    const int segments = 24, frames = 20;
+    for (int f = 0; f < frames; ++f)
+    {
+        TBuilder b;
+        b.buildFaces = f == 0;
+        const float inner = 10.0f + 3.0f * (float)f / (float)frames;
+        for (int i = 0; i < segments; ++i)
+        {
+            float a0 = 2.0f * 3.14159265f * (float)i / segments, a1 = 2.0f * 3.14159265f * (float)(i + 1) / segments;
+            TVec p0 = {inner * std::cos(a0), 0.5f, inner * std::sin(a0)}, p1 = {14 * std::cos(a0), 0.5f, 14 * std::sin(a0)};
+            TVec p2 = {14 * std::cos(a1), 0.5f, 14 * std::sin(a1)}, p3 = {inner * std::cos(a1), 0.5f, inner * std::sin(a1)};
+            float u0 = (float)i / segments, u1 = (float)(i + 1) / segments;
+            b.Quad(p0, p1, p2, p3, {0, 1, 0}, u0, 0, u1, 1);
+        }
+        if (f == 0)
+        {
+            mesh.vertices = b.vertices;
+            mesh.faces = b.faces;
+        }
+        mesh.frames.push_back(b.vertices);
+    }
+    SaveMesh(mesh, "Particles/targetmark.qjx");
+    CTGA t;
+    t.Create(32, 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 32; ++x)
+            t.SetPixel(x, y, (x / 4) % 2 ? 0x30E030 : 0xA0FFA0);
+    SaveTexture(t, "Particles/targetmark.tga");
+}
+
+// ---- Particle meshes -----------------------------------------------------------------------------
+
+TVec Same(TVec p) { return p; }
+
+// One box mesh (or several boxes) with one texture square.
+void SaveBoxes(const std::string& name, const std::vector<std::pair<TVec, TVec>>& boxes, const float* uv)
+{
+    TMeshFile mesh;
     TBuilder b;
-    const int segments = 24;
+    for (const auto& box : boxes)
+        b.Box(box.first, box.second, Same, uv[0], uv[1], uv[2], uv[3]);
+    mesh.vertices = b.vertices;
+    mesh.faces = b.faces;
+    SaveMesh(mesh, name);
+}
+
+// A texture of four squares in the given colours, a darker border on each.
+void SaveSquares(const std::string& name, const uint32_t* colours)
+{
+    CTGA t;
+    t.Create(32, 32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+        {
+            uint32_t c = colours[(y / 16) * 2 + x / 16];
+            if (x % 16 == 0 || y % 16 == 0 || x % 16 == 15 || y % 16 == 15)
+                c = (c >> 1) & 0x7F7F7F;
+            t.SetPixel(x, y, c);
+        }
+    SaveTexture(t, name);
+}
+
+void MakeParticleMeshes()
+{
+    const float q[4][4] = {{0, 0, 0.5f, 0.5f}, {0.5f, 0, 1, 0.5f}, {0, 0.5f, 0.5f, 1}, {0.5f, 0.5f, 1, 1}};
+    // Catapult stones: grey, burning, exploding.
+    SaveBoxes("Particles/catapultstone-normal.qjx", {{{-3, -3, -3}, {3, 3, 3}}}, q[0]);
+    SaveBoxes("Particles/catapultstone-fire.qjx", {{{-3, -3, -3}, {3, 3, 3}}, {{-2, 3, -2}, {2, 6, 2}}}, q[1]);
+    SaveBoxes("Particles/catapultstone-exploding.qjx", {{{-3, -3, -3}, {3, 3, 3}}, {{-1, -5, -1}, {1, 5, 1}}}, q[2]);
+    const uint32_t stone[4] = {0x808080, 0xE06010, 0x402020, 0xC0C0C0};
+    SaveSquares("Particles/catapultstone.tga", stone);
+    SaveBoxes("Particles/cannonball.qjx", {{{-2, -2, -2}, {2, 2, 2}}}, q[0]);
+    // The arrow lies along +z: shaft, head and feathers.
+    SaveBoxes("Particles/arrow.qjx",
+              {{{-0.4f, -0.4f, -8}, {0.4f, 0.4f, 6}}, {{-1, -0.5f, 6}, {1, 0.5f, 9}}, {{-1.2f, -0.2f, -8}, {1.2f, 0.2f, -5}}},
+              q[0]);
+    const uint32_t arrow[4] = {0x8B5A2B, 0xC0C0C0, 0xFFFFFF, 0x8B5A2B};
+    SaveSquares("Particles/arrow.tga", arrow);
+    // Debris: stone, wood, tree.
+    SaveBoxes("Particles/smash-stone.qjx", {{{-1.5f, -1, -1}, {1.5f, 1, 1.2f}}}, q[0]);
+    SaveBoxes("Particles/smash-wood.qjx", {{{-0.5f, -0.5f, -3}, {0.5f, 0.5f, 3}}}, q[1]);
+    SaveBoxes("Particles/smash-tree.qjx", {{{-0.4f, -2, -0.4f}, {0.4f, 2, 0.4f}}, {{-2, 2, -2}, {2, 4, 2}}}, q[2]);
+    const uint32_t smash[4] = {0x909090, 0x9A6B3C, 0x2E8B2E, 0x5A3A1A};
+    SaveSquares("Particles/smash.tga", smash);
+    // Splash of a shot in water: a column and a crown.
+    SaveBoxes("Particles/shothitwater.qjx",
+              {{{-0.6f, 0, -0.6f}, {0.6f, 10, 0.6f}}, {{-2, 0, -0.3f}, {2, 3, 0.3f}}, {{-0.3f, 0, -2}, {0.3f, 3, 2}}}, q[0]);
+    const uint32_t water[4] = {0xB0E0FF, 0xFFFFFF, 0x80C0F0, 0xB0E0FF};
+    SaveSquares("Particles/shothitwater.tga", water);
+    SaveBoxes("Particles/raindrip.qjx", {{{-0.15f, 0, -0.15f}, {0.15f, 6, 0.15f}}}, q[0]);
+    const uint32_t rain[4] = {0xA0C8FF, 0xA0C8FF, 0xA0C8FF, 0xA0C8FF};
+    SaveSquares("Particles/raindrip.tga", rain);
+    SaveBoxes("Particles/magiccast.qjx", {{{-4, 0, -0.5f}, {4, 1, 0.5f}}, {{-0.5f, 0, -4}, {0.5f, 1, 4}}}, q[0]);
+    // Body parts and weapons: flesh, cloth, horse and metal squares.
+    const char* parts[12] = {"head", "arm",      "leg",   "torso",       "meatscrap",    "horsehead",
+                             "horseleg", "horsebody", "sword", "shield-wood", "shield-steel", "axe"};
+    const std::vector<std::pair<TVec, TVec>> shapes[12] = {
+        {{{-1.5f, -1.5f, -1.5f}, {1.5f, 1.5f, 1.5f}}}, {{{-0.6f, -3, -0.6f}, {0.6f, 3, 0.6f}}},
+        {{{-0.8f, -4, -0.8f}, {0.8f, 4, 0.8f}}},       {{{-2, -3, -1.2f}, {2, 3, 1.2f}}},
+        {{{-1, -0.5f, -1}, {1, 0.5f, 1}}},             {{{-1.5f, -1.5f, -3}, {1.5f, 1.5f, 3}}},
+        {{{-0.8f, -5, -0.8f}, {0.8f, 5, 0.8f}}},       {{{-3, -3, -6}, {3, 3, 6}}},
+        {{{-0.3f, -0.2f, -6}, {0.3f, 0.2f, 6}}},       {{{-3, -3, -0.4f}, {3, 3, 0.4f}}},
+        {{{-3, -3, -0.4f}, {3, 3, 0.4f}}},             {{{-0.3f, -0.3f, -5}, {0.3f, 0.3f, 5}}, {{-0.3f, -2, 3}, {0.3f, 2, 5}}}};
+    const int square[12] = {0, 0, 0, 1, 0, 2, 2, 2, 3, 1, 3, 3};
+    for (int i = 0; i < 12; ++i)
+        SaveBoxes(std::string("Particles/BodyParts/") + parts[i] + ".qjx", shapes[i], q[square[i]]);
+    const uint32_t body[4] = {0xD09070, 0x8B5A2B, 0x6B4226, 0xB0B0C0};
+    SaveSquares("Particles/BodyParts/texture.tga", body);
+    // Fountain water: a flat disc whose texture repeats twice and scrolls.
+    TMeshFile mesh;
+    TBuilder b;
+    const int segments = 16;
     for (int i = 0; i < segments; ++i)
     {
         float a0 = 2.0f * 3.14159265f * (float)i / segments, a1 = 2.0f * 3.14159265f * (float)(i + 1) / segments;
-        TVec p0 = {10 * std::cos(a0), 0.5f, 10 * std::sin(a0)}, p1 = {14 * std::cos(a0), 0.5f, 14 * std::sin(a0)};
-        TVec p2 = {14 * std::cos(a1), 0.5f, 14 * std::sin(a1)}, p3 = {10 * std::cos(a1), 0.5f, 10 * std::sin(a1)};
-        float u0 = (float)i / segments, u1 = (float)(i + 1) / segments;
-        b.Quad(p0, p1, p2, p3, {0, 1, 0}, u0, 0, u1, 1);
+        TVec c = {0, 8, 0}, p1 = {20 * std::cos(a0), 8, 20 * std::sin(a0)}, p2 = {20 * std::cos(a1), 8, 20 * std::sin(a1)};
+        b.Quad(c, p1, p2, c, {0, 1, 0}, 0, 0, 2, 2);
     }
     mesh.vertices = b.vertices;
     mesh.faces = b.faces;
-    SaveMesh(mesh, "Particles/targetmark.qjx");
+    SaveMesh(mesh, "Objects/Buildings/Decoration/fountain-1-water.qjx");
+    for (int k = 0; k < 2; ++k)
+    {
+        CTGA t;
+        t.Create(32, 32);
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x)
+            {
+                const bool ripple = ((y + (k ? 8 : 0) + (int)(3 * std::sin(x * 0.4f))) % 16) < 3;
+                t.SetPixel(x, y, ripple ? 0xD0F0FF : (k ? 0x3070C0 : 0x2060B0));
+            }
+        SaveTexture(t, std::string("Objects/Buildings/Decoration/fountain-water-") + (k ? "2" : "1") + ".tga");
+    }
 }
 } // namespace
 
@@ -275,5 +396,6 @@ int main(int argc, char** argv)
     MakeWarrior();
     MakeHouse();
     MakeTargetMark();
+    MakeParticleMeshes();
     return Ok ? 0 : 1;
 }

@@ -40,4 +40,17 @@ class CUnit
     int32_t shownDirection;
     uint8_t moving;
     float speed; // blocks per movement sub-step
+
+    // ---- Stand-in members the particles call (units/C_Unit_ParticleStandIn.cpp) ----
+    // Applies an attack hit (kinds: 2 arrow, 3 fire arrow, 4 stone or bomb, 7 flame, 8 splash, 9 cannon).
+    void Hit(CUnit* attacker, int damage, int kind, int value);
+    virtual int GetAttack(int* base, int* bonus); // base 5
+    // A unit warned of a falling stone may step aside; base does nothing.
+    virtual void DodgeProjectile(CUnit* shooter, bool wide);
+    // Off the blocks and out of sight, keeping its position and placed flag.
+    void DetachFromMap();
+    // Draws the dead unit for its corpse (two weights 0..1, light 0..255); base does nothing.
+    virtual void RenderCorpse(float fresh, float fade, int light);
+    void RenderSelectionCircle(int style);
+    // ---- end of stand-in members ----
 };

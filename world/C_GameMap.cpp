@@ -1,6 +1,7 @@
 #include "world/C_GameMap.h"
 
 #include "buildings/C_Building.h"
+#include "effects/C_Particles.h"
 #include "engine/C_Config.h"
 #include "engine/C_Cursors.h"
 #include "engine/C_File.h"
@@ -118,6 +119,7 @@ void CGameMap::New(int newWidth, int newHeight, int texture, int newTheme)
     TheLog.Write("New map");
     Free();
     TheCursors.Set(1);
+    Particles.Reset();
 
     if (newTheme != -1)
     {

@@ -1,6 +1,7 @@
 #include "world/C_MapFile.h"
 
 #include "engine/C_Startup.h"
+#include "effects/C_Particles.h"
 
 #include "buildings/C_Building.h"
 #include "engine/C_Config.h"
@@ -648,7 +649,8 @@ bool ReadMapFile(CGameMap& map, CMemoryBlock& stream, bool editor, const char** 
     map.width = m.width;
     map.height = m.height;
     ApplySlots(map, m, editor);
-    // 3: theme.
+    // 3: particles, theme.
+    Particles.Reset();
     map.LoadTheme(CGameMap::ThemeFileName(static_cast<int>(m.theme)));
     map.theme = static_cast<int32_t>(m.theme);
     map.InitMinimap();

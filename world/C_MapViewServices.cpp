@@ -3,6 +3,7 @@
 #include "world/C_MapView.h"
 
 #include "buildings/C_Building.h"
+#include "effects/C_Particles.h"
 #include "engine/C_Config.h"
 #include "engine/C_D3D8Game.h"
 #include "engine/C_VXBuffer.h"
@@ -133,10 +134,22 @@ const char* CMapViewServices::UnitName(CUnit*)
     return "";
 }
 
-void CMapViewServices::RenderPreWater() {}
-void CMapViewServices::RenderWaterFlashBlock(int, int, int, int) {}
-void CMapViewServices::RenderRainBlock(int, int, int, int) {}
-void CMapViewServices::RenderSnowBlock(int, int, int, int) {}
+void CMapViewServices::RenderPreWater()
+{
+    Particles.RenderPreWater();
+}
+void CMapViewServices::RenderWaterFlashBlock(int x, int y, int strength, int variation)
+{
+    Particles.RenderWaterFlashBlock(x, y, strength, variation);
+}
+void CMapViewServices::RenderRainBlock(int x, int y, int variation, int value)
+{
+    Particles.RenderRainBlock(x, y, variation, value);
+}
+void CMapViewServices::RenderSnowBlock(int x, int y, int variation, int value)
+{
+    Particles.RenderSnowBlock(x, y, variation, value);
+}
 
 void CMapViewServices::UpdateHoverAction(CUnit*, CUnit*, CBuilding*, CBuilding*, CBuilding*, int, int, int) {}
 void CMapViewServices::RenderSelection() {}
@@ -220,7 +233,7 @@ int CMapViewServices::PathFinderFailedCount()
 }
 int CMapViewServices::ParticleCount()
 {
-    return 0;
+    return Particles.ParticleCount();
 }
 
 int CMapViewServices::PlayerColourScheme(int player)

@@ -1,6 +1,7 @@
 #include "world/C_PlayerServices.h"
 
 #include "buildings/C_Building.h"
+#include "effects/C_Particles.h"
 #include "units/C_Unit.h"
 #include "world/C_GameMap.h"
 #include "world/C_Player.h"
@@ -126,5 +127,8 @@ CUnit* CPlayerServices::GetFirstSelectedUnit()
 }
 void CPlayerServices::ClearSelection() {}
 void CPlayerServices::SelectUnit(CUnit*) {}
-void CPlayerServices::AddMinimapMarker(int, int, uint32_t) {}
+void CPlayerServices::AddMinimapMarker(int x, int y, uint32_t colour)
+{
+    Particles.AddMinimapMarker(x, y, colour);
+}
 void CPlayerServices::SendNetworkMessage(const TNetMessage&) {}

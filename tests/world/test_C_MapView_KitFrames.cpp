@@ -5,6 +5,7 @@
 #include "world/C_MapView.h"
 
 #include "buildings/C_Building.h"
+#include "effects/C_Particles.h"
 #include "engine/C_Config.h"
 #include "engine/C_D3D8Game.h"
 #include "engine/C_File.h"
@@ -170,6 +171,9 @@ class KitFrames : public ::testing::Test
         if (!KitBuilt() || !OpenDrawingDevice(FrameW, FrameH)) return;
         deviceOpen = true;
         MountDataFile(KitDir.c_str(), 0);
+        // The particle pool as the device start-up makes it: rain and water flashes draw from it.
+        Particles.InitPool(ParticleCapacity);
+        Particles.LoadResources();
         SeedRandom(9); // the blocks' variations
         LoadMapFile(TheMap, KitMap, false);
         loaded = TheMap.width == 48 && TheMap.theme == MAPTHEME_SWAMP && TheMap.terrainTextures &&
@@ -180,6 +184,7 @@ class KitFrames : public ::testing::Test
     {
         if (!deviceOpen) return;
         TheMap.Free();
+        Particles.Shutdown();
         TheMap.theme = -1;
         MapObjectFields->ForgetAll();
         CloseDrawingDevice();
