@@ -418,9 +418,21 @@ int CPlayer::RemoveUnit(CUnit* unit)
         for (slot = 0; unitList[slot] != unit; slot++)
         {
         }
-    unitList[slot] = unitList[--unitCount];
+    // A walk in progress (the world update's, else the scheduler's) keeps its visited entries in
+    // front of its cursor: a gap behind the cursor is filled from the cursor's last visited entry,
+    // so the unit moved from the end is still ahead of the walk.
+    int32_t* cursor = updateCursor >= 0 ? &updateCursor : (firstPassCursor > 0 ? &firstPassCursor : &secondPassCursor);
+    const int last = --unitCount;
+    if (slot < *cursor && *cursor > 0)
+    {
+        const int visited = --*cursor;
+        unitList[slot] = unitList[visited];
+        unitList[slot]->listIndex = slot;
+        slot = visited;
+    }
+    unitList[slot] = unitList[last];
     unitList[slot]->listIndex = slot;
-    unitList[unitCount] = nullptr;
+    unitList[last] = nullptr;
     return unitCount;
 }
 

@@ -1,6 +1,7 @@
 #include "world/C_PlayerServices.h"
 
 #include "buildings/C_Building.h"
+#include "ui/C_Selection.h"
 #include "units/C_Unit.h"
 #include "world/C_GameMap.h"
 #include "world/C_Player.h"
@@ -21,58 +22,22 @@ bool CastIn(int cast, std::initializer_list<int> casts)
 
 CPlayerServices* PlayerServices = &DefaultServices;
 
-bool CPlayerServices::PerformAction(CUnit*, int)
+// The unit entries answer through the unit itself.
+bool CPlayerServices::PerformAction(CUnit* unit, int pass) { return unit->PerformAction(pass); }
+bool CPlayerServices::IsMilitary(CUnit* unit) { return unit->IsMilitary(); }
+bool CPlayerServices::CanStarve(CUnit* unit) { return unit->CanStarve(); }
+void CPlayerServices::Starve(CUnit* unit, int amount) { unit->Starve(amount); }
+void CPlayerServices::SetOnMap(CUnit* unit, bool on) { unit->SetOnMap(on); }
+void CPlayerServices::Kill(CUnit* unit) { unit->Kill(); }
+void CPlayerServices::Stop(CUnit* unit) { unit->Stop(); }
+void CPlayerServices::ApplyHit(CUnit* attacker, CUnit* target, int damage, int kind, int retaliate)
 {
-    return false;
+    target->ApplyHit(attacker, damage, kind, static_cast<uint8_t>(retaliate));
 }
-
-bool CPlayerServices::IsMilitary(CUnit* unit)
-{
-    return CastIn(unit->GetUnitCast(), {2, 3, 4, 6, 8, 9, 10, 11, 13, 20, 21, 22, 30, 31, 32, 35});
-}
-
-bool CPlayerServices::CanStarve(CUnit* unit)
-{
-    return CastIn(unit->GetUnitCast(), {2, 3, 5, 6, 9, 10, 12, 13, 20});
-}
-
-void CPlayerServices::Starve(CUnit* unit, int amount)
-{
-    unit->starving += static_cast<float>(amount) * 0.1f;
-    if (unit->starving < 0.0f) unit->starving = 0.0f;
-    if (unit->starving > 100.0f) unit->starving = 100.0f;
-    if (!unit->IsAlive()) Kill(unit);
-}
-
-// The unit enters (or leaves) the blocks of its footprint.
-void CPlayerServices::SetOnMap(CUnit* unit, bool on)
-{
-    unit->placed = on ? 1 : 0;
-    const int s = unit->GetSize();
-    for (int i = 0; i < s; ++i)
-        for (int j = 0; j < s; ++j)
-            if (TheMap.IsOnMap(unit->blockX + i, unit->blockY + j))
-                TheMap.Block(unit->blockX + i, unit->blockY + j).unit = on ? unit : nullptr;
-}
-void CPlayerServices::Kill(CUnit* unit)
-{
-    unit->energy = 0.0f;
-}
-void CPlayerServices::Stop(CUnit*) {}
-void CPlayerServices::ApplyHit(CUnit*, CUnit*, int, int, int) {}
-int CPlayerServices::GetUnitScriptId(CUnit*)
-{
-    return 0;
-}
-bool CPlayerServices::IsVisible(CUnit*)
-{
-    return true;
-}
-int CPlayerServices::GetCommand(CUnit*)
-{
-    return 0;
-}
-void CPlayerServices::UnitSightsEnemy(CUnit*, CUnit*) {}
+int CPlayerServices::GetUnitScriptId(CUnit* unit) { return unit->scriptId; }
+bool CPlayerServices::IsVisible(CUnit* unit) { return unit->placed != 0; }
+int CPlayerServices::GetCommand(CUnit* unit) { return unit->command; }
+void CPlayerServices::UnitSightsEnemy(CUnit* unit, CUnit* enemy) { unit->onEnemySighted(enemy); }
 
 bool CPlayerServices::IsProducer(CBuilding* building)
 {
@@ -117,11 +82,8 @@ int CPlayerServices::GetTowerUnits(CBuilding*, CUnit**, int)
     return 0;
 }
 void CPlayerServices::BuildingSightsEnemy(CBuilding*, CUnit*) {}
-CUnit* CPlayerServices::GetFirstSelectedUnit()
-{
-    return nullptr;
-}
-void CPlayerServices::ClearSelection() {}
-void CPlayerServices::SelectUnit(CUnit*) {}
+CUnit* CPlayerServices::GetFirstSelectedUnit() { return Selection.FirstUnit(); }
+void CPlayerServices::ClearSelection() { Selection.Clear(); }
+void CPlayerServices::SelectUnit(CUnit* unit) { Selection.AddUnit(unit, 0); }
 void CPlayerServices::AddMinimapMarker(int, int, uint32_t) {}
 void CPlayerServices::SendNetworkMessage(const TNetMessage&) {}
