@@ -3,15 +3,20 @@
 
 #include <cstdint>
 
+struct TNetMessage;
+
 class CNetwork
 {
   public:
     // socket: the notifying socket; event: the event in the low word, the error in the high word.
     void OnSocketEvent(uintptr_t socket, uint32_t event);
+    // Sends a game message to the other machines (counted until network play lands).
+    void Send(const TNetMessage& message);
 
     uintptr_t lastSocket = 0;
     uint32_t lastEvent = 0;
     int eventCount = 0;
+    int sentCount = 0;
 };
 
 extern CNetwork Network;

@@ -1,6 +1,7 @@
 #include "world/C_PlayerServices.h"
 
 #include "buildings/C_Building.h"
+#include "net/C_Network.h"
 #include "ui/C_Selection.h"
 #include "units/C_Unit.h"
 #include "world/C_GameMap.h"
@@ -86,4 +87,4 @@ CUnit* CPlayerServices::GetFirstSelectedUnit() { return Selection.FirstUnit(); }
 void CPlayerServices::ClearSelection() { Selection.Clear(); }
 void CPlayerServices::SelectUnit(CUnit* unit) { Selection.AddUnit(unit, 0); }
 void CPlayerServices::AddMinimapMarker(int, int, uint32_t) {}
-void CPlayerServices::SendNetworkMessage(const TNetMessage&) {}
+void CPlayerServices::SendNetworkMessage(const TNetMessage& message) { Network.Send(message); }
