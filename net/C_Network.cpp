@@ -9,4 +9,8 @@ void CNetwork::OnSocketEvent(uintptr_t socket, uint32_t event)
     ++eventCount;
 }
 
-void CNetwork::Send(const TNetMessage&) { sentCount++; }
+void CNetwork::Send(const TNetMessage& message)
+{
+    lastSent = message;
+    sentCount++;
+}

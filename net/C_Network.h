@@ -1,9 +1,9 @@
 // The network object (for now: it only takes the socket notifications of the message queue).
 #pragma once
 
-#include <cstdint>
+#include "net/C_NetMessage.h"
 
-struct TNetMessage;
+#include <cstdint>
 
 class CNetwork
 {
@@ -17,6 +17,7 @@ class CNetwork
     uint32_t lastEvent = 0;
     int eventCount = 0;
     int sentCount = 0;
+    TNetMessage lastSent = {};
 };
 
 extern CNetwork Network;

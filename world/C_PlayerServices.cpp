@@ -1,9 +1,6 @@
 #include "world/C_PlayerServices.h"
 
 #include "buildings/C_Building.h"
-#include "net/C_Network.h"
-#include "ui/C_Selection.h"
-#include "units/C_Unit.h"
 #include "world/C_GameMap.h"
 #include "world/C_Player.h"
 
@@ -22,23 +19,6 @@ bool CastIn(int cast, std::initializer_list<int> casts)
 } // namespace
 
 CPlayerServices* PlayerServices = &DefaultServices;
-
-// The unit entries answer through the unit itself.
-bool CPlayerServices::PerformAction(CUnit* unit, int pass) { return unit->PerformAction(pass); }
-bool CPlayerServices::IsMilitary(CUnit* unit) { return unit->IsMilitary(); }
-bool CPlayerServices::CanStarve(CUnit* unit) { return unit->CanStarve(); }
-void CPlayerServices::Starve(CUnit* unit, int amount) { unit->Starve(amount); }
-void CPlayerServices::SetOnMap(CUnit* unit, bool on) { unit->SetOnMap(on); }
-void CPlayerServices::Kill(CUnit* unit) { unit->Kill(); }
-void CPlayerServices::Stop(CUnit* unit) { unit->Stop(); }
-void CPlayerServices::ApplyHit(CUnit* attacker, CUnit* target, int damage, int kind, int retaliate)
-{
-    target->ApplyHit(attacker, damage, kind, static_cast<uint8_t>(retaliate));
-}
-int CPlayerServices::GetUnitScriptId(CUnit* unit) { return unit->scriptId; }
-bool CPlayerServices::IsVisible(CUnit* unit) { return unit->placed != 0; }
-int CPlayerServices::GetCommand(CUnit* unit) { return unit->command; }
-void CPlayerServices::UnitSightsEnemy(CUnit* unit, CUnit* enemy) { unit->onEnemySighted(enemy); }
 
 bool CPlayerServices::IsProducer(CBuilding* building)
 {
@@ -83,8 +63,4 @@ int CPlayerServices::GetTowerUnits(CBuilding*, CUnit**, int)
     return 0;
 }
 void CPlayerServices::BuildingSightsEnemy(CBuilding*, CUnit*) {}
-CUnit* CPlayerServices::GetFirstSelectedUnit() { return Selection.FirstUnit(); }
-void CPlayerServices::ClearSelection() { Selection.Clear(); }
-void CPlayerServices::SelectUnit(CUnit* unit) { Selection.AddUnit(unit, 0); }
 void CPlayerServices::AddMinimapMarker(int, int, uint32_t) {}
-void CPlayerServices::SendNetworkMessage(const TNetMessage& message) { Network.Send(message); }

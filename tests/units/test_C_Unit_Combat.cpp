@@ -1,8 +1,7 @@
 #include "tests/units/UnitWorld.h"
 
 #include "engine/C_File.h"
-#include "net/C_NetMessage.h"
-#include "world/C_PlayerServices.h"
+#include "net/C_Network.h"
 #include "tests/support/TestFiles.h"
 
 #include <filesystem>
@@ -231,24 +230,18 @@ TEST_F(Combat, ConversionMovesTheUnitAndItsSight)
 
 TEST_F(Combat, ALocalHitOnANetworkUnitIsSentFirst)
 {
-    class CSent : public CPlayerServices
-    {
-      public:
-        void SendNetworkMessage(const TNetMessage& message) override { sent.push_back(message); }
-        std::vector<TNetMessage> sent;
-    } services;
-    CPlayerServices* saved = PlayerServices;
-    PlayerServices = &services;
+    const int sent = Network.sentCount;
     Players[2].kind = PLAYER_MULTIPLAYER;
     CProbeUnit* attacker = Probe(0, 4, 4);
     CProbeUnit* victim = Probe(2, 6, 6);
     victim->Hit(attacker, 10, 1, 0);
-    ASSERT_EQ(services.sent.size(), 1u);
-    EXPECT_EQ(services.sent[0].kind, 3);
-    EXPECT_EQ(services.sent[0].payload[0], 0); // attacker's owner first
-    EXPECT_EQ(services.sent[0].payload[8], 2);
+    ASSERT_EQ(Network.sentCount, sent + 1);
+    EXPECT_EQ(Network.lastSent.kind, 3);
+    EXPECT_EQ(Network.lastSent.payload[0], 0); // attacker's owner first
+    EXPECT_EQ(Network.lastSent.payload[8], 2);
     EXPECT_FLOAT_EQ(victim->energy, 90.0f);
-    PlayerServices = saved;
+    victim->Hit(Probe(1, 8, 8), 10, 1, 0); // not the local player's: applied here only
+    EXPECT_EQ(Network.sentCount, sent + 1);
 }
 
 TEST_F(Combat, StarvationKillsAtZeroHitPoints)
