@@ -352,3 +352,57 @@ TEST_F(UnitBase, DamageFactorsNeverFallBelowZero)
     EXPECT_EQ(warrior->GetDamageTakenCloseCombat(), 0.0f);
     TechTreeItems[1].factor[0] = saved;
 }
+
+TEST_F(UnitBase, FollowersCatchUpWhenOutOfSight)
+{
+    CProbeUnit* leader = Probe(0, 4, 4);
+    CProbeUnit* follower = Probe(0, 4, 8);
+    follower->followedUnit = leader;
+    follower->followCountdown = 3;
+    follower->bufferState = 0;
+    follower->UpdateFollow(2); // countdown 1: not yet
+    EXPECT_EQ(follower->bufferState, 0);
+    follower->UpdateFollow(2); // due, but 4 blocks is within sight 6
+    EXPECT_EQ(follower->followCountdown, 63);
+    EXPECT_EQ(follower->bufferState, 0);
+    follower->SetOnMap(false);
+    follower->blockY = 20;
+    follower->SetOnMap(true);
+    follower->followCountdown = 1;
+    follower->UpdateFollow(1);
+    EXPECT_EQ(follower->bufferState, 1);
+    EXPECT_EQ(follower->command, CMD_MOVETO);
+    EXPECT_EQ(follower->commandUnit, leader);
+    EXPECT_EQ(follower->minRange, 0);
+    EXPECT_EQ(follower->maxRange, 4); // sight - 2
+}
+
+TEST_F(UnitBase, RangeResearchWidensTheSightInUse)
+{
+    CUnit* archer = Players[0].AddUnit(UNIT_ARCHER, 10, 10);
+    CUnit* warrior = Players[0].AddUnit(UNIT_WARRIOR, 20, 20);
+    EXPECT_EQ(archer->sightRangeInUse, 10);
+    Players[0].technologies[TC_RANGE_2].progress = 100.0f;
+    Players[0].ApplyTechnologyEffect(TC_RANGE_2);
+    EXPECT_EQ(archer->sightRangeInUse, 13);
+    EXPECT_EQ(warrior->sightRangeInUse, 8);
+    // Removing takes exactly the sight that is in use.
+    archer->SetOnMap(false);
+    warrior->SetOnMap(false);
+    EXPECT_EQ(SightSum(0), 0u);
+}
+
+TEST_F(UnitBase, BoardingAShipTakesTheUnitOffTheMap)
+{
+    CUnit* ship = Players[0].AddUnit(UNIT_TRANSPORTSHIP, 10, 10);
+    CUnit* warrior = Players[0].AddUnit(UNIT_WARRIOR, 14, 10);
+    CUnit* other = Players[0].AddUnit(UNIT_WARRIOR, 16, 10);
+    Selection.AddUnit(warrior, 0);
+    EXPECT_FALSE(warrior->EnterBuilding(other)); // not a ship
+    EXPECT_TRUE(warrior->EnterBuilding(ship));
+    EXPECT_EQ(warrior->placed, 0);
+    EXPECT_EQ(TheMap.Block(14, 10).unit, nullptr);
+    EXPECT_FALSE(Selection.Contains(warrior));
+    EXPECT_EQ(warrior->FindTransportShip(), ship);
+    EXPECT_EQ(other->FindTransportShip(), nullptr);
+}
