@@ -4,6 +4,9 @@
 #include "world/C_SaveGame.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -208,4 +211,45 @@ TEST_F(UnitSave, DamagedRecordsAreRefused)
     placed.blockX = Size - 1;
     CProbeUnit off(0, 2);
     EXPECT_FALSE(Load(&off, Save(&placed)));
+}
+
+TEST_F(UnitSave, AnIndependentReaderReEmitsTheRecord)
+{
+    if (std::system("command -v python3 >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3 missing";
+    const std::string script = std::string(VORNK_SOURCE_DIR) + "/tests/units/unit_record.py";
+    const std::string in = std::string(VORNK_BINARY_DIR) + "/unit_record_in.bin";
+    const std::string out = std::string(VORNK_BINARY_DIR) + "/unit_record_out.bin";
+    CProbeUnit plain(0);
+    CProbeUnit named(0);
+    named.customName = "ab";
+    named.pathStepCount = 37;
+    named.PushWaypoint(3, 4);
+    named.PushWaypoint(5, 6);
+    struct Case
+    {
+        CUnit* unit;
+        const char* summary;
+    };
+    for (const Case& c : {Case{&plain, "|0|0"}, Case{&named, "ab|37|2"}})
+    {
+        const std::vector<unsigned char> bytes = Save(c.unit);
+        FILE* f = std::fopen(in.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+        FILE* p = popen(("python3 '" + script + "' '" + in + "' '" + out + "'").c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        char line[256] = {};
+        if (!std::fgets(line, sizeof(line), p)) line[0] = 0;
+        EXPECT_EQ(pclose(p), 0);
+        EXPECT_EQ(std::string(line), std::string(c.summary) + "\n");
+        std::vector<unsigned char> back(bytes.size() + 16);
+        f = std::fopen(out.c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        back.resize(std::fread(back.data(), 1, back.size(), f));
+        std::fclose(f);
+        EXPECT_EQ(back, bytes);
+    }
+    std::remove(in.c_str());
+    std::remove(out.c_str());
 }
