@@ -53,3 +53,11 @@ bool CBuilding::CanPlace(int player, int margin, bool checkTilt, bool checkExplo
         }
     return true;
 }
+
+void CBuilding::Convert(int newOwner)
+{
+    if (newOwner < 0 || newOwner >= PlayerCount || newOwner == owner) return;
+    if (owner >= 0 && owner < PlayerCount) Players[owner].RemoveBuilding(this);
+    owner = newOwner;
+    Players[newOwner].AddConvertedBuilding(this);
+}

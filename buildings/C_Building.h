@@ -30,10 +30,17 @@ class CBuilding
     // The building's own saved-game section, references as ids.
     virtual void SaveGame(CSaveGame*) {}
     virtual void LoadGame(CSaveGame*) {}
+    virtual bool IsConvertible() { return true; }
+    // A unit left the map or died.
+    virtual void onUnitRemoved(CUnit*) {}
+    // A trap springs under a living unit.
+    virtual void GoOff() {}
 
     // True when the building or the player has no owner, else the players' friendliness.
     bool IsFriendlyTo(int player) const;
     bool IsAlive();
+    // Passes to another player (lists only until the building classes land).
+    void Convert(int newOwner);
 
     int32_t reserved0;
     int32_t x; // footprint origin

@@ -8,3 +8,9 @@ void CNetwork::OnSocketEvent(uintptr_t socket, uint32_t event)
     lastEvent = event;
     ++eventCount;
 }
+
+void CNetwork::Send(const TNetMessage& message)
+{
+    lastSent = message;
+    sentCount++;
+}

@@ -25,6 +25,11 @@ class CComputerAI
     void NoteStoragePlace(CUnit* worker, int distance);
     void AddUnfinishedBuilding(CBuilding* building);
     void RemoveFromBattlePlans(CBuilding* building, CUnit* unit);
+    // Unit hooks (C_Script_UnitHooks.cpp until the computer player lands).
+    void OnUnitPathFailed(CUnit* unit);
+    int GetDodgeLevel() const { return dodgeLevel; }
+    int32_t dodgeLevel = 0;
+    int32_t pathFailures = 0;
 
     int32_t owner = -1;
     int32_t attackedCount = 0; // OnBeingAttacked calls since Init

@@ -26,6 +26,9 @@ class CScript
     void OnUnitTrained(int type);
     void OnUnitConverted(CUnit* unit);
     void OnBuildingConverted(CBuilding* building);
+    // Unit hooks (C_Script_UnitHooks.cpp until the script language lands).
+    void OnUnitMoved(int specId, int x, int y);
+    void OnUnitAttacked(int specId);
 
     int32_t owner = -1;
     uint8_t compiled = 0;

@@ -1,5 +1,5 @@
-// Writes the kit's first meshes in the ".qjx" format with their textures: a warrior-like figure
-// with a stand and a walk animation and a hit box, a house-like building, and the particle meshes.
+// Writes the kit's meshes in the ".qjx" format with their textures: a figure posed for every unit
+// kind's animations, with a hit box, a house-like building, the target mark and the particle meshes.
 #include "engine/C_3DObject.h"
 #include "engine/C_TGA.h"
 #include "tools/tool_common.h"
@@ -156,7 +156,26 @@ void SaveTexture(const CTGA& c, const std::string& name)
         Ok = false;
 }
 
-void MakeAnimation(const std::string& name, int frames, float legAmp, float armAmp, float liftAmp)
+// The figure turned back by `fall` degrees about its feet and grown by `scale`.
+void FallAndScale(std::vector<float>& v, float fall, float scale)
+{
+    for (size_t i = 0; i + 5 < v.size(); i += 6)
+    {
+        TVec p = SwingX(TVec{v[i], v[i + 1], v[i + 2]}, TVec{0, 0, 0}, fall);
+        TVec n = SwingX(TVec{v[i + 3], v[i + 4], v[i + 5]}, TVec{0, 0, 0}, fall);
+        v[i] = p.x * scale;
+        v[i + 1] = p.y * scale;
+        v[i + 2] = p.z * scale;
+        v[i + 3] = n.x;
+        v[i + 4] = n.y;
+        v[i + 5] = n.z;
+    }
+}
+
+// Frames of one animation: limbs swing by the amplitudes; a falling animation tips the figure over
+// from 0 to `fallTo` degrees.
+void MakeAnimation(const std::string& name, int frames, float legAmp, float armAmp, float liftAmp, float fallTo = 0,
+                   float scale = 1.0f)
 {
     TMeshFile mesh;
     for (int f = 0; f < frames; ++f)
@@ -166,6 +185,8 @@ void MakeAnimation(const std::string& name, int frames, float legAmp, float armA
         b.buildFaces = f == 0;
         std::vector<THitBox> boxes;
         BuildFigure(b, legAmp * std::sin(t), armAmp * std::sin(t), liftAmp * std::fabs(std::sin(t)), &boxes);
+        const float fall = frames > 1 ? fallTo * (float)f / (float)(frames - 1) : fallTo;
+        FallAndScale(b.vertices, fall, scale);
         if (f == 0)
         {
             mesh.vertices = b.vertices;
@@ -177,10 +198,10 @@ void MakeAnimation(const std::string& name, int frames, float legAmp, float armA
     SaveMesh(mesh, name);
 }
 
-void MakeWarrior()
+// A 64 x 64 figure texture: skin, tunic in player-colour mask pixels, legs and the kind's weapon
+// colour; a corpse texture is the same picture darkened.
+void MakeFigureTexture(const std::string& name, uint32_t weapon, bool dark)
 {
-    MakeAnimation("Objects/Units/Warrior/stand.qjx", 4, 0.0f, 4.0f, 0.4f);
-    MakeAnimation("Objects/Units/Warrior/walk.qjx", 8, 30.0f, 25.0f, 1.0f);
     CTGA t;
     t.Create(64, 64);
     for (int y = 0; y < 64; ++y)
@@ -191,12 +212,65 @@ void MakeWarrior()
                 // Skin, and the tunic in player-colour mask pixels (red equals blue, no green).
                 c = x < 32 ? 0xE0B088 : (((uint32_t)(200 + ((x + y) & 7) * 4) * 0x010001u) & 0xFF00FF);
             else
-                c = x < 32 ? 0x604828 : 0xC8C8D0;
+                c = x < 32 ? 0x604828 : weapon;
             if (x % 32 == 0 || y % 32 == 0 || x % 32 == 31 || y % 32 == 31)
+                c = (c >> 1) & 0x7F7F7F;
+            if (dark)
                 c = (c >> 1) & 0x7F7F7F;
             t.SetPixel(x, y, c);
         }
-    SaveTexture(t, "Objects/Units/Warrior/texture.tga");
+    SaveTexture(t, name);
+}
+
+// Every unit kind's models: one figure, posed per animation, in the kind's folder.
+void MakeUnits()
+{
+    struct TKind
+    {
+        const char* folder;
+        float scale;
+        uint32_t weapon;
+        std::vector<const char*> meshes;
+    };
+    const TKind kinds[] = {
+        {"Objects/Units/Worker/", 0.9f, 0xA07040,
+         {"stand", "walk", "stand-wood", "walk-wood", "stand-stone", "walk-stone", "stand-gold", "walk-gold",
+          "chop-tree", "mine", "build-repair", "die", "corpse"}},
+        {"Objects/Units/Warrior/", 1.0f, 0xC8C8D0, {"stand", "walk", "attack", "die", "corpse"}},
+        {"Objects/Units/Catapult/", 1.6f, 0x806040, {"stand", "go", "attack", "reload", "die"}},
+        {"Objects/Units/Archer/", 1.0f, 0x40A040, {"stand", "walk", "die", "attack", "corpse"}},
+        {"Objects/Units/LightCavalry/", 1.5f, 0xC0A020, {"stand", "walk", "attack", "die", "corpse"}},
+        {"Objects/Units/Priest/", 1.0f, 0xF0F0FF, {"stand", "walk", "spell", "attack", "die", "corpse"}},
+        {"Objects/Units/Crossbowman/", 1.0f, 0x208060, {"stand", "walk", "attack", "die", "corpse"}},
+        {"Objects/Units/Knight/", 1.05f, 0x8090B0, {"stand", "walk", "attack", "die", "corpse"}},
+        {"Objects/Units/DemolishMan/", 0.95f, 0x303030, {"stand", "walk", "attack"}},
+        {"Objects/Units/HeavyCavalry/", 1.6f, 0x705090, {"stand", "walk", "attack", "die", "corpse"}},
+        {"Objects/UniqueUnits/Hero-Cavalry/", 1.7f, 0xE0C040, {"stand", "walk", "attack", "die", "corpse"}},
+    };
+    for (const TKind& kind : kinds)
+    {
+        const std::string folder = kind.folder;
+        bool corpse = false;
+        for (const char* mesh : kind.meshes)
+        {
+            const std::string name = mesh, path = folder + name + ".qjx";
+            if (name == "die")
+                MakeAnimation(path, 10, 10.0f, 20.0f, 0.0f, -90.0f, kind.scale);
+            else if (name == "corpse")
+            {
+                MakeAnimation(path, 1, 0.0f, 0.0f, 0.0f, -90.0f, kind.scale);
+                corpse = true;
+            }
+            else if (name == "stand" || name.rfind("stand-", 0) == 0)
+                MakeAnimation(path, 4, 0.0f, 4.0f, 0.4f, 0.0f, kind.scale);
+            else if (name == "walk" || name == "go" || name.rfind("walk-", 0) == 0)
+                MakeAnimation(path, 8, 30.0f, 25.0f, 1.0f, 0.0f, kind.scale);
+            else
+                MakeAnimation(path, 10, 5.0f, 60.0f, 0.5f, 0.0f, kind.scale);
+        }
+        MakeFigureTexture(folder + "texture.tga", kind.weapon, false);
+        if (corpse) MakeFigureTexture(folder + "corpse.tga", kind.weapon, true);
+    }
 }
 
 void MakeHouse()
@@ -393,7 +467,7 @@ int main(int argc, char** argv)
         return 2;
     }
     Out = argv[1];
-    MakeWarrior();
+    MakeUnits();
     MakeHouse();
     MakeTargetMark();
     MakeParticleMeshes();

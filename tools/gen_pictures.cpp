@@ -1,6 +1,7 @@
 // Writes the kit's pictures: the 46 cursor pictures, the loading backgrounds and bar, the
 // screenshot mark, the interface pictures, the particle textures, the random maps' mountain templates
-// and progress pictures and the default gamma ramp. Simple shapes, clear colours.
+// and progress pictures, the default gamma ramp, and the unit icons, action marks, health stripes and
+// the marker, shadow and grid textures. Simple shapes, clear colours.
 #include "engine/C_File.h"
 #include "engine/C_TGA.h"
 #include "tools/tool_common.h"
@@ -635,6 +636,105 @@ void MakeParticlePictures()
 }
 } // namespace
 
+// ---- Units --------------------------------------------------------------------------------------
+// A portrait per unit kind: a coloured figure with the kind's initial on a framed square.
+void MakeUnitIcons()
+{
+    struct TIcon
+    {
+        const char* folder;
+        const char* letter;
+        uint32_t colour;
+    };
+    const TIcon icons[] = {
+        {"Objects/Units/Worker", "W", 0xC09050},       {"Objects/Units/Warrior", "S", 0xB03030},
+        {"Objects/Units/Catapult", "C", 0x806040},     {"Objects/Units/Archer", "A", 0x309030},
+        {"Objects/Units/TowerArcher", "T", 0x607080},  {"Objects/Units/LightCavalry", "L", 0xC0A020},
+        {"Objects/Units/Priest", "P", 0xE0E0F0},       {"Objects/Units/Crossbowman", "X", 0x208060},
+        {"Objects/Units/Knight", "K", 0x8090B0},       {"Objects/Units/DemolishMan", "D", 0x404040},
+        {"Objects/Units/HeavyCavalry", "H", 0x705090}, {"Objects/UniqueUnits/Hero-Cavalry", "R", 0xE0C040},
+    };
+    for (const TIcon& icon : icons)
+    {
+        CTGA c;
+        c.Create(40, 40);
+        c.FillRect(0, 0, 39, 39, 0x202830);
+        c.FillRect(2, 2, 37, 37, 0x405060);
+        c.FillRect(13, 6, 26, 34, icon.colour);
+        c.FillRect(16, 2, 23, 8, 0xE0B088);
+        DrawTextCentred(c, 20, 31, icon.letter, 16, 0xFFFFFF);
+        Save(c, std::string(icon.folder) + "/icon.tga");
+    }
+}
+
+// The action marks drawn over unit icons (red is transparent).
+void MakeUnitActionIcons()
+{
+    const char* names[] = {"moveto", "harvest", "build-repair", "patrol", "attack", "magic", "unknown"};
+    const uint32_t colours[] = {0x40A0FF, 0x60C040, 0xE0A030, 0xC0C040, 0xFF4040, 0xC060FF, 0xA0A0A0};
+    const char* letters[] = {">", "H", "B", "P", "X", "*", "?"};
+    for (int i = 0; i < 7; ++i)
+    {
+        CTGA c;
+        CreateKeyed(c, 16, 16);
+        c.FillRect(1, 1, 14, 14, 0x101010);
+        c.FillRect(2, 2, 13, 13, colours[i]);
+        DrawTextCentred(c, 8, 13, letters[i], 11, 0x101010);
+        Save(c, std::string("InGame/UnitActionIcons/") + names[i] + ".tga");
+    }
+}
+
+// The health stripes under unit icons, and the textures of selection circles, shadows and grids.
+void MakeUnitMarks()
+{
+    const char* stripes[] = {"green", "red", "yellow"};
+    const uint32_t colours[] = {0x30D030, 0xE03030, 0xE0D030};
+    for (int i = 0; i < 3; ++i)
+    {
+        CTGA c;
+        c.Create(40, 5);
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 40; ++x)
+                c.SetPixelFast(x, y, y == 0 || y == 4 ? (colours[i] >> 1) & 0x7F7F7F : colours[i]);
+        Save(c, std::string("InGame/life-stripe1-") + stripes[i] + ".tga");
+    }
+    // Rings in the blue channel (the game turns blue into alpha).
+    auto ring = [](const char* name, int size, float inner, float outer)
+    {
+        CTGA c;
+        c.Create(size, size);
+        const float h = (size - 1) * 0.5f;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+            {
+                const float r = std::hypot(x - h, y - h) / h;
+                const uint32_t v = r >= inner && r <= outer ? 255u : 0u;
+                c.SetPixelFast(x, y, v * 0x010101u);
+            }
+        Save(c, name);
+    };
+    ring("InGame/unitmarker.tga", 64, 0.80f, 0.97f);
+    ring("InGame/unitmarker_big.tga", 128, 0.88f, 0.98f);
+    ring("InGame/minimap_sign_custom.tga", 32, 0.0f, 0.9f);
+    // A soft round shadow: brightness is the alpha.
+    CTGA shadow;
+    shadow.Create(64, 64);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+        {
+            const float r = std::hypot(x - 31.5f, y - 31.5f) / 31.5f;
+            const uint32_t v = r < 1.0f ? static_cast<uint32_t>(160.0f * (1.0f - r * r)) : 0u;
+            shadow.SetPixelFast(x, y, v * 0x010101u);
+        }
+    Save(shadow, "InGame/unitshadow.tga");
+    CTGA grid;
+    grid.Create(32, 32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            grid.SetPixelFast(x, y, ((x + y) % 8 == 0 || (x - y + 32) % 8 == 0) ? 0xFFFFFF : 0x000000);
+    Save(grid, "InGame/grid_zigzag.tga");
+}
+
 int main(int argc, char** argv)
 {
     if (argc < 2)
@@ -656,6 +756,9 @@ int main(int argc, char** argv)
     MakeInterface();
     MakeGammaRamp();
     MakeParticlePictures();
+    MakeUnitIcons();
+    MakeUnitActionIcons();
+    MakeUnitMarks();
     if (Face)
         FT_Done_Face(Face);
     if (Library)

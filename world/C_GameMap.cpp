@@ -12,7 +12,6 @@
 #include "platform/P_File.h"
 #include "units/C_Unit.h"
 #include "world/C_Player.h"
-#include "world/C_PlayerServices.h"
 #include "world/GlobalFunc_Files.h"
 
 #include <cstring>
@@ -256,7 +255,7 @@ void CGameMap::Free()
                 owner->unitList[slot]->listIndex = slot;
                 owner->unitList[owner->unitCount] = nullptr;
             }
-            PlayerServices->SetOnMap(unit, false);
+            unit->SetOnMap(false);
             block.unit = nullptr;
             deleted.insert(unit);
             delete unit;

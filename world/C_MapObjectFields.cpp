@@ -12,8 +12,6 @@ namespace
 struct TKeptFields
 {
     uint32_t specialId = 0;
-    uint32_t stance = 3;
-    std::string customName;
     int towerArchers = 0;
     int resourceAmount = 0;
     bool hasAmount = false;
@@ -41,23 +39,20 @@ CMapObjectFields DefaultFields;
 
 CMapObjectFields* MapObjectFields = &DefaultFields;
 
-uint32_t CMapObjectFields::GetSpecialId(CUnit* unit) { return KeptOr(unit, &TKeptFields::specialId, 0u); }
-void CMapObjectFields::SetSpecialId(CUnit* unit, uint32_t id) { Kept(unit).specialId = id; }
+// A unit keeps its own script id, stance and name.
+uint32_t CMapObjectFields::GetSpecialId(CUnit* unit) { return static_cast<uint32_t>(unit->scriptId); }
+void CMapObjectFields::SetSpecialId(CUnit* unit, uint32_t id) { unit->scriptId = static_cast<int32_t>(id); }
 uint32_t CMapObjectFields::GetSpecialId(CBuilding* building)
 {
     return KeptOr(building, &TKeptFields::specialId, 0u);
 }
 void CMapObjectFields::SetSpecialId(CBuilding* building, uint32_t id) { Kept(building).specialId = id; }
 
-uint32_t CMapObjectFields::GetStance(CUnit* unit) { return KeptOr(unit, &TKeptFields::stance, 3u); }
-void CMapObjectFields::SetStance(CUnit* unit, uint32_t stance) { Kept(unit).stance = stance; }
+uint32_t CMapObjectFields::GetStance(CUnit* unit) { return static_cast<uint32_t>(unit->stance); }
+void CMapObjectFields::SetStance(CUnit* unit, uint32_t stance) { unit->stance = static_cast<int32_t>(stance); }
 
-const char* CMapObjectFields::GetCustomName(CUnit* unit)
-{
-    const TKeptFields* f = Find(unit);
-    return f ? f->customName.c_str() : "";
-}
-void CMapObjectFields::SetCustomName(CUnit* unit, const char* name) { Kept(unit).customName = name ? name : ""; }
+const char* CMapObjectFields::GetCustomName(CUnit* unit) { return unit->customName.c_str(); }
+void CMapObjectFields::SetCustomName(CUnit* unit, const char* name) { unit->customName = name ? name : ""; }
 
 int CMapObjectFields::GetTowerArchers(CBuilding* tower) { return KeptOr(tower, &TKeptFields::towerArchers, 0); }
 void CMapObjectFields::SetTowerArchers(CBuilding* tower, int count) { Kept(tower).towerArchers = count; }
@@ -91,5 +86,8 @@ bool CMapObjectFields::AddBuildProgress(CBuilding* building, float amount, bool 
 }
 
 void CMapObjectFields::SetUpDecoration(CBuilding*) {}
-void CMapObjectFields::IdleIfWaiting(CUnit*) {}
+void CMapObjectFields::IdleIfWaiting(CUnit* unit)
+{
+    if (unit->command == 0 || unit->command == 3) unit->onIdle();
+}
 void CMapObjectFields::ForgetAll() { g_kept.clear(); }

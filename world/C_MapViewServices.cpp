@@ -9,6 +9,7 @@
 #include "engine/C_VXBuffer.h"
 #include "engine/GlobalFunc.h"
 #include "platform/P_System.h"
+#include "ui/C_Selection.h"
 #include "units/C_Unit.h"
 #include "world/C_PathFinder.h"
 #include "world/C_Player.h"
@@ -19,10 +20,6 @@
 namespace
 {
 CMapViewServices DefaultServices;
-
-// The stand-in selection: up to 25 units or one building.
-std::vector<CUnit*> SelectedUnits;
-CBuilding* SelectedBuildingObject = nullptr;
 
 int LocalIndex()
 {
@@ -106,7 +103,7 @@ int CMapViewServices::DecorationFrameCount(int)
 }
 void CMapViewServices::RenderDecoration(int, float, float, float, int) {}
 
-void CMapViewServices::RenderUnit(CUnit*, float, bool) {}
+void CMapViewServices::RenderUnit(CUnit* unit, float, bool) { unit->Render(); }
 bool CMapViewServices::UnitHitTest(CUnit* unit, int x, int y, float* depth)
 {
     int box[4];
@@ -125,14 +122,8 @@ bool CMapViewServices::UnitMeetsRect(CUnit* unit, int x1, int y1, int x2, int y2
     if (y1 > y2) std::swap(y1, y2);
     return box[0] <= x2 && box[2] >= x1 && box[1] <= y2 && box[3] >= y1;
 }
-uint32_t CMapViewServices::UnitLastHitTick(CUnit*)
-{
-    return 0;
-}
-const char* CMapViewServices::UnitName(CUnit*)
-{
-    return "";
-}
+uint32_t CMapViewServices::UnitLastHitTick(CUnit* unit) { return unit->lastHitTick; }
+const char* CMapViewServices::UnitName(CUnit* unit) { return unit->GetName(); }
 
 void CMapViewServices::RenderPreWater()
 {
@@ -153,45 +144,14 @@ void CMapViewServices::RenderSnowBlock(int x, int y, int variation, int value)
 
 void CMapViewServices::UpdateHoverAction(CUnit*, CUnit*, CBuilding*, CBuilding*, CBuilding*, int, int, int) {}
 void CMapViewServices::RenderSelection() {}
-void CMapViewServices::ClearSelection()
-{
-    SelectedUnits.clear();
-    SelectedBuildingObject = nullptr;
-}
-void CMapViewServices::AddUnit(CUnit* unit, int flag)
-{
-    if (!unit) return;
-    auto it = std::find(SelectedUnits.begin(), SelectedUnits.end(), unit);
-    if (it != SelectedUnits.end())
-    {
-        if (flag) SelectedUnits.erase(it);
-        return;
-    }
-    if (SelectedUnits.size() >= 25) return;
-    SelectedBuildingObject = nullptr;
-    SelectedUnits.push_back(unit);
-}
-void CMapViewServices::RemoveUnit(CUnit* unit)
-{
-    SelectedUnits.erase(std::remove(SelectedUnits.begin(), SelectedUnits.end(), unit), SelectedUnits.end());
-}
-void CMapViewServices::SelectBuilding(CBuilding* building)
-{
-    SelectedUnits.clear();
-    SelectedBuildingObject = building;
-}
-int CMapViewServices::SelectedUnitCount()
-{
-    return static_cast<int>(SelectedUnits.size());
-}
-CUnit* CMapViewServices::FirstSelectedUnit()
-{
-    return SelectedUnits.empty() ? nullptr : SelectedUnits.front();
-}
-CBuilding* CMapViewServices::SelectedBuilding()
-{
-    return SelectedBuildingObject;
-}
+// The selection store is the one selection.
+void CMapViewServices::ClearSelection() { Selection.Clear(); }
+void CMapViewServices::AddUnit(CUnit* unit, int flag) { Selection.AddUnit(unit, flag); }
+void CMapViewServices::RemoveUnit(CUnit* unit) { Selection.RemoveUnit(unit); }
+void CMapViewServices::SelectBuilding(CBuilding* building) { Selection.SelectBuilding(building); }
+int CMapViewServices::SelectedUnitCount() { return Selection.unitCount; }
+CUnit* CMapViewServices::FirstSelectedUnit() { return Selection.FirstUnit(); }
+CBuilding* CMapViewServices::SelectedBuilding() { return Selection.building; }
 void CMapViewServices::OnLeftClick() {}
 void CMapViewServices::OnRightClick() {}
 void CMapViewServices::OrderToPosition(int, int) {}

@@ -6,8 +6,10 @@
 #include "engine/C_Localizer.h"
 #include "engine/C_Log.h"
 #include "net/C_NetMessage.h"
+#include "net/C_Network.h"
 #include "platform/P_System.h"
 #include "ui/C_MessageLog.h"
+#include "ui/C_Selection.h"
 #include "units/C_Unit.h"
 #include "world/C_PlayerServices.h"
 #include "world/GlobalFunc_Files.h"
@@ -99,7 +101,7 @@ void CPlayer::Init(int playerIndex, int playerTeam, int playerKind, const char* 
     for (int cast = 0; cast < UnitCastCount; cast++)
     {
         CUnit* probe = CreateUnit(cast);
-        militaryType[cast] = probe && PlayerServices->IsMilitary(probe) ? 1 : 0;
+        militaryType[cast] = probe && probe->IsMilitary() ? 1 : 0;
         delete probe;
     }
     for (int cast = 0; cast < BuildingCastCount; cast++)
@@ -181,13 +183,13 @@ bool CPlayer::ScheduleUnitActions()
     while (firstPassCursor < unitCount)
     {
         CUnit* unit = unitList[firstPassCursor++];
-        if (unit->IsAlive() && PlayerServices->PerformAction(unit, 0)) return true;
+        if (unit->IsAlive() && unit->PerformAction(0)) return true;
     }
     firstPassCursor = 0;
     while (secondPassCursor < unitCount)
     {
         CUnit* unit = unitList[secondPassCursor++];
-        if (unit->IsAlive() && PlayerServices->PerformAction(unit, 1)) return false;
+        if (unit->IsAlive() && unit->PerformAction(1)) return false;
     }
     secondPassCursor = 0;
     return false;
@@ -228,11 +230,11 @@ void CPlayer::UpdateStarving(int amount)
     for (int i = 0; i < unitCount; i++)
     {
         CUnit* unit = unitList[i];
-        if (static_cast<int>(unit->GetMaxHitPoints()) <= 0 || !PlayerServices->CanStarve(unit)) continue;
+        if (static_cast<int>(unit->GetMaxHitPoints()) <= 0 || !unit->CanStarve()) continue;
         const uint32_t now = plat::GetTickCount();
         if (starved < excess)
         {
-            PlayerServices->Starve(unit, amount);
+            unit->Starve(amount);
             starved++;
             if (local && (lastStarvingTick == 0 || static_cast<int32_t>(now - lastStarvingTick) >= 60000))
             {
@@ -243,7 +245,7 @@ void CPlayer::UpdateStarving(int amount)
         else if (unit->starving > 0.0f)
         {
             // Recovering takes nothing from others; the walk goes on while anyone recovers.
-            PlayerServices->Starve(unit, -amount);
+            unit->Starve(-amount);
             recovering++;
             lastStarvingTick = now;
         }
@@ -363,7 +365,7 @@ CUnit* CPlayer::AddUnit(int unitCast, int x, int y)
     gameCounters[COUNTER_UNITS_CREATED]++;
     unit->listIndex = unitCount;
     unitList[unitCount++] = unit;
-    if (x != -1) PlayerServices->SetOnMap(unit, true);
+    if (x != -1) unit->SetOnMap(true);
     return unit;
 }
 
@@ -410,7 +412,7 @@ int CPlayer::RemoveUnit(CUnit* unit)
     if (cast >= 0 && cast < UnitCastCount) unitsByType[cast]--;
     gameCounters[COUNTER_UNITS_LOST]++;
     if (kind == PLAYER_COMPUTER) computerAI.OnUnitDied(unit);
-    const int specId = PlayerServices->GetUnitScriptId(unit);
+    const int specId = unit->scriptId;
     if (specId != 0) script.OnUnitDied(specId);
 
     int slot = unit->listIndex;
@@ -418,9 +420,21 @@ int CPlayer::RemoveUnit(CUnit* unit)
         for (slot = 0; unitList[slot] != unit; slot++)
         {
         }
-    unitList[slot] = unitList[--unitCount];
+    // A walk in progress (the world update's, else the scheduler's) keeps its visited entries in
+    // front of its cursor: a gap behind the cursor is filled from the cursor's last visited entry,
+    // so the unit moved from the end is still ahead of the walk.
+    int32_t* cursor = updateCursor >= 0 ? &updateCursor : (firstPassCursor > 0 ? &firstPassCursor : &secondPassCursor);
+    const int last = --unitCount;
+    if (slot < *cursor && *cursor > 0)
+    {
+        const int visited = --*cursor;
+        unitList[slot] = unitList[visited];
+        unitList[slot]->listIndex = slot;
+        slot = visited;
+    }
+    unitList[slot] = unitList[last];
     unitList[slot]->listIndex = slot;
-    unitList[unitCount] = nullptr;
+    unitList[last] = nullptr;
     return unitCount;
 }
 
@@ -744,13 +758,13 @@ void CPlayer::SetDefeated()
     for (int i = 0; i < unitCount; i++)
     {
         CUnit* unit = unitList[i];
-        if (PlayerServices->IsMilitary(unit))
+        if (unit->IsMilitary())
         {
             gameCounters[COUNTER_UNITS_LOST]--;
-            PlayerServices->Kill(unit);
+            unit->Kill();
         }
         else
-            PlayerServices->Stop(unit);
+            unit->Stop();
     }
     for (int i = 0; i < buildingCount; i++)
     {
@@ -787,12 +801,12 @@ void CPlayer::SelectNextIdle(bool workers)
 {
     auto idle = [workers](CUnit* unit)
     {
-        const int command = PlayerServices->GetCommand(unit);
+        const int command = unit->command;
         if (command != 0 && command != 3) return false;
-        return workers ? unit->GetUnitCast() == 1 : PlayerServices->IsVisible(unit);
+        return workers ? unit->GetUnitCast() == 1 : unit->placed != 0;
     };
     int start = 0;
-    if (CUnit* selected = PlayerServices->GetFirstSelectedUnit())
+    if (CUnit* selected = Selection.FirstUnit())
         for (int i = 0; i < unitCount; i++)
             if (unitList[i] == selected)
             {
@@ -809,8 +823,8 @@ void CPlayer::SelectNextIdle(bool workers)
         AddMessage(workers ? "MSG_NOIDLESLAVE" : "MSG_NOIDLEUNIT", White, nullptr);
         return;
     }
-    PlayerServices->ClearSelection();
-    PlayerServices->SelectUnit(found);
+    Selection.Clear();
+    Selection.AddUnit(found, 0);
     const float half = static_cast<float>(found->GetSize()) * 0.5f;
     TheMap.centreX = static_cast<float>(found->blockX) + half;
     TheMap.centreY = static_cast<float>(found->blockY) + half;
@@ -828,7 +842,7 @@ void CPlayer::SelectNextIdleUnit()
 void CPlayer::OnEnemyUnitSighted(CUnit* unit)
 {
     for (int i = 0; i < unitCount; i++)
-        if (PlayerServices->IsVisible(unitList[i])) PlayerServices->UnitSightsEnemy(unitList[i], unit);
+        if (unitList[i]->placed) unitList[i]->onEnemySighted(unit);
     for (int i = 0; i < buildingCount; i++)
         PlayerServices->BuildingSightsEnemy(buildingList[i], unit);
 }
@@ -889,7 +903,7 @@ void CPlayer::OnNetworkMessage(const TNetMessage& message)
         CUnit* attacker = from.unitList[attackerIndex];
         CUnit* target = to.unitList[targetIndex];
         if (!attacker->IsAlive() || !target->IsAlive()) return;
-        PlayerServices->ApplyHit(attacker, target, valueA, valueB, 1);
+        target->ApplyHit(attacker, valueA, valueB, 1);
         break;
     }
     default:
@@ -921,5 +935,5 @@ void CPlayer::SendUnitHitMessage(CUnit* attacker, CUnit* target, int valueA, int
     PutWord(message.payload + 12, target->listIndex);
     PutWord(message.payload + 16, valueA);
     PutWord(message.payload + 20, valueB);
-    PlayerServices->SendNetworkMessage(message);
+    Network.Send(message);
 }

@@ -207,6 +207,7 @@ class CPlayer
     uint32_t historyCount = 0;
     int32_t firstPassCursor = 0;
     int32_t secondPassCursor = 0;
+    int32_t updateCursor = -1; // the world update's walk of the unit list; -1 when not walking
     CTechnology technologies[TechnologyCount];
     uint8_t unitAllowed[UnitCastCount] = {};
     uint8_t buildingAllowed[BuildingCastCount] = {};

@@ -1,4 +1,4 @@
-// The unit, building, particle and network operations that CPlayer calls. Their own classes take
+// The building and particle operations that CPlayer calls. Their own classes take
 // them over as they are built; until then this object answers for them (tests replace it).
 #pragma once
 
@@ -6,26 +6,11 @@
 
 class CUnit;
 class CBuilding;
-struct TNetMessage;
 
 class CPlayerServices
 {
   public:
     virtual ~CPlayerServices() = default;
-
-    // Units.
-    virtual bool PerformAction(CUnit* unit, int pass);
-    virtual bool IsMilitary(CUnit* unit);
-    virtual bool CanStarve(CUnit* unit);
-    virtual void Starve(CUnit* unit, int amount);
-    virtual void SetOnMap(CUnit* unit, bool on);
-    virtual void Kill(CUnit* unit);
-    virtual void Stop(CUnit* unit);
-    virtual void ApplyHit(CUnit* attacker, CUnit* target, int valueA, int valueB, int flag);
-    virtual int GetUnitScriptId(CUnit* unit);
-    virtual bool IsVisible(CUnit* unit); // the unit's visible flag
-    virtual int GetCommand(CUnit* unit); // action-buffer command (TENUMUNITCOMMAND)
-    virtual void UnitSightsEnemy(CUnit* unit, CUnit* enemy);
 
     // Buildings, resources and decorations.
     virtual bool IsProducer(CBuilding* building);
@@ -40,14 +25,8 @@ class CPlayerServices
     virtual int GetTowerUnits(CBuilding* tower, CUnit** out, int max);
     virtual void BuildingSightsEnemy(CBuilding* building, CUnit* enemy);
 
-    // Selection.
-    virtual CUnit* GetFirstSelectedUnit();
-    virtual void ClearSelection();
-    virtual void SelectUnit(CUnit* unit);
-
-    // Particles and network.
+    // Particles.
     virtual void AddMinimapMarker(int x, int y, uint32_t colour);
-    virtual void SendNetworkMessage(const TNetMessage& message);
 };
 
 extern CPlayerServices* PlayerServices;

@@ -1,7 +1,9 @@
 #include "world/C_Technology.h"
 
 #include "buildings/C_Building.h"
+#include "engine/C_Config.h"
 #include "engine/C_Log.h"
+#include "world/C_GameMap.h"
 #include "units/C_Unit.h"
 #include "world/C_Player.h"
 #include "world/C_ReferenceBase.h"
@@ -343,4 +345,19 @@ void CPlayer::ApplyTechnologyEffect(int id)
                 unit->speed *= 1.1f;
         }
     }
+    // Range research widens the sight of the units that see by their range.
+    int casts[2] = {-1, -1};
+    if (id == TC_RANGE_1 || id == TC_RANGE_2 || id == TC_RANGE_3 || id == TC_CROSSBOW)
+        casts[0] = 3;
+    else if (id == TC_SHIP_RNG_1 || id == TC_SHIP_RNG_2)
+        casts[0] = 11, casts[1] = 7;
+    else if (id == TC_CAT_RANGE)
+        casts[0] = 4;
+    if (casts[0] < 0) return;
+    for (int32_t i = 0; i < unitCount && unitList; i++)
+    {
+        const int cast = unitList[i]->GetUnitCast();
+        if (cast == casts[0] || cast == casts[1]) unitList[i]->RefreshSight();
+    }
+    if (Config.FogOfWar && TheMap.width > 0) TheMap.UpdateShading(0, 0, TheMap.width, TheMap.height);
 }

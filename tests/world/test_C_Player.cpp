@@ -7,7 +7,8 @@
 #include "ui/C_MessageLog.h"
 #include "units/C_Unit.h"
 #include "world/C_Player.h"
-#include "world/C_PlayerServices.h"
+#include "net/C_Network.h"
+#include "ui/C_Selection.h"
 #include "world/C_ReferenceBase.h"
 #include "world/C_SaveGame.h"
 #include "tests/support/TestFiles.h"
@@ -28,48 +29,35 @@
 
 namespace
 {
-// Scripted answers for the unit operations the player calls.
-class FakeServices : public CPlayerServices
+// Counts its performed actions; each takes the clock forward by tick ms and, when repeating, is
+// given again as a continuation.
+class CActingUnit : public CUnit
 {
   public:
-    bool PerformAction(CUnit* unit, int pass) override
+    explicit CActingUnit(int owner) : CUnit(-1, -1, owner) { placed = 1; }
+    void onPerformAction() override
     {
-        calls.push_back({unit, pass});
-        if (ticking.count(unit)) plat::SetTestClock(++clock);
-        std::deque<bool>& script = pass == 0 ? first[unit] : second[unit];
-        if (script.empty()) return pass == 0 ? alwaysFirst.count(unit) > 0 : alwaysSecond.count(unit) > 0;
-        const bool performed = script.front();
-        script.pop_front();
-        return performed;
+        performed++;
+        if (tick) plat::SetTestClock(plat::GetTickCount() + tick);
+        if (repeat) SetCommand(nullptr, nullptr, nullptr, 0, 0, 0, 0, 1, 0);
     }
-    void ApplyHit(CUnit* attacker, CUnit* target, int a, int b, int flag) override
+    // A pending command for the given pass.
+    void Pend(int pass)
     {
-        hits.push_back({attacker, target, a, b, flag});
+        SetCommand(nullptr, nullptr, nullptr, 0, 0, 0, 0, pass, 0);
     }
-    void SendNetworkMessage(const TNetMessage& message) override { sent.push_back(message); }
-    int GetCommand(CUnit* unit) override { return commands.count(unit) ? commands[unit] : 0; }
-    bool IsVisible(CUnit* unit) override { return hidden.count(unit) == 0; }
-    CUnit* GetFirstSelectedUnit() override { return selected; }
-    void ClearSelection() override { selected = nullptr; }
-    void SelectUnit(CUnit* unit) override { selected = unit; }
-
-    struct Hit
-    {
-        CUnit* attacker;
-        CUnit* target;
-        int a, b, flag;
-    };
-    std::map<CUnit*, std::deque<bool>> first, second;
-    std::map<CUnit*, bool> alwaysFirst, alwaysSecond;
-    std::vector<std::pair<CUnit*, int>> calls;
-    std::vector<Hit> hits;
-    std::vector<TNetMessage> sent;
-    std::set<CUnit*> ticking; // each action of these takes 1 ms
-    std::map<CUnit*, int> commands;
-    std::set<CUnit*> hidden;
-    CUnit* selected = nullptr;
-    uint32_t clock = 0;
+    int performed = 0;
+    uint32_t tick = 0;
+    bool repeat = false;
 };
+
+CActingUnit* AddActing(CPlayer& p)
+{
+    CActingUnit* unit = new CActingUnit(p.index);
+    unit->listIndex = p.unitCount;
+    p.unitList[p.unitCount++] = unit;
+    return unit;
+}
 
 class PlayerTest : public ::testing::Test
 {
@@ -90,8 +78,6 @@ class PlayerTest : public ::testing::Test
         plat::SetTestClock(1000);
         TheMap.width = TheMap.height = 8;
         LocalPlayerIndex = 0;
-        saved = PlayerServices;
-        PlayerServices = &services;
         for (int i = 0; i < PlayerCount; i++)
             Players[i].Init(i, i, i == 0 ? PLAYER_LOCAL : (i == 1 ? PLAYER_COMPUTER : PLAYER_DISABLED),
                             nullptr);
@@ -100,7 +86,7 @@ class PlayerTest : public ::testing::Test
     {
         for (CPlayer& p : Players)
             p.Free();
-        PlayerServices = saved;
+        Selection.Clear();
         plat::ClearTestClock();
         MessageLog.Free();
         TheLocalizer.Clear();
@@ -114,8 +100,6 @@ class PlayerTest : public ::testing::Test
     }
 
     std::string dir;
-    FakeServices services;
-    CPlayerServices* saved = nullptr;
 };
 
 // Rewrites a save file with a changed body (header and CRC made anew).
@@ -220,62 +204,57 @@ TEST_F(PlayerTest, ListLimitsAndSwapRemoval)
 TEST_F(PlayerTest, SchedulerCursors)
 {
     CPlayer& p = Players[0];
-    CUnit* u[4];
-    for (CUnit*& unit : u)
-        unit = p.AddUnit(2, -1, -1);
-    CUnit* dead = p.AddUnit(2, -1, -1);
+    CActingUnit* u[4];
+    for (CActingUnit*& unit : u)
+        unit = AddActing(p);
+    CActingUnit* dead = AddActing(p);
     dead->energy = 0.0f;
-    services.first[u[1]] = {true};
-    services.alwaysSecond[u[2]] = true;
+    dead->Pend(0);
+    u[1]->Pend(0);
+    u[2]->Pend(1);
+    u[2]->repeat = true;
 
-    using Calls = std::vector<std::pair<CUnit*, int>>;
     // Pass 0 stops after the unit that performed.
     EXPECT_TRUE(p.ScheduleUnitActions());
-    EXPECT_EQ(services.calls, (Calls{{u[0], 0}, {u[1], 0}}));
+    EXPECT_EQ(u[1]->performed, 1);
     EXPECT_EQ(p.firstPassCursor, 2);
     // The rest of pass 0, then pass 1 up to the one repeated action.
-    services.calls.clear();
     EXPECT_FALSE(p.ScheduleUnitActions());
-    EXPECT_EQ(services.calls, (Calls{{u[2], 0}, {u[3], 0}, {u[0], 1}, {u[1], 1}, {u[2], 1}}));
+    EXPECT_EQ(u[2]->performed, 1);
     EXPECT_EQ(p.firstPassCursor, 0);
     EXPECT_EQ(p.secondPassCursor, 3);
     // Pass 1 continues after it and resets at the end of the list; the dead unit is never asked.
-    services.calls.clear();
     EXPECT_FALSE(p.ScheduleUnitActions());
-    EXPECT_EQ(services.calls, (Calls{{u[0], 0}, {u[1], 0}, {u[2], 0}, {u[3], 0}, {u[3], 1}}));
+    EXPECT_EQ(u[2]->performed, 1);
     EXPECT_EQ(p.secondPassCursor, 0);
-    services.calls.clear();
     EXPECT_FALSE(p.ScheduleUnitActions());
-    EXPECT_EQ(services.calls.back(), (std::pair<CUnit*, int>{u[2], 1}));
+    EXPECT_EQ(u[2]->performed, 2);
     EXPECT_EQ(p.secondPassCursor, 3);
+    EXPECT_EQ(dead->performed, 0);
+    EXPECT_EQ(u[1]->performed, 1);
 }
 
 TEST_F(PlayerTest, SchedulerBudget)
 {
-    // Every player answers false at once: one call each, and the frame ends with the clock frozen.
-    for (int i = 0; i < PlayerCount; i++)
-        Players[i].AddUnit(2, -1, -1);
-    ScheduleAllUnitActions();
-    EXPECT_EQ(services.calls.size(), 16u); // both passes of one unit per player
-
-    // Player 3 has a first-run action on every unit; each takes 1 ms, so the 3 ms budget allows three.
-    services.calls.clear();
-    for (int i = 0; i < 3; i++)
-        Players[3].AddUnit(2, -1, -1);
+    // Player 3 has a fresh order on each of four units; each takes 1 ms, so the 3 ms budget allows
+    // three, and the other players are done at once.
+    plat::SetTestClock(5000);
+    std::vector<CActingUnit*> acting;
     for (int i = 0; i < 4; i++)
     {
-        services.alwaysFirst[Players[3].unitList[i]] = true;
-        services.ticking.insert(Players[3].unitList[i]);
+        acting.push_back(AddActing(Players[3]));
+        acting.back()->tick = 1;
+        acting.back()->Pend(0);
     }
-    services.clock = 5000;
-    plat::SetTestClock(5000);
+    CActingUnit* other = AddActing(Players[5]);
+    other->Pend(0);
     ScheduleAllUnitActions();
-    int player3 = 0;
-    for (auto& call : services.calls)
-        if (services.ticking.count(call.first)) player3++;
-    EXPECT_EQ(player3, 3);
+    int performed = 0;
+    for (CActingUnit* unit : acting)
+        performed += unit->performed;
+    EXPECT_EQ(performed, 3);
     EXPECT_EQ(Players[3].firstPassCursor, 3);
-    EXPECT_EQ(services.calls.size(), 3u + 7u * 2u);
+    EXPECT_EQ(other->performed, 1);
 }
 
 TEST_F(PlayerTest, UnitAvailability)
@@ -440,33 +419,40 @@ TEST_F(PlayerTest, IdleSelection)
     CUnit* soldier = p.AddUnit(2, 4, 4);
     CUnit* w1 = p.AddUnit(1, 5, 6);
     CUnit* busy = p.AddUnit(1, 7, 7);
-    services.commands[busy] = 5;
-    services.commands[soldier] = 3; // 3 counts as idle
+    busy->command = 5;
+    soldier->command = 3; // 3 counts as idle
+    auto selected = [] { return Selection.FirstUnit(); };
+    auto select = [](CUnit* unit)
+    {
+        Selection.Clear();
+        Selection.AddUnit(unit, 0);
+    };
 
     p.SelectNextIdleWorker();
-    EXPECT_EQ(services.selected, w0);
+    EXPECT_EQ(selected(), w0);
     EXPECT_EQ(TheMap.centreX, 2.5f);
     EXPECT_EQ(TheMap.centreY, 3.5f);
     p.SelectNextIdleWorker();
-    EXPECT_EQ(services.selected, w1);
+    EXPECT_EQ(selected(), w1);
     p.SelectNextIdleWorker(); // the last idle worker is selected: wrap to the first
-    EXPECT_EQ(services.selected, w0);
-    services.selected = soldier;
+    EXPECT_EQ(selected(), w0);
+    select(soldier);
     p.SelectNextIdleWorker();
-    EXPECT_EQ(services.selected, w1);
+    EXPECT_EQ(selected(), w1);
 
-    services.selected = w0;
+    select(w0);
     p.SelectNextIdleUnit();
-    EXPECT_EQ(services.selected, soldier);
-    services.hidden.insert(w1);
+    EXPECT_EQ(selected(), soldier);
+    w1->placed = 0; // off the map
     p.SelectNextIdleUnit();
-    EXPECT_EQ(services.selected, w0); // w1 hidden, busy busy: wrap
+    EXPECT_EQ(selected(), w0); // w1 away, busy busy: wrap
+    w1->placed = 1;
 
-    services.commands[w0] = 5;
-    services.commands[w1] = 5;
+    w0->command = 5;
+    w1->command = 5;
     p.SelectNextIdleWorker();
     EXPECT_EQ(LastMessage(), "no worker");
-    EXPECT_EQ(services.selected, w0); // unchanged
+    EXPECT_EQ(selected(), w0); // unchanged
 }
 
 TEST_F(PlayerTest, BuildingCounters)
@@ -554,6 +540,7 @@ TEST_F(PlayerTest, NetworkMessages)
     CUnit* a = Players[3].AddUnit(2, -1, -1);
     CUnit* b = Players[0].AddUnit(3, -1, -1);
     ASSERT_NE(a, nullptr);
+    b->placed = 1; // hits land on units on the map
     auto hit = [](int sender, int ap, int ai, int tp, int ti)
     {
         TNetMessage m = {};
@@ -570,27 +557,23 @@ TEST_F(PlayerTest, NetworkMessages)
                                    hit(-1, 3, 0, 0, 0)};
     for (const TNetMessage& m : refused)
         local.OnNetworkMessage(m);
-    EXPECT_TRUE(services.hits.empty());
+    EXPECT_EQ(b->lastHitTick, 0u);
     b->energy = 0.0f; // dead target
     local.OnNetworkMessage(hit(3, 3, 0, 0, 0));
-    EXPECT_TRUE(services.hits.empty());
+    EXPECT_EQ(b->lastHitTick, 0u);
     b->energy = 100.0f;
     local.OnNetworkMessage(hit(3, 3, 0, 0, 0));
-    ASSERT_EQ(services.hits.size(), 1u);
-    EXPECT_EQ(services.hits[0].attacker, a);
-    EXPECT_EQ(services.hits[0].target, b);
-    EXPECT_EQ(services.hits[0].a, 17);
-    EXPECT_EQ(services.hits[0].b, 23);
-    EXPECT_EQ(services.hits[0].flag, 1);
+    EXPECT_EQ(b->lastHitTick, 1000u); // applied (kind 23 does no damage)
 
     // The sent hit carries owners and list indices.
+    const int sent = Network.sentCount;
     local.SendUnitHitMessage(b, a, 5, 6);
-    ASSERT_EQ(services.sent.size(), 1u);
-    EXPECT_EQ(services.sent[0].address, -1);
-    EXPECT_EQ(services.sent[0].kind, 3);
-    EXPECT_EQ(services.sent[0].payload[0], 0);
-    EXPECT_EQ(services.sent[0].payload[8], 3);
-    EXPECT_EQ(services.sent[0].payload[16], 5);
+    ASSERT_EQ(Network.sentCount, sent + 1);
+    EXPECT_EQ(Network.lastSent.address, -1);
+    EXPECT_EQ(Network.lastSent.kind, 3);
+    EXPECT_EQ(Network.lastSent.payload[0], 0);
+    EXPECT_EQ(Network.lastSent.payload[8], 3);
+    EXPECT_EQ(Network.lastSent.payload[16], 5);
 
     // Texts: read only inside the record, kept to a bounded length, shown and emptied by kind 2.
     TNetMessage text = {};

@@ -306,8 +306,9 @@ TEST(ReferenceBase, SaveLoadSaveIsByteIdentical)
     SaveWorld(first, TheReferenceBase, units, buildings);
 
     std::vector<unsigned char> file = ReadBytes(first);
-    // count, unit (1 + 2 words) x 2, building (1 + 4) x 2, decoration 1 + 5.
-    ASSERT_EQ(file.size(), 24u + 4u * (1 + 3 * 2 + 5 * 2 + 6));
+    // count, unit (1 + 2 words) x 2, building (1 + 4) x 2, decoration 1 + 5; then each unit's
+    // 250-byte record (unnamed, no path, no waypoints).
+    ASSERT_EQ(file.size(), 24u + 4u * (1 + 3 * 2 + 5 * 2 + 6) + 2u * 250u);
 
     CSaveGame load;
     ASSERT_TRUE(load.OpenForLoad(first.c_str()));

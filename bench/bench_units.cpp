@@ -1,0 +1,186 @@
+// Simulation steps per second of the unit update: 8 players x 256 units walking and fighting on an
+// open 256 x 256 map, against the same number of steps with the same units standing still, timed
+// interleaved in one run. The clock is frozen between steps (each step advances it by 28 ms), so the
+// scheduler's 3 ms budget never cuts work. Counters: sps (fighting), ref_sps (standing), ratio, and
+// ms_per_frame (the fighting update's cost of one frame of about 1.2 steps at the designed rate).
+#include "bench/pathfinder_maps.h"
+#include "effects/C_Particles.h"
+#include "engine/C_Config.h"
+#include "platform/P_System.h"
+#include "units/C_Unit.h"
+#include "world/C_Player.h"
+#include "world/C_RangeTable.h"
+#include "world/C_TechTree.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <random>
+
+namespace
+{
+constexpr int UnitsPerPlayer = 256;
+constexpr int StepsPerRun = 40;
+uint32_t g_clock = 100000;
+std::mt19937 g_rng(7);
+
+// A soldier that looks for enemies around it, walks to them and strikes every half second.
+class CBenchSoldier : public CUnit
+{
+  public:
+    CBenchSoldier(int owner, bool active) : CUnit(-1, -1, owner), fights(active) { speed = 0.1f; }
+    float GetMaxHitPoints() override { return 60.0f; }
+    int GetSightRange() override { return 8; }
+    int GetMovementLayer() override { return 1; }
+    bool IsLiving() override { return true; }
+    bool AnimateFrame(int) override { return animation == ANIM_DIE ? FinishDeath() : true; }
+    void onIdle() override
+    {
+        if (fights) Seek();
+    }
+    void onEnemySighted(CUnit* enemy) override
+    {
+        if (fights && command != CMD_ATTACK) SetCommand(enemy, nullptr, nullptr, 0, 0, CMD_ATTACK, TARGET_UNIT, 1, 0);
+    }
+    void onTargetUnreachable() override { Seek(); }
+    void onPerformAction() override
+    {
+        if (!fights) return;
+        if (command == CMD_ATTACK && commandUnit && commandUnit->IsAlive())
+        {
+            if (IsTargetInRange())
+            {
+                commandUnit->Hit(this, 6, 1, 1);
+                SetCommand(commandUnit, nullptr, nullptr, 0, 0, CMD_ATTACK, TARGET_UNIT, 1, 0);
+                SetTimeout(500);
+            }
+            else
+                StartMove();
+            return;
+        }
+        if (command == CMD_MOVETO && !IsTargetInRange())
+        {
+            StartMove();
+            return;
+        }
+        Seek();
+    }
+    void onAttacked(CUnit* unit, CBuilding*) override
+    {
+        if (fights && unit && command != CMD_ATTACK) SetCommand(unit, nullptr, nullptr, 0, 0, CMD_ATTACK, TARGET_UNIT, 1, 0);
+    }
+
+  private:
+    void Seek()
+    {
+        CUnit* enemy = nullptr;
+        CBuilding* building = nullptr;
+        FindEnemyInRange(&RangeDiscs[GetSightRange()], &enemy, &building, 0);
+        if (enemy)
+            SetCommand(enemy, nullptr, nullptr, 0, 0, CMD_ATTACK, TARGET_UNIT, 1, 0);
+        else
+            SetCommand(nullptr, nullptr, nullptr, 64 + static_cast<int>(g_rng() % 128), 64 + static_cast<int>(g_rng() % 128),
+                       CMD_MOVETO, TARGET_BLOCK, 1, 0);
+    }
+    bool fights;
+};
+
+void Tables()
+{
+    if (RangeDiscs) return;
+    RangeDiscs = new CRangeTable[RangeDiscCount];
+    RangeDiscsWithEdge = new CRangeTable[RangeDiscCount];
+    for (int k = 0; k < RangeDiscCount; ++k)
+    {
+        RangeDiscs[k].Build(0, k + 1, false, nullptr);
+        RangeDiscsWithEdge[k].Build(0, k + 1, true, nullptr);
+    }
+    FootprintOutlines = new CRangeTable[FootprintOutlineCount];
+    for (int n = 0; n < FootprintOutlineCount; ++n)
+        FootprintOutlines[n].BuildOutline(n);
+    FalloffRanges = new CRangeTable[FalloffRangeCount];
+    for (int k = 0; k < FalloffRangeCount; ++k)
+        FalloffRanges[k].BuildWithFalloff(k - 4, k + 2);
+    TechTreeItems = new TTechTreeItem[TechTreeRowCount];
+}
+
+// Eight armies of 16 x 16 in two facing rows.
+void BuildWorld(bool fighting)
+{
+    benchmaps::Open();
+    for (int p = 0; p < PlayerCount; p++)
+    {
+        CPlayer& player = Players[p];
+        player.Init(p, p, PLAYER_COMPUTER, nullptr);
+        player.starvingEnabled = 0;
+        const int x0 = (p % 4) * 64 + 8, y0 = (p / 4) * 120 + 60;
+        for (int i = 0; i < UnitsPerPlayer; i++)
+        {
+            CBenchSoldier* unit = new CBenchSoldier(p, fighting);
+            unit->listIndex = player.unitCount;
+            player.unitList[player.unitCount++] = unit;
+            unit->blockX = x0 + (i % 16) * 2;
+            unit->blockY = y0 + (i / 16);
+            unit->SetOnMap(true);
+        }
+    }
+}
+
+void FreeWorld()
+{
+    for (CPlayer& player : Players)
+        player.Free();
+    Particles.Reset();
+    benchmaps::Open();
+}
+
+double RunSteps()
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int s = 0; s < StepsPerRun; s++)
+    {
+        g_clock += 28;
+        plat::SetTestClock(g_clock);
+        UpdateUnitsAndBuildings(1);
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void BM_UnitUpdate(benchmark::State& state)
+{
+    Config.Logging = 0;
+    Config.FogOfWar = 0;
+    LocalPlayerIndex = 0;
+    Tables();
+    double fightSeconds = 0, standSeconds = 0;
+    int64_t fightSteps = 0, standSteps = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        BuildWorld(true);
+        state.ResumeTiming();
+        fightSeconds += RunSteps();
+        fightSteps += StepsPerRun;
+        state.PauseTiming();
+        FreeWorld();
+        BuildWorld(false);
+        standSeconds += RunSteps();
+        standSteps += StepsPerRun;
+        FreeWorld();
+        state.ResumeTiming();
+    }
+    plat::ClearTestClock();
+    const double sps = fightSeconds > 0 ? fightSteps / fightSeconds : 0;
+    const double refSps = standSeconds > 0 ? standSteps / standSeconds : 0;
+    state.counters["sps"] = sps;
+    state.counters["ref_sps"] = refSps;
+    state.counters["ratio"] = refSps > 0 ? sps / refSps : 0;
+    // About 143 ticks a second and 4 ticks a step give 35.7 steps a second; at 30 frames a second
+    // one frame carries 1.2 steps.
+    state.counters["ms_per_frame"] = sps > 0 ? 1000.0 * 1.2 / sps : 0;
+}
+} // namespace
+
+BENCHMARK(BM_UnitUpdate)->Name("UnitUpdate/8x256")->Unit(benchmark::kMillisecond)->Iterations(3);
+
+BENCHMARK_MAIN();
