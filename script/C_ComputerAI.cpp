@@ -48,6 +48,10 @@ void CComputerAI::OnBeingAttacked(CUnit*, CBuilding*, CUnit*)
 void CComputerAI::NoteStoragePlace(CUnit*, int) {}
 void CComputerAI::AddUnfinishedBuilding(CBuilding*) {}
 void CComputerAI::RemoveFromBattlePlans(CBuilding*, CUnit*) {}
+void CComputerAI::OnUnitPathFailed(CUnit*)
+{
+    pathFailures++;
+}
 
 void CComputerAI::GetRequestFlags(uint8_t* flags) const
 {

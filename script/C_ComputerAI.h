@@ -28,6 +28,9 @@ class CComputerAI
     void NoteStoragePlace(CUnit* worker, int distance);
     void AddUnfinishedBuilding(CBuilding* building);
     void RemoveFromBattlePlans(CBuilding* building, CUnit* unit);
+    // A battle-plan unit found no path.
+    void OnUnitPathFailed(CUnit* unit);
+    int GetDodgeLevel() const { return dodgeLevel; }
 
     // What the script asks of the computer player.
     void GetRequestFlags(uint8_t* flags) const;
@@ -55,6 +58,8 @@ class CComputerAI
     int32_t owner = -1;
     int32_t attackedCount = 0; // OnBeingAttacked calls since Init
     int32_t unitCount = 0;     // units taken in
+    int32_t dodgeLevel = 0;
+    int32_t pathFailures = 0;
     int32_t strategicNumbers[StrategicNumberCount] = {};
     uint8_t requestFlags[3] = {};
     int32_t storagePlace[2] = {-1, -1};
