@@ -88,10 +88,8 @@ CScript::CScript()
         row = -1;
 }
 
-CScript::~CScript()
-{
-    FreeImages();
-}
+// At exit the message log and the world may be gone already: the images go without notice.
+CScript::~CScript() = default;
 
 void CScript::FreeImages()
 {
