@@ -87,7 +87,8 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     auto& s = reporter.seconds;
     if (s.count("BM_CompileGreatPlains") && s.count("BM_TokenizeGreatPlains"))
-        printf("compile / GetToken pass: %.2f (goal <= 4)\n", s["BM_CompileGreatPlains"] / s["BM_TokenizeGreatPlains"]);
+        printf("compile / GetToken pass: %.2f (goal <= 4)\n",
+               s["BM_CompileGreatPlains"] / s["BM_TokenizeGreatPlains"]);
     if (s.count("BM_TickEightPlayers"))
         printf("eight-player tick / 5 ms: %.3f (goal <= 0.2)\n", s["BM_TickEightPlayers"] / 0.005);
     return 0;

@@ -22,8 +22,8 @@ constexpr int ScriptMaxRows = 65536;
 constexpr int ScriptMaxImages = 256;
 constexpr int ScriptMaxSourceFiles = 256;
 constexpr int ScriptMaxIncludeDepth = 255;
-constexpr int ScriptMaxPath = 1023;         // characters
-constexpr int ScriptMaxString = 32767;      // characters
+constexpr int ScriptMaxPath = 1023;    // characters
+constexpr int ScriptMaxString = 32767; // characters
 constexpr int ScriptMaxSourceBytes = 4 << 20;
 constexpr int ScriptMaxCompileRun = 1 << 20; // instructions run during one compile
 constexpr int ScriptMaxEntryRun = 65536;     // instructions per outermost entry
@@ -199,6 +199,8 @@ class CScript
     void RenderScreenTags();
     void RenderMinimapSigns();
     void DrawDebugInfo();
+    // The second debug page has nothing to show.
+    void DrawSecondDebugPage() {}
     // The text of tag i as drawn.
     void GetScreenTagText(int i, CStr& out) const;
 

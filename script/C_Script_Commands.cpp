@@ -72,12 +72,14 @@ void CScript::ExecuteInstruction(TScriptInstruction& instruction)
 {
     switch (instruction.command)
     {
-    case 0: {
+    case 0:
+    {
         const int32_t value = *GetOperandReference(instruction.operands[1]);
         *GetOperandReference(instruction.operands[0]) = value;
         return;
     }
-    case 1: {
+    case 1:
+    {
         const int32_t a = *GetOperandReference(instruction.operands[1]);
         const int32_t b = *GetOperandReference(instruction.operands[2]);
         const int32_t result = Evaluate(a, b, instruction.evalOperator);
@@ -85,8 +87,8 @@ void CScript::ExecuteInstruction(TScriptInstruction& instruction)
         return;
     }
     case 6:
-        RunProcessIf(instruction.operands[0].word1, instruction.operands[1].word1, instruction.operands[2].word1,
-                     instruction.operands[3].word1);
+        RunProcessIf(instruction.operands[0].word1, instruction.operands[1].word1,
+                     instruction.operands[2].word1, instruction.operands[3].word1);
         return;
     default:
         break;
@@ -127,7 +129,8 @@ void CScript::ExecuteCommand(TScriptInstruction& instruction)
     case 53:
         world.CompleteObjective(a[0]);
         return;
-    case 54: { // TIMEOUT
+    case 54:
+    { // TIMEOUT
         const int seconds = std::clamp(a[1], 1, MaxTimerSeconds);
         int t = FindTimer(static_cast<uint32_t>(a[0]));
         if (t < 0)
@@ -141,7 +144,8 @@ void CScript::ExecuteCommand(TScriptInstruction& instruction)
         return;
     }
     case 55:
-    case 56: {
+    case 56:
+    {
         const int t = FindTimer(static_cast<uint32_t>(a[0]));
         if (t < 0) return;
         timers[t].active = instruction.command == 56 ? 1 : 0;
@@ -161,7 +165,8 @@ void CScript::ExecuteCommand(TScriptInstruction& instruction)
             eventHandlers[bodyEvent][instruction.bodyIndex].enabled = 0;
         return;
     case 59: // VICTORY
-    case 60: { // VICTORY_SILENT
+    case 60:
+    { // VICTORY_SILENT
         world.SetVictory(me, instruction.command == 60);
         const int local = world.GetLocalPlayer();
         if (local != me && IsPlayer(local)) Players[local].SetDefeated();
@@ -194,7 +199,8 @@ void CScript::ExecuteCommand(TScriptInstruction& instruction)
         if (!IsPlayer(a[0]) || a[0] == me) return;
         player.ally[a[0]] = Players[a[0]].ally[me] = instruction.command == 68 ? 1 : 0;
         return;
-    case 69: { // SEND_COMMAND_TO_PLAYER
+    case 69:
+    { // SEND_COMMAND_TO_PLAYER
         const int target = a[0], value = a[1];
         for (int q = 0; q < PlayerCount; q++)
         {
@@ -211,7 +217,8 @@ void CScript::ExecuteCommand(TScriptInstruction& instruction)
         }
         return;
     }
-    case 70: {
+    case 70:
+    {
         CBuilding* building = FindBuildingBySpecId(a[0]);
         if (building) ai.AddBattlePlanAttackBuilding(building);
         return;
@@ -219,7 +226,8 @@ void CScript::ExecuteCommand(TScriptInstruction& instruction)
     case 71:
         ai.AddBattlePlanAttackBuildingCast(a[0], a[1]);
         return;
-    case 72: {
+    case 72:
+    {
         CUnit* unit = FindUnitBySpecId(a[0]);
         if (unit) ai.AddBattlePlanAttackUnit(unit);
         return;
@@ -234,7 +242,8 @@ void CScript::ExecuteCommand(TScriptInstruction& instruction)
         if (a[0] >= -1 && a[0] < PlayerCount) ai.AttackPlayer(a[0]);
         return;
     case 76: // ADD_SCREEN_TAG_COUNTER
-    case 77: { // ADD_SCREEN_TAG
+    case 77:
+    { // ADD_SCREEN_TAG
         if (!text(2)) return;
         int t = FindScreenTag(static_cast<uint32_t>(a[0]));
         if (t < 0)
@@ -249,7 +258,8 @@ void CScript::ExecuteCommand(TScriptInstruction& instruction)
         if (instruction.command == 76) tag.value = a[3];
         return;
     }
-    case 78: {
+    case 78:
+    {
         const int t = FindScreenTag(static_cast<uint32_t>(a[0]));
         if (t >= 0) screenTags[t].value = a[1];
         return;
@@ -258,7 +268,8 @@ void CScript::ExecuteCommand(TScriptInstruction& instruction)
         screenTags.Delete(FindScreenTag(static_cast<uint32_t>(a[0])));
         return;
     case 80:
-    case 81: {
+    case 81:
+    {
         if (instruction.command == 80)
         {
             CBuildingList list;
@@ -292,7 +303,8 @@ void CScript::ExecuteCommand(TScriptInstruction& instruction)
         return;
     case 89:
     case 90:
-    case 91: {
+    case 91:
+    {
         const int k = static_cast<int>(instruction.command) - 89;
         AddResource(k == 0 ? player.wood : (k == 1 ? player.stone : player.gold), a[0]);
         AddResource(player.harvested[k], a[0]);
@@ -300,14 +312,16 @@ void CScript::ExecuteCommand(TScriptInstruction& instruction)
     }
     case 92:
     case 93:
-    case 94: {
+    case 94:
+    {
         if (!IsPlayer(a[0])) return;
         CPlayer& other = Players[a[0]];
         const int k = static_cast<int>(instruction.command) - 92;
         AddResource(k == 0 ? other.wood : (k == 1 ? other.stone : other.gold), a[1]);
         return;
     }
-    case 95: { // DEFINE_REGION_AT_POS
+    case 95:
+    { // DEFINE_REGION_AT_POS
         if (!OnMap(a[1], a[2])) return;
         const uint32_t region = TheMap.Block(a[1], a[2]).regionId;
         const int r = FindRegionByValue(a[0]);
@@ -320,7 +334,8 @@ void CScript::ExecuteCommand(TScriptInstruction& instruction)
     case 96:
         LogAssert("#DEBUG: Script breakpoint reached", __LINE__, "C_Script_Commands");
         return;
-    case 97: { // CONVERT_UNIT
+    case 97:
+    { // CONVERT_UNIT
         const int to = a[1] == -1 ? me : a[1];
         if (!IsPlayer(to)) return;
         CUnitList list;
@@ -332,7 +347,8 @@ void CScript::ExecuteCommand(TScriptInstruction& instruction)
         }
         return;
     }
-    case 98: { // CONVERT_BUILDING
+    case 98:
+    { // CONVERT_BUILDING
         const int to = a[1] == -1 ? me : a[1];
         if (!IsPlayer(to)) return;
         CBuildingList list;
@@ -344,7 +360,8 @@ void CScript::ExecuteCommand(TScriptInstruction& instruction)
         }
         return;
     }
-    case 99: { // ADD_BUILDING_DAMAGE
+    case 99:
+    { // ADD_BUILDING_DAMAGE
         CBuildingList list;
         CollectMapBuildingsBySpecId(a[0], list);
         for (int i = 0; i < list.count; i++)
@@ -355,16 +372,19 @@ void CScript::ExecuteCommand(TScriptInstruction& instruction)
         }
         return;
     }
-    case 100: { // ADD_UNIT_DAMAGE
+    case 100:
+    { // ADD_UNIT_DAMAGE
         CUnitList list;
         CollectUnitsBySpecId(a[0], list);
         for (int i = 0; i < list.count; i++)
-            world.SetUnitEnergy(list.entries[i], Clamp100(world.GetUnitEnergy(list.entries[i]) - static_cast<float>(a[1])));
+            world.SetUnitEnergy(list.entries[i],
+                                Clamp100(world.GetUnitEnergy(list.entries[i]) - static_cast<float>(a[1])));
         return;
     }
     case 101:
     case 102:
-    case 103: { // UNIT_LOOK_AT_*
+    case 103:
+    { // UNIT_LOOK_AT_*
         int x = a[1], y = a[2];
         if (instruction.command == 102)
         {
@@ -386,15 +406,18 @@ void CScript::ExecuteCommand(TScriptInstruction& instruction)
             world.TurnToward(list.entries[i], x, y);
         return;
     }
-    case 104: { // UNIT_MOVE_TO
+    case 104:
+    { // UNIT_MOVE_TO
         if (!OnMap(a[1], a[2])) return;
         CUnitList list;
         CollectUnitsBySpecId(a[0], list);
         for (int i = 0; i < list.count; i++)
-            if (world.IsUnitAlive(list.entries[i])) world.SetOrder(list.entries[i], nullptr, nullptr, 0, a[1], a[2], -2);
+            if (world.IsUnitAlive(list.entries[i]))
+                world.SetOrder(list.entries[i], nullptr, nullptr, 0, a[1], a[2], -2);
         return;
     }
-    case 105: { // DISCOVER_UNIT
+    case 105:
+    { // DISCOVER_UNIT
         if (a[1] < -1) return;
         CUnitList list;
         CollectUnitsBySpecId(a[0], list);
@@ -410,7 +433,8 @@ void CScript::ExecuteCommand(TScriptInstruction& instruction)
         }
         return;
     }
-    case 106: {
+    case 106:
+    {
         CBuildingList list;
         CollectMapBuildingsBySpecId(a[0], list);
         for (int i = 0; i < list.count; i++)
@@ -420,14 +444,16 @@ void CScript::ExecuteCommand(TScriptInstruction& instruction)
     case 107:
         selection.Clear();
         return;
-    case 108: { // ADD_TO_SELECTION
+    case 108:
+    { // ADD_TO_SELECTION
         CUnitList list;
         CollectUnitsBySpecId(a[0], list);
         for (int i = 0; i < list.count; i++)
             if (!selection.Contains(list.entries[i])) selection.Add(list.entries[i]);
         return;
     }
-    case 109: { // ADD_TO_SELECTION_CAST
+    case 109:
+    { // ADD_TO_SELECTION_CAST
         const int cast = a[0], count = a[1];
         if (a[2] == -1 && a[3] == -1 && count != 0)
         {
@@ -456,7 +482,8 @@ void CScript::ExecuteCommand(TScriptInstruction& instruction)
     case 113:
     case 115:
     case 116:
-    case 139: { // orders to the selection
+    case 139:
+    { // orders to the selection
         CUnit* targetUnit = nullptr;
         CBuilding* targetBuilding = nullptr;
         int x = a[0], y = a[1], command = -2;
@@ -490,7 +517,8 @@ void CScript::ExecuteCommand(TScriptInstruction& instruction)
         }
         return;
     }
-    case 114: {
+    case 114:
+    {
         CUnitList chosen = selection;
         for (int i = 0; i < chosen.count; i++)
             world.SetUnitSpecId(chosen.entries[i], a[0]);
@@ -499,18 +527,22 @@ void CScript::ExecuteCommand(TScriptInstruction& instruction)
     case 117:
         if (w > 0 && h > 0) world.SetViewFocus(std::clamp(a[0], 0, w - 1), std::clamp(a[1], 0, h - 1));
         return;
-    case 118: {
+    case 118:
+    {
         CUnit* unit = FindUnitBySpecId(a[0]);
         if (unit) world.SetViewFocus(unit->blockX, unit->blockY);
         return;
     }
-    case 119: {
+    case 119:
+    {
         CBuilding* b = FindBuildingBySpecId(a[0]);
-        if (b) world.SetViewFocus(b->x + world.GetBuildingWidth(b) / 2, b->y + world.GetBuildingHeight(b) / 2);
+        if (b)
+            world.SetViewFocus(b->x + world.GetBuildingWidth(b) / 2, b->y + world.GetBuildingHeight(b) / 2);
         return;
     }
     case 120:
-    case 121: { // RESOURCE_IMAGE, RESOURCE_IMAGE_KEYCOLOR
+    case 121:
+    { // RESOURCE_IMAGE, RESOURCE_IMAGE_KEYCOLOR
         if (!text(1)) return;
         const std::string name = text(1);
         int r = FindImage(static_cast<uint32_t>(a[0]));
@@ -536,7 +568,8 @@ void CScript::ExecuteCommand(TScriptInstruction& instruction)
         image.image->Load(path);
         return;
     }
-    case 122: { // PLAYER_TALK
+    case 122:
+    { // PLAYER_TALK
         if (!text(3)) return;
         uint32_t colour = static_cast<uint32_t>(a[2]);
         if (a[2] == -1 && IsPlayer(a[0])) colour = world.GetPlayerSchemeColour(a[0]);
@@ -548,7 +581,8 @@ void CScript::ExecuteCommand(TScriptInstruction& instruction)
     case 123:
         if (text(0)) world.SetObjectivesHint(text(0));
         return;
-    case 124: { // SET_UNIT_ENERGY_PERCENT
+    case 124:
+    { // SET_UNIT_ENERGY_PERCENT
         const int percent = std::clamp(a[1], 0, 100);
         CUnitList list;
         CollectUnitsBySpecId(a[0], list);
@@ -559,7 +593,8 @@ void CScript::ExecuteCommand(TScriptInstruction& instruction)
         }
         return;
     }
-    case 125: { // SET_BUILDING_ENERGY_PERCENT
+    case 125:
+    { // SET_BUILDING_ENERGY_PERCENT
         const int percent = std::clamp(a[1], 0, 100);
         CBuildingList list;
         CollectMapBuildingsBySpecId(a[0], list);
@@ -591,14 +626,16 @@ void CScript::ExecuteCommand(TScriptInstruction& instruction)
         if (!world.IsGamePaused()) world.OnKeyDown(19);
         world.PushObjectivesForm();
         return;
-    case 131: {
+    case 131:
+    {
         CUnitList list;
         CollectUnitsBySpecId(a[0], list);
         for (int i = 0; i < list.count; i++)
             world.SetUnitReportAttacks(list.entries[i]);
         return;
     }
-    case 132: {
+    case 132:
+    {
         CBuildingList list;
         CollectMapBuildingsBySpecId(a[0], list);
         for (int i = 0; i < list.count; i++)
@@ -606,7 +643,8 @@ void CScript::ExecuteCommand(TScriptInstruction& instruction)
         return;
     }
     case 133:
-    case 134: {
+    case 134:
+    {
         const bool on = instruction.command == 133;
         if (world.IsFogOfWarOn() == on) return;
         world.SetFogOfWar(on);
@@ -628,7 +666,8 @@ void CScript::ExecuteCommand(TScriptInstruction& instruction)
         if (text(0) && world.IsDebugInfoOn()) world.AddMessage(text(0), White);
         return;
     case 87:
-    case 88: { // CUSTOM_ATTACK_UNIT, CUSTOM_ATTACK_BUILDING
+    case 88:
+    { // CUSTOM_ATTACK_UNIT, CUSTOM_ATTACK_BUILDING
         CUnit* targetUnit = instruction.command == 87 ? FindUnitBySpecId(a[1]) : nullptr;
         CBuilding* targetBuilding = instruction.command == 88 ? FindBuildingBySpecId(a[1]) : nullptr;
         if (!targetUnit && !targetBuilding) return;
@@ -639,7 +678,8 @@ void CScript::ExecuteCommand(TScriptInstruction& instruction)
         for (int i = 0; i < list.count; i++)
         {
             world.SetScriptControlled(list.entries[i]);
-            if (world.IsUnitAlive(list.entries[i])) world.SetOrder(list.entries[i], targetUnit, targetBuilding, 0, x, y, 1);
+            if (world.IsUnitAlive(list.entries[i]))
+                world.SetOrder(list.entries[i], targetUnit, targetBuilding, 0, x, y, 1);
         }
         return;
     }

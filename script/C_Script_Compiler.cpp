@@ -205,7 +205,8 @@ bool CScript::ParseOperand(CTokenizer& tokenizer, TScriptOperand& operand, CStr&
     tokenizer.GetToken(token);
     std::string written = text.c_str();
 
-    auto identifier = [&](const CStr& name, int32_t& out) {
+    auto identifier = [&](const CStr& name, int32_t& out)
+    {
         if (name.Length() > ScriptMaxString)
         {
             ReportError(tokenizer, "String constant too long");
@@ -214,7 +215,8 @@ bool CScript::ParseOperand(CTokenizer& tokenizer, TScriptOperand& operand, CStr&
         int index = FindIdentifier(name);
         if (index < 0 && defineMode)
         {
-            if (!CheckRoom(tokenizer, identifiers.count) || !CheckRoom(tokenizer, strings.count)) return false;
+            if (!CheckRoom(tokenizer, identifiers.count) || !CheckRoom(tokenizer, strings.count))
+                return false;
             index = DefineIdentifier(name, 0);
         }
         if (index < 0)
@@ -391,7 +393,8 @@ bool CScript::CompileLet(CTokenizer& tokenizer)
     if (!ParseOperand(tokenizer, instruction.operands[1], text)) return false;
     if (instruction.operands[0].kind != 2 && instruction.operands[0].kind != 4)
     {
-        ReportError(tokenizer, (std::string(destination.c_str()) + " Invalid operand type for destination").c_str());
+        ReportError(tokenizer,
+                    (std::string(destination.c_str()) + " Invalid operand type for destination").c_str());
         return false;
     }
     defineMode = 0;
@@ -439,9 +442,10 @@ bool CScript::CompileInclude(CTokenizer& tokenizer)
         return false;
     }
     const std::string name(token.text + 1, static_cast<size_t>(token.Length() - 2));
-    const std::string path =
-        ScriptFolderOf(currentFile >= 0 && currentFile < sourceFiles.count ? sourceFiles.items[currentFile]->c_str() : "") +
-        name;
+    const std::string path = ScriptFolderOf(currentFile >= 0 && currentFile < sourceFiles.count
+                                                ? sourceFiles.items[currentFile]->c_str()
+                                                : "") +
+                             name;
     if (includeDepth >= ScriptMaxIncludeDepth)
     {
         ReportError(tokenizer, "Include nesting too deep");

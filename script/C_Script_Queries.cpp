@@ -51,7 +51,8 @@ int32_t CScript::GetOperandValue(TScriptOperand& operand)
         return identifiers.IsValidIndex(operand.word1) ? identifiers[operand.word1].value : 0;
     case 3:
         return EvaluateQuery(operand);
-    case 4: {
+    case 4:
+    {
         int index = -1;
         if (operand.word1 == 0)
             index = operand.word2;
@@ -80,7 +81,8 @@ int32_t* CScript::GetOperandReference(TScriptOperand& operand)
     case 3:
         operand.word2 = EvaluateQuery(operand);
         return &operand.word2;
-    case 4: {
+    case 4:
+    {
         int index = -1;
         if (operand.word1 == 0)
             index = operand.word2;
@@ -103,7 +105,8 @@ int32_t CScript::GetQueryArgument(TScriptOperand& operand, int n)
     if (n < 0 || n > 4) return 0;
     const TScriptParameter& argument = operand.arguments[n];
     if (argument.kind == 0) return argument.value;
-    if (argument.kind == 2) return identifiers.IsValidIndex(argument.value) ? identifiers[argument.value].value : 0;
+    if (argument.kind == 2)
+        return identifiers.IsValidIndex(argument.value) ? identifiers[argument.value].value : 0;
     return 0;
 }
 
@@ -147,7 +150,8 @@ int32_t CScript::EvaluateQuery(TScriptOperand& operand)
     switch (id)
     {
     case 8:
-    case 9: {
+    case 9:
+    {
         int sum = 0;
         for (int t = 0; t < BuildingCastCount; t++)
             sum += me.buildingsByType[t] + (id == 9 ? me.underConstructionByType[t] : 0);
@@ -169,7 +173,8 @@ int32_t CScript::EvaluateQuery(TScriptOperand& operand)
         return MilitaryCount(me);
     case 17:
         return IsPlayer(a) ? MilitaryCount(Players[a]) : 0;
-    case 18: {
+    case 18:
+    {
         int sum = 0;
         for (int t = 0; t < BuildingCastCount; t++)
             if (me.productionType[t]) sum += me.buildingsByType[t];
@@ -197,7 +202,8 @@ int32_t CScript::EvaluateQuery(TScriptOperand& operand)
         return ScriptWorld->GetObjectiveCount();
     case 29:
         return ScriptWorld->GetObjectivesRemaining();
-    case 30: {
+    case 30:
+    {
         int n = 0;
         for (CPlayer& player : Players)
             for (int i = 0; player.unitList && i < player.unitCount; i++)
@@ -207,14 +213,16 @@ int32_t CScript::EvaluateQuery(TScriptOperand& operand)
             }
         return n;
     }
-    case 31: {
+    case 31:
+    {
         int n = 0;
         for (CPlayer& player : Players)
             for (int i = 0; player.buildingList && i < player.buildingCount; i++)
             {
                 CBuilding* building = player.buildingList[i];
                 if (ScriptWorld->GetBuildingSpecId(building) != a) continue;
-                const float hp = ScriptWorld->GetBuildingMaxHitPoints(building) * ScriptWorld->GetBuildingHealth(building) * 0.01f;
+                const float hp = ScriptWorld->GetBuildingMaxHitPoints(building) *
+                                 ScriptWorld->GetBuildingHealth(building) * 0.01f;
                 if (static_cast<int>(hp) > 0) n++;
             }
         return n;
@@ -247,12 +255,14 @@ int32_t CScript::EvaluateQuery(TScriptOperand& operand)
         return ai.FindStoragePlace() ? 1 : 0;
     case 45:
         return ai.IsTowerNeeded() ? 1 : 0;
-    case 46: {
+    case 46:
+    {
         const int64_t n = static_cast<int64_t>(b) - a + 1;
         if (n < 1 || n > INT32_MAX) return a;
         return static_cast<int32_t>(a + static_cast<int64_t>(RandomInt(static_cast<int>(n))));
     }
-    case 47: {
+    case 47:
+    {
         const int t = FindTimer(static_cast<uint32_t>(a));
         if (t < 0) return 1;
         const int ms = timers[t].remaining > 0 ? timers[t].remaining : 0;
@@ -262,7 +272,8 @@ int32_t CScript::EvaluateQuery(TScriptOperand& operand)
         return selection.count;
     case 49:
         return owner;
-    case 50: {
+    case 50:
+    {
         CUnit* unit = FindUnitBySpecId(a);
         return unit && ScriptWorld->GetUnitCast(unit) == 33 && ScriptWorld->IsKingInKeep(unit) ? 1 : 0;
     }
@@ -299,15 +310,19 @@ void CScript::CollectBuildingsBySpecId(int id, CBuildingList& list)
 {
     for (CPlayer& player : Players)
         for (int i = 0; player.buildingList && i < player.buildingCount; i++)
-            if (ScriptWorld->GetBuildingSpecId(player.buildingList[i]) == id) list.Add(player.buildingList[i]);
+            if (ScriptWorld->GetBuildingSpecId(player.buildingList[i]) == id)
+                list.Add(player.buildingList[i]);
 }
 
 void CScript::CollectMapBuildingsBySpecId(int id, CBuildingList& list)
 {
-    if (TheMap.width <= 0 || TheMap.height <= 0 || TheMap.width > MapMaxSize || TheMap.height > MapMaxSize) return;
-    ForEachBuildingOrigin(TheMap, TheMap.width, TheMap.height, [&](CBuilding* building, int, int) {
-        if (ScriptWorld->GetBuildingSpecId(building) == id) list.Add(building);
-    });
+    if (TheMap.width <= 0 || TheMap.height <= 0 || TheMap.width > MapMaxSize || TheMap.height > MapMaxSize)
+        return;
+    ForEachBuildingOrigin(TheMap, TheMap.width, TheMap.height,
+                          [&](CBuilding* building, int, int)
+                          {
+                              if (ScriptWorld->GetBuildingSpecId(building) == id) list.Add(building);
+                          });
 }
 
 void CScript::CollectNearestUnitsOfCast(int cast, int x, int y, CUnitList& list)

@@ -45,8 +45,10 @@ void CScript::RenderMinimapSigns()
     if (owner < 0 || minimapSigns.count == 0 || !D3DDevice) return;
     ReportFatalD3DError("CScript::RenderMinimapSigns/1",
                         D3DDevice->SetTexture(0, ScriptSignTexture ? ScriptSignTexture->texture : nullptr));
-    ReportFatalD3DError("CScript::RenderMinimapSigns/2", D3DDevice->SetRenderState(plat::D3DRS_ALPHABLENDENABLE, 1));
-    ReportFatalD3DError("CScript::RenderMinimapSigns/3", D3DDevice->SetRenderState(plat::D3DRS_ZWRITEENABLE, 0));
+    ReportFatalD3DError("CScript::RenderMinimapSigns/2",
+                        D3DDevice->SetRenderState(plat::D3DRS_ALPHABLENDENABLE, 1));
+    ReportFatalD3DError("CScript::RenderMinimapSigns/3",
+                        D3DDevice->SetRenderState(plat::D3DRS_ZWRITEENABLE, 0));
     const float angle = static_cast<float>(plat::GetTickCount()) * 0.025f + 225.0f;
     constexpr float Rad = 3.14159265358979f / 180.0f;
     static const float Corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
@@ -63,7 +65,8 @@ void CScript::RenderMinimapSigns()
         }
         TheVXBuffer.Show2d();
     }
-    ReportFatalD3DError("CScript::RenderMinimapSigns/4", D3DDevice->SetRenderState(plat::D3DRS_ZWRITEENABLE, 1));
+    ReportFatalD3DError("CScript::RenderMinimapSigns/4",
+                        D3DDevice->SetRenderState(plat::D3DRS_ZWRITEENABLE, 1));
     D3DDevice->SetRenderState(plat::D3DRS_ALPHABLENDENABLE, 0);
 }
 
@@ -72,17 +75,20 @@ void CScript::DrawDebugInfo()
     if (owner < 0) return;
     C2DFont& font = GameFonts[0];
     font.Print(270, 0, "---===( General )===---", 0xFFFFFF, 0);
-    const char* const labels[10] = {"Predefined commands:", "Identifiers:",      "Rules:",
-                                    "Timers:",              "Conditions:",       "Instructions:",
-                                    "Processes:",           "String constants:", "Screen tags:",
-                                    "Executed rule:"};
-    const int values[10] = {keywords.count,     identifiers.count, rules.count,      timers.count, conditions.count,
-                            instructions.count, processes.count,   strings.count,    screenTags.count, ruleCursor};
+    const char* const labels[10] = {
+        "Predefined commands:", "Identifiers:",  "Rules:",     "Timers:",
+        "Conditions:",          "Instructions:", "Processes:", "String constants:",
+        "Screen tags:",         "Executed rule:"};
+    const int values[10] = {keywords.count,   identifiers.count,  rules.count,     timers.count,
+                            conditions.count, instructions.count, processes.count, strings.count,
+                            screenTags.count, ruleCursor};
     for (int i = 0; i < 10; i++)
-        font.Print(270, 20 + 20 * i, (std::string(labels[i]) + std::to_string(values[i])).c_str(), 0xFFFFFF, 0);
+        font.Print(270, 20 + 20 * i, (std::string(labels[i]) + std::to_string(values[i])).c_str(), 0xFFFFFF,
+                   0);
     font.Print(600, 0, "---===( Timers )===---", 0xFFFFFF, 0);
     for (int i = 0; i < timers.count; i++)
         font.Print(600, 20 + 20 * i,
-                   ("Id=" + std::to_string(timers[i].id) + "    Time=" + std::to_string(timers[i].remaining)).c_str(),
+                   ("Id=" + std::to_string(timers[i].id) + "    Time=" + std::to_string(timers[i].remaining))
+                       .c_str(),
                    0xFFFFFF, 0);
 }

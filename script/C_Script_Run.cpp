@@ -35,7 +35,8 @@ bool TakeInstruction()
 {
     if (g_budget <= 0)
     {
-        if (!g_limitReported) LogAssert("#DEBUG: Script instruction limit reached", __LINE__, "C_Script_Commands");
+        if (!g_limitReported)
+            LogAssert("#DEBUG: Script instruction limit reached", __LINE__, "C_Script_Commands");
         g_limitReported = true;
         return false;
     }
@@ -123,7 +124,8 @@ void CScript::Update()
     int remaining = rules.count;
     while (static_cast<uint32_t>(plat::GetTickCount() - start) < 5 && remaining >= 1)
     {
-        if (ruleCursor >= 0 && ruleCursor < rules.count && rules[ruleCursor].enabled && !ScriptWorld->IsGamePaused())
+        if (ruleCursor >= 0 && ruleCursor < rules.count && rules[ruleCursor].enabled &&
+            !ScriptWorld->IsGamePaused())
         {
             TRunEntry entry;
             const TScriptRule rule = rules[ruleCursor];
@@ -197,7 +199,8 @@ void CScript::FireEvent(int kind, const TScriptEventHandler& fired)
     const uint32_t resets = resetCount;
     const int row = eventKeywordRows[kind];
     const int count = keywords.IsValidIndex(row) ? static_cast<int>(keywords[row].argumentCount) : 0;
-    const int32_t f0 = fired.parameters[0].value, f1 = fired.parameters[1].value, f2 = fired.parameters[2].value;
+    const int32_t f0 = fired.parameters[0].value, f1 = fired.parameters[1].value,
+                  f2 = fired.parameters[2].value;
     for (int h = 0; h < eventHandlers[kind].count; h++)
     {
         const TScriptEventHandler handler = eventHandlers[kind][h];
@@ -206,8 +209,9 @@ void CScript::FireEvent(int kind, const TScriptEventHandler& fired)
         for (int k = 0; k < 5; k++)
         {
             const TScriptParameter& parameter = handler.parameters[k];
-            p[k] = parameter.kind == 2 ? (identifiers.IsValidIndex(parameter.value) ? identifiers[parameter.value].value : 0)
-                                       : parameter.value;
+            p[k] = parameter.kind == 2
+                       ? (identifiers.IsValidIndex(parameter.value) ? identifiers[parameter.value].value : 0)
+                       : parameter.value;
         }
         bool match;
         switch (kind)

@@ -61,7 +61,8 @@ bool ReadText(CSaveGame* s, std::string& out, int limit)
     std::vector<char> bytes(static_cast<size_t>(n));
     s->Read(bytes.data(), n);
     size_t length = 0;
-    while (length < bytes.size() && bytes[length]) length++;
+    while (length < bytes.size() && bytes[length])
+        length++;
     if (length > static_cast<size_t>(limit))
     {
         LogAssert("#DEBUG: Script string constant exceeds the limit", __LINE__, "C_Script");
@@ -196,7 +197,8 @@ void CScript::SaveGame(CSaveGame* s)
 
 bool CScript::LoadGame(CSaveGame* s)
 {
-    auto refuse = [&]() {
+    auto refuse = [&]()
+    {
         Reset();
         s->Fail(CSaveGame::StatusReadError);
         return false;
@@ -360,7 +362,8 @@ bool CScript::LoadGame(CSaveGame* s)
 
     // Everything the run trusts must point inside its table.
     const int ids = identifiers.count, texts = strings.count;
-    auto operandOk = [&](const TScriptOperand& o) {
+    auto operandOk = [&](const TScriptOperand& o)
+    {
         switch (o.kind)
         {
         case 1:
@@ -388,7 +391,8 @@ bool CScript::LoadGame(CSaveGame* s)
     for (const TScriptIdentifier& r : identifiers)
         if (r.name < 0 || r.name >= texts) return refuse();
     for (const TScriptProcess& r : processes)
-        if (r.name < 0 || r.name >= texts || !Range(r.firstInstruction, r.lastInstruction, instructions.count))
+        if (r.name < 0 || r.name >= texts ||
+            !Range(r.firstInstruction, r.lastInstruction, instructions.count))
             return refuse();
     for (const TScriptRule& r : rules)
         if (!Range(r.firstCondition, r.lastCondition, conditions.count) ||
@@ -396,13 +400,15 @@ bool CScript::LoadGame(CSaveGame* s)
             return refuse();
     for (int kind = 0; kind < ScriptEventCount; kind++)
     {
-        if (eventHandlers[kind].count > 0 && eventKeywordRows[kind] != ScriptKeywordCount - ScriptEventCount + kind)
+        if (eventHandlers[kind].count > 0 &&
+            eventKeywordRows[kind] != ScriptKeywordCount - ScriptEventCount + kind)
             return refuse();
         for (const TScriptEventHandler& r : eventHandlers[kind])
         {
             if (!Range(r.firstInstruction, r.lastInstruction, instructions.count)) return refuse();
             for (const TScriptParameter& p : r.parameters)
-                if ((p.kind != 0 && p.kind != 2) || (p.kind == 2 && (p.value < 0 || p.value >= ids))) return refuse();
+                if ((p.kind != 0 && p.kind != 2) || (p.kind == 2 && (p.value < 0 || p.value >= ids)))
+                    return refuse();
         }
     }
     for (const TScriptCondition& r : conditions)
@@ -414,7 +420,8 @@ bool CScript::LoadGame(CSaveGame* s)
             const int32_t first = r.operands[0].word1, last = r.operands[1].word1;
             const int32_t process = r.operands[2].word1, other = r.operands[3].word1;
             if (!Range(first, last, conditions.count)) return refuse();
-            if (process < -1 || process >= processes.count || other < -1 || other >= processes.count) return refuse();
+            if (process < -1 || process >= processes.count || other < -1 || other >= processes.count)
+                return refuse();
             continue;
         }
         for (const TScriptOperand& o : r.operands)

@@ -151,7 +151,8 @@ void CScriptWorld::SetVictory(int, bool) {}
 
 bool CScriptWorld::FindObjective(int id)
 {
-    return std::any_of(g_objectives.begin(), g_objectives.end(), [&](const TObjective& o) { return o.id == id; });
+    return std::any_of(g_objectives.begin(), g_objectives.end(),
+                       [&](const TObjective& o) { return o.id == id; });
 }
 void CScriptWorld::AddObjective(int id, const char* text, const char*, bool)
 {
@@ -168,7 +169,8 @@ int CScriptWorld::GetObjectiveCount()
 }
 int CScriptWorld::GetObjectivesRemaining()
 {
-    return static_cast<int>(std::count_if(g_objectives.begin(), g_objectives.end(), [](auto& o) { return !o.done; }));
+    return static_cast<int>(
+        std::count_if(g_objectives.begin(), g_objectives.end(), [](auto& o) { return !o.done; }));
 }
 bool CScriptWorld::IsObjectiveComplete(int id)
 {

@@ -23,8 +23,8 @@ class CScriptWorld
     virtual float GetUnitEnergy(CUnit* unit);
     virtual void SetUnitEnergy(CUnit* unit, float percent);
     virtual int GetUnitSightRange(CUnit* unit);
-    virtual void SetOrder(CUnit* unit, CUnit* targetUnit, CBuilding* targetBuilding, int resource, int x, int y,
-                          int command);
+    virtual void SetOrder(CUnit* unit, CUnit* targetUnit, CBuilding* targetBuilding, int resource, int x,
+                          int y, int command);
     virtual void SetScriptControlled(CUnit* unit);
     virtual void SetUnitReportAttacks(CUnit* unit);
     virtual void SetMoveToUnitDistances(CUnit* unit, int a, int b);

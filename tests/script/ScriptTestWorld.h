@@ -32,8 +32,8 @@ class RecordingWorld : public CScriptWorld
     bool IsUnitAlive(CUnit* unit) override { return unit->energy > 0.0f; }
     void SetOrder(CUnit* unit, CUnit* tu, CBuilding* tb, int, int x, int y, int command) override
     {
-        Note("Order " + std::to_string(GetUnitSpecId(unit)) + " " + std::to_string(command) + " " + std::to_string(x) +
-             " " + std::to_string(y) + (tu ? " unit" : "") + (tb ? " building" : ""));
+        Note("Order " + std::to_string(GetUnitSpecId(unit)) + " " + std::to_string(command) + " " +
+             std::to_string(x) + " " + std::to_string(y) + (tu ? " unit" : "") + (tb ? " building" : ""));
     }
     void ConvertUnit(CUnit* unit, int newOwner) override
     {
@@ -44,7 +44,8 @@ class RecordingWorld : public CScriptWorld
     void DestroyBuilding(CBuilding* b) override { Note("Destroy " + std::to_string(GetBuildingSpecId(b))); }
     void TurnToward(CUnit* unit, int x, int y) override
     {
-        Note("Turn " + std::to_string(GetUnitSpecId(unit)) + " " + std::to_string(x) + " " + std::to_string(y));
+        Note("Turn " + std::to_string(GetUnitSpecId(unit)) + " " + std::to_string(x) + " " +
+             std::to_string(y));
     }
     void ExploreArea(int player, int x, int y, int radius) override
     {
@@ -57,7 +58,10 @@ class RecordingWorld : public CScriptWorld
     {
         Note("Victory " + std::to_string(player) + " " + std::to_string(atOnce ? 1 : 0));
     }
-    uint32_t GetPlayerSchemeColour(int player) override { return 0x100000u * static_cast<uint32_t>(player + 1); }
+    uint32_t GetPlayerSchemeColour(int player) override
+    {
+        return 0x100000u * static_cast<uint32_t>(player + 1);
+    }
     bool FindObjective(int id) override { return objectives.count(id) > 0; }
     void AddObjective(int id, const char* text, const char*, bool announce) override
     {
@@ -90,7 +94,10 @@ class RecordingWorld : public CScriptWorld
         Note("Key " + std::to_string(key));
         if (key == 19 || key == 1977) paused = !paused || key == 1977;
     }
-    bool CanPushForm(int form) override { return forms.size() < 16 && std::find(forms.begin(), forms.end(), form) == forms.end(); }
+    bool CanPushForm(int form) override
+    {
+        return forms.size() < 16 && std::find(forms.begin(), forms.end(), form) == forms.end();
+    }
     void SetScriptMessageText(const char* text) override { dialogText = text; }
     void PushScriptMessageForm() override { forms.push_back(0); }
     void PushObjectivesForm() override { forms.push_back(1); }
@@ -111,7 +118,10 @@ class RecordingWorld : public CScriptWorld
     void ForgetImage(C2DImage*) override { forgotten++; }
 
     void Note(const std::string& s) { calls.push_back(s); }
-    bool Called(const std::string& s) const { return std::find(calls.begin(), calls.end(), s) != calls.end(); }
+    bool Called(const std::string& s) const
+    {
+        return std::find(calls.begin(), calls.end(), s) != calls.end();
+    }
 
     std::map<CUnit*, int> unitSpec;
     std::map<CBuilding*, int> buildingSpec;

@@ -139,7 +139,8 @@ TEST_F(CompilerTest, BadScriptsReportMessageFileAndLine)
     for (const BadCase& c : cases)
     {
         EXPECT_FALSE(Compile(c.text)) << c.text;
-        const std::string expected = std::string(c.message) + " in \"" + folder + "/main.ai\" line " + std::to_string(c.line);
+        const std::string expected =
+            std::string(c.message) + " in \"" + folder + "/main.ai\" line " + std::to_string(c.line);
         EXPECT_STREQ(Players[0].script.resultText.c_str(), expected.c_str()) << c.text;
         EXPECT_EQ(Players[0].script.compiled, 0) << c.text;
     }
@@ -174,18 +175,21 @@ TEST_F(CompilerTest, LimitsEndCompilesCleanly)
     File("self.ai", "#INCLUDE \"self.ai\"\r\n");
     Players[0].script.Init(0);
     EXPECT_FALSE(Players[0].script.Compile((folder + "/self.ai").c_str()));
-    EXPECT_NE(std::string(Players[0].script.resultText.c_str()).find("Include nesting too deep"), std::string::npos);
+    EXPECT_NE(std::string(Players[0].script.resultText.c_str()).find("Include nesting too deep"),
+              std::string::npos);
     EXPECT_EQ(Players[0].script.sourceFiles.count, ScriptMaxIncludeDepth);
 
     // Strings at the limit and one past it.
     EXPECT_TRUE(Compile("#LET $S = \"" + std::string(ScriptMaxString, 'x') + "\"\r\n"));
     EXPECT_FALSE(Compile("#LET $S = \"" + std::string(ScriptMaxString + 1, 'x') + "\"\r\n"));
-    EXPECT_NE(std::string(Players[0].script.resultText.c_str()).find("String constant too long"), std::string::npos);
+    EXPECT_NE(std::string(Players[0].script.resultText.c_str()).find("String constant too long"),
+              std::string::npos);
 
     // All files of one compile: 4 MiB.
     std::string big(ScriptMaxSourceBytes + 1, ' ');
     EXPECT_FALSE(Compile(big));
-    EXPECT_NE(std::string(Players[0].script.resultText.c_str()).find("Script file too large"), std::string::npos);
+    EXPECT_NE(std::string(Players[0].script.resultText.c_str()).find("Script file too large"),
+              std::string::npos);
     big.resize(ScriptMaxSourceBytes);
     EXPECT_TRUE(Compile(big));
 
@@ -196,7 +200,6 @@ TEST_F(CompilerTest, LimitsEndCompilesCleanly)
     EXPECT_TRUE(Compile(many));
     EXPECT_FALSE(Compile(many + "#RULE{}"));
     EXPECT_NE(std::string(Players[0].script.resultText.c_str()).find("Script table full"), std::string::npos);
-
 }
 
 TEST_F(CompilerTest, CompileTimeRunsAreBounded)
@@ -207,8 +210,9 @@ TEST_F(CompilerTest, CompileTimeRunsAreBounded)
         first += "#EVAL $A = $A + !1\r\n";
     for (int i = 0; i < 30000; i++)
         second += "#EVAL $A = $A + !1\r\n";
-    const std::string processes = "#PROCESS @P {\r\n" + first + "#SEND_COMMAND_TO_PLAYER !0 !1 }\r\n#PROCESS @Q {\r\n" +
-                                  second + "#SEND_COMMAND_TO_PLAYER !0 !1 }\r\n#EVENT (~MESSAGE_RECEIVED !0 !1) { #EXECUTE @Q }\r\n";
+    const std::string processes =
+        "#PROCESS @P {\r\n" + first + "#SEND_COMMAND_TO_PLAYER !0 !1 }\r\n#PROCESS @Q {\r\n" + second +
+        "#SEND_COMMAND_TO_PLAYER !0 !1 }\r\n#EVENT (~MESSAGE_RECEIVED !0 !1) { #EXECUTE @Q }\r\n";
     ASSERT_TRUE(Compile(processes + "#EXECUTE @P\r\n")) << Players[0].script.resultText.c_str();
     EXPECT_EQ(Id("A"), ScriptMaxEntryRun - 5);
     EXPECT_NE(Log().find("#DEBUG: Script instruction limit reached"), std::string::npos);
@@ -217,8 +221,9 @@ TEST_F(CompilerTest, CompileTimeRunsAreBounded)
     for (int i = 0; i < 21; i++)
         runs += "#EXECUTE @P\r\n";
     EXPECT_FALSE(Compile(runs));
-    EXPECT_NE(std::string(Players[0].script.resultText.c_str()).find("Too many instructions run while compiling"),
-              std::string::npos);
+    EXPECT_NE(
+        std::string(Players[0].script.resultText.c_str()).find("Too many instructions run while compiling"),
+        std::string::npos);
     EXPECT_EQ(Id("A"), 50000 * 21);
 }
 
@@ -226,7 +231,8 @@ TEST_F(CompilerTest, ResetKeepsCapacitiesAndDefineKeepsOneRow)
 {
     ASSERT_TRUE(Compile("#RULE { #ADD_WOOD !1 }\r\n"));
     CScript& s = Players[0].script;
-    const int rules = s.rules.capacity, instructions = s.instructions.capacity, keywords = s.keywords.capacity;
+    const int rules = s.rules.capacity, instructions = s.instructions.capacity,
+              keywords = s.keywords.capacity;
     s.Reset();
     EXPECT_EQ(s.owner, -1);
     EXPECT_EQ(s.rules.count, 0);
@@ -265,7 +271,8 @@ TEST_F(CompilerTest, IdentifierTextsAndTags)
         const char* text;
         const char* shown;
     };
-    const TagCase tags[] = {{1, "%n of %n", "7 of %n"}, {0, "%n left", "%n left"}, {1, "no value", "no value"}};
+    const TagCase tags[] = {
+        {1, "%n of %n", "7 of %n"}, {0, "%n left", "%n left"}, {1, "no value", "no value"}};
     for (const TagCase& t : tags)
     {
         s.screenTags.Clear();

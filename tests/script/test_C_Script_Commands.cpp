@@ -10,7 +10,8 @@ class CommandTest : public ScriptTest
     // Compiles a one-rule script for player p and runs it once.
     void Run(const std::string& body, int p = 0)
     {
-        ASSERT_TRUE(Compile("#RULE {\r\n" + body + "\r\n#DISABLE }\r\n", p)) << Players[p].script.resultText.c_str();
+        ASSERT_TRUE(Compile("#RULE {\r\n" + body + "\r\n#DISABLE }\r\n", p))
+            << Players[p].script.resultText.c_str();
         Players[p].script.Update();
     }
     int Count(const std::string& call)
@@ -95,7 +96,8 @@ TEST_F(CommandTest, QueriesBoundTheirArguments)
     };
     for (const QueryCase& c : cases)
     {
-        ASSERT_TRUE(Compile(std::string("#LET $I = !2\r\n#EVENT (~BATTLE_VICTORY !1) { #LET $R = ") + c.query + " }\r\n"))
+        ASSERT_TRUE(Compile(std::string("#LET $I = !2\r\n#EVENT (~BATTLE_VICTORY !1) { #LET $R = ") +
+                            c.query + " }\r\n"))
             << c.query;
         CScript& s = me.script;
         s.timers.Add({1, 1, 1500, 0});
@@ -113,7 +115,8 @@ TEST_F(CommandTest, QueriesBoundTheirArguments)
 TEST_F(CommandTest, StrategicNumbersAsDestinations)
 {
     CComputerAI& ai = Players[0].computerAI;
-    ASSERT_TRUE(Compile("#LET $I = !5\r\n#LET %!3 = !11\r\n#LET %$I = !12\r\n#LET %!38 = !13\r\n#LET %!-1 = !14\r\n"));
+    ASSERT_TRUE(Compile(
+        "#LET $I = !5\r\n#LET %!3 = !11\r\n#LET %$I = !12\r\n#LET %!38 = !13\r\n#LET %!-1 = !14\r\n"));
     EXPECT_EQ(ai.strategicNumbers[3], 11);
     EXPECT_EQ(ai.strategicNumbers[5], 12);
     for (int i = 0; i < StrategicNumberCount; i++)
@@ -129,10 +132,17 @@ struct EvalCase
 TEST_F(CommandTest, EvalWrapsAndNeverFaults)
 {
     const EvalCase cases[] = {
-        {"!2147483647 + !1", INT_MIN},  {"!-2147483648 - !1", INT_MAX}, {"!-2147483648 / !-1", INT_MIN},
-        {"!-2147483648 \\ !-1", 0},     {"!-7 / !2", -3},                 {"!-7 \\ !2", -1},
-        {"!5 / !0", 0},                 {"!5 \\ !0", 0},                  {"!65536 * !65536", 0},
-        {"!6 * !7", 42},                {"!6 - !7", -1},
+        {"!2147483647 + !1", INT_MIN},
+        {"!-2147483648 - !1", INT_MAX},
+        {"!-2147483648 / !-1", INT_MIN},
+        {"!-2147483648 \\ !-1", 0},
+        {"!-7 / !2", -3},
+        {"!-7 \\ !2", -1},
+        {"!5 / !0", 0},
+        {"!5 \\ !0", 0},
+        {"!65536 * !65536", 0},
+        {"!6 * !7", 42},
+        {"!6 - !7", -1},
     };
     for (const EvalCase& c : cases)
     {
@@ -146,11 +156,13 @@ TEST_F(CommandTest, EvalWrapsAndNeverFaults)
 TEST_F(CommandTest, TimersTagsSignsAndRegions)
 {
     Run("#TIMEOUT !5 !0\r\n#TIMEOUT !6 !2147483647\r\n#TIMEOUT !7 !3\r\n#DISABLE_TIMEOUT !7\r\n"
-        "#ADD_SCREEN_TAG_COUNTER !1 !255 \"a %n\" !4\r\n#ADD_SCREEN_TAG !2 !0 \"b\"\r\n#ADD_SCREEN_TAG !1 !1 \"c %n\"\r\n"
+        "#ADD_SCREEN_TAG_COUNTER !1 !255 \"a %n\" !4\r\n#ADD_SCREEN_TAG !2 !0 \"b\"\r\n#ADD_SCREEN_TAG !1 !1 "
+        "\"c %n\"\r\n"
         "#UPDATE_SCREEN_TAG_VALUE !2 !9\r\n#DELETE_SCREEN_TAG !3\r\n"
         "#ADD_MINIMAP_SIGN !4 !1 !1 !0\r\n#ADD_MINIMAP_SIGN !4 !2 !2 !0\r\n#ADD_MINIMAP_SIGN !5 !3 !3 !0\r\n"
         "#DELETE_MINIMAP_SIGN !4\r\n#DELETE_MINIMAP_SIGN !99\r\n"
-        "#DEFINE_REGION_AT_POS !1 !64 !0\r\n#DEFINE_REGION_AT_POS !2 !3 !3\r\n#DEFINE_REGION_AT_POS !2 !4 !4");
+        "#DEFINE_REGION_AT_POS !1 !64 !0\r\n#DEFINE_REGION_AT_POS !2 !3 !3\r\n#DEFINE_REGION_AT_POS !2 !4 "
+        "!4");
     CScript& s = Players[0].script;
     ASSERT_EQ(s.timers.count, 3);
     EXPECT_EQ(s.timers[0].remaining, 1000);
@@ -179,8 +191,10 @@ TEST_F(CommandTest, ObjectsBySpecId)
     CUnit* b = Unit(1, 7, 20, 20);
     Unit(2, 8, 30, 30);
     Run("#UNIT_MOVE_TO !7 !3 !4\r\n#UNIT_MOVE_TO !7 !64 !4\r\n#UNIT_LOOK_AT_POS !8 !1 !2\r\n"
-        "#SET_UNIT_ENERGY_PERCENT !8 !150\r\n#DISCOVER_UNIT !8 !40\r\n#DISCOVER_UNIT !8 !-2\r\n#DISCOVER_UNIT !8 !-1\r\n"
-        "#CONVERT_UNIT !8 !8\r\n#CONVERT_UNIT !8 !-1\r\n#SET_VIEW_FOCUS_AT !-5 !99\r\n#SET_VIEW_FOCUS_AT_UNIT !8");
+        "#SET_UNIT_ENERGY_PERCENT !8 !150\r\n#DISCOVER_UNIT !8 !40\r\n#DISCOVER_UNIT !8 "
+        "!-2\r\n#DISCOVER_UNIT !8 !-1\r\n"
+        "#CONVERT_UNIT !8 !8\r\n#CONVERT_UNIT !8 !-1\r\n#SET_VIEW_FOCUS_AT !-5 "
+        "!99\r\n#SET_VIEW_FOCUS_AT_UNIT !8");
     EXPECT_EQ(Count("Order 7 -2 3 4"), 2);
     EXPECT_EQ(Count("Turn 8 1 2"), 1);
     EXPECT_EQ(Count("Explore 0 30 30 29"), 1);
@@ -211,7 +225,8 @@ TEST_F(CommandTest, Selection)
     CScript& s = Players[0].script;
     EXPECT_EQ(s.selection.count, 3);
     EXPECT_EQ(s.selection.perCast[0], 3);
-    Run("#ADD_TO_SELECTION_CAST !0 !2 !4 !0\r\n#SELECTION_MOVE_TO_POS !1 !1\r\n#SELECTION_MOVE_TO_POS !-1 !1");
+    Run("#ADD_TO_SELECTION_CAST !0 !2 !4 !0\r\n#SELECTION_MOVE_TO_POS !1 !1\r\n#SELECTION_MOVE_TO_POS !-1 "
+        "!1");
     ASSERT_EQ(s.selection.count, 2);
     EXPECT_EQ(world.unitSpec[s.selection.entries[0]], 104);
     EXPECT_EQ(world.unitSpec[s.selection.entries[1]], 103);
@@ -228,8 +243,10 @@ TEST_F(CommandTest, PlayersMessagesAndVictory)
         ASSERT_TRUE(Compile("#EVENT (~MESSAGE_RECEIVED !0 !3) { #EVAL $N = $N + !1 }\r\n", p));
     Players[2].ally[0] = 1;
     const int wood = Players[0].wood;
-    Run("#SEND_COMMAND_TO_PLAYER !-1 !3\r\n#SEND_COMMAND_TO_PLAYER !-3 !3\r\n#SEND_COMMAND_TO_PLAYER !9 !3\r\n"
-        "#ADD_WOOD !5\r\n#CHANGE_TO_ENEMY !0\r\n#CHANGE_TO_ALLY !3\r\n#SEND_MESSAGE !255 !99\r\n#SEND_MESSAGE !255 \"hi\"");
+    Run("#SEND_COMMAND_TO_PLAYER !-1 !3\r\n#SEND_COMMAND_TO_PLAYER !-3 !3\r\n#SEND_COMMAND_TO_PLAYER !9 "
+        "!3\r\n"
+        "#ADD_WOOD !5\r\n#CHANGE_TO_ENEMY !0\r\n#CHANGE_TO_ALLY !3\r\n#SEND_MESSAGE !255 "
+        "!99\r\n#SEND_MESSAGE !255 \"hi\"");
     for (int p = 1; p < PlayerCount; p++)
         EXPECT_EQ(Id("N", p), p == 2 ? 2 : 1) << p;
     EXPECT_EQ(Players[0].wood, wood + 5);
@@ -266,9 +283,11 @@ TEST_F(CommandTest, DialogsTalkAndImages)
     world.calls.clear();
     world.paused = false;
     world.seconds = 12;
-    Run("#PLAYER_TALK !1 !4 !-1 \"talk\" !0\r\n#RESOURCE_IMAGE !4 \"nope.tga\"\r\n#RESOURCE_IMAGE !5 \"../x.tga\"");
+    Run("#PLAYER_TALK !1 !4 !-1 \"talk\" !0\r\n#RESOURCE_IMAGE !4 \"nope.tga\"\r\n#RESOURCE_IMAGE !5 "
+        "\"../x.tga\"");
     EXPECT_TRUE(world.Called("Talk 200000 talk"));
-    EXPECT_TRUE(world.Called("Record 12 -1 0 2097152 " + std::to_string(Players[0].script.instructions[0].operands[3].word1)));
+    EXPECT_TRUE(world.Called("Record 12 -1 0 2097152 " +
+                             std::to_string(Players[0].script.instructions[0].operands[3].word1)));
     EXPECT_TRUE(world.Called("Message FF0000 Cannot find resource image : \"nope.tga\""));
     EXPECT_TRUE(world.Called("Message FF0000 Cannot find resource image : \"../x.tga\""));
     EXPECT_EQ(Players[0].script.images.count, 2);

@@ -117,7 +117,8 @@ TEST_F(RunTest, HandlersMayGrowOrEmptyTheTimerTable)
     std::string adds;
     for (int i = 0; i < 20; i++)
         adds += "#TIMEOUT !" + std::to_string(100 + i) + " !1\r\n";
-    ASSERT_TRUE(Compile("#EVENT (~TR_TIMEOUT_TRIGGERED !1) {\r\n" + adds + "}\r\n"
+    ASSERT_TRUE(Compile("#EVENT (~TR_TIMEOUT_TRIGGERED !1) {\r\n" + adds +
+                        "}\r\n"
                         "#EVENT (~TR_TIMEOUT_TRIGGERED !2) { #SHUT_DOWN #LET $X = !1 }\r\n"));
     CScript& s = Players[0].script;
     s.timers.Add({1, 1, 10, 0});
@@ -198,7 +199,8 @@ TEST_F(RunTest, ResetsInsideRunsStopCleanly)
         "#RULE { #SHUT_DOWN #LET $X = !1 }\r\n#RULE { #LET $Y = !1 }\r\n",
         "#RULE { #RESIGN \"gone\" #LET $X = !1 }\r\n",
         "#PROCESS @P { #SHUT_DOWN #LET $X = !1 }\r\n#RULE { #EXECUTE @P #LET $Y = !1 }\r\n",
-        "#EVENT (~MESSAGE_RECEIVED !0 !1) { #SHUT_DOWN #LET $X = !1 }\r\n#RULE { #SEND_COMMAND_TO_PLAYER !0 !1 #LET $Y = !1 }\r\n",
+        "#EVENT (~MESSAGE_RECEIVED !0 !1) { #SHUT_DOWN #LET $X = !1 }\r\n#RULE { #SEND_COMMAND_TO_PLAYER !0 "
+        "!1 #LET $Y = !1 }\r\n",
     };
     for (const char* text : scripts)
     {
@@ -219,7 +221,8 @@ TEST_F(RunTest, ResetsInsideRunsStopCleanly)
 TEST_F(RunTest, NestingAndInstructionBudgetsHold)
 {
     // A handler that messages itself stops at the nesting limit.
-    ASSERT_TRUE(Compile("#EVENT (~MESSAGE_RECEIVED !0 !1) { #EVAL $N = $N + !1 #SEND_COMMAND_TO_PLAYER !0 !1 }\r\n"));
+    ASSERT_TRUE(
+        Compile("#EVENT (~MESSAGE_RECEIVED !0 !1) { #EVAL $N = $N + !1 #SEND_COMMAND_TO_PLAYER !0 !1 }\r\n"));
     Players[0].script.OnMessageReceived(0, 1);
     EXPECT_EQ(Id("N"), ScriptMaxEventDepth);
     EXPECT_EQ(ScriptEventNestingDepth(), 0);
@@ -227,7 +230,8 @@ TEST_F(RunTest, NestingAndInstructionBudgetsHold)
 
     // Two scripts pass one unit to and fro.
     CUnit* unit = Unit(1, 5);
-    world.onConvert = [&](CUnit* u, int to) {
+    world.onConvert = [&](CUnit* u, int to)
+    {
         world.unitSpec[u] = 5;
         Players[to].script.OnUnitConverted(u);
     };
@@ -243,9 +247,10 @@ TEST_F(RunTest, NestingAndInstructionBudgetsHold)
         first += "#EVAL $A = $A + !1\r\n";
     for (int i = 0; i < 30000; i++)
         second += "#EVAL $A = $A + !1\r\n";
-    ASSERT_TRUE(Compile("#PROCESS @P {\r\n" + first + "#SEND_COMMAND_TO_PLAYER !0 !1 }\r\n#PROCESS @Q {\r\n" + second +
-                        "#SEND_COMMAND_TO_PLAYER !0 !1 }\r\n#EVENT (~MESSAGE_RECEIVED !0 !1) { #EXECUTE @Q }\r\n"
-                        "#RULE { #EXECUTE @P #LET $C = !1 }\r\n#RULE { #LET $B = !1 }\r\n"));
+    ASSERT_TRUE(Compile(
+        "#PROCESS @P {\r\n" + first + "#SEND_COMMAND_TO_PLAYER !0 !1 }\r\n#PROCESS @Q {\r\n" + second +
+        "#SEND_COMMAND_TO_PLAYER !0 !1 }\r\n#EVENT (~MESSAGE_RECEIVED !0 !1) { #EXECUTE @Q }\r\n"
+        "#RULE { #EXECUTE @P #LET $C = !1 }\r\n#RULE { #LET $B = !1 }\r\n"));
     Players[0].script.Update();
     EXPECT_EQ(Id("A"), ScriptMaxEntryRun - 5);
     EXPECT_EQ(Id("C"), 0);

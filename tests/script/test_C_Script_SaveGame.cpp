@@ -45,13 +45,14 @@ void Put(Bytes& b, size_t at, int32_t v)
     std::memcpy(b.data() + at, &v, 4);
 }
 
-const char* const Small = "#LET $A = !5\r\n"
-                          "#RULE ($A > !1) { #EVAL $A = $A + !1 }\r\n"
-                          "#RULE (?NUM_WOOD > !0) { #LET $B = %!3 }\r\n"
-                          "#PROCESS @P { #SEND_MESSAGE !255 \"done\" }\r\n"
-                          "#EVENT (~TR_TIMEOUT_TRIGGERED !4) { #EXECUTE @P }\r\n"
-                          "#RULE { #TIMEOUT !4 !1 #ADD_SCREEN_TAG !1 !0 \"tag\" #ADD_MINIMAP_SIGN !1 !2 !3 !4\r\n"
-                          "        #DEFINE_REGION_AT_POS !7 !1 !1 #DISABLE }\r\n";
+const char* const Small =
+    "#LET $A = !5\r\n"
+    "#RULE ($A > !1) { #EVAL $A = $A + !1 }\r\n"
+    "#RULE (?NUM_WOOD > !0) { #LET $B = %!3 }\r\n"
+    "#PROCESS @P { #SEND_MESSAGE !255 \"done\" }\r\n"
+    "#EVENT (~TR_TIMEOUT_TRIGGERED !4) { #EXECUTE @P }\r\n"
+    "#RULE { #TIMEOUT !4 !1 #ADD_SCREEN_TAG !1 !0 \"tag\" #ADD_MINIMAP_SIGN !1 !2 !3 !4\r\n"
+    "        #DEFINE_REGION_AT_POS !7 !1 !1 #DISABLE }\r\n";
 
 class SaveTest : public ScriptTest
 {
@@ -193,18 +194,28 @@ TEST_F(SaveTest, DamagedSectionsAreRefused)
         {"identifier count above the bytes", [](Bytes& b, CScript&) { Put(b, 4 + 84 + 16, 60000); }},
         {"identifier name", [](Bytes& b, CScript&) { Put(b, 4 + 84 + 16 + 4 + 4, 999); }},
         {"rule range", [=](Bytes& b, CScript&) { Put(b, rulesAt + 4 + 1, 5); }},
-        {"rule instructions reversed", [=](Bytes& b, CScript&) { Put(b, rulesAt + 4 + 9, 3); Put(b, rulesAt + 4 + 13, 2); }},
+        {"rule instructions reversed",
+         [=](Bytes& b, CScript&)
+         {
+             Put(b, rulesAt + 4 + 9, 3);
+             Put(b, rulesAt + 4 + 13, 2);
+         }},
         {"handler keyword row", [](Bytes& b, CScript&) { Put(b, 4 + 4 * TR_TIMEOUT_TRIGGERED, 5); }},
         {"condition code", [=](Bytes& b, CScript&) { Put(b, conditionsAt + 4 + 104, 6); }},
         {"operand kind", [=](Bytes& b, CScript&) { Put(b, conditionsAt + 4, 5); }},
         {"query id", [=](Bytes& b, CScript&) { Put(b, conditionsAt + 4 + 108 + 4, 51); }},
         {"identifier operand", [=](Bytes& b, CScript&) { Put(b, conditionsAt + 4 + 4, 999); }},
         {"argument kind", [=](Bytes& b, CScript&) { Put(b, conditionsAt + 4 + 108 + 12, 1); }},
-        {"execute process", [=](Bytes& b, CScript& s) {
+        {"execute process",
+         [=](Bytes& b, CScript& s)
+         {
              for (int i = 0; i < s.instructions.count; i++)
-                 if (s.instructions[i].command == 6) Put(b, instructionsAt + 4 + 276 * i + 12 + 52 * 2 + 4, 3);
+                 if (s.instructions[i].command == 6)
+                     Put(b, instructionsAt + 4 + 276 * i + 12 + 52 * 2 + 4, 3);
          }},
-        {"string operand", [=](Bytes& b, CScript& s) {
+        {"string operand",
+         [=](Bytes& b, CScript& s)
+         {
              for (int i = 0; i < s.instructions.count; i++)
                  if (s.instructions[i].command == 61) Put(b, instructionsAt + 4 + 276 * i + 12 + 52 + 4, 999);
          }},

@@ -110,7 +110,9 @@ TEST_F(KitScriptTest, GreenValleyPlaysToVictory)
     Players[0].script.OnUnitMoved(10, 38, 38);
     EXPECT_TRUE(world.objectives[2]);
     Players[0].script.OnUnitMoved(10, 39, 39);
-    EXPECT_EQ(std::count(world.calls.begin(), world.calls.end(), "Talk 200000 Your scout has reached our lands."), 1);
+    EXPECT_EQ(
+        std::count(world.calls.begin(), world.calls.end(), "Talk 200000 Your scout has reached our lands."),
+        1);
 
     // Hold until the time runs out: victory.
     for (int i = 0; i < 120 && !world.Called("Victory 0 0"); i++)
@@ -140,7 +142,8 @@ TEST_F(KitScriptTest, SavedGreenValleyGoesOnLikeAnUnsavedRun)
     const auto forms = world.forms;
     const uint32_t clock = plat::GetTickCount();
     const int wood0 = Players[0].wood, wood1 = Players[1].wood;
-    auto play = [&]() {
+    auto play = [&]()
+    {
         world.calls.clear();
         for (int i = 0; i < 130; i++)
         {
@@ -186,7 +189,8 @@ TEST_F(KitScriptTest, MutantsFailCleanly)
         {
         case 0: // bytes flipped
             for (int k = 0; k < 4; k++)
-                text[static_cast<size_t>(RandomInt(static_cast<int>(text.size())))] ^= static_cast<char>(1 << RandomInt(8));
+                text[static_cast<size_t>(RandomInt(static_cast<int>(text.size())))] ^=
+                    static_cast<char>(1 << RandomInt(8));
             break;
         case 1: // cut
             text.resize(at);
@@ -194,7 +198,8 @@ TEST_F(KitScriptTest, MutantsFailCleanly)
         case 2: // duplicated
             text.insert(at, text.substr(at, static_cast<size_t>(RandomInt(400))));
             break;
-        default: { // two pieces swapped
+        default:
+        { // two pieces swapped
             const size_t other = static_cast<size_t>(RandomInt(static_cast<int>(text.size())));
             const size_t lo = std::min(at, other), hi = std::max(at, other);
             text = text.substr(hi) + text.substr(lo, hi - lo) + text.substr(0, lo);
@@ -202,8 +207,10 @@ TEST_F(KitScriptTest, MutantsFailCleanly)
         }
         CScript& s = Players[0].script;
         const bool ok = Compile(text);
-        if (!ok) EXPECT_NE(std::string(s.resultText.c_str()).find("\" line "), std::string::npos) << round;
-        else EXPECT_STREQ(s.resultText.c_str(), "Succesful") << round;
+        if (!ok)
+            EXPECT_NE(std::string(s.resultText.c_str()).find("\" line "), std::string::npos) << round;
+        else
+            EXPECT_STREQ(s.resultText.c_str(), "Succesful") << round;
         for (int i = 0; ok && i < 3; i++)
         {
             s.Update();
@@ -216,7 +223,8 @@ TEST_F(KitScriptTest, MutantsFailCleanly)
     File("a.ai", "#INCLUDE \"b.ai\"\r\n");
     File("b.ai", "#RULE { }\r\n#INCLUDE \"a.ai\"\r\n");
     EXPECT_FALSE(Compile("#INCLUDE \"a.ai\"\r\n"));
-    EXPECT_NE(std::string(Players[0].script.resultText.c_str()).find("Include nesting too deep"), std::string::npos);
+    EXPECT_NE(std::string(Players[0].script.resultText.c_str()).find("Include nesting too deep"),
+              std::string::npos);
     EXPECT_FALSE(Compile("#LET $S = \"" + std::string(40000, 's') + "\"\r\n"));
     std::string many;
     for (int i = 0; i < 70000; i++)
