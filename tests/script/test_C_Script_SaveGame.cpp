@@ -3,6 +3,7 @@
 #include "world/C_ReferenceBase.h"
 #include "world/C_SaveGame.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -124,6 +125,52 @@ TEST_F(SaveTest, LayoutOfASmallScript)
     EXPECT_EQ(Word(b, at), 0); // selection
     at += 4 + 144;
     EXPECT_EQ(at, b.size());
+}
+
+// The section read back by a reader written from the layout alone (tests/script/script_save.py).
+TEST_F(SaveTest, GoldenBytesReadByAnIndependentReader)
+{
+    if (std::system("python3 --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "no python3";
+    ASSERT_TRUE(Compile(Small)) << Players[0].script.resultText.c_str();
+    CScript& s = Players[0].script;
+    s.Update();
+    const Bytes b = Save(s);
+    WriteBytes(folder + "/section.bin", b);
+    const std::string command = "python3 " + std::string(VORNK_SOURCE_DIR) + "/tests/script/script_save.py " +
+                                folder + "/section.bin > " + folder + "/section.txt";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::string expected = "owner 0\nevent rows";
+    for (int row : s.eventKeywordRows)
+        expected += " " + std::to_string(row);
+    expected += "\nbody " + std::to_string(s.bodyKind) + " " + std::to_string(s.bodyIndex) + " " +
+                std::to_string(s.bodyEvent) + " cursor " + std::to_string(s.ruleCursor) + "\n";
+    for (const TScriptIdentifier& r : s.identifiers)
+        expected += "identifier " + std::to_string(r.name) + " " + std::to_string(r.value) + " 0\n";
+    for (const TScriptRule& r : s.rules)
+        expected += "rule " + std::to_string(r.enabled) + " " + std::to_string(r.firstCondition) + " " +
+                    std::to_string(r.lastCondition) + " " + std::to_string(r.firstInstruction) + " " +
+                    std::to_string(r.lastInstruction) + "\n";
+    const TScriptEventHandler& h = s.eventHandlers[TR_TIMEOUT_TRIGGERED][0];
+    expected += "handler 7 1 " + std::to_string(h.firstInstruction) + " " +
+                std::to_string(h.lastInstruction) + " 0 4 0 0 0 0 0 0 0 0\n";
+    for (const TScriptCondition& c : s.conditions)
+        expected += "condition " + std::to_string(c.left.kind) + " " + std::to_string(c.left.word1) + " " +
+                    std::to_string(c.right.kind) + " " + std::to_string(c.right.word1) + " " +
+                    std::to_string(c.code) + "\n";
+    for (const TScriptInstruction& i : s.instructions)
+        expected += "instruction " + std::to_string(i.bodyIndex) + " " + std::to_string(i.command) + " 0 " +
+                    std::to_string(i.operands[0].kind) + " " + std::to_string(i.operands[0].word1) + " " +
+                    std::to_string(i.evalOperator) + "\n";
+    expected += "timer 1 4 1000\n";
+    expected += "tag 1 0 0 " + std::to_string(s.screenTags[0].text) + " 0 0\n";
+    expected += "process " + std::to_string(s.processes[0].name) + " " +
+                std::to_string(s.processes[0].firstInstruction) + " " +
+                std::to_string(s.processes[0].lastInstruction) + "\n";
+    for (int i = 0; i < s.strings.count; i++)
+        expected += std::string("string ") + s.GetString(i) + "\n";
+    expected += "region 7 " + std::to_string(s.regions[0].mapRegionId) + "\n";
+    expected += "markers -1 -1 -1\nsource file\nsign 1 2 3 4\nselection 0\n";
+    EXPECT_EQ(ReadText(folder + "/section.txt"), expected);
 }
 
 TEST_F(SaveTest, LoadedScriptsGoOnWhereTheyStopped)
