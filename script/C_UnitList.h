@@ -4,6 +4,7 @@
 #include <cstdint>
 
 class CUnit;
+class CSaveGame;
 
 class CUnitList
 {
@@ -13,7 +14,19 @@ class CUnitList
 
     // Appends the unit; a full list keeps its 256 entries ("#DEBUG: UnitList owerflow").
     void Add(CUnit* unit);
+    // Takes the unit out: the last entry moves into its place. False when it was not listed.
+    bool Remove(CUnit* unit);
+    bool Contains(const CUnit* unit) const;
     void Clear();
+    // Index of the first entry of the cast, -1 none.
+    int FindByCast(int cast) const;
+    // Removes and returns the first unit of the cast, null none.
+    CUnit* TakeByCast(int cast);
+
+    // Units as reference ids.
+    void SaveGame(CSaveGame* stream);
+    // False (stream failed) for a count outside 0..256.
+    bool LoadGame(CSaveGame* stream);
 
     CUnit* entries[Capacity] = {};
     int32_t count = 0;

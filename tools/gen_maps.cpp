@@ -28,14 +28,15 @@ struct TSampleMap
     int players;
     uint32_t seed;
     int waterPercent; // share of low ground under water
+    const char* scripts[2]; // slot scripts of the first two players ("Maps\Scripts\"), null none
 };
 
 const TSampleMap SampleMaps[] = {
-    {"Green Valley.world", 64, MAPTHEME_CONTINENTAL, 2, 11, 16},
+    {"Green Valley.world", 64, MAPTHEME_CONTINENTAL, 2, 11, 16, {"green_valley.ai", "green_valley_ally.ai"}},
     {"Frost Pass.world", 96, MAPTHEME_WINTER, 4, 22, 15},
     {"Mire.world", 48, MAPTHEME_SWAMP, 2, 33, 25},
     {"Deep Caves.world", 128, MAPTHEME_CAVE, 3, 44, 0},
-    {"Great Plains.world", 256, MAPTHEME_CONTINENTAL, 8, 55, 12},
+    {"Great Plains.world", 256, MAPTHEME_CONTINENTAL, 8, 55, 12, {"great_plains.ai", nullptr}},
 };
 
 // Tree casts by theme: TENUMTREECAST.
@@ -126,6 +127,7 @@ bool MakeMap(const TSampleMap& m, const std::string& folder)
         TPlayerDefaults& d = TheMap.playerDefaults[i];
         d.playerType = i == 0 ? PLAYER_LOCAL : (i < m.players ? PLAYER_COMPUTER : PLAYER_DISABLED);
         d.teamId = static_cast<uint32_t>(i + 1);
+        d.scriptName = i < 2 && m.scripts[i] ? m.scripts[i] : "";
         d.startViewX = corners[i].x + 2;
         d.startViewY = corners[i].y + 2;
         if (i < m.players)

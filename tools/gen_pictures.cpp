@@ -496,6 +496,42 @@ void MakeInterface()
     Save(pause, "InGame/Menus/pause.tga");
 }
 
+// A round face on a square: the guide on green, the ally on the magenta key colour.
+void MakePortrait(const char* name, uint32_t back, uint32_t skin, uint32_t hair)
+{
+    CTGA c;
+    c.Create(64, 64);
+    for (int i = 0; i < 64 * 64; ++i)
+        c.pixels[i] = back;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+        {
+            const int dx = x - 32, dy = y - 30;
+            if (dx * dx + dy * dy < 20 * 20) c.SetPixel(x, y, y < 18 ? hair : skin);
+            if (y >= 52 && dx * dx < 26 * 26) c.SetPixel(x, y, hair);
+        }
+    c.FillRect(24, 26, 27, 29, 0x202020);
+    c.FillRect(37, 26, 40, 29, 0x202020);
+    c.FillRect(26, 38, 38, 39, 0x803030);
+    Save(c, name);
+}
+
+// The turning minimap sign: a white ring with a cross on black (black reads transparent).
+void MakeMinimapSign()
+{
+    CTGA c;
+    c.Create(32, 32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+        {
+            const int dx = x - 16, dy = y - 16, d = dx * dx + dy * dy;
+            const bool ring = d >= 11 * 11 && d < 14 * 14;
+            const bool cross = (x == 15 || x == 16 || y == 15 || y == 16) && d < 14 * 14;
+            c.SetPixel(x, y, ring || cross ? 0xFFFFFF : 0x000000);
+        }
+    Save(c, "InGame/minimap_sign_custom.tga");
+}
+
 void MakeGammaRamp()
 {
     // Identity: 256 little-endian values a channel, red, green, blue.
@@ -759,6 +795,9 @@ int main(int argc, char** argv)
     MakeUnitIcons();
     MakeUnitActionIcons();
     MakeUnitMarks();
+    MakePortrait("Maps/Scripts/guide.tga", 0x306030, 0xE0B890, 0x604020);
+    MakePortrait("Maps/Scripts/ally.tga", 0xFF00FF, 0xC09070, 0x303080);
+    MakeMinimapSign();
     if (Face)
         FT_Done_Face(Face);
     if (Library)

@@ -1,0 +1,25 @@
+// A fixed list of building pointers; it owns nothing.
+#pragma once
+
+#include <cstdint>
+
+class CBuilding;
+class CSaveGame;
+
+class CBuildingList
+{
+  public:
+    static constexpr int Capacity = 1024;
+
+    // Appends the building; false when the list is full.
+    bool Add(CBuilding* building);
+    void Clear() { count = 0; }
+
+    // Buildings as reference ids.
+    void SaveGame(CSaveGame* stream);
+    // False (stream failed) for a count outside 0..1024.
+    bool LoadGame(CSaveGame* stream);
+
+    CBuilding* entries[Capacity] = {};
+    int32_t count = 0;
+};

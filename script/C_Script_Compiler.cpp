@@ -1,0 +1,704 @@
+#include "script/C_Script.h"
+
+#include "engine/C_File.h"
+#include "engine/C_Localizer.h"
+#include "engine/C_Log.h"
+#include "engine/C_Tokenizer.h"
+#include "engine/GlobalFunc_Paths.h"
+
+#include <cstring>
+#include <string>
+
+int64_t ScriptInstructionsRun(); // C_Script_Commands.cpp
+
+namespace
+{
+bool Is(const CStr& token, const char* text)
+{
+    return std::strcmp(token.c_str(), text) == 0;
+}
+
+bool IsQuoted(const CStr& token)
+{
+    const int n = token.Length();
+    return n >= 2 && token.text[0] == '"' && token.text[n - 1] == '"';
+}
+
+std::string Quote(const char* text)
+{
+    return std::string("\"") + text + "\"";
+}
+
+// Keeps the define mode for one scope and puts it back.
+struct TDefineScope
+{
+    TDefineScope(uint8_t& mode, uint8_t value) : field(mode), saved(mode) { field = value; }
+    ~TDefineScope() { field = saved; }
+    uint8_t& field;
+    uint8_t saved;
+};
+} // namespace
+
+void CScript::ReportError(CTokenizer& tokenizer, const char* message)
+{
+    if (compileFailed) return;
+    compileFailed = 1;
+    const std::string line = std::string(message) + " in \"" + tokenizer.name.c_str() + "\" line " +
+                             std::to_string(tokenizer.line);
+    TheLog.Write("!!! AI file compilation error !!!");
+    TheLog.Write(line.c_str());
+    resultText = line.c_str();
+}
+
+bool CScript::CheckRoom(CTokenizer& tokenizer, int count)
+{
+    if (count < ScriptMaxRows) return true;
+    ReportError(tokenizer, "Script table full");
+    return false;
+}
+
+bool CScript::Compile(const char* path)
+{
+    if (!path) path = "";
+    if (includeDepth == 0)
+    {
+        compileBytes = 0;
+        compileRun = 0;
+        compileFailed = 0;
+    }
+    CTokenizer tokenizer;
+    tokenizer.name = path;
+    if (includeDepth >= ScriptMaxIncludeDepth)
+    {
+        ReportError(tokenizer, "Include nesting too deep");
+        return false;
+    }
+    if (sourceFiles.count >= ScriptMaxSourceFiles)
+    {
+        ReportError(tokenizer, "Too many source files");
+        return false;
+    }
+    if (static_cast<int>(std::strlen(path)) > ScriptMaxPath)
+    {
+        ReportError(tokenizer, "Source file path too long");
+        return false;
+    }
+
+    includeDepth++;
+    debugFlags[includeDepth] = 0;
+    const int savedFile = currentFile;
+    sourceFiles.Add(path);
+    currentFile = sourceFiles.count - 1;
+    if (!compileFailed) resultText = "Succesful";
+    TheLog.Write((std::string("Compiling AI script:") + path).c_str());
+
+    const uint32_t resets = resetCount;
+    bool ok = false;
+    if (!tokenizer.Open(path))
+    {
+        tokenizer.name = path;
+        tokenizer.line = 1;
+        ReportError(tokenizer, ("File not found " + Quote(path)).c_str());
+    }
+    else
+    {
+        tokenizer.name = path;
+        const int size = tokenizer.GetSize();
+        compileBytes += size > 0 ? size : 0;
+        if (size < 0 || compileBytes > ScriptMaxSourceBytes)
+            ReportError(tokenizer, "Script file too large");
+        else
+        {
+            tokenizer.Load();
+            tokenizer.Close();
+            ok = true;
+        }
+    }
+
+    CStr token;
+    while (ok)
+    {
+        tokenizer.GetToken(token);
+        if (token.Length() == 0) break;
+        if (Is(token, "}"))
+        {
+            if (bodyKind == 0)
+            {
+                ReportError(tokenizer, "} found, but no code-body definition started");
+                ok = false;
+            }
+            else
+                bodyKind = 0;
+            continue;
+        }
+        if (!Is(token, "#"))
+        {
+            ReportError(tokenizer, ("Invalid token prefix " + Quote(token)).c_str());
+            ok = false;
+            continue;
+        }
+        CStr name;
+        tokenizer.GetToken(name);
+        const int row = FindKeywordIndex("#", name);
+        if (row < 0)
+        {
+            ReportError(tokenizer, ("Unknown token/function " + Quote(name)).c_str());
+            ok = false;
+        }
+        else if (Is(name, "LET"))
+            ok = CompileLet(tokenizer);
+        else if (Is(name, "EVAL"))
+            ok = CompileEval(tokenizer);
+        else if (Is(name, "INCLUDE"))
+            ok = CompileInclude(tokenizer);
+        else if (Is(name, "RULE"))
+            ok = CompileRule(tokenizer);
+        else if (Is(name, "EVENT"))
+            ok = CompileEvent(tokenizer);
+        else if (Is(name, "PROCESS"))
+            ok = CompileProcess(tokenizer);
+        else if (Is(name, "EXECUTE"))
+            ok = CompileExecute(tokenizer);
+        else if (Is(name, "DEBUG_MODULE"))
+            debugFlags[includeDepth] = 1;
+        else if (bodyKind == 0)
+        {
+            ReportError(tokenizer, "No code-body definition started");
+            ok = false;
+        }
+        else
+        {
+            TScriptInstruction instruction{};
+            instruction.command = keywords[row].id;
+            instruction.sourceFile = static_cast<uint8_t>(currentFile & 0xFF);
+            CStr text;
+            for (uint32_t i = 0; ok && i < keywords[row].argumentCount && i < 5; i++)
+            {
+                ok = ParseOperand(tokenizer, instruction.operands[i], text);
+                if (ok && instruction.operands[i].kind > 2)
+                {
+                    ReportError(tokenizer, "Function parameter can only be constant or variable");
+                    ok = false;
+                }
+            }
+            if (ok) ok = AddInstruction(tokenizer, instruction);
+        }
+        if (resetCount != resets)
+        {
+            // The tables are gone: nothing more can be compiled into them.
+            ReportError(tokenizer, "Script was reset while compiling");
+            return false;
+        }
+    }
+
+    currentFile = savedFile;
+    if (includeDepth > 0) includeDepth--;
+    if (!ok) return false;
+    if (includeDepth == 0 && !compileFailed) compiled = 1;
+    return true;
+}
+
+bool CScript::ParseOperand(CTokenizer& tokenizer, TScriptOperand& operand, CStr& text)
+{
+    operand = TScriptOperand{};
+    CStr token;
+    tokenizer.GetToken(token);
+    std::string written = text.c_str();
+
+    auto identifier = [&](const CStr& name, int32_t& out)
+    {
+        if (name.Length() > ScriptMaxString)
+        {
+            ReportError(tokenizer, "String constant too long");
+            return false;
+        }
+        int index = FindIdentifier(name);
+        if (index < 0 && defineMode)
+        {
+            if (!CheckRoom(tokenizer, identifiers.count) || !CheckRoom(tokenizer, strings.count))
+                return false;
+            index = DefineIdentifier(name, 0);
+        }
+        if (index < 0)
+        {
+            ReportError(tokenizer, ("Unknown identifier " + Quote(name)).c_str());
+            return false;
+        }
+        out = index;
+        return true;
+    };
+
+    if (IsQuoted(token))
+    {
+        std::string inner(token.text + 1, static_cast<size_t>(token.Length() - 2));
+        const char* localized = inner.empty() ? nullptr : TheLocalizer.GetText(inner.c_str(), false);
+        if (localized) inner = localized;
+        if (inner.size() > static_cast<size_t>(ScriptMaxString))
+        {
+            ReportError(tokenizer, "String constant too long");
+            return false;
+        }
+        if (!CheckRoom(tokenizer, strings.count)) return false;
+        operand.kind = 1;
+        operand.word1 = AddString(inner.c_str());
+        written += token.c_str();
+    }
+    else if (Is(token, "!"))
+    {
+        CStr number;
+        tokenizer.GetToken(number);
+        operand.kind = 0;
+        operand.word1 = number.ToInt(nullptr);
+        written += std::string("!") + number.c_str();
+    }
+    else if (Is(token, "$"))
+    {
+        CStr name;
+        tokenizer.GetToken(name);
+        if (!identifier(name, operand.word1)) return false;
+        operand.kind = 2;
+        written += std::string("$") + name.c_str();
+    }
+    else if (Is(token, "?"))
+    {
+        CStr name;
+        tokenizer.GetToken(name);
+        const int row = FindKeywordIndex("?", name);
+        if (row < 0)
+        {
+            ReportError(tokenizer, ("Unknown function identifier " + Quote(name)).c_str());
+            return false;
+        }
+        operand.kind = 3;
+        operand.word1 = static_cast<int32_t>(keywords[row].id);
+        written += std::string("?") + name.c_str();
+        for (uint32_t i = 0; i < keywords[row].argumentCount && i < 5; i++)
+        {
+            CStr prefix, value;
+            tokenizer.GetToken(prefix);
+            if (Is(prefix, "!"))
+            {
+                tokenizer.GetToken(value);
+                operand.arguments[i] = {0, value.ToInt(nullptr)};
+            }
+            else if (Is(prefix, "$"))
+            {
+                tokenizer.GetToken(value);
+                int32_t index = 0;
+                if (!identifier(value, index)) return false;
+                operand.arguments[i] = {2, index};
+            }
+            else
+            {
+                ReportError(tokenizer, ("Illegal operand prefix " + Quote(prefix)).c_str());
+                return false;
+            }
+        }
+    }
+    else if (Is(token, "%"))
+    {
+        TDefineScope off(defineMode, 0);
+        CStr prefix, value;
+        tokenizer.GetToken(prefix);
+        operand.kind = 4;
+        if (Is(prefix, "!"))
+        {
+            tokenizer.GetToken(value);
+            operand.word1 = 0;
+            operand.word2 = value.ToInt(nullptr);
+        }
+        else if (Is(prefix, "$"))
+        {
+            tokenizer.GetToken(value);
+            if (!identifier(value, operand.word2)) return false;
+            operand.word1 = 2;
+        }
+        else
+        {
+            ReportError(tokenizer, "Invalid strategic number index operand");
+            return false;
+        }
+        written += std::string("%") + prefix.c_str() + value.c_str();
+    }
+    else
+    {
+        ReportError(tokenizer, ("Invalid operand prefix " + Quote(token)).c_str());
+        return false;
+    }
+    text = written.c_str();
+    return true;
+}
+
+bool CScript::ParseComparison(CTokenizer& tokenizer, uint32_t& code)
+{
+    CStr token;
+    tokenizer.GetToken(token);
+    if (Is(token, "="))
+        code = 0;
+    else if (Is(token, "<"))
+        code = tokenizer.AcceptToken(">") ? 1 : (tokenizer.AcceptToken("=") ? 3 : 2);
+    else if (Is(token, ">"))
+        code = tokenizer.AcceptToken("=") ? 5 : 4;
+    else
+    {
+        ReportError(tokenizer, "Comparasion operator expected");
+        return false;
+    }
+    return true;
+}
+
+bool CScript::ReadConditions(CTokenizer& tokenizer, int& first, int& last, CStr& token)
+{
+    first = last = -1;
+    tokenizer.GetToken(token);
+    while (Is(token, "("))
+    {
+        if (!tokenizer.AcceptToken(")"))
+        {
+            TScriptCondition condition{};
+            CStr text;
+            if (!ParseOperand(tokenizer, condition.left, text)) return false;
+            if (!ParseComparison(tokenizer, condition.code)) return false;
+            if (!ParseOperand(tokenizer, condition.right, text)) return false;
+            CStr close;
+            tokenizer.GetToken(close);
+            if (!Is(close, ")"))
+            {
+                ReportError(tokenizer, "\")\" expected");
+                return false;
+            }
+            if (!CheckRoom(tokenizer, conditions.count)) return false;
+            last = conditions.Add(condition);
+            if (first < 0) first = last;
+        }
+        tokenizer.GetToken(token);
+    }
+    return true;
+}
+
+bool CScript::CompileLet(CTokenizer& tokenizer)
+{
+    TDefineScope on(defineMode, 1);
+    TScriptInstruction instruction{};
+    instruction.command = 0;
+    instruction.sourceFile = static_cast<uint8_t>(currentFile & 0xFF);
+    CStr destination, text, token;
+    if (!ParseOperand(tokenizer, instruction.operands[0], destination)) return false;
+    tokenizer.GetToken(token);
+    if (!Is(token, "="))
+    {
+        ReportError(tokenizer, "\"=\" expected");
+        return false;
+    }
+    if (!ParseOperand(tokenizer, instruction.operands[1], text)) return false;
+    if (instruction.operands[0].kind != 2 && instruction.operands[0].kind != 4)
+    {
+        ReportError(tokenizer,
+                    (std::string(destination.c_str()) + " Invalid operand type for destination").c_str());
+        return false;
+    }
+    defineMode = 0;
+    return AddInstruction(tokenizer, instruction);
+}
+
+bool CScript::CompileEval(CTokenizer& tokenizer)
+{
+    TDefineScope on(defineMode, 1);
+    TScriptInstruction instruction{};
+    instruction.command = 1;
+    instruction.sourceFile = static_cast<uint8_t>(currentFile & 0xFF);
+    CStr text, token;
+    if (!ParseOperand(tokenizer, instruction.operands[0], text)) return false;
+    tokenizer.GetToken(token);
+    if (!Is(token, "="))
+    {
+        ReportError(tokenizer, "\"=\" expected");
+        return false;
+    }
+    if (!ParseOperand(tokenizer, instruction.operands[1], text)) return false;
+    tokenizer.GetToken(token);
+    static const char* const Operators[5] = {"+", "-", "*", "/", "\\"};
+    int code = -1;
+    for (int i = 0; i < 5; i++)
+        if (Is(token, Operators[i])) code = i;
+    if (code < 0)
+    {
+        ReportError(tokenizer, "Illegal EVAL operator, only + - * / \\ allowed");
+        return false;
+    }
+    instruction.evalOperator = static_cast<uint32_t>(code);
+    if (!ParseOperand(tokenizer, instruction.operands[2], text)) return false;
+    defineMode = 0;
+    return AddInstruction(tokenizer, instruction);
+}
+
+bool CScript::CompileInclude(CTokenizer& tokenizer)
+{
+    CStr token;
+    tokenizer.GetToken(token);
+    if (!IsQuoted(token))
+    {
+        ReportError(tokenizer, "Constant string value expected");
+        return false;
+    }
+    const std::string name(token.text + 1, static_cast<size_t>(token.Length() - 2));
+    const std::string path = ScriptFolderOf(currentFile >= 0 && currentFile < sourceFiles.count
+                                                ? sourceFiles.items[currentFile]->c_str()
+                                                : "") +
+                             name;
+    if (includeDepth >= ScriptMaxIncludeDepth)
+    {
+        ReportError(tokenizer, "Include nesting too deep");
+        return false;
+    }
+    if (sourceFiles.count >= ScriptMaxSourceFiles)
+    {
+        ReportError(tokenizer, "Too many source files");
+        return false;
+    }
+    if (path.size() > static_cast<size_t>(ScriptMaxPath))
+    {
+        ReportError(tokenizer, "Source file path too long");
+        return false;
+    }
+    if (name.empty() || !IsSafeRelativePath(name.c_str()) || !FileExists(path.c_str()))
+    {
+        ReportError(tokenizer, "Include file not found");
+        return false;
+    }
+    return Compile(path.c_str());
+}
+
+bool CScript::CompileRule(CTokenizer& tokenizer)
+{
+    if (bodyKind != 0)
+    {
+        ReportError(tokenizer, "No subrules are allowed");
+        return false;
+    }
+    if (!CheckRoom(tokenizer, rules.count)) return false;
+    const int rule = rules.Add({1, -1, -1, -1, -1});
+    CStr token;
+    int first, last;
+    if (!ReadConditions(tokenizer, first, last, token)) return false;
+    rules[rule].firstCondition = first;
+    rules[rule].lastCondition = last;
+    if (!Is(token, "{"))
+    {
+        ReportError(tokenizer, "\"{\" expected");
+        return false;
+    }
+    bodyKind = 1;
+    bodyIndex = rule;
+    return true;
+}
+
+bool CScript::CompileEvent(CTokenizer& tokenizer)
+{
+    if (bodyKind != 0)
+    {
+        ReportError(tokenizer, "No subevents are allowed");
+        return false;
+    }
+    CStr token;
+    tokenizer.GetToken(token);
+    if (!Is(token, "("))
+    {
+        ReportError(tokenizer, "\"(\" expected");
+        return false;
+    }
+    tokenizer.GetToken(token);
+    if (!Is(token, "~"))
+    {
+        ReportError(tokenizer, "\"~\" expected");
+        return false;
+    }
+    CStr name;
+    tokenizer.GetToken(name);
+    const int row = FindKeywordIndex("~", name);
+    if (row < 0)
+    {
+        ReportError(tokenizer, ("Unknown event identifier " + Quote(name)).c_str());
+        return false;
+    }
+    const int kind = static_cast<int>(keywords[row].id);
+    TScriptEventHandler handler{};
+    handler.enabled = 1;
+    handler.firstInstruction = handler.lastInstruction = -1;
+    for (uint32_t i = 0; i < keywords[row].argumentCount && i < 5; i++)
+    {
+        TScriptOperand operand;
+        CStr text;
+        if (!ParseOperand(tokenizer, operand, text)) return false;
+        if (operand.kind != 0 && operand.kind != 2)
+        {
+            ReportError(tokenizer, "Only constant value or variable allowed");
+            return false;
+        }
+        handler.parameters[i] = {operand.kind, operand.word1};
+    }
+    tokenizer.GetToken(token);
+    if (!Is(token, ")"))
+    {
+        ReportError(tokenizer, "\")\" expected");
+        return false;
+    }
+    tokenizer.GetToken(token);
+    if (!Is(token, "{"))
+    {
+        ReportError(tokenizer, "\"{\" expected");
+        return false;
+    }
+    if (!CheckRoom(tokenizer, eventHandlers[kind].count)) return false;
+    const int index = eventHandlers[kind].Add(handler);
+    eventKeywordRows[kind] = row;
+    bodyKind = 2;
+    bodyEvent = kind;
+    bodyIndex = index;
+    return true;
+}
+
+bool CScript::CompileProcess(CTokenizer& tokenizer)
+{
+    if (bodyKind != 0)
+    {
+        ReportError(tokenizer, "No subprocesses are allowed");
+        return false;
+    }
+    CStr token, name;
+    tokenizer.GetToken(token);
+    if (!Is(token, "@"))
+    {
+        ReportError(tokenizer, "\"@\" expected");
+        return false;
+    }
+    tokenizer.GetToken(name);
+    if (name.Length() > ScriptMaxString)
+    {
+        ReportError(tokenizer, "String constant too long");
+        return false;
+    }
+    if (FindProcess(name) >= 0)
+    {
+        ReportError(tokenizer, ("process name is already defined " + Quote(name)).c_str());
+        return false;
+    }
+    if (!CheckRoom(tokenizer, strings.count) || !CheckRoom(tokenizer, processes.count)) return false;
+    const int process = processes.Add({AddString(name), -1, -1});
+    tokenizer.GetToken(token);
+    if (!Is(token, "{"))
+    {
+        ReportError(tokenizer, "\"{\" expected");
+        return false;
+    }
+    bodyKind = 3;
+    bodyIndex = process;
+    return true;
+}
+
+bool CScript::CompileExecute(CTokenizer& tokenizer)
+{
+    if (bodyKind == 3)
+    {
+        ReportError(tokenizer, "No #EXECUTE allowed in a process");
+        return false;
+    }
+    CStr token, name;
+    int first, last;
+    if (!ReadConditions(tokenizer, first, last, token)) return false;
+    if (!Is(token, "@"))
+    {
+        ReportError(tokenizer, "\"@\" or \"(\" expected");
+        return false;
+    }
+    tokenizer.GetToken(name);
+    const int process = FindProcess(name);
+    if (process < 0)
+    {
+        ReportError(tokenizer, ("Unknow process identifier " + Quote(name)).c_str());
+        return false;
+    }
+    int elseProcess = -1;
+    if (tokenizer.AcceptToken("@"))
+    {
+        if (first < 0)
+        {
+            ReportError(tokenizer, "no else statement allowed without condition");
+            return false;
+        }
+        tokenizer.GetToken(name);
+        elseProcess = FindProcess(name);
+        if (elseProcess < 0)
+        {
+            ReportError(tokenizer, ("Unknow process identifier " + Quote(name)).c_str());
+            return false;
+        }
+    }
+    TScriptInstruction instruction{};
+    instruction.command = 6;
+    instruction.sourceFile = static_cast<uint8_t>(currentFile & 0xFF);
+    instruction.operands[0].word1 = first;
+    instruction.operands[1].word1 = last;
+    instruction.operands[2].word1 = process;
+    instruction.operands[3].word1 = elseProcess;
+    return AddInstruction(tokenizer, instruction);
+}
+
+bool CScript::AddInstruction(CTokenizer& tokenizer, TScriptInstruction& instruction)
+{
+    instruction.bodyIndex = bodyIndex;
+    if (bodyKind == 0)
+    {
+        instruction.bodyIndex = -1;
+        return RunAtCompileTime(tokenizer, instruction);
+    }
+    if (!CheckRoom(tokenizer, instructions.count)) return false;
+    int32_t* first = nullptr;
+    int32_t* last = nullptr;
+    if (bodyKind == 1 && rules.IsValidIndex(bodyIndex))
+    {
+        first = &rules[bodyIndex].firstInstruction;
+        last = &rules[bodyIndex].lastInstruction;
+    }
+    else if (bodyKind == 2 && bodyEvent >= 0 && bodyEvent < ScriptEventCount &&
+             eventHandlers[bodyEvent].IsValidIndex(bodyIndex))
+    {
+        first = &eventHandlers[bodyEvent][bodyIndex].firstInstruction;
+        last = &eventHandlers[bodyEvent][bodyIndex].lastInstruction;
+    }
+    else if (bodyKind == 3 && processes.IsValidIndex(bodyIndex))
+    {
+        first = &processes[bodyIndex].firstInstruction;
+        last = &processes[bodyIndex].lastInstruction;
+    }
+    const int index = instructions.Add(instruction);
+    if (first)
+    {
+        if (*first == -1) *first = index;
+        *last = index;
+    }
+    return true;
+}
+
+bool CScript::RunAtCompileTime(CTokenizer& tokenizer, TScriptInstruction& instruction)
+{
+    const int32_t kind = bodyKind, index = bodyIndex, event = bodyEvent;
+    const uint32_t resets = resetCount;
+    const int64_t before = ScriptInstructionsRun();
+    RunInstructionCopy(instruction);
+    compileRun += ScriptInstructionsRun() - before;
+    if (resetCount != resets)
+    {
+        ReportError(tokenizer, "Script was reset while compiling");
+        return false;
+    }
+    bodyKind = kind;
+    bodyIndex = index;
+    bodyEvent = event;
+    if (compileRun > ScriptMaxCompileRun)
+    {
+        ReportError(tokenizer, "Too many instructions run while compiling");
+        return false;
+    }
+    return true;
+}

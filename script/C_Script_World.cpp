@@ -1,0 +1,222 @@
+#include "script/C_Script_World.h"
+
+#include "buildings/C_Building.h"
+#include "engine/C_Config.h"
+#include "engine/C_2DImage.h"
+#include "ui/C_MessageLog.h"
+#include "units/C_Unit.h"
+#include "world/C_GameMap.h"
+#include "world/C_Player.h"
+#include "world/C_PlayerServices.h"
+#include "world/C_RangeTable.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace
+{
+// The mission's objectives and flags until the mission record lands.
+struct TObjective
+{
+    int id;
+    std::string text;
+    bool done;
+};
+std::vector<TObjective> g_objectives;
+
+// Colour of each colour scheme (one shared table of the players' colours).
+constexpr uint32_t SchemeColours[8] = {0x0000FF, 0xFF0000, 0x00FF00, 0xFFFF00,
+                                       0x00FFFF, 0xFF00FF, 0xFF8000, 0xFFFFFF};
+} // namespace
+
+CScriptWorld DefaultScriptWorld;
+CScriptWorld* ScriptWorld = &DefaultScriptWorld;
+
+int CScriptWorld::GetUnitSpecId(CUnit* unit)
+{
+    return PlayerServices->GetUnitScriptId(unit);
+}
+void CScriptWorld::SetUnitSpecId(CUnit*, int) {}
+int CScriptWorld::GetUnitCast(CUnit* unit)
+{
+    return unit->GetUnitCast();
+}
+int CScriptWorld::GetUnitSize(CUnit* unit)
+{
+    return unit->GetSize();
+}
+bool CScriptWorld::IsUnitAlive(CUnit* unit)
+{
+    return unit->IsAlive();
+}
+float CScriptWorld::GetUnitEnergy(CUnit* unit)
+{
+    return unit->energy;
+}
+void CScriptWorld::SetUnitEnergy(CUnit* unit, float percent)
+{
+    unit->energy = percent;
+}
+int CScriptWorld::GetUnitSightRange(CUnit* unit)
+{
+    return unit->GetSightRange();
+}
+void CScriptWorld::SetOrder(CUnit*, CUnit*, CBuilding*, int, int, int, int) {}
+void CScriptWorld::SetScriptControlled(CUnit*) {}
+void CScriptWorld::SetUnitReportAttacks(CUnit*) {}
+void CScriptWorld::SetMoveToUnitDistances(CUnit*, int, int) {}
+void CScriptWorld::ConvertUnit(CUnit*, int) {}
+void CScriptWorld::RevealUnitSurroundings(CUnit*) {}
+void CScriptWorld::TurnToward(CUnit*, int, int) {}
+void CScriptWorld::KillUnit(CUnit* unit)
+{
+    PlayerServices->Kill(unit);
+}
+void CScriptWorld::SendCommandToUnit(CUnit*, int) {}
+bool CScriptWorld::IsKingInKeep(CUnit*)
+{
+    return false;
+}
+
+int CScriptWorld::GetBuildingSpecId(CBuilding* building)
+{
+    return PlayerServices->GetBuildingScriptId(building);
+}
+int CScriptWorld::GetBuildingCast(CBuilding* building)
+{
+    return building->GetBuildingCast();
+}
+int CScriptWorld::GetBuildingWidth(CBuilding* building)
+{
+    return building->GetWidth();
+}
+int CScriptWorld::GetBuildingHeight(CBuilding* building)
+{
+    return building->GetHeight();
+}
+float CScriptWorld::GetBuildingHealth(CBuilding* building)
+{
+    return building->health;
+}
+void CScriptWorld::SetBuildingHealth(CBuilding* building, float percent)
+{
+    building->health = percent;
+}
+float CScriptWorld::GetBuildingMaxHitPoints(CBuilding* building)
+{
+    return static_cast<float>(building->GetMaxHitPoints());
+}
+void CScriptWorld::UpdateFirePoints(CBuilding*) {}
+void CScriptWorld::DestroyBuilding(CBuilding* building)
+{
+    PlayerServices->Destroy(building);
+}
+void CScriptWorld::ConvertBuilding(CBuilding*, int) {}
+void CScriptWorld::RevealBuildingSurroundings(CBuilding*, int) {}
+void CScriptWorld::SetBuildingReportAttacks(CBuilding*) {}
+void CScriptWorld::SendCommandToBuilding(CBuilding*, int) {}
+
+void CScriptWorld::ExploreArea(int player, int x, int y, int radius)
+{
+    if (player < 0 || player >= PlayerCount || !RangeDiscs || radius < 1 || radius > RangeDiscCount) return;
+    Players[player].ExploreArea(x, y, &RangeDiscs[radius - 1]);
+}
+void CScriptWorld::RecomputeShading(int x0, int y0, int x1, int y1)
+{
+    x0 = std::max(x0, 0);
+    y0 = std::max(y0, 0);
+    x1 = std::min(x1, TheMap.width - 1);
+    y1 = std::min(y1, TheMap.height - 1);
+    if (x1 >= x0 && y1 >= y0) TheMap.UpdateShading(x0, y0, x1 - x0 + 1, y1 - y0 + 1);
+}
+bool CScriptWorld::IsFogOfWarOn()
+{
+    return Config.FogOfWar != 0;
+}
+void CScriptWorld::SetFogOfWar(bool on)
+{
+    Config.FogOfWar = on ? 1 : 0;
+}
+void CScriptWorld::SetViewFocus(int x, int y)
+{
+    TheMap.centreX = static_cast<float>(x);
+    TheMap.centreY = static_cast<float>(y);
+}
+uint32_t CScriptWorld::GetPlayerSchemeColour(int player)
+{
+    return SchemeColours[Players[player].colourScheme & 7];
+}
+void CScriptWorld::SetVictory(int, bool) {}
+
+bool CScriptWorld::FindObjective(int id)
+{
+    return std::any_of(g_objectives.begin(), g_objectives.end(),
+                       [&](const TObjective& o) { return o.id == id; });
+}
+void CScriptWorld::AddObjective(int id, const char* text, const char*, bool)
+{
+    g_objectives.push_back({id, text ? text : "", false});
+}
+void CScriptWorld::CompleteObjective(int id)
+{
+    for (TObjective& o : g_objectives)
+        if (o.id == id) o.done = true;
+}
+int CScriptWorld::GetObjectiveCount()
+{
+    return static_cast<int>(g_objectives.size());
+}
+int CScriptWorld::GetObjectivesRemaining()
+{
+    return static_cast<int>(
+        std::count_if(g_objectives.begin(), g_objectives.end(), [](auto& o) { return !o.done; }));
+}
+bool CScriptWorld::IsObjectiveComplete(int id)
+{
+    for (const TObjective& o : g_objectives)
+        if (o.id == id) return o.done;
+    return false;
+}
+void CScriptWorld::SetObjectivesChanged() {}
+void CScriptWorld::SetObjectivesHint(const char*) {}
+void CScriptWorld::SetSaveLoadAllowed(bool) {}
+void CScriptWorld::AddRecord(int, int, int, int, int) {}
+
+int CScriptWorld::GetLocalPlayer()
+{
+    return LocalPlayerIndex;
+}
+bool CScriptWorld::IsGamePaused()
+{
+    return false;
+}
+int CScriptWorld::GetGameSeconds()
+{
+    return 0;
+}
+void CScriptWorld::OnKeyDown(uint32_t) {}
+bool CScriptWorld::CanPushForm(int)
+{
+    return false;
+}
+void CScriptWorld::SetScriptMessageText(const char*) {}
+void CScriptWorld::PushScriptMessageForm() {}
+void CScriptWorld::PushObjectivesForm() {}
+bool CScriptWorld::IsDebugInfoOn()
+{
+    return Config.DebugInfo != 0;
+}
+void CScriptWorld::AddMessage(const char* text, uint32_t colour)
+{
+    MessageLog.Add(text, colour);
+}
+void CScriptWorld::AddMessageWithImage(C2DImage*, uint32_t colour, const char* text)
+{
+    MessageLog.Add(text, colour);
+}
+void CScriptWorld::ForgetImage(C2DImage* image)
+{
+    for (int i = 0; i < MessageLog.count; i++)
+        if (MessageLog.entries[i].image == image) MessageLog.entries[i].image = nullptr;
+}
