@@ -6,6 +6,10 @@ class CParticles
   public:
     void Init(int capacity);
     void Shutdown();
+    // Per-frame operations (for now: nothing moves or draws).
+    void Update(int steps);
+    void Render();
+    void Reset();
 
     int capacity = 0;
 };

@@ -1,0 +1,5 @@
+#include "effects/C_Particles.h"
+
+void CParticles::Update(int) {}
+void CParticles::Render() {}
+void CParticles::Reset() {}
