@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "effects/C_EnvironmentFX.h"
 #include "effects/C_Music.h"
 #include "effects/C_Particles.h"
 #include "effects/C_VoiceBank.h"
@@ -190,6 +191,7 @@ void CCtrlGame::Init()
     Config.FogOfWar = 1;
     TheMusic.Clear();
     TheVoiceBank.Clear();
+    EnvironmentFX.InitEnvironment(true);
     static const char* const tracks[] = {"Music\\appytimes.wav",   "Music\\merryjig.wav",  "Music\\castlejam.wav",
                                          "Music\\journeys.wav",    "Music\\exploration.wav", "Music\\mandloop2.wav",
                                          "Music\\the maidena.wav", "Music\\underanoldtree.wav"};
@@ -224,6 +226,7 @@ void CCtrlGame::UpdateSound()
         return;
     TheVoiceBank.UpdateSoundEvents((int)TheMap.centreX, (int)TheMap.centreY, 0);
     TheMusic.UpdateMusic();
+    EnvironmentFX.Update();
 }
 
 void CCtrlGame::UpdateMinimap()
@@ -579,6 +582,8 @@ CCtrlBase* CCtrlGame::Run1Frame()
         snprintf(text, sizeof text, "Time:%d:%02d", s / 60, s % 60);
         GameFonts[0].Print(1023, 0, text, 0xFFFFFFFFu, 1);
     }
+    if (Config.DebugInfo && KeyHeld('T'))
+        EnvironmentFX.DrawDebugInfo();
     static const int scrollCursors[3][3] = {{19, 17, 20}, {15, -1, 16}, {22, 18, 21}}; // [sy + 1][sx + 1]
     if (formCount != 0)
         TheCursors.Set(0);

@@ -1,6 +1,7 @@
 #include "world/C_GameMap.h"
 
 #include "buildings/C_Building.h"
+#include "effects/C_EnvironmentFX.h"
 #include "engine/C_Config.h"
 #include "engine/C_Cursors.h"
 #include "engine/C_File.h"
@@ -201,6 +202,7 @@ void CGameMap::New(int newWidth, int newHeight, int texture, int newTheme)
     centreX = 0;
     centreY = 0;
     TheCursors.Set(0);
+    EnvironmentFX.InitEnvironment(true);
 }
 
 void CGameMap::Free()
