@@ -150,6 +150,7 @@ void CCtrlGame::Init()
     startFailed = false;
     paused = false;
     CreateChatWindow();
+    researchCheckPlayer = researchCheckTechnology = 0;
     newObjectiveText = Text("MSG_NEWOBJECTIVE");
     pausedText = Text("MSG_GAMEPAUSED");
     if (Config.DebugMultiplayer != 0)
@@ -338,6 +339,38 @@ void CCtrlGame::RenderPauseScreen()
         image.Render(517 - image.width / 2, 375 - image.height / 2);
     }
     GameFonts[0].PrintShadow(512, 360, pausedText, 0xFFFFFFFFu, 2);
+}
+
+// One player a call: the next technology whose research building is no longer the player's is
+// unlinked.
+void CCtrlGame::CheckResearchBuildings()
+{
+    if (researchCheckPlayer < 0 || researchCheckPlayer >= PlayerCount)
+        researchCheckPlayer = 0;
+    CPlayer& player = Players[researchCheckPlayer];
+    auto nextPlayer = [this] {
+        researchCheckTechnology = 0;
+        researchCheckPlayer = (researchCheckPlayer + 1) % PlayerCount;
+    };
+    if (player.kind == PLAYER_DISABLED || player.kind == PLAYER_DEFEATED)
+    {
+        nextPlayer();
+        return;
+    }
+    for (int t = researchCheckTechnology < 0 ? 0 : researchCheckTechnology; t < TechnologyCount; ++t)
+    {
+        CTechnology& technology = player.technologies[t];
+        if (!technology.building)
+            continue;
+        if (!player.HasBuilding(technology.building))
+        {
+            technology.building = nullptr;
+            LogAssert("#DEBUG: Invalid research building found", __LINE__, "C_CtrlGame");
+        }
+        researchCheckTechnology = t + 1;
+        return;
+    }
+    nextPlayer();
 }
 
 void CCtrlGame::TogglePause()
@@ -559,7 +592,8 @@ CCtrlBase* CCtrlGame::Run1Frame()
     if (statisticsDue.exchange(false))
         for (int p = 0; p < PlayerCount; ++p)
             Players[p].RecordStatisticsSample();
-    researchCheckDue.exchange(false);
+    if (researchCheckDue.exchange(false))
+        CheckResearchBuildings();
     TMapViewInput& in = TheMapView.input;
     in.cursorX = mouseX;
     in.cursorY = mouseY;

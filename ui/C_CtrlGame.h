@@ -87,6 +87,7 @@ class CCtrlGame : public CCtrlBase
     void SetTimerPeriods();
     void StartTimers();
     void StopTimers();
+    void CheckResearchBuildings();
     void TogglePause();
     // The pending game command; the result is Run1Frame's.
     CCtrlBase* RunGameCommand();
@@ -126,6 +127,8 @@ class CCtrlGame : public CCtrlBase
     const char* pausedText = "";
     CGamePanel gamePanel;
     std::atomic<int32_t> pulseAngle{0};
+    int32_t researchCheckPlayer = 0;
+    int32_t researchCheckTechnology = 0;
     // Input is dropped until Init has ended (the loading screen pumps messages).
     bool initialized = false;
     // A failed save at the game start returns to the main menu on the first frame.

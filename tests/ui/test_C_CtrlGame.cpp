@@ -515,3 +515,32 @@ TEST_F(CtrlGameTest, ScenarioStartModes)
     TheMemoryBlock.Free();
     TheMission.missionRecord = nullptr;
 }
+
+TEST_F(CtrlGameTest, ResearchCheckUnlinksLostBuildingsOneAtATime)
+{
+    CBuilding* owned = reinterpret_cast<CBuilding*>(0x2A0);
+    CBuilding* lost = reinterpret_cast<CBuilding*>(0x2B0);
+    CBuilding* list[1] = {owned};
+    CPlayer& p = Players[1];
+    p.kind = PLAYER_COMPUTER;
+    p.buildingList = list;
+    p.buildingCount = 1;
+    p.technologies[5].building = lost;
+    p.technologies[9].building = owned;
+    CtrlGame.researchCheckPlayer = 0; // player 0 has nothing linked: on to player 1
+    CtrlGame.researchCheckTechnology = 0;
+    CtrlGame.CheckResearchBuildings();
+    EXPECT_EQ(CtrlGame.researchCheckPlayer, 1);
+    CtrlGame.CheckResearchBuildings();
+    EXPECT_EQ(p.technologies[5].building, nullptr);
+    EXPECT_EQ(CtrlGame.researchCheckTechnology, 6);
+    CtrlGame.CheckResearchBuildings();
+    EXPECT_EQ(p.technologies[9].building, owned);
+    EXPECT_EQ(CtrlGame.researchCheckTechnology, 10);
+    CtrlGame.CheckResearchBuildings();
+    EXPECT_EQ(CtrlGame.researchCheckPlayer, 2);
+    EXPECT_EQ(CtrlGame.researchCheckTechnology, 0);
+    p.technologies[9].building = nullptr;
+    p.buildingList = nullptr;
+    p.buildingCount = 0;
+}
