@@ -1,4 +1,4 @@
-// The in-game menu (for now: Enter and Escape resume the game).
+// The in-game menu (for now: Enter and Escape resume the game, M leaves for the main menu).
 #pragma once
 
 #include "ui/C_GUI_Control.h"
@@ -6,6 +6,8 @@
 class FGameMenu : public GUIInterface
 {
   public:
+    void Create() override;
+    void Render() override;
     void OnKey(int code) override;
 };
 
