@@ -4,9 +4,23 @@
 
 CSelection Selection;
 
-void CSelection::Clear() {}
-void CSelection::SelectGroup(int) {}
-void CSelection::AssignGroup(int) {}
+void CSelection::Clear()
+{
+    selectedGroups = 0;
+}
+
+void CSelection::SelectGroup(int group)
+{
+    if (group >= 0 && group < 32)
+        selectedGroups |= 1u << group;
+}
+
+void CSelection::AssignGroup(int group)
+{
+    if (group >= 0 && group < 32)
+        assignedGroups |= 1u << group;
+}
+
 void CSelection::UpdateCursor()
 {
     TheCursors.Set(0);

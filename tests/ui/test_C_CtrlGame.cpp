@@ -17,6 +17,7 @@
 #include "ui/C_CtrlGame.h"
 #include "ui/C_MessageLog.h"
 #include "ui/C_Mission.h"
+#include "ui/C_Selection.h"
 #include "ui/F_EndGame.h"
 #include "ui/F_GameMenu.h"
 #include "tests/support/DrawingDevice.h"
@@ -543,4 +544,85 @@ TEST_F(CtrlGameTest, ResearchCheckUnlinksLostBuildingsOneAtATime)
     p.technologies[9].building = nullptr;
     p.buildingList = nullptr;
     p.buildingCount = 0;
+}
+
+TEST_F(CtrlGameTest, GroupKeys)
+{
+    struct Case
+    {
+        uint32_t ms;
+        uint32_t key;
+        bool ctrl;
+        uint32_t selected; // after the key
+        uint32_t assigned;
+    };
+    const Case cases[] = {
+        {10000, '3', false, 1u << 3, 0},                  // more than 500 ms since the last: emptied first
+        {10400, '3', false, 1u << 3, 0},                  // within 500 ms: adds, nothing emptied
+        {10800, '4', false, 1u << 3 | 1u << 4, 0},        // still within 500 ms of the last recall
+        {11301, '4', false, 1u << 4, 0},                  // 501 ms later: emptied first
+        {11400, '3', true, 1u << 4, 1u << 3},             // Ctrl assigns
+        {11450, '0', false, 1u << 4, 1u << 3},            // 0 is no group key
+        {11500, '0', true, 1u << 4, 1u << 3},
+    };
+    Selection.selectedGroups = 1u << 7;
+    Selection.assignedGroups = 0;
+    CtrlGame.lastGroupKeyTick = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.ms);
+        plat::SetTestClock(c.ms);
+        TheGame.ctrl = c.ctrl;
+        CtrlGame.OnKeyDown(c.key);
+        EXPECT_EQ(Selection.selectedGroups, c.selected);
+        EXPECT_EQ(Selection.assignedGroups, c.assigned);
+    }
+    TheGame.ctrl = false;
+}
+
+TEST_F(CtrlGameTest, ChatWindowKeepsDigitsAndCameraKeys)
+{
+    struct Chat : GUIInterface
+    {
+        std::string keys;
+        void OnKey(int code) override { keys += std::to_string(code) + " "; }
+    } chat;
+    CtrlGame.shownChatWindow = &chat;
+    Selection.selectedGroups = 1u << 7;
+    plat::SetTestClock(50000);
+    CtrlGame.OnKeyDown('1');
+    CtrlGame.OnKeyDown('2');
+    CtrlGame.OnChar('1');
+    CtrlGame.OnKeyDown(36); // Home
+    CtrlGame.OnKeyDown(45); // Insert: not the chat window's, not the camera's while it is shown
+    EXPECT_EQ(Selection.selectedGroups, 1u << 7);
+    EXPECT_EQ(chat.keys, "49 1060 ");
+    CtrlGame.OnKeyDown(19); // Pause still acts
+    EXPECT_TRUE(CtrlGame.paused);
+    CtrlGame.OnKeyDown(19);
+    CtrlGame.StopTimers();
+    CtrlGame.shownChatWindow = nullptr;
+}
+
+TEST_F(CtrlGameTest, RestartWithOpenFormsEmptiesTheStack)
+{
+    struct Form : GUIInterface
+    {
+        int live = 0;
+        void Create() override { ++live; }
+        void Destroy() override { --live; }
+    } a, b;
+    TheMission.startMode = 4; // loads nothing
+    for (int round = 0; round < 2; ++round)
+    {
+        CtrlGame.PushForm(&a);
+        CtrlGame.PushForm(&b);
+        CtrlGame.pendingGameCommand = GAMECOMMAND_RESTART;
+        EXPECT_EQ(CtrlGame.RunGameCommand(), &CtrlGame);
+        EXPECT_EQ(CtrlGame.formCount, 0);
+        EXPECT_EQ(a.live + b.live, 0);
+        EXPECT_TRUE(CtrlGame.initialized);
+        EXPECT_FALSE(CtrlGame.paused);
+    }
+    CtrlGame.Shutdown();
 }
