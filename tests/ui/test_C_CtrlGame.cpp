@@ -626,3 +626,40 @@ TEST_F(CtrlGameTest, RestartWithOpenFormsEmptiesTheStack)
     }
     CtrlGame.Shutdown();
 }
+
+TEST_F(CtrlGameTest, TimerExpiriesRaiseTheirCounters)
+{
+    CtrlGame.SetTimerPeriods();
+    const int periods[12] = {4, 2, 8, 4, 48, 16, 128, 8, 32, 1280, 64, 256};
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(TheGame.timers[i].Period.load(), periods[i]) << i;
+    CtrlGame.gameSeconds = 0;
+    CtrlGame.aiSteps = 0;
+    CtrlGame.minimapDue = CtrlGame.soundDue = CtrlGame.statisticsDue = CtrlGame.scriptDue = false;
+    CtrlGame.researchCheckDue = false;
+    const uint32_t animation = AnimationCounter.load();
+    Expire(0, 3);
+    Expire(1, 2);
+    Expire(6, 65);
+    Expire(7, 4);
+    Expire(8, 1);
+    for (int t : {4, 5, 9, 10, 11, 12, 15})
+        CtrlGame.OnTimer(t);
+    EXPECT_EQ(CtrlGame.worldSteps.load(), 3);
+    EXPECT_EQ(CtrlGame.productionSteps.load(), 3);
+    EXPECT_EQ(CtrlGame.cameraSteps.load(), 2);
+    EXPECT_EQ(CtrlGame.gameSeconds.load(), 65);
+    EXPECT_EQ(AnimationCounter.load() - animation, 4u);
+    EXPECT_EQ(CtrlGame.aiSteps.load(), 1);
+    EXPECT_TRUE(CtrlGame.minimapDue && CtrlGame.soundDue && CtrlGame.statisticsDue && CtrlGame.scriptDue &&
+                CtrlGame.researchCheckDue);
+    // The pulse: 20 degrees a step, kept within a turn.
+    CtrlGame.pulseAngle = 340;
+    Expire(2, 1);
+    EXPECT_EQ(CtrlGame.pulseAngle.load(), 0);
+    EXPECT_FLOAT_EQ(PulseValue.load(), 0.75f);
+    Expire(2, 1000);
+    EXPECT_EQ(CtrlGame.pulseAngle.load(), 1000 * 20 % 360);
+    EXPECT_GE(PulseValue.load(), 0.5f);
+    EXPECT_LE(PulseValue.load(), 1.0f);
+}
