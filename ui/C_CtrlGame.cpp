@@ -616,8 +616,16 @@ CCtrlBase* CCtrlGame::Run1Frame()
         snprintf(text, sizeof text, "Time:%d:%02d", s / 60, s % 60);
         GameFonts[0].Print(1023, 0, text, 0xFFFFFFFFu, 1);
     }
-    if (Config.DebugInfo && KeyHeld('T'))
-        EnvironmentFX.DrawDebugInfo();
+    if (Config.DebugInfo)
+    {
+        // The pages of the parts that exist: map, players, environment.
+        if (KeyHeld('W'))
+            TheMapView.RenderDebugInfo();
+        if (KeyHeld('R'))
+            Players[LocalPlayerIndex].DrawDebugInfo();
+        if (KeyHeld('T'))
+            EnvironmentFX.DrawDebugInfo();
+    }
     static const int scrollCursors[3][3] = {{19, 17, 20}, {15, -1, 16}, {22, 18, 21}}; // [sy + 1][sx + 1]
     if (formCount != 0)
         TheCursors.Set(0);
