@@ -85,6 +85,7 @@ class C3DObject
     float light[3] = {0, 0, 1};
     float brightness = 1.0f;
     int damageStep = 0;
+    uint8_t noShade = 0; // the map draws it without lighting
     float scrollU = 0, scrollV = 0;
     float hwScrollU = 0, hwScrollV = 0;
 

@@ -24,3 +24,13 @@ class CCampaign
 // The campaign list: one record per file of "Campaigns\", built with array new.
 extern CCampaign* TheCampaigns;
 extern int TheCampaignCount;
+
+// One mission row of a campaign (for now: the fields the game start and end read).
+struct CCampaignScenario
+{
+    int id = 0;
+    CStr mapFile;               // under "Maps\"
+    int autoStartMission = -1;  // mission id started at once after a win, -1 none
+    CStr outroCutscene;         // empty: none
+    bool showSummary = true;    // after the game: summary, else the next briefing
+};

@@ -1,6 +1,9 @@
 #include "frontend/C_CtrlMainMenu.h"
 
 #include "engine/C_D3D8Game.h"
+#include "engine/C_MemoryBlock.h"
+#include "ui/C_CtrlGame.h"
+#include "ui/C_Mission.h"
 
 CCtrlMainMenu CtrlMainMenu;
 
@@ -14,6 +17,14 @@ CCtrlBase* CCtrlMainMenu::Run1Frame()
         escapePressed = false;
         return nullptr;
     }
+    if (enterPressed)
+    {
+        enterPressed = false;
+        TheMemoryBlock.Create(0);
+        TheMemoryBlock.LoadFromFile("Maps\\Green Valley.world");
+        TheMission.startMode = 3;
+        return &CtrlGame;
+    }
     return this;
 }
 
@@ -21,6 +32,8 @@ void CCtrlMainMenu::OnKeyDown(uint32_t key)
 {
     if (key == 27)
         escapePressed = true;
+    else if (key == 13)
+        enterPressed = true;
     else if (key != KEY_DEVICE_LOST && key != KEY_DEVICE_RESTORED)
         lastKey = key;
 }

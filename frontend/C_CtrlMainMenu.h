@@ -1,4 +1,5 @@
-// The main menu's controller (for now: an empty screen that Escape leaves).
+// The main menu's controller (for now: an empty screen that Escape leaves and Enter leaves for
+// a game on "Maps\Green Valley.world").
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,7 @@ class CCtrlMainMenu : public CCtrlBase
     void OnKeyDown(uint32_t key) override;
 
     bool escapePressed = false;
+    bool enterPressed = false; // starts the sample map
     uint32_t lastKey = 0; // the screen turns blue once a key has arrived
     TRandomGameSettings randomSettings;
 };

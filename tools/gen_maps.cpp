@@ -222,7 +222,12 @@ bool MakeMap(const TSampleMap& m, const std::string& folder)
     if (TheMap.weatherKind)
         for (int x = 0; x < n; ++x)
             for (int y = 0; y < n; ++y)
-                TheMap.WeatherMap[x * MapMaxSize + y] = broad.At(y, x) > 0.55f ? 1 : 0;
+            {
+                // Rising toward the middle of each wet area; the swamp's areas rain fully.
+                const float v = broad.At(y, x);
+                const int level = v <= 0.55f ? 0 : m.theme == MAPTHEME_SWAMP ? 255 : std::min(255, (int)((v - 0.55f) * 1200.0f));
+                TheMap.WeatherMap[x * MapMaxSize + y] = static_cast<uint8_t>(level);
+            }
 
     if (haveTheme)
         TheMap.UpdateShading(0, 0, -1, -1);

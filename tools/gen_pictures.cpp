@@ -1,7 +1,7 @@
 // Writes the kit's pictures: the 46 cursor pictures, the loading backgrounds and bar, the
-// screenshot mark, the interface pictures, the particle textures, the random maps' mountain templates
-// and progress pictures, the default gamma ramp, and the unit icons, action marks, health stripes and
-// the marker, shadow and grid textures. Simple shapes, clear colours.
+// screenshot mark, the interface pictures, the in-game markers and icons, the particle textures, the
+// random maps' mountain templates and progress pictures, the script portraits and the default gamma
+// ramp. Simple shapes, clear colours.
 #include "engine/C_File.h"
 #include "engine/C_TGA.h"
 #include "tools/tool_common.h"
@@ -10,6 +10,7 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -532,6 +533,147 @@ void MakeMinimapSign()
     Save(c, "InGame/minimap_sign_custom.tga");
 }
 
+// ---- In-game pictures --------------------------------------------------------------------------------
+// A white ring on black; the blue channel is the marker's opacity.
+void MakeRing(const std::string& name, int size, float width)
+{
+    CTGA c;
+    c.Create(size, size);
+    const float r = size / 2.0f - width, mid = (size - 1) / 2.0f;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+        {
+            const float d = std::fabs(std::hypot(x - mid, y - mid) - r);
+            const int k = d >= width ? 0 : (int)(255 * (1.0f - d / width));
+            c.SetPixelFast(x, y, 0xFF000000u | (uint32_t)(k * 0x010101));
+        }
+    Save(c, name);
+}
+
+// A distinct pictogram: a framed tile in a colour of its own with a short label.
+void MakeIcon(const std::string& name, int w, int h, const char* label, unsigned seed, bool keyed)
+{
+    CTGA c;
+    if (keyed)
+        CreateKeyed(c, w, h);
+    else
+        c.Create(w, h);
+    const uint32_t hue[8] = {0x3060C0, 0x30A040, 0xC08030, 0xA03090, 0x2090A0, 0xB04040, 0x8080A0, 0x707020};
+    const uint32_t base = hue[seed % 8];
+    c.FillRect(0, 0, w - 1, h - 1, 0x181818);
+    c.FillRect(2, 2, w - 3, h - 3, base);
+    c.FillRect(3 + (int)(seed % 5), 3, w - 4, 4 + (int)(seed % 3), 0xF0F0F0);
+    DrawTextCentred(c, w / 2, h - h / 4, label, h >= 40 ? 14 : 10, 0xFFFFFF, true);
+    Save(c, name);
+}
+
+// Two or three letters from the parts of a name: "close_attack_2" -> "CA2".
+std::string Label(const std::string& name)
+{
+    std::string out;
+    bool start = true;
+    for (char ch : name)
+    {
+        if (ch == '_' || ch == '-')
+            start = true;
+        else if (start)
+        {
+            out += (char)std::toupper((unsigned char)ch);
+            start = false;
+        }
+    }
+    return out.substr(0, 3);
+}
+
+void MakeInGamePictures()
+{
+    MakeRing("InGame/unitmarker.tga", 32, 3.0f);
+    MakeRing("InGame/unitmarker_big.tga", 64, 4.0f);
+    MakeRing("InGame/minimap_sign_custom.tga", 32, 5.0f);
+    {
+        // Soft ellipse: brightness is the shadow's opacity.
+        CTGA c;
+        c.Create(64, 64);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x)
+            {
+                const float dx = (x - 31.5f) / 31.5f, dy = (y - 31.5f) / 20.0f, d = dx * dx + dy * dy;
+                const int k = d >= 1.0f ? 0 : (int)(160 * (1.0f - d));
+                c.SetPixelFast(x, y, 0xFF000000u | (uint32_t)(k * 0x010101));
+            }
+        Save(c, "InGame/unitshadow.tga");
+    }
+    {
+        CTGA c;
+        c.Create(64, 64);
+        for (int x = 0; x < 64; ++x)
+        {
+            const int y = (x / 8) % 2 ? 7 - x % 8 : x % 8;
+            for (int k = 0; k < 64; k += 16)
+                c.SetPixel(x, y + k + 4, 0xFFFFFFFF);
+        }
+        Save(c, "InGame/grid_zigzag.tga");
+    }
+    unsigned seed = 0;
+    for (const char* n : {"resicon_wood", "resicon_stone", "resicon_gold", "resicon_house", "resicon_wood_small",
+                          "resicon_stone_small", "resicon_gold_small", "armyicon_hp", "armyicon_attack",
+                          "armyicon_range", "armyicon_defense"})
+    {
+        const bool small = std::string(n).find("small") != std::string::npos || std::string(n).find("army") == 0;
+        MakeIcon(std::string("InGame/") + n + ".tga", small ? 16 : 24, small ? 16 : 24, "", seed++, true);
+    }
+    for (const char* n : {"stance_agressive", "stance_defensive", "stance_standground"})
+        MakeIcon(std::string("InGame/") + n + ".tga", 24, 24, Label(n + 7).c_str(), seed++, false);
+    for (const char* n : {"cancel", "build", "build-advanced", "repair", "harvest", "attack", "attack-ground",
+                          "attack-priest", "patrol", "defend", "ungarrison-ship", "rallypoint", "heal", "stop",
+                          "garrison-building", "icon-hoover", "icon-marker"})
+        MakeIcon(std::string("InGame/CommandIcons/") + n + ".tga", 40, 40, Label(n).c_str(), seed++, false);
+    for (const char* n : {"minimap-hoover", "minimap-bright", "minimap-dark", "minimap-all", "minimap-onlyunits",
+                          "unitcommand-show", "unitcommand-hide", "minimap-onlyfow-on", "minimap-onlyfow-off",
+                          "game-menu", "game-menu-hoover"})
+        MakeIcon(std::string("InGame/CommandIcons/") + n + ".tga", 24, 24, Label(n).c_str(), seed++, true);
+    {
+        CTGA frame;
+        CreateKeyed(frame, 128, 12);
+        frame.FillRect(0, 0, 127, 11, 0x202020);
+        frame.FillRect(2, 2, 125, 9, Key);
+        Save(frame, "InGame/buildprogressframe.tga");
+        CTGA stripe;
+        stripe.Create(8, 8);
+        stripe.FillRect(0, 0, 7, 7, 0xE0C040);
+        Save(stripe, "InGame/buildprogressstripe1.tga");
+    }
+    const struct
+    {
+        const char* name;
+        uint32_t colour;
+    } stripes[] = {{"green", 0x20C020}, {"red", 0xD02020}, {"yellow", 0xE0D020}};
+    for (const auto& st : stripes)
+    {
+        CTGA c;
+        c.Create(32, 4);
+        c.FillRect(0, 0, 31, 3, st.colour);
+        Save(c, std::string("InGame/life-stripe1-") + st.name + ".tga");
+    }
+    for (const char* n : {"moveto", "harvest", "build-repair", "patrol", "attack", "magic", "unknown"})
+        MakeIcon(std::string("InGame/UnitActionIcons/") + n + ".tga", 16, 16, "", seed++, true);
+    for (const char* n :
+         {"harvest_wood_1",     "harvest_wood_2",     "harvest_wood_3",     "harvest_stone_gold_1", "harvest_stone_gold_2",
+          "carry_resources_1",  "carry_resources_2",  "carry_resources_3",  "stronghold",           "build_speed_1",
+          "build_speed_2",      "close_attack_1",     "close_attack_2",     "close_attack_3",       "close_defense_1",
+          "close_defense_2",    "close_defense_3",    "range_defense_1",    "range_defense_2",      "range_defense_3",
+          "arrow_attack_1",     "arrow_attack_2",     "arrow_attack_3",     "archer_range_1",       "archer_range_2",
+          "archer_range_3",     "club_attack_1",      "club_attack_2",      "club_attack_3",        "advanced_ironwork",
+          "horse_riding",       "crossbow",           "machine_defense_1",  "machine_defense_2",    "machine_defense_3",
+          "catapult_attack_1",  "catapult_attack_2",  "catapult_range_1",   "mercenary_force",      "building_defense_1",
+          "building_defense_2", "fortified_wall",     "advanced_build",     "ballistics",           "curved_shoot",
+          "pyrotechnics",       "explosives",         "flamearrow",         "hideout",              "bloodlust",
+          "priest_defense_1",   "priest_attack_1",    "anger_of_god",       "magic_firerain",       "wargalley",
+          "ship_speed_1",       "ship_speed_2",       "ship_range_1",       "ship_range_2",         "ship_attack_1",
+          "ship_attack_2"})
+        MakeIcon(std::string("InGame/TechnologyIcons/") + n + ".tga", 40, 40, Label(n).c_str(), seed++, false);
+}
+
 void MakeGammaRamp()
 {
     // Identity: 256 little-endian values a channel, red, green, blue.
@@ -791,6 +933,7 @@ int main(int argc, char** argv)
     MakeScreenShotMark();
     MakeInterface();
     MakeGammaRamp();
+    MakeInGamePictures();
     MakeParticlePictures();
     MakeUnitIcons();
     MakeUnitActionIcons();

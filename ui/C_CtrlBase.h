@@ -5,6 +5,10 @@
 
 class GUIInterface;
 
+// Window pixels to the 1024 x 768 virtual screen for the configured resolution.
+int ScaleMouseX(int x);
+int ScaleMouseY(int y);
+
 class CCtrlBase
 {
   public:
@@ -26,6 +30,16 @@ class CCtrlBase
     virtual void OnTimer(int timer); // on the timer thread
     virtual void onSetCustomRenderStates();
     virtual ~CCtrlBase() = default; // after the fourteen operations, which keep their slot order
+
+    // False, silently, when the stack is full or the form is already open.
+    bool PushForm(GUIInterface* form);
+    void PopForm();
+    // Draws the open forms bottom-up, then pops the top form if it asked to close.
+    void UpdateForms();
+    // Destroys every open form from the bottom up and empties the stack.
+    void DestroyAllForms();
+    GUIInterface* TopForm() const { return formCount > 0 ? forms[formCount - 1] : nullptr; }
+    bool IsFormOpen(const GUIInterface* form) const;
 
     static constexpr int MaxForms = 16;
     GUIInterface* forms[MaxForms] = {};

@@ -29,6 +29,7 @@ class CMessageLog
     void Free();
     void Add(const char* text, uint32_t colour);
     void RemoveOldest();
+    void Render();
 
     TMessageLogEntry* entries = nullptr;
     int32_t count = 0;

@@ -1,5 +1,6 @@
 #include "ui/C_Selection.h"
 
+<<<<<<< HEAD
 #include "units/C_Unit.h"
 
 CSelection Selection;
@@ -68,4 +69,30 @@ void CSelection::SelectBuilding(CBuilding* selected)
 void CSelection::OnBuildingRemoved(CBuilding* removed)
 {
     if (building == removed) building = nullptr;
+=======
+#include "engine/C_Cursors.h"
+
+CSelection Selection;
+
+void CSelection::Clear()
+{
+    selectedGroups = 0;
+}
+
+void CSelection::SelectGroup(int group)
+{
+    if (group >= 0 && group < 32)
+        selectedGroups |= 1u << group;
+}
+
+void CSelection::AssignGroup(int group)
+{
+    if (group >= 0 && group < 32)
+        assignedGroups |= 1u << group;
+}
+
+void CSelection::UpdateCursor()
+{
+    TheCursors.Set(0);
+>>>>>>> controller
 }

@@ -2,6 +2,7 @@
 
 #include "buildings/C_Building.h"
 #include "effects/C_Particles.h"
+#include "effects/C_EnvironmentFX.h"
 #include "engine/C_Config.h"
 #include "engine/C_Cursors.h"
 #include "engine/C_File.h"
@@ -202,6 +203,7 @@ void CGameMap::New(int newWidth, int newHeight, int texture, int newTheme)
     centreX = 0;
     centreY = 0;
     TheCursors.Set(0);
+    EnvironmentFX.InitEnvironment(true);
 }
 
 void CGameMap::Free()

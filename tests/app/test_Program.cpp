@@ -1,22 +1,21 @@
-// The whole program under a real X server (xvfb-run): the window opens, a key reaches the first
-// controller, Escape ends Run.
+// The whole program under a real X server (xvfb-run) on the sample kit: Enter on the menu starts a
+// map; the loading log, the frames (scrolling, pause, screenshot) and the ordered exit on SIGTERM.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <unistd.h>
-
-#include "engine/C_DataFileWriter.h"
 
 namespace fs = std::filesystem;
 
 namespace
 {
-std::string Run(const std::string& command)
+std::string Shell(const std::string& command)
 {
     std::string out;
     FILE* p = popen(command.c_str(), "r");
@@ -29,64 +28,93 @@ std::string Run(const std::string& command)
     return out;
 }
 
-std::string CentrePixel(const std::string& png)
+double MeanBrightness(const fs::path& png)
 {
-    return Run("convert '" + png + "' -alpha off -format '%[fx:int(255*p{512,384}.r)] %[fx:int(255*p{512,384}.g)] "
-               "%[fx:int(255*p{512,384}.b)]' info: 2>/dev/null");
+    return atof(Shell("convert '" + png.string() + "' -alpha off -colorspace gray -format '%[fx:mean]' info: 2>/dev/null").c_str());
+}
+
+std::string CentrePixel(const fs::path& png)
+{
+    return Shell("convert '" + png.string() + "' -alpha off -format '%[fx:int(255*p{512,384}.r)] "
+               "%[fx:int(255*p{512,384}.g)] %[fx:int(255*p{512,384}.b)]' info: 2>/dev/null");
 }
 } // namespace
 
-TEST(Program, KeyReachesTheControllerAndEscapeEndsRun)
+TEST(Program, KitMapStartsFromTheMenuAndEndsInOrder)
 {
     if (system("command -v xvfb-run >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1 && "
                "command -v import >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "xvfb-run, xdotool or ImageMagick missing";
-    fs::path game = fs::path(VORNK_BINARY_DIR) / "app" / "vornk";
-    if (!fs::exists(game))
-        GTEST_SKIP() << "the game is not built";
-    fs::path dir = fs::temp_directory_path() / ("vornk_program_" + std::to_string(getpid()));
+    const fs::path game = fs::path(VORNK_BINARY_DIR) / "app" / "vornk";
+    const fs::path kit = fs::path(VORNK_BINARY_DIR) / "app" / "vornk.med";
+    if (!fs::exists(game) || !fs::exists(kit))
+        GTEST_SKIP() << "the game or its kit is not built";
+    const fs::path dir = fs::temp_directory_path() / ("vornk_program_" + std::to_string(getpid()));
+    fs::remove_all(dir);
     fs::create_directories(dir);
-    fs::copy_file(game, dir / "vornk", fs::copy_options::overwrite_existing);
-    std::ofstream(dir / "vornk.cfg") << "LOGGING=ON\r\nAUDIOENABLED=OFF\r\nRESOLUTION=640,480,32\r\n";
-    // The least data file the start-up accepts: one locale text.
-    CDataFileWriter kit;
-    const std::string locale = "MSG_HELLO, \"Hello\"\r\n";
-    ASSERT_TRUE(kit.AddMember("Locale\\English\\a.txt", locale.data(), locale.size()));
-    ASSERT_TRUE(kit.Write((dir / "vornk.med").c_str()));
-    std::ofstream(dir / "run.sh") << "cd '" << dir.string() << "'\n"
-                                  << "SDL_VIDEODRIVER=x11 ASAN_OPTIONS=detect_leaks=0 ./vornk & pid=$!\n"
-                                     "for i in $(seq 1 200); do xdotool search --name '^Kelmarch$' >/dev/null 2>&1 && "
-                                     "break; sleep 0.1; done\n"
-                                     "for i in $(seq 1 300); do grep -q 'Preloading finished' Kelmarch.log 2>/dev/null && "
-                                     "break; sleep 0.1; done\n"
-                                     "sleep 0.5\n"
-                                     "import -window root before.png\n"
-                                     // A loaded machine may take a while to draw the next frame.
-                                     "for i in $(seq 1 40); do xdotool key b; sleep 0.5; import -window root after.png; "
-                                     "[ \"$(convert after.png -alpha off -format '%[fx:int(255*p{512,384}.b)]' info:)\" = 192 ] "
-                                     "&& break; done\n"
-                                     "xdotool key Escape\n"
-                                     "wait $pid\n"
-                                     "echo \"exit=$?\" > result.txt\n";
-    std::string cmd = "timeout 240 xvfb-run -a -s '-screen 0 1024x768x24' sh '" + (dir / "run.sh").string() +
-                      "' >/dev/null 2>&1";
+    fs::copy_file(game, dir / "vornk");
+    fs::copy_file(kit, dir / "vornk.med");
+    std::ofstream(dir / "vornk.cfg") << "LOGGING=ON\r\nAUDIOENABLED=ON\r\nRESOLUTION=1024,768,32\r\n";
+    std::ofstream(dir / "run.sh")
+        << "cd '" << dir.string() << "'\n"
+        << "SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 ./vornk & pid=$!\n"
+           "for i in $(seq 1 200); do xdotool search --name '^Kelmarch$' >/dev/null 2>&1 && break; sleep 0.1; done\n"
+           "for i in $(seq 1 300); do grep -q 'Preloading finished' Kelmarch.log 2>/dev/null && break; sleep 0.1; done\n"
+           "sleep 0.5\n"
+           "xdotool mousemove 512 384\n"
+           "xdotool key Return\n"
+           "for i in $(seq 1 1200); do grep -q 'sucessfuly' Kelmarch.log 2>/dev/null && break; sleep 0.1; done\n"
+           "sleep 3\n"
+           "import -window root running.png\n"
+           "xdotool keydown Right; sleep 1; xdotool keyup Right; sleep 1\n"
+           "import -window root scrolled.png\n"
+           "xdotool key Pause; sleep 2\n"
+           "import -window root paused.png\n"
+           "xdotool key Pause; sleep 2\n"
+           "import -window root resumed.png\n"
+           "xdotool key F11\n"
+           "for i in $(seq 1 50); do [ -f VORNK_Screen_000.tga ] && break; sleep 0.1; done\n"
+           "kill -TERM $pid\n"
+           "wait $pid\n"
+           "echo \"exit=$?\" > result.txt\n";
+    const std::string cmd = "timeout 400 xvfb-run -a -s '-screen 0 1024x768x24' sh '" + (dir / "run.sh").string() +
+                            "' >/dev/null 2>&1";
     EXPECT_EQ(system(cmd.c_str()), 0);
-    // Escape ended Run: the application object shut down in order (the exit code and the rest of
-    // the program's shutdown belong to the start-up tests).
+
     std::ifstream log(dir / "Kelmarch.log");
     std::stringstream text;
     text << log.rdbuf();
     const std::string s = text.str();
-    size_t finished = s.find("--- Preloading finished ---");
-    size_t released = s.find("--- All game resources have been released succesfuly ---");
-    EXPECT_NE(finished, std::string::npos);
-    EXPECT_NE(released, std::string::npos);
-    EXPECT_LT(finished, released);
+    const size_t preloaded = s.find("--- Preloading finished ---");
+    std::smatch loaded;
+    ASSERT_TRUE(std::regex_search(s, loaded, std::regex("Game files loaded:[0-9]+\\.[0-9][0-9] sec")));
+    const size_t started = s.find("--- Game resources have been loaded sucessfuly ---");
+    ASSERT_NE(preloaded, std::string::npos);
+    ASSERT_NE(started, std::string::npos);
+    EXPECT_LT(preloaded, (size_t)loaded.position(0));
+    EXPECT_LT((size_t)loaded.position(0), started);
+    EXPECT_EQ(s.find("Progressbar overflow"), std::string::npos);
+    EXPECT_EQ(s.find("File not found:InGame\\"), std::string::npos);
+    for (const char* line : {"Units:0", "Buildings:0", "Textures:0", "3D Objects:0"})
+        EXPECT_NE(s.find(line), std::string::npos) << line;
+
     std::ifstream result(dir / "result.txt");
     std::string line;
     std::getline(result, line);
-    EXPECT_EQ(line.rfind("exit=", 0), 0u); // the program ended
-    EXPECT_EQ(CentrePixel((dir / "before.png").string()), "0 0 0");
-    EXPECT_EQ(CentrePixel((dir / "after.png").string()), "0 0 192"); // the screen turns blue on a key
+    EXPECT_EQ(line, "exit=0");
+    EXPECT_NE(CentrePixel(dir / "running.png"), "0 0 0");
+    const double running = MeanBrightness(dir / "running.png");
+    const double scrolled = MeanBrightness(dir / "scrolled.png");
+    const double paused = MeanBrightness(dir / "paused.png");
+    const double resumed = MeanBrightness(dir / "resumed.png");
+    EXPECT_NE(Shell("compare -metric AE '" + (dir / "running.png").string() + "' '" + (dir / "scrolled.png").string() +
+                  "' null: 2>&1"),
+              "0");
+    // Pause darkens the whole frame to about half; the second Pause restores it.
+    EXPECT_GT(paused, scrolled * 0.35);
+    EXPECT_LT(paused, scrolled * 0.65);
+    EXPECT_GT(resumed, paused * 1.5);
+    EXPECT_GT(running, 0.0);
+    EXPECT_TRUE(fs::exists(dir / "VORNK_Screen_000.tga"));
     fs::remove_all(dir);
 }

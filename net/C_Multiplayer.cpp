@@ -1,0 +1,3 @@
+#include "net/C_Multiplayer.h"
+
+CMultiplayer Multiplayer;

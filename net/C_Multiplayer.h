@@ -1,0 +1,15 @@
+// Network game set-up (for now: no session is ever made).
+#pragma once
+
+class CMultiplayer
+{
+  public:
+    void InitAsHost() {}
+    void SearchForGames() {}
+    void InitAsClient(int) {}
+    void Shutdown() {}
+
+    int ownPlayer = 0;
+};
+
+extern CMultiplayer Multiplayer;

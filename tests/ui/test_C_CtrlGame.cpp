@@ -1,0 +1,665 @@
+// The in-game controller with its timers driven by hand: world update, commands, end of game,
+// autosave, pause and mouse input.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/C_Config.h"
+#include "engine/C_D3D8Game.h"
+#include "frontend/C_Campaign.h"
+#include "frontend/C_CtrlBriefing.h"
+#include "frontend/C_CtrlCutscene.h"
+#include "frontend/C_CtrlMainMenu.h"
+#include "frontend/C_CtrlSummary.h"
+#include "platform/P_System.h"
+#include "engine/C_MemoryBlock.h"
+#include "ui/C_CtrlGame.h"
+#include "ui/C_MessageLog.h"
+#include "ui/C_Mission.h"
+#include "ui/C_Selection.h"
+#include "ui/F_EndGame.h"
+#include "ui/F_GameMenu.h"
+#include "tests/support/DrawingDevice.h"
+#include "tests/support/MapThemeWriter.h"
+#include "units/C_Unit.h"
+#include "world/C_GameMap.h"
+#include "world/C_MapView.h"
+#include "world/C_Player.h"
+
+namespace
+{
+// Records the world update's calls; units and buildings are told apart by their address.
+struct FakeWorld : CWorldUpdateServices
+{
+    std::string calls;
+    CUnit* leaver = nullptr;          // leaves its list in its update
+    std::vector<CBuilding*> wrecked;  // hit points 0
+    CPlayer* owner = nullptr;
+    int schedules = 0;
+
+    static std::string Name(const void* p) { return std::to_string(reinterpret_cast<uintptr_t>(p) & 0xFF); }
+    float UnitHitPoints(CUnit*) override { return 1.0f; }
+    bool UpdateUnit(CUnit* unit, int steps) override
+    {
+        calls += "u" + Name(unit) + "/" + std::to_string(steps) + " ";
+        if (unit != leaver)
+            return true;
+        for (int i = 0; i < owner->unitCount; ++i)
+            if (owner->unitList[i] == unit)
+            {
+                owner->unitList[i] = owner->unitList[--owner->unitCount];
+                break;
+            }
+        return false;
+    }
+    float BuildingHitPoints(CBuilding* b) override
+    {
+        for (CBuilding* w : wrecked)
+            if (w == b)
+                return 0.0f;
+        return 1.0f;
+    }
+    void UpdateProduction(CBuilding*, int steps) override { calls += "p" + std::to_string(steps) + " "; }
+    bool AnimateBuilding(CBuilding* b, int steps) override
+    {
+        calls += "b" + Name(b) + "/" + std::to_string(steps) + " ";
+        return true;
+    }
+    void ScheduleUnitActions(uint32_t) override { ++schedules; }
+    void UpdateComputerAI(int) override {}
+    void UpdateScript(int) override {}
+};
+
+// Counts the map's selection calls: a rectangle clears the selection, a click is a left click.
+struct FakeView : CMapViewServices
+{
+    int clears = 0;
+    int clicks = 0;
+    bool panelBelow = false; // y >= 600 is the panel
+    void ClearSelection() override { ++clears; }
+    void OnLeftClick() override { ++clicks; }
+    bool IsPointOverGamePanel(int, int y) override { return panelBelow && y >= 600; }
+};
+
+struct CtrlGameTest : ::testing::Test
+{
+    FakeWorld world;
+    FakeView view;
+    CMapViewServices* savedView = nullptr;
+    CWorldUpdateServices* saved = nullptr;
+    void SetUp() override
+    {
+        saved = WorldUpdateServices;
+        WorldUpdateServices = &world;
+        savedView = MapViewServices;
+        MapViewServices = &view;
+        plat::SetTestClock(1000000);
+        CtrlGame.initialized = true;
+        CtrlGame.paused = false;
+        CtrlGame.formCount = 0;
+        CtrlGame.pendingGameCommand = 0;
+        CtrlGame.worldSteps = 0;
+        CtrlGame.productionSteps = 0;
+        CtrlGame.cameraSteps = 0;
+        CtrlGame.shownChatWindow = nullptr;
+        CtrlGame.gameOverHandled = false;
+        TheMission = CMissionDefaults();
+        for (int p = 0; p < PlayerCount; ++p)
+            Players[p].kind = PLAYER_DISABLED;
+        LocalPlayerIndex = 0;
+        Players[0].kind = PLAYER_LOCAL;
+        MessageLog.Init();
+    }
+    void TearDown() override
+    {
+        WorldUpdateServices = saved;
+        MapViewServices = savedView;
+        plat::ClearTestClock();
+        CtrlGame.initialized = false;
+        CtrlGame.formCount = 0;
+        MessageLog.Free();
+        for (int p = 0; p < PlayerCount; ++p)
+        {
+            Players[p].kind = PLAYER_DISABLED;
+            Players[p].buildingsByType[1] = 0;
+            Players[p].script.compiled = 0;
+        }
+    }
+    static CMission CMissionDefaults()
+    {
+        CMission m;
+        return m;
+    }
+    void Expire(int timer, int times)
+    {
+        for (int i = 0; i < times; ++i)
+            CtrlGame.OnTimer(timer);
+    }
+};
+} // namespace
+
+TEST_F(CtrlGameTest, ProductionWaitsForEightWorldSteps)
+{
+    CBuilding* buildings[1] = {reinterpret_cast<CBuilding*>(0x1B0)};
+    CPlayer& p = Players[1];
+    p.buildingList = buildings;
+    p.buildingCount = 1;
+    Expire(0, 7);
+    CtrlGame.UpdateUnitsAndBuildings(true);
+    EXPECT_EQ(world.calls, "b176/7 ");
+    world.calls.clear();
+    Expire(0, 1);
+    CtrlGame.UpdateUnitsAndBuildings(true);
+    EXPECT_EQ(world.calls, "p8 b176/1 ");
+    world.calls.clear();
+    world.schedules = 0;
+    CtrlGame.UpdateUnitsAndBuildings(true); // no step: no object update, but the action budget
+    EXPECT_EQ(world.calls, "");
+    EXPECT_EQ(world.schedules, 1);
+    p.buildingList = nullptr;
+    p.buildingCount = 0;
+}
+
+TEST_F(CtrlGameTest, LeavingUnitAndWreckedBuildingLeaveEveryOtherObjectUpdatedOnce)
+{
+    CUnit* units[3] = {reinterpret_cast<CUnit*>(0x101), reinterpret_cast<CUnit*>(0x102), reinterpret_cast<CUnit*>(0x103)};
+    CBuilding* buildings[3] = {reinterpret_cast<CBuilding*>(0x111), reinterpret_cast<CBuilding*>(0x112),
+                               reinterpret_cast<CBuilding*>(0x113)};
+    CPlayer& p = Players[2];
+    p.unitList = units;
+    p.unitCount = 3;
+    p.buildingList = buildings;
+    p.buildingCount = 3;
+    world.owner = &p;
+    world.leaver = units[0];
+    world.wrecked = {buildings[0]};
+    Expire(0, 1);
+    CtrlGame.UpdateUnitsAndBuildings(true);
+    // Unit 1 leaves, 3 moves into its place and is visited at the same index; building 1 is
+    // dropped and 3 takes its place.
+    EXPECT_EQ(world.calls, "u1/1 u3/1 u2/1 b19/1 b18/1 ");
+    EXPECT_EQ(p.unitCount, 2);
+    EXPECT_EQ(p.buildingCount, 2);
+    p.unitList = nullptr;
+    p.unitCount = 0;
+    p.buildingList = nullptr;
+    p.buildingCount = 0;
+}
+
+TEST_F(CtrlGameTest, GameCommandsChooseTheNextController)
+{
+    CCampaignScenario summaryRow, briefingRow, outroRow;
+    briefingRow.showSummary = false;
+    outroRow.outroCutscene = "outro.avi";
+    struct Case
+    {
+        int command;
+        CCampaignScenario* record;
+        CCtrlBase* next;
+        int missionResult;
+        bool defeated;
+    };
+    const Case cases[] = {
+        {0, nullptr, &CtrlGame, 0, false},       {2, nullptr, &CtrlGame, 0, false},
+        {3, nullptr, &CtrlSummary, 0, true},     {4, nullptr, &CtrlMainMenu, 0, false},
+        {5, nullptr, &CtrlSummary, 1, false},    {5, &summaryRow, &CtrlSummary, 1, false},
+        {5, &briefingRow, &CtrlBriefing, 1, false}, {5, &outroRow, &CtrlCutscene, 1, false},
+        {6, nullptr, &CtrlSummary, 2, true},     {6, &briefingRow, &CtrlBriefing, 2, true},
+        {9, nullptr, &CtrlGame, 0, false},       {12, nullptr, nullptr, 0, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.command);
+        TheMission.missionRecord = c.record;
+        TheMission.missionResult = 0;
+        Players[0].kind = PLAYER_LOCAL;
+        TheGame.timers[6].Start();
+        CtrlGame.pendingGameCommand = c.command;
+        EXPECT_EQ(CtrlGame.RunGameCommand(), c.next);
+        EXPECT_EQ(TheMission.missionResult, c.missionResult);
+        EXPECT_EQ(Players[0].kind == PLAYER_DEFEATED, c.defeated);
+        if (c.command == 9)
+        {
+            EXPECT_FALSE(TheGame.timers[6].Enabled.load());
+            EXPECT_EQ(CtrlGame.pendingGameCommand, 0);
+        }
+    }
+    TheMission.missionRecord = nullptr;
+}
+
+TEST_F(CtrlGameTest, SaveAndLoadCommandsReportFailureInRedAndResume)
+{
+    for (int command : {10, 11})
+    {
+        MessageLog.Init();
+        CtrlGame.paused = true;
+        CtrlGame.pendingGameCommand = command;
+        EXPECT_EQ(CtrlGame.RunGameCommand(), &CtrlGame);
+        ASSERT_EQ(MessageLog.count, 1);
+        EXPECT_EQ(MessageLog.entries[0].colour, 0xFF0000u);
+        EXPECT_FALSE(CtrlGame.paused);
+        EXPECT_EQ(CtrlGame.pendingGameCommand, 0);
+    }
+}
+
+TEST_F(CtrlGameTest, EndOfGameTable)
+{
+    struct Case
+    {
+        const char* name;
+        int kinds[3]; // players 0 (local), 1, 2
+        bool ally1;
+        int objectives;
+        bool compiled;
+        bool paused;
+        bool holds; // the local player has a castle
+        int command;
+        bool form;
+    };
+    const Case cases[] = {
+        {"computer enemy left", {1, 2, 0}, false, 0, true, false, true, 0, false},
+        {"all enemies defeated", {1, 4, 4}, false, 0, true, false, true, 9, true},
+        {"friendly computer counts down", {1, 2, 0}, true, 0, true, false, true, 9, true},
+        {"multiplayer opponent blocks victory", {1, 3, 0}, false, 0, true, false, true, 0, false},
+        {"objectives leave it to the script", {1, 0, 0}, false, 1, true, false, true, 0, false},
+        {"no script", {1, 0, 0}, false, 0, false, false, true, 0, false},
+        {"paused", {1, 0, 0}, false, 0, true, true, true, 0, false},
+        {"nothing left: defeat", {1, 2, 0}, false, 0, true, false, false, 9, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        for (int p = 0; p < 3; ++p)
+            Players[p].kind = c.kinds[p];
+        Players[0].ally[1] = c.ally1;
+        Players[0].buildingsByType[1] = c.holds ? 1 : 0;
+        Players[0].script.compiled = c.compiled;
+        TheMission.objectiveCount = c.objectives;
+        TheMission.missionOver = 0;
+        CtrlGame.paused = c.paused;
+        CtrlGame.gameOverHandled = false;
+        CtrlGame.formCount = 0;
+        CtrlGame.pendingGameCommand = 0;
+        CtrlGame.CheckEndOfGame();
+        EXPECT_EQ(CtrlGame.pendingGameCommand, c.command);
+        EXPECT_EQ(CtrlGame.formCount, c.form ? 1 : 0);
+        if (c.form)
+        {
+            EXPECT_TRUE(CtrlGame.paused);
+            EXPECT_EQ(EndGame.victory, c.holds ? 1 : 0);
+            // Acted on once.
+            CtrlGame.paused = false;
+            CtrlGame.CheckEndOfGame();
+            EXPECT_EQ(CtrlGame.formCount, 1);
+            CtrlGame.DestroyAllForms();
+        }
+    }
+    Players[0].ally[1] = 0;
+}
+
+TEST_F(CtrlGameTest, AutosaveDueTicks)
+{
+    struct Case
+    {
+        int minutes;
+        uint32_t now;
+        int32_t due;
+    };
+    const Case cases[] = {
+        {3, 1000000, 1180000},
+        {-1, 1000000, -1},
+        {-5, 1000000, -1},
+        {0, 1000000, 1060000},                             // 0 counts as one minute
+        {3, 0xFFFFFFF0u, (int32_t)(0xFFFFFFF0u + 180000)}, // across the 32-bit wrap
+        {100000, 0, 0x7FFFFFFF},                           // capped below 2^31 ms
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.minutes);
+        EXPECT_EQ(AutosaveDueTick(c.minutes, c.now), c.due);
+    }
+}
+
+TEST_F(CtrlGameTest, AutosaveGatesAndFailure)
+{
+    Config.AutoSave = 3;
+    struct Case
+    {
+        const char* name;
+        bool form, paused, allowed;
+        uint32_t now;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"not yet due", false, false, true, 1179999, false},
+        {"due", false, false, true, 1180000, true},
+        {"form open", true, false, true, 1180000, false},
+        {"paused", false, true, true, 1180000, false},
+        {"mission forbids", false, false, false, 1180000, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        plat::SetTestClock(1000000);
+        CtrlGame.ResetAutosaveTimer();
+        MessageLog.Init();
+        CtrlGame.formCount = c.form ? 1 : 0;
+        CtrlGame.paused = c.paused;
+        TheMission.autosaveAllowed = c.allowed;
+        plat::SetTestClock(c.now);
+        CtrlGame.RunAutosave();
+        EXPECT_EQ(MessageLog.count, c.saved ? 1 : 0);
+        if (c.saved)
+        {
+            EXPECT_EQ(MessageLog.entries[0].colour, 0xFF0000u); // saving is not built: a failure
+            EXPECT_EQ(CtrlGame.NextAutosaveTime, (int32_t)(c.now + 180000));
+        }
+        CtrlGame.formCount = 0;
+    }
+    Config.AutoSave = -1;
+}
+
+TEST_F(CtrlGameTest, PauseStopsEveryTimerButSound)
+{
+    CtrlGame.SetTimerPeriods();
+    CtrlGame.StartTimers();
+    CtrlGame.OnKeyDown(19);
+    ASSERT_TRUE(CtrlGame.paused);
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(TheGame.timers[i].Enabled.load(), i == 5) << i;
+    CtrlGame.OnKeyDown(1977); // the pause code does not resume
+    EXPECT_TRUE(CtrlGame.paused);
+    CtrlGame.OnKeyDown(19);
+    EXPECT_FALSE(CtrlGame.paused);
+    for (int i = 0; i < 12; ++i)
+        EXPECT_TRUE(TheGame.timers[i].Enabled.load()) << i;
+    CtrlGame.StopTimers();
+}
+
+TEST_F(CtrlGameTest, PressAndReleaseMakeClicksOrRectangles)
+{
+    struct Case
+    {
+        uint32_t ms;
+        int dx, dy;
+        bool rectangle;
+    };
+    const Case cases[] = {{100, 10, 10, false}, {101, 10, 10, true}, {101, 2, 10, false}, {101, 3, 3, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.ms * 1000 + c.dx * 10 + c.dy);
+        CtrlGame.mouseX = 500;
+        CtrlGame.mouseY = 300;
+        plat::SetTestClock(5000);
+        CtrlGame.OnMouseButtonDown(1);
+        EXPECT_TRUE(CtrlGame.dragOnMap);
+        EXPECT_EQ(CtrlGame.leftPressTick, 5000u);
+        CtrlGame.mouseX = 500 + c.dx;
+        CtrlGame.mouseY = 300 - c.dy;
+        plat::SetTestClock(5000 + c.ms);
+        view.clears = view.clicks = 0;
+        CtrlGame.OnMouseButtonUp(1);
+        EXPECT_EQ(view.clears, c.rectangle ? 1 : 0);
+        EXPECT_EQ(view.clicks, c.rectangle ? 0 : 1);
+        EXPECT_EQ(CtrlGame.leftPressTick, 0u);
+        EXPECT_FALSE(CtrlGame.leftButtonHeld);
+    }
+}
+
+TEST_F(CtrlGameTest, PanelPressMakesNoDragAndNoClick)
+{
+    view.panelBelow = true;
+    CtrlGame.mouseX = 500;
+    CtrlGame.mouseY = 700;
+    plat::SetTestClock(5000);
+    CtrlGame.OnMouseButtonDown(1);
+    EXPECT_FALSE(CtrlGame.dragOnMap);
+    plat::SetTestClock(5500);
+    CtrlGame.mouseY = 650;
+    view.clears = view.clicks = 0;
+    CtrlGame.OnMouseButtonUp(1);
+    EXPECT_EQ(view.clears + view.clicks, 0);
+}
+
+TEST_F(CtrlGameTest, InputIsDroppedUntilInitEnds)
+{
+    CtrlGame.initialized = false;
+    CtrlGame.OnKeyDown(19);
+    CtrlGame.OnMouseButtonDown(1);
+    EXPECT_FALSE(CtrlGame.paused);
+    EXPECT_FALSE(CtrlGame.leftButtonHeld);
+}
+
+TEST_F(CtrlGameTest, FormTakesInputOnlyInsideAndTabOnce)
+{
+    struct RecordingForm : GUIInterface
+    {
+        std::string calls;
+        void OnMouseButtonDown(int, int) override { calls += "B"; }
+        void OnMouseButtonUp(int, int) override { calls += "U"; }
+        void OnKey(int code) override { calls += "K" + std::to_string(code); }
+    } form;
+    form.x = 100;
+    form.y = 100;
+    form.w = 200;
+    form.h = 100;
+    CtrlGame.PushForm(&form);
+    CtrlGame.mouseX = 50;
+    CtrlGame.mouseY = 50;
+    CtrlGame.OnMouseButtonDown(1); // outside
+    CtrlGame.OnMouseButtonUp(1);   // no inside test
+    CtrlGame.mouseX = 150;
+    CtrlGame.mouseY = 150;
+    CtrlGame.OnMouseButtonDown(1);
+    CtrlGame.OnKeyDown(9);
+    CtrlGame.OnChar(9);
+    CtrlGame.OnKeyDown(19); // only Tab reaches a form
+    CtrlGame.OnChar('a');
+    EXPECT_EQ(form.calls, "UBK1033K97");
+    EXPECT_FALSE(CtrlGame.paused);
+    EXPECT_FALSE(CtrlGame.leftButtonHeld);
+    CtrlGame.PopForm();
+}
+
+TEST_F(CtrlGameTest, ScenarioStartModes)
+{
+    const std::string folder = MakeTestDataFolder("scenario");
+    TTestTheme theme;
+    TTestThemeTexture grass;
+    grass.name = "grass";
+    theme.textures = {grass};
+    theme.water1 = {0xFF0A1400};
+    theme.water2 = {0xFF000000};
+    WriteTestTheme(folder, "continental.theme", BuildTestTheme(theme));
+    CCampaignScenario refused;
+    refused.mapFile = "..\\x.world";
+    struct Case
+    {
+        const char* name;
+        int mode;
+        CCampaignScenario* record;
+        bool damagedImage;
+        int width; // -1: nothing loaded
+        int modeAfter;
+        bool failed;
+    };
+    const Case cases[] = {
+        {"campaign mission without a record", 0, nullptr, false, 64, 0, false},
+        {"refused map path", 0, &refused, false, 64, 0, false},
+        {"saved game that fails", 1, nullptr, false, -1, 1, true},
+        {"saved campaign game that fails", 1, &refused, false, -1, 0, true},
+        {"new map", 2, nullptr, false, 64, 2, false},
+        {"damaged map image", 3, nullptr, true, 64, 3, false},
+        {"unknown mode", 4, nullptr, false, -1, 4, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TheMap.Free();
+        TheMap.width = TheMap.height = 0;
+        TheMission.startMode = c.mode;
+        TheMission.missionRecord = c.record;
+        if (c.damagedImage)
+        {
+            TheMemoryBlock.Create(0);
+            const char junk[] = "not a map";
+            TheMemoryBlock.Write(junk, sizeof junk);
+        }
+        CtrlGame.startFailed = false;
+        CtrlGame.StartScenario();
+        EXPECT_EQ(TheMap.width, c.width == -1 ? 0 : c.width);
+        EXPECT_EQ(TheMission.startMode, c.modeAfter);
+        EXPECT_EQ(CtrlGame.startFailed, c.failed);
+    }
+    TheMap.Free();
+    TheMemoryBlock.Free();
+    TheMission.missionRecord = nullptr;
+}
+
+TEST_F(CtrlGameTest, ResearchCheckUnlinksLostBuildingsOneAtATime)
+{
+    CBuilding* owned = reinterpret_cast<CBuilding*>(0x2A0);
+    CBuilding* lost = reinterpret_cast<CBuilding*>(0x2B0);
+    CBuilding* list[1] = {owned};
+    CPlayer& p = Players[1];
+    p.kind = PLAYER_COMPUTER;
+    p.buildingList = list;
+    p.buildingCount = 1;
+    p.technologies[5].building = lost;
+    p.technologies[9].building = owned;
+    CtrlGame.researchCheckPlayer = 0; // player 0 has nothing linked: on to player 1
+    CtrlGame.researchCheckTechnology = 0;
+    CtrlGame.CheckResearchBuildings();
+    EXPECT_EQ(CtrlGame.researchCheckPlayer, 1);
+    CtrlGame.CheckResearchBuildings();
+    EXPECT_EQ(p.technologies[5].building, nullptr);
+    EXPECT_EQ(CtrlGame.researchCheckTechnology, 6);
+    CtrlGame.CheckResearchBuildings();
+    EXPECT_EQ(p.technologies[9].building, owned);
+    EXPECT_EQ(CtrlGame.researchCheckTechnology, 10);
+    CtrlGame.CheckResearchBuildings();
+    EXPECT_EQ(CtrlGame.researchCheckPlayer, 2);
+    EXPECT_EQ(CtrlGame.researchCheckTechnology, 0);
+    p.technologies[9].building = nullptr;
+    p.buildingList = nullptr;
+    p.buildingCount = 0;
+}
+
+TEST_F(CtrlGameTest, GroupKeys)
+{
+    struct Case
+    {
+        uint32_t ms;
+        uint32_t key;
+        bool ctrl;
+        uint32_t selected; // after the key
+        uint32_t assigned;
+    };
+    const Case cases[] = {
+        {10000, '3', false, 1u << 3, 0},                  // more than 500 ms since the last: emptied first
+        {10400, '3', false, 1u << 3, 0},                  // within 500 ms: adds, nothing emptied
+        {10800, '4', false, 1u << 3 | 1u << 4, 0},        // still within 500 ms of the last recall
+        {11301, '4', false, 1u << 4, 0},                  // 501 ms later: emptied first
+        {11400, '3', true, 1u << 4, 1u << 3},             // Ctrl assigns
+        {11450, '0', false, 1u << 4, 1u << 3},            // 0 is no group key
+        {11500, '0', true, 1u << 4, 1u << 3},
+    };
+    Selection.selectedGroups = 1u << 7;
+    Selection.assignedGroups = 0;
+    CtrlGame.lastGroupKeyTick = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.ms);
+        plat::SetTestClock(c.ms);
+        TheGame.ctrl = c.ctrl;
+        CtrlGame.OnKeyDown(c.key);
+        EXPECT_EQ(Selection.selectedGroups, c.selected);
+        EXPECT_EQ(Selection.assignedGroups, c.assigned);
+    }
+    TheGame.ctrl = false;
+}
+
+TEST_F(CtrlGameTest, ChatWindowKeepsDigitsAndCameraKeys)
+{
+    struct Chat : GUIInterface
+    {
+        std::string keys;
+        void OnKey(int code) override { keys += std::to_string(code) + " "; }
+    } chat;
+    CtrlGame.shownChatWindow = &chat;
+    Selection.selectedGroups = 1u << 7;
+    plat::SetTestClock(50000);
+    CtrlGame.OnKeyDown('1');
+    CtrlGame.OnKeyDown('2');
+    CtrlGame.OnChar('1');
+    CtrlGame.OnKeyDown(36); // Home
+    CtrlGame.OnKeyDown(45); // Insert: not the chat window's, not the camera's while it is shown
+    EXPECT_EQ(Selection.selectedGroups, 1u << 7);
+    EXPECT_EQ(chat.keys, "49 1060 ");
+    CtrlGame.OnKeyDown(19); // Pause still acts
+    EXPECT_TRUE(CtrlGame.paused);
+    CtrlGame.OnKeyDown(19);
+    CtrlGame.StopTimers();
+    CtrlGame.shownChatWindow = nullptr;
+}
+
+TEST_F(CtrlGameTest, RestartWithOpenFormsEmptiesTheStack)
+{
+    struct Form : GUIInterface
+    {
+        int live = 0;
+        void Create() override { ++live; }
+        void Destroy() override { --live; }
+    } a, b;
+    TheMission.startMode = 4; // loads nothing
+    for (int round = 0; round < 2; ++round)
+    {
+        CtrlGame.PushForm(&a);
+        CtrlGame.PushForm(&b);
+        CtrlGame.pendingGameCommand = GAMECOMMAND_RESTART;
+        EXPECT_EQ(CtrlGame.RunGameCommand(), &CtrlGame);
+        EXPECT_EQ(CtrlGame.formCount, 0);
+        EXPECT_EQ(a.live + b.live, 0);
+        EXPECT_TRUE(CtrlGame.initialized);
+        EXPECT_FALSE(CtrlGame.paused);
+    }
+    CtrlGame.Shutdown();
+}
+
+TEST_F(CtrlGameTest, TimerExpiriesRaiseTheirCounters)
+{
+    CtrlGame.SetTimerPeriods();
+    const int periods[12] = {4, 2, 8, 4, 48, 16, 128, 8, 32, 1280, 64, 256};
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(TheGame.timers[i].Period.load(), periods[i]) << i;
+    CtrlGame.gameSeconds = 0;
+    CtrlGame.aiSteps = 0;
+    CtrlGame.minimapDue = CtrlGame.soundDue = CtrlGame.statisticsDue = CtrlGame.scriptDue = false;
+    CtrlGame.researchCheckDue = false;
+    const uint32_t animation = AnimationCounter.load();
+    Expire(0, 3);
+    Expire(1, 2);
+    Expire(6, 65);
+    Expire(7, 4);
+    Expire(8, 1);
+    for (int t : {4, 5, 9, 10, 11, 12, 15})
+        CtrlGame.OnTimer(t);
+    EXPECT_EQ(CtrlGame.worldSteps.load(), 3);
+    EXPECT_EQ(CtrlGame.productionSteps.load(), 3);
+    EXPECT_EQ(CtrlGame.cameraSteps.load(), 2);
+    EXPECT_EQ(CtrlGame.gameSeconds.load(), 65);
+    EXPECT_EQ(AnimationCounter.load() - animation, 4u);
+    EXPECT_EQ(CtrlGame.aiSteps.load(), 1);
+    EXPECT_TRUE(CtrlGame.minimapDue && CtrlGame.soundDue && CtrlGame.statisticsDue && CtrlGame.scriptDue &&
+                CtrlGame.researchCheckDue);
+    // The pulse: 20 degrees a step, kept within a turn.
+    CtrlGame.pulseAngle = 340;
+    Expire(2, 1);
+    EXPECT_EQ(CtrlGame.pulseAngle.load(), 0);
+    EXPECT_FLOAT_EQ(PulseValue.load(), 0.75f);
+    Expire(2, 1000);
+    EXPECT_EQ(CtrlGame.pulseAngle.load(), 1000 * 20 % 360);
+    EXPECT_GE(PulseValue.load(), 0.5f);
+    EXPECT_LE(PulseValue.load(), 1.0f);
+}

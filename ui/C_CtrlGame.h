@@ -1,0 +1,159 @@
+// The in-game controller: runs a scenario, its timers, frame, input and media.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "ui/C_CtrlBase.h"
+#include "ui/C_GamePanel.h"
+#include "ui/C_MENUMessage.h"
+
+class CUnit;
+class CBuilding;
+
+// TENUMGAMECOMMAND
+enum
+{
+    GAMECOMMAND_NONE = 0,
+    GAMECOMMAND_SUMMARY = 3,
+    GAMECOMMAND_MAINMENU = 4,
+    GAMECOMMAND_MISSIONWON = 5,
+    GAMECOMMAND_MISSIONLOST = 6,
+    GAMECOMMAND_PAUSEKEY = 7,
+    GAMECOMMAND_RESTART = 8,
+    GAMECOMMAND_GAMEENDED = 9,
+    GAMECOMMAND_SAVE = 10,
+    GAMECOMMAND_LOAD = 11,
+};
+
+// Raised by timer 7; the map and selection drawing animate markers by it.
+extern std::atomic<uint32_t> AnimationCounter;
+// Blinking value 0.5 .. 1.0, moved by timer 2.
+extern std::atomic<float> PulseValue;
+// The eight player colours, in player order.
+extern const uint32_t PlayerColorTable[8];
+// A hook for lists of files to preload; nothing reads the name.
+void LoadFileList(const char* name);
+
+// The per-object operations of the world update. The units and buildings take them over as they
+// are built; until then this object answers (tests replace it).
+class CWorldUpdateServices
+{
+  public:
+    virtual ~CWorldUpdateServices() = default;
+    virtual int UnitAnimFrame(CUnit* unit);
+    virtual int UnitAnimation(CUnit* unit); // 4 dying, 5 dead
+    virtual float UnitHitPoints(CUnit* unit);
+    virtual void KillUnit(CUnit* unit);
+    // Turning, action buffer, following and the animation frame; false when the unit left its list.
+    virtual bool UpdateUnit(CUnit* unit, int steps);
+    virtual float BuildingHitPoints(CBuilding* building);
+    virtual void UpdateProduction(CBuilding* building, int steps);
+    // False when the building left its list.
+    virtual bool AnimateBuilding(CBuilding* building, int steps);
+    virtual void ScheduleUnitActions(uint32_t budgetMs);
+    virtual void UpdateComputerAI(int player);
+    virtual void UpdateScript(int player);
+    virtual void ResetScriptClocks(int player);
+};
+
+extern CWorldUpdateServices* WorldUpdateServices;
+
+class CCtrlGame : public CCtrlBase
+{
+  public:
+    CCtrlGame() = default;
+
+    void Init() override;
+    CCtrlBase* Run1Frame() override;
+    void Shutdown() override;
+    void OnMouseMove(int x, int y) override;
+    void OnMouseButtonDown(int button) override;
+    void OnMouseButtonUp(int button) override;
+    void OnMouseDoubleClick(int button) override;
+    void OnMouseWheelUp() override;
+    void OnMouseWheelDown() override;
+    void OnKeyDown(uint32_t key) override;
+    void OnChar(uint32_t character) override;
+    void OnTimer(int timer) override;
+
+    void UpdateUnitsAndBuildings(bool editor);
+    void UpdateMinimap();
+    void UpdateSound();
+    void RenderGame();
+    void RenderPauseScreen();
+    void CreateChatWindow();
+    void DestroyChatWindow();
+    void SetTimerPeriods();
+    void StartTimers();
+    void StopTimers();
+    void CheckResearchBuildings();
+    void TogglePause();
+    // The pending game command; the result is Run1Frame's.
+    CCtrlBase* RunGameCommand();
+    void CheckEndOfGame();
+    void RunAutosave();
+    bool SaveGameFile(const char* path);
+    bool LoadGameFile(const char* path);
+    void LoadGameResources();
+    void UnloadGameResources();
+    void StartScenario();
+    void ResetAutosaveTimer();
+
+    int32_t dragStartX = 0;
+    int32_t dragStartY = 0;
+    int32_t mouseX = 0;
+    int32_t mouseY = 0;
+    std::atomic<int32_t> cameraSteps{0};
+    std::atomic<int32_t> worldSteps{0};
+    std::atomic<int32_t> productionSteps{0};
+    uint32_t leftPressTick = 0;
+    std::atomic<bool> researchCheckDue{false};
+    std::atomic<bool> minimapDue{false};
+    bool leftButtonHeld = false;
+    bool dragOnMap = false;
+    std::atomic<bool> soundDue{false};
+    bool paused = false;
+    std::atomic<int32_t> gameSeconds{0};
+    std::atomic<int32_t> aiSteps{0};
+    std::atomic<bool> statisticsDue{false};
+    std::atomic<bool> scriptDue{false};
+    bool gameOverHandled = false;
+    uint32_t lastGroupKeyTick = 0;
+    int32_t NextAutosaveTime = -1;
+    GUIInterface* shownChatWindow = nullptr;
+    CMENUMessage chatWindow;
+    const char* newObjectiveText = "";
+    const char* pausedText = "";
+    CGamePanel gamePanel;
+    std::atomic<int32_t> pulseAngle{0};
+    int32_t researchCheckPlayer = 0;
+    int32_t researchCheckTechnology = 0;
+    // Input is dropped until Init has ended (the loading screen pumps messages).
+    bool initialized = false;
+    // A failed save at the game start returns to the main menu on the first frame.
+    bool startFailed = false;
+
+    bool ResourcesLoaded = false;
+    struct TLoadedSettings
+    {
+        int unitTextureDetail = -1;
+        int buildingTextureDetail = -1;
+        int terrainTextureDetail = -1;
+    } LoadedSettings;
+};
+
+extern CCtrlGame CtrlGame;
+
+// Loaders of the media slots (used by the in-game resource table).
+void LoadUnitModel(float scale, int slot, const char* mesh, const char* texture, int source, uint32_t colorKey);
+void LoadModel(int slot, const char* mesh, const char* textures, int source, uint32_t colorKey, int alpha, bool mipMaps);
+void LoadBuildingShadows(int width, int height, int slot, const char* mesh, const char* texture, int source,
+                         uint32_t colorKey, bool neutral);
+// Loading-screen steps of the resource table.
+int GameResourceStepCount();
+
+// "Game files loaded:" time text: whole seconds, '.', truncated hundredths.
+void FormatLoadTime(uint32_t ms, char* out, int size);
+// The next autosave tick for AUTOSAVE minutes at tick now; -1 when off (0 counts as 1 minute).
+int32_t AutosaveDueTick(int minutes, uint32_t now);

@@ -1,0 +1,98 @@
+#include "ui/C_CtrlGame.h"
+
+#include <string>
+#include <vector>
+
+#include "engine/C_Config.h"
+#include "engine/C_Localizer.h"
+#include "engine/C_Log.h"
+#include "engine/C_MemoryBlock.h"
+#include "engine/GlobalFunc_Paths.h"
+#include "frontend/C_Campaign.h"
+#include "ui/C_MessageLog.h"
+#include "ui/C_Mission.h"
+#include "world/C_GameMap.h"
+#include "world/C_MapFile.h"
+#include "world/C_MapObjectFields.h"
+#include "world/C_Player.h"
+#include "world/C_RangeTable.h"
+#include "buildings/C_Building.h"
+#include "units/C_Unit.h"
+
+// Until units and buildings keep their own sight, the local player starts with the land around
+// its objects explored, so the start of a map can be seen.
+static void ExploreStartArea()
+{
+    if (LocalPlayerIndex < 0 || LocalPlayerIndex >= PlayerCount)
+        return;
+    CPlayer& local = Players[LocalPlayerIndex];
+    CRangeTable explore;
+    explore.BuildWithFalloff(0, 14);
+    std::vector<TMapPoint> spots;
+    for (int i = 0; i < local.buildingCount; i++)
+        spots.push_back(TMapPoint{local.buildingList[i]->x + 1, local.buildingList[i]->y + 1});
+    for (int i = 0; i < local.unitCount; i++)
+        spots.push_back(TMapPoint{local.unitList[i]->blockX, local.unitList[i]->blockY});
+    for (const TMapPoint& p : spots)
+        local.ExploreArea(p.x, p.y, &explore);
+    for (const TMapPoint& p : spots)
+        local.RefreshFogColours(p.x, p.y, &explore, true);
+}
+
+void CCtrlGame::StartScenario()
+{
+    TheMission.objectiveCount = 0;
+    TheMission.missionText = "";
+    TheMission.dialogCount = 0;
+    TheMission.autosaveAllowed = 1;
+    TheMission.missionOver = 0;
+    TheMission.continueAtOnce = 0;
+    switch (TheMission.startMode)
+    {
+    case 0: {
+        CCampaignScenario* record = TheMission.GetMissionRecord();
+        if (!record)
+        {
+            LogAssert("#DEBUG: No current scenario at game startup", __LINE__, "C_CtrlGame");
+            LoadMapFile(TheMap, "..\\maps\\ai-test-2.world", false);
+            break;
+        }
+        if (!IsSafeRelativePath(record->mapFile.c_str()))
+        {
+            TheLog.Write((std::string("Refused map path: ") + record->mapFile.c_str()).c_str());
+            LoadMapFile(TheMap, nullptr, false);
+            break;
+        }
+        LoadMapFile(TheMap, (std::string("Maps\\") + record->mapFile.c_str()).c_str(), false);
+        break;
+    }
+    case 1: {
+        const bool ok = LoadGameFile(TheMission.saveName.c_str());
+        TheMission.startMode = TheMission.GetMissionRecord() ? 0 : 1;
+        if (!ok)
+        {
+            // The world would be empty: say so and go back to the main menu on the first frame.
+            TheLog.Write("MSG_LOADGAME_ERROR");
+            const char* text = TheLocalizer.GetText("MSG_LOADGAME_ERROR", false);
+            MessageLog.Add(text ? text : "MSG_LOADGAME_ERROR", 0xFF0000);
+            startFailed = true;
+        }
+        break;
+    }
+    case 2: TheMap.New(64, 64, 0, 0); break;
+    case 3: {
+        TheMemoryBlock.Seek(0);
+        const char* reason = nullptr;
+        if (!ReadMapFile(TheMap, TheMemoryBlock, false, &reason))
+        {
+            TheLog.Write((std::string("Damaged file: map in memory (") + (reason ? reason : "") + ")").c_str());
+            TheMap.New(64, 64, 0, TheMap.theme);
+            MapObjectFields->ForgetAll();
+        }
+        ResetView(TheMap);
+        break;
+    }
+    default: break;
+    }
+    ExploreStartArea();
+}

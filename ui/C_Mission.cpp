@@ -1,0 +1,3 @@
+#include "ui/C_Mission.h"
+
+CMission TheMission;
