@@ -1,6 +1,6 @@
 #include "ui/C_Selection.h"
 
-<<<<<<< HEAD
+#include "engine/C_Cursors.h"
 #include "units/C_Unit.h"
 
 CSelection Selection;
@@ -24,6 +24,7 @@ void CSelection::Clear()
     for (int32_t& c : stanceCounts)
         c = 0;
     waypointCount = 0;
+    selectedGroups = 0;
 }
 
 bool CSelection::Contains(const CUnit* unit) const
@@ -69,14 +70,6 @@ void CSelection::SelectBuilding(CBuilding* selected)
 void CSelection::OnBuildingRemoved(CBuilding* removed)
 {
     if (building == removed) building = nullptr;
-=======
-#include "engine/C_Cursors.h"
-
-CSelection Selection;
-
-void CSelection::Clear()
-{
-    selectedGroups = 0;
 }
 
 void CSelection::SelectGroup(int group)
@@ -94,5 +87,4 @@ void CSelection::AssignGroup(int group)
 void CSelection::UpdateCursor()
 {
     TheCursors.Set(0);
->>>>>>> controller
 }

@@ -1,26 +1,18 @@
-<<<<<<< HEAD
-// The local player's selection: up to 25 units, or one building or resource.
-=======
-// The player's selection (for now: the operations the in-game controller calls, with the groups
-// they touch).
->>>>>>> controller
+// The local player's selection: up to 25 units, or one building or resource, and the groups the
+// in-game controller recalls and assigns.
 #pragma once
 
 #include <cstdint>
 
-<<<<<<< HEAD
 class CUnit;
 class CBuilding;
 
 constexpr int MaxSelectedUnits = 25;
 
-=======
->>>>>>> controller
 class CSelection
 {
   public:
     void Clear();
-<<<<<<< HEAD
     // Nothing when full; an already selected unit is removed when toggle is set.
     void AddUnit(CUnit* unit, int toggle);
     // Later units move up one place.
@@ -37,7 +29,7 @@ class CSelection
     CBuilding* building = nullptr;
     CUnit* units[MaxSelectedUnits] = {};
     int32_t unitCount = 0;
-=======
+
     void SelectGroup(int group);
     void AssignGroup(int group);
     void UpdateCursor();
@@ -45,7 +37,6 @@ class CSelection
     int pendingCommand = 0;       // the panel command waiting for a map click (6 = build along a line)
     uint32_t selectedGroups = 0;  // bit n: group n was added to the selection
     uint32_t assignedGroups = 0;  // bit n: the selection became group n
->>>>>>> controller
 };
 
 extern CSelection Selection;
