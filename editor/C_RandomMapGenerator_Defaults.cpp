@@ -102,7 +102,7 @@ CUnit* CRandomMapGenerator::PlaceUnit(int player, int unitCast, int x, int y)
         unit->blockY = sy;
         unit->centre[0] = static_cast<float>(sx) + static_cast<float>(size) * 0.5f;
         unit->centre[1] = static_cast<float>(sy) + static_cast<float>(size) * 0.5f;
-        PlayerServices->SetOnMap(unit, true);
+        unit->SetOnMap(true);
         return unit;
     }
     owner.RemoveUnit(unit);

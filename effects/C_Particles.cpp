@@ -16,7 +16,6 @@
 #include <cstring>
 
 CParticles Particles;
-std::atomic<uint32_t> AnimationCounter{0};
 
 namespace
 {

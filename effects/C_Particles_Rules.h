@@ -1,6 +1,7 @@
 // Rules shared by the particle update and the projectile flights (internal to effects/).
 #pragma once
 
+#include "world/C_Technology.h"
 #include "effects/C_Particles.h"
 
 #include "buildings/C_Building.h"
@@ -16,9 +17,6 @@ constexpr float DegToRad = 0.017453292f;
 constexpr int BuildingCastTower = 6;
 constexpr int BuildingCastResource = 10;
 constexpr int UnitCastTowerArcher = 8;
-constexpr int TC_BALLISTIC = 56;
-constexpr int TC_CURVESHOT = 57;
-constexpr int TC_HIDEOUT = 59;
 
 inline bool HasTechnology(CUnit* unit, int id)
 {

@@ -35,9 +35,12 @@ CScriptWorld* ScriptWorld = &DefaultScriptWorld;
 
 int CScriptWorld::GetUnitSpecId(CUnit* unit)
 {
-    return PlayerServices->GetUnitScriptId(unit);
+    return unit->scriptId;
 }
-void CScriptWorld::SetUnitSpecId(CUnit*, int) {}
+void CScriptWorld::SetUnitSpecId(CUnit* unit, int id)
+{
+    unit->scriptId = id;
+}
 int CScriptWorld::GetUnitCast(CUnit* unit)
 {
     return unit->GetUnitCast();
@@ -71,7 +74,7 @@ void CScriptWorld::RevealUnitSurroundings(CUnit*) {}
 void CScriptWorld::TurnToward(CUnit*, int, int) {}
 void CScriptWorld::KillUnit(CUnit* unit)
 {
-    PlayerServices->Kill(unit);
+    unit->Kill();
 }
 void CScriptWorld::SendCommandToUnit(CUnit*, int) {}
 bool CScriptWorld::IsKingInKeep(CUnit*)

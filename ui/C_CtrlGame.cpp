@@ -149,6 +149,9 @@ void CCtrlGame::Init()
     initialized = false;
     startFailed = false;
     paused = false;
+    // The pointer stays where the previous screen left it: no edge scroll from a stale corner.
+    mouseX = MousePosition.x;
+    mouseY = MousePosition.y;
     CreateChatWindow();
     researchCheckPlayer = researchCheckTechnology = 0;
     newObjectiveText = Text("MSG_NEWOBJECTIVE");

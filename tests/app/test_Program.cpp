@@ -66,12 +66,12 @@ TEST(Program, KitMapStartsFromTheMenuAndEndsInOrder)
            "for i in $(seq 1 1200); do grep -q 'sucessfuly' Kelmarch.log 2>/dev/null && break; sleep 0.1; done\n"
            "sleep 3\n"
            "import -window root running.png\n"
-           "xdotool keydown Right; sleep 1; xdotool keyup Right; sleep 1\n"
-           "import -window root scrolled.png\n"
            "xdotool key Pause; sleep 2\n"
            "import -window root paused.png\n"
            "xdotool key Pause; sleep 2\n"
            "import -window root resumed.png\n"
+           "xdotool keydown Right; sleep 1; xdotool keyup Right; sleep 1\n"
+           "import -window root scrolled.png\n"
            "xdotool key F11\n"
            "for i in $(seq 1 50); do [ -f VORNK_Screen_000.tga ] && break; sleep 0.1; done\n"
            "kill -TERM $pid\n"
@@ -104,15 +104,14 @@ TEST(Program, KitMapStartsFromTheMenuAndEndsInOrder)
     EXPECT_EQ(line, "exit=0");
     EXPECT_NE(CentrePixel(dir / "running.png"), "0 0 0");
     const double running = MeanBrightness(dir / "running.png");
-    const double scrolled = MeanBrightness(dir / "scrolled.png");
     const double paused = MeanBrightness(dir / "paused.png");
     const double resumed = MeanBrightness(dir / "resumed.png");
     EXPECT_NE(Shell("compare -metric AE '" + (dir / "running.png").string() + "' '" + (dir / "scrolled.png").string() +
                   "' null: 2>&1"),
               "0");
     // Pause darkens the whole frame to about half; the second Pause restores it.
-    EXPECT_GT(paused, scrolled * 0.35);
-    EXPECT_LT(paused, scrolled * 0.65);
+    EXPECT_GT(paused, running * 0.35);
+    EXPECT_LT(paused, running * 0.65);
     EXPECT_GT(resumed, paused * 1.5);
     EXPECT_GT(running, 0.0);
     EXPECT_TRUE(fs::exists(dir / "VORNK_Screen_000.tga"));
