@@ -508,10 +508,98 @@ void CGameMap::AnimateWater(int ticks)
     }
 }
 
+// Each island and sea in scan order gets the next id. Runs of like blocks along each column are
+// joined to the touching runs of the column before, each set keeping its first run as its root, so
+// the roots come in the order a scan meets the islands and seas.
 void CGameMap::LabelRegions()
 {
-    // Each island and sea in scan order gets the next id (kept to 16 bits, NoRegion refusing), by a
-    // 4-connected flood over a side grid of deep-water flags and labels.
+    static uint16_t runY0[MapBlockCount], runY1[MapBlockCount];
+    static uint8_t runDeep[MapBlockCount];
+    static int32_t parent[MapBlockCount];
+    static uint16_t runId[MapBlockCount];
+    static int32_t columnFirst[MapMaxSize + 1];
+    const int w = width < 0 ? 0 : (width > MapMaxSize ? MapMaxSize : width);
+    const int h = height < 0 ? 0 : (height > MapMaxSize ? MapMaxSize : height);
+    int runs = 0;
+    for (int x = 0; x < w; x++)
+    {
+        columnFirst[x] = runs;
+        const TMapBlock* column = &Blocks[x * MapMaxSize];
+        for (int y = 0; y < h;)
+        {
+            const bool deep = column[y].waterLevel >= 7;
+            const int start = y;
+            while (++y < h && (column[y].waterLevel >= 7) == deep)
+            {
+            }
+            runY0[runs] = static_cast<uint16_t>(start);
+            runY1[runs] = static_cast<uint16_t>(y);
+            runDeep[runs] = deep;
+            parent[runs] = runs;
+            runs++;
+        }
+    }
+    columnFirst[w] = runs;
+    auto find = [&](int r) {
+        while (parent[r] != r)
+        {
+            parent[r] = parent[parent[r]];
+            r = parent[r];
+        }
+        return r;
+    };
+    for (int x = 1; x < w; x++)
+    {
+        int a = columnFirst[x - 1];
+        const int aEnd = columnFirst[x];
+        int b = aEnd;
+        const int bEnd = columnFirst[x + 1];
+        while (a < aEnd && b < bEnd)
+        {
+            if (runDeep[a] == runDeep[b])
+            {
+                const int ra = find(a), rb = find(b);
+                if (ra < rb)
+                    parent[rb] = ra;
+                else if (rb < ra)
+                    parent[ra] = rb;
+            }
+            if (runY1[a] < runY1[b])
+                a++;
+            else if (runY1[b] < runY1[a])
+                b++;
+            else
+            {
+                a++;
+                b++;
+            }
+        }
+    }
+    // A parent always comes before its child.
+    int next = 0;
+    for (int r = 0; r < runs; r++)
+        runId[r] = parent[r] == r ? static_cast<uint16_t>(next++) : runId[parent[r]];
+    if (next >= NoRegion)
+    {
+        LabelRegionsByFlood();
+        return;
+    }
+    for (int x = 0; x < MapMaxSize; x++)
+    {
+        TMapBlock* column = &Blocks[x * MapMaxSize];
+        int y = 0;
+        if (x < w)
+            for (int r = columnFirst[x]; r < columnFirst[x + 1]; r++)
+                for (const uint16_t id = runId[r]; y < runY1[r]; y++)
+                    column[y].regionId = id;
+        for (; y < MapMaxSize; y++)
+            column[y].regionId = NoRegion;
+    }
+}
+
+// The same by a 4-connected flood, where ids run out (kept to 16 bits, NoRegion refusing).
+void CGameMap::LabelRegionsByFlood()
+{
     static uint8_t deep[MapBlockCount];
     static uint16_t label[MapBlockCount];
     static int32_t queue[MapBlockCount];
