@@ -250,9 +250,9 @@ struct Device::Impl
     bool rampIdentity = true;
     bool windowSingleBuffered = false;
     // The frame is drawn straight into the window when nothing stands between the two (identity
-    // ramp, single-sampled 32-bit, window of the back buffer's size, a window with depth and
-    // alpha); otherwise into our own target, copied or put through the ramp at Present.
-    bool windowDrawable = false; // the window has the depth and alpha bits our target has
+    // ramp, single-sampled 32-bit, window of the back buffer's size, a window with depth);
+    // otherwise into our own target, copied or put through the ramp at Present.
+    bool windowDrawable = false; // the window has the colour and depth bits our target has
     bool toWindow = false;
     bool drawnSincePresent = false;
     D3DGAMMARAMP ramp{};
@@ -369,6 +369,7 @@ bool Device::Impl::WindowFits() const
 // Copies the window's picture into our target (the frame moves off the window).
 void Device::Impl::WindowToTarget(GLenum buffer)
 {
+    VORNK_DRIVER_ALLOCATIONS; // the driver builds its blit program on first use
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     glReadBuffer(buffer);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, frameFbo);
@@ -1000,7 +1001,7 @@ long Device::Present(const void*, const void*, void*, const void*)
     if (impl->toWindow && (!impl->rampIdentity || !impl->WindowFits()))
     {
         // The ramp or the window changed during the frame: take it the long way.
-        impl->WindowToTarget(GL_BACK);
+        impl->WindowToTarget(impl->drawnSincePresent ? GL_BACK : impl->PresentedBuffer());
         impl->toWindow = false;
     }
     if (!impl->toWindow)
@@ -1448,11 +1449,10 @@ long Direct3D8::CreateDevice(uint32_t, uint32_t, void*, uint32_t, D3DPRESENT_PAR
     GLboolean doubleBuffered = GL_TRUE;
     glGetBooleanv(GL_DOUBLEBUFFER, &doubleBuffered);
     im->windowSingleBuffered = doubleBuffered == GL_FALSE;
-    GLint depthBits = 0, alphaBits = 0, redBits = 0;
+    GLint depthBits = 0, redBits = 0;
     glGetIntegerv(GL_DEPTH_BITS, &depthBits);
-    glGetIntegerv(GL_ALPHA_BITS, &alphaBits);
     glGetIntegerv(GL_RED_BITS, &redBits);
-    im->windowDrawable = depthBits == 24 && alphaBits == 8 && redBits == 8 && !getenv("VORNK_OWN_TARGET");
+    im->windowDrawable = depthBits == 24 && redBits == 8 && !getenv("VORNK_OWN_TARGET");
     D3DGAMMARAMP id;
     for (int i = 0; i < 256; ++i)
         id.red[i] = id.green[i] = id.blue[i] = (uint16_t)(i * 257);
