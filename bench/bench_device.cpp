@@ -1,8 +1,8 @@
 // The display device against bare SDL + GL in the same run: an empty frame, and 100,000 textured
 // triangles a frame. The triangle reference keeps the vertices in a vertex buffer object drawn by a
 // small shader; it leaves out what the layer does per call: re-sending the vertices of each
-// DrawPrimitiveUP, the render-state and texture-stage translation, and the own frame buffer with
-// its gamma pass at Present (the empty frame reference leaves that out too).
+// DrawPrimitiveUP and the render-state and texture-stage translation. Both draw into the window
+// (the layer's own frame buffer and gamma pass are not used with an identity ramp at window size).
 #include <benchmark/benchmark.h>
 
 #include <cstring>

@@ -193,7 +193,11 @@ void C2DFont::Print(int x, int y, const char* text, uint32_t color, int align)
         x -= GetTextWidth(text) / 2;
     const int w = cellWidth, h = cellHeight;
     int bound = -1;
+    // The glyphs go out as one triangle list per run of the same page, each quad as the two
+    // triangles its fan would make, in the text's order.
     CVXBuffer& vb = TheVXBuffer;
+    const int batchLimit = vb.capacity - vb.capacity % 6;
+    vb.Begin2d(batchLimit);
     for (const unsigned char* p = (const unsigned char*)text; *p; ++p)
     {
         const unsigned c = *p;
@@ -205,8 +209,15 @@ void C2DFont::Print(int x, int y, const char* text, uint32_t color, int align)
         }
         if (glyphPage[c] != bound)
         {
+            vb.Show2dList();
+            vb.Begin2d(batchLimit);
             bound = glyphPage[c];
             ReportFatalD3DError("C2DFont::Print/9", d->SetTexture(0, pages[bound].texture));
+        }
+        else if (vb.count2d + 6 > batchLimit)
+        {
+            vb.Show2dList();
+            vb.Begin2d(batchLimit);
         }
         const float col = glyphColumn[c], row = glyphRow[c];
         const float uL = col * (float)(w + 2) / 256.0f + 1.0f / 2560.0f;
@@ -214,14 +225,15 @@ void C2DFont::Print(int x, int y, const char* text, uint32_t color, int align)
         const float uR = (col + 1.0f) * (float)(w + 2) / 256.0f;
         const float vB = (row + 1.0f) * (float)(h + 2) / 256.0f;
         const float x0 = (float)(x + 1), y0 = (float)(y + 1), x1 = (float)(x + w + 3), y1 = (float)(y + h + 3);
-        vb.Begin2d(4);
         vb.Add2d(x0, y0, vertexColor, uL, vT);
         vb.Add2d(x1, y0, vertexColor, uR, vT);
         vb.Add2d(x1, y1, vertexColor, uR, vB);
+        vb.Add2d(x0, y0, vertexColor, uL, vT);
+        vb.Add2d(x1, y1, vertexColor, uR, vB);
         vb.Add2d(x0, y1, vertexColor, uL, vB);
-        vb.Show2d();
         x += advance[c] + spacing;
     }
+    vb.Show2dList();
     if (filtered)
     {
         ReportFatalD3DError("C2DFont::Print/8-1", d->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_POINT));

@@ -185,11 +185,21 @@ void CTexture::HalveImage(const uint32_t* source, uint32_t* destination, int w, 
     if (h < 2)
         return;
     int hw = w / 2, hh = h / 2;
+    // Four pixels without the key: each channel's sum over four, two channels a word at a time.
+    auto average4 = [](uint32_t p0, uint32_t p1, uint32_t p2, uint32_t p3) {
+        constexpr uint32_t m = 0x00FF00FFu;
+        const uint32_t even = (p0 & m) + (p1 & m) + (p2 & m) + (p3 & m);
+        const uint32_t odd = ((p0 >> 8) & m) + ((p1 >> 8) & m) + ((p2 >> 8) & m) + ((p3 >> 8) & m);
+        return ((even >> 2) & m) | (((odd >> 2) & m) << 8);
+    };
     for (int y = 0; y < hh; ++y)
         for (int x = 0; x < hw; ++x)
         {
             const uint32_t* s = source + (size_t)(2 * y) * w + 2 * x;
-            destination[(size_t)y * hw + x] = Average2x2(s[0], s[1], s[w], s[w + 1]);
+            const uint32_t p0 = s[0], p1 = s[1], p2 = s[w], p3 = s[w + 1];
+            destination[(size_t)y * hw + x] = IsKey(p0) || IsKey(p1) || IsKey(p2) || IsKey(p3)
+                                                  ? Average2x2(p0, p1, p2, p3)
+                                                  : average4(p0, p1, p2, p3);
         }
 }
 

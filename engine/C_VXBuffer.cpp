@@ -110,6 +110,15 @@ void CVXBuffer::Show2d()
     triangleCount += n;
 }
 
+void CVXBuffer::Show2dList()
+{
+    int n = count2d / 3;
+    if (n <= 0)
+        return;
+    Draw(D3DPT_TRIANGLELIST, n, FVF_2D, vertices2d, sizeof(TVertex2D));
+    triangleCount += n;
+}
+
 void CVXBuffer::Show3dFan()
 {
     int n = count3d - 2;

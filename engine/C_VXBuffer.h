@@ -61,6 +61,7 @@ class CVXBuffer
 
     void Show3d();
     void Show2d();
+    void Show2dList(); // whole triangles of three 2D vertices each
     void Show3dFan();
     void Show3dMultiTex();
     void Show3dLines();

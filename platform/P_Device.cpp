@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -247,10 +248,13 @@ struct Device::Impl
     GLint presentFrameLoc = -1, presentRampLoc = -1;
     GLuint readFbo = 0, readTex = 0;
     bool rampIdentity = true;
-    // The frame is drawn into our own target and copied to the window at Present: the window's
-    // own buffer is several times slower to draw into on the software renderer, and the target
-    // keeps the last presented frame for the back-buffer read.
     bool windowSingleBuffered = false;
+    // The frame is drawn straight into the window when nothing stands between the two (identity
+    // ramp, single-sampled 32-bit, window of the back buffer's size, a window with depth);
+    // otherwise into our own target, copied or put through the ramp at Present.
+    bool windowDrawable = false; // the window has the colour and depth bits our target has
+    bool toWindow = false;
+    bool drawnSincePresent = false;
     D3DGAMMARAMP ramp{};
 
     uint32_t rs[D3DRS_MAX];
@@ -277,7 +281,11 @@ struct Device::Impl
               uint32_t vertexCount);
     void ResolveFrame();
     void DrawThroughRamp();
-    GLuint DrawFbo() const { return samples > 1 ? msFbo : frameFbo; }
+    GLuint DrawFbo() const { return toWindow ? 0 : samples > 1 ? msFbo : frameFbo; }
+    bool WindowFits() const;
+    void ChooseTarget();
+    void WindowToTarget(GLenum buffer);
+    GLenum PresentedBuffer() const { return windowSingleBuffered ? GL_BACK : GL_FRONT; }
     void ReadWindow(GLenum buffer, std::vector<uint8_t>& bgra);
     void PresentThroughTarget(SDL_Window* w);
 };
@@ -332,16 +340,53 @@ bool Device::Impl::CreateTargets()
             samples = 0;
         }
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, DrawFbo());
-    glViewport(0, 0, width, height);
+    toWindow = false;
     glClearColor(0, 0, 0, 0);
     glClearDepth(1.0);
     glDepthMask(GL_TRUE);
+    glBindFramebuffer(GL_FRAMEBUFFER, DrawFbo());
+    glViewport(0, 0, width, height);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    ChooseTarget();
+    if (toWindow)
+    {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
     glStateDirty = true;
     uniformGeneration++;
     SetFrameSize(width, height);
     return true;
+}
+
+bool Device::Impl::WindowFits() const
+{
+    int ww = 0, wh = 0;
+    SDL_GL_GetDrawableSize(GameSdlWindow(), &ww, &wh);
+    return ww == width && wh == height;
+}
+
+// Copies the window's picture into our target (the frame moves off the window).
+void Device::Impl::WindowToTarget(GLenum buffer)
+{
+    VORNK_DRIVER_ALLOCATIONS; // the driver builds its blit program on first use
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadBuffer(buffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, frameFbo);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glStateDirty = true;
+}
+
+// Between frames: draw the next one into the window when nothing needs our own target.
+void Device::Impl::ChooseTarget()
+{
+    bool want = windowDrawable && rampIdentity && samples <= 1 && !bits16 && WindowFits();
+    if (toWindow && !want)
+        WindowToTarget(PresentedBuffer());
+    toWindow = want;
+    glStateDirty = true;
 }
 
 void Device::Impl::DestroyTargets()
@@ -653,6 +698,7 @@ long Device::Impl::Draw(uint32_t type, uint32_t count, GLuint vbo, size_t offset
     }
     VORNK_DRIVER_ALLOCATIONS; // the driver compiles its draw-time variants on first use
     glDrawArrays(mode, 0, (GLsizei)nverts);
+    drawnSincePresent = true;
     return D3D_OK;
 }
 
@@ -927,6 +973,7 @@ long Device::Clear(uint32_t, const void*, uint32_t flags, uint32_t color, float 
     }
     if (bits)
         glClear(bits);
+    impl->drawnSincePresent = true;
     return D3D_OK;
 }
 
@@ -951,12 +998,20 @@ long Device::Present(const void*, const void*, void*, const void*)
     SDL_Window* w = GameSdlWindow();
     if (!w)
         return D3DERR_INVALIDCALL;
-    impl->PresentThroughTarget(w);
+    if (impl->toWindow && (!impl->rampIdentity || !impl->WindowFits()))
+    {
+        // The ramp or the window changed during the frame: take it the long way.
+        impl->WindowToTarget(impl->drawnSincePresent ? GL_BACK : impl->PresentedBuffer());
+        impl->toWindow = false;
+    }
+    if (!impl->toWindow)
+        impl->PresentThroughTarget(w);
     {
         VORNK_DRIVER_ALLOCATIONS;
         SDL_GL_SwapWindow(w);
     }
-    impl->glStateDirty = true;
+    impl->drawnSincePresent = false;
+    impl->ChooseTarget();
     presentCounter++;
     return D3D_OK;
 }
@@ -1064,6 +1119,12 @@ long Device::ReadBackBuffer(std::vector<uint8_t>& pixels, int* pitch, int* width
     if (width) *width = w;
     if (height) *height = h;
     if (format) *format = impl->bits16 ? D3DFMT_R5G6B5 : D3DFMT_X8R8G8B8;
+    if (impl->toWindow)
+    {
+        // Before the swap the frame is in the back buffer; after it, in the presented one.
+        impl->ReadWindow(impl->drawnSincePresent ? GL_BACK : impl->PresentedBuffer(), pixels);
+        return D3D_OK;
+    }
     impl->ResolveFrame();
     std::vector<uint8_t> rows((size_t)w * h * bpp);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, impl->frameFbo);
@@ -1091,11 +1152,11 @@ void Device::ReadPresentedRGB(std::vector<uint8_t>& rgb, int* width, int* height
     if (height) *height = h;
     int ww = 0, wh = 0;
     SDL_GL_GetDrawableSize(GameSdlWindow(), &ww, &wh);
-    if (impl->windowSingleBuffered && ww == w && wh == h)
+    if ((impl->windowSingleBuffered || impl->toWindow) && ww == w && wh == h)
     {
         // The window still holds what was presented.
         std::vector<uint8_t> bgra;
-        impl->ReadWindow(GL_BACK, bgra);
+        impl->ReadWindow(impl->PresentedBuffer(), bgra);
         rgb.resize((size_t)w * h * 3);
         for (size_t i = 0; i < (size_t)w * h; ++i)
         {
@@ -1388,6 +1449,10 @@ long Direct3D8::CreateDevice(uint32_t, uint32_t, void*, uint32_t, D3DPRESENT_PAR
     GLboolean doubleBuffered = GL_TRUE;
     glGetBooleanv(GL_DOUBLEBUFFER, &doubleBuffered);
     im->windowSingleBuffered = doubleBuffered == GL_FALSE;
+    GLint depthBits = 0, redBits = 0;
+    glGetIntegerv(GL_DEPTH_BITS, &depthBits);
+    glGetIntegerv(GL_RED_BITS, &redBits);
+    im->windowDrawable = depthBits == 24 && redBits == 8 && !getenv("VORNK_OWN_TARGET");
     D3DGAMMARAMP id;
     for (int i = 0; i < 256; ++i)
         id.red[i] = id.green[i] = id.blue[i] = (uint16_t)(i * 257);

@@ -296,14 +296,24 @@ bool CreateGameWindow(const char* title, int width, int height)
     frameH = height > 0 ? height : 480;
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
     const char* driver = SDL_GetCurrentVideoDriver();
     bool headless = driver && (strcmp(driver, "offscreen") == 0 || strcmp(driver, "dummy") == 0);
+    // A depth buffer as the device's own target has, so frames can be drawn straight in; alpha
+    // too where no desktop could show it as see-through (nothing the game draws reads it).
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, headless ? 8 : 0);
     uint32_t flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN;
     if (!headless)
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window = SDL_CreateWindow(title ? title : "", 0, 0, frameW, frameH, flags);
+    if (!window)
+    {
+        // No such visual: a plain window, drawn through the device's own target.
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+        SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
+        window = SDL_CreateWindow(title ? title : "", 0, 0, frameW, frameH, flags);
+    }
     if (!window)
     {
         if (sdlVideoOwned)

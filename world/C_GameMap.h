@@ -136,6 +136,7 @@ class CGameMap
     // Timer thread.
     void AnimateWater(int ticks);
     void LabelRegions();
+    void LabelRegionsByFlood(); // the same, one flood per island or sea
 
     // The map's part of a saved game; a refused section fails the stream ("Error reading file").
     void AddBuildingReferences();

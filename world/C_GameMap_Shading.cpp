@@ -11,6 +11,7 @@
 #include "world/C_RangeTable.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <iterator>
 #include <cstdlib>
@@ -71,6 +72,17 @@ TShoreVector ShoreSmooth[MapBlockCount];
 TShoreVector ShoreSmoothNext[MapBlockCount];
 int32_t ShoreNeighbours[MapBlockCount * 9];
 int32_t ShoreNeighbourEnd[MapBlockCount];
+// min(255, 1024 / d) for a depth d >= 1.
+uint32_t DepthTint(int d)
+{
+    static const auto table = [] {
+        std::array<uint8_t, 1025> t{};
+        for (int k = 1; k <= 1024; k++)
+            t[static_cast<size_t>(k)] = static_cast<uint8_t>(1024 / k > 255 ? 255 : 1024 / k);
+        return t;
+    }();
+    return d <= 1024 ? table[static_cast<size_t>(d)] : 0u;
+}
 } // namespace
 
 // ---- Queries --------------------------------------------------------------------------------
@@ -219,28 +231,31 @@ void CGameMap::UpdateShading(int x, int y, int w, int h)
         }
     };
 
-    // Blocks: water level, split diagonal and the slope's kind, on side grids first.
+    // Blocks: water level, split diagonal and the slope's kind, on side grids first. Differences
+    // of two heights are taken unsigned, where they always fit.
+    auto spread = [](int32_t a, int32_t b) {
+        return a > b ? static_cast<uint32_t>(a) - static_cast<uint32_t>(b) : static_cast<uint32_t>(b) - static_cast<uint32_t>(a);
+    };
     for (int i = x; i < x1; i++)
+    {
+        const int32_t* near = &CornerHeight[CornerIndex(i, 0)];
+        const int32_t* far = near + MapCornerSize;
+        int16_t* water = &WaterGrid[i * MapMaxSize];
+        uint8_t* kinds = &KindGrid[i * MapMaxSize];
         for (int j = y; j < y1; j++)
         {
-            const int index = CornerIndex(i, j);
-            const int h00 = CornerHeight[index], h10 = CornerHeight[index + MapCornerSize];
-            const int h11 = CornerHeight[index + MapCornerSize + 1], h01 = CornerHeight[index + 1];
-            int low = h00 < h10 ? h00 : h10;
-            low = low < h11 ? low : h11;
-            low = low < h01 ? low : h01;
-            int hmax = h00 > h10 ? h00 : h10;
-            hmax = hmax > h11 ? hmax : h11;
-            hmax = hmax > h01 ? hmax : h01;
-            const int64_t deep = low < 0 ? -static_cast<int64_t>(low) / 3 : 0;
-            const int water = deep > 32767 ? 32767 : static_cast<int>(deep);
-            const int n = i * MapMaxSize + j;
-            WaterGrid[n] = static_cast<int16_t>(water);
-            const bool split = std::llabs(static_cast<int64_t>(h10) - h01) < std::llabs(static_cast<int64_t>(h00) - h11);
-            const bool flat = static_cast<int64_t>(hmax) - low < 33;
-            const uint8_t kind = flat ? KindFlat : (water >= 8 && hmax < 1 ? KindOpenWater : KindSteep);
-            KindGrid[n] = static_cast<uint8_t>(kind | (split ? KindSplit : 0));
+            const int32_t h00 = near[j], h10 = far[j], h11 = far[j + 1], h01 = near[j + 1];
+            const int32_t low = std::min(std::min(h00, h10), std::min(h11, h01));
+            const int32_t hmax = std::max(std::max(h00, h10), std::max(h11, h01));
+            const uint32_t deep = low < 0 ? (0u - static_cast<uint32_t>(low)) / 3 : 0u;
+            const int level = deep > 32767u ? 32767 : static_cast<int>(deep);
+            water[j] = static_cast<int16_t>(level);
+            const bool split = spread(h10, h01) < spread(h00, h11);
+            const bool flat = static_cast<uint32_t>(hmax) - static_cast<uint32_t>(low) < 33u;
+            const uint8_t kind = flat ? KindFlat : (level >= 8 && hmax < 1 ? KindOpenWater : KindSteep);
+            kinds[j] = static_cast<uint8_t>(kind | (split ? KindSplit : 0));
         }
+    }
 
     // Shore flags, then directions toward land. The passes read the water levels and shore
     // directions of the rectangle and two blocks around it from side grids.
@@ -263,19 +278,26 @@ void CGameMap::UpdateShading(int x, int y, int w, int h)
         }
         else
             keep(i, gy0, gy1);
+    const int innerJ0 = y > 1 ? y : 1, innerJ1 = y1 < height - 1 ? y1 : height - 1;
     for (int i = x; i < x1; i++)
-        for (int j = y; j < y1; j++)
+    {
+        int16_t* shore = &ShoreGrid[i * MapMaxSize];
+        const int16_t* wet = &WaterGrid[i * MapMaxSize];
+        if (i < 1 || i >= width - 1)
         {
-            const int n = i * MapMaxSize + j;
-            int16_t direction = -1;
-            if (inner(i, j))
-            {
-                const bool allWet = WaterGrid[n - MapMaxSize] > 5 && WaterGrid[n + MapMaxSize] > 5 &&
-                                    WaterGrid[n - 1] > 5 && WaterGrid[n + 1] > 5;
-                direction = (WaterGrid[n] < 6 || allWet) ? -1 : 0;
-            }
-            ShoreGrid[n] = direction;
+            std::fill(shore + y, shore + y1, int16_t{-1});
+            continue;
         }
+        for (int j = y; j < innerJ0 && j < y1; j++)
+            shore[j] = -1;
+        for (int j = innerJ0; j < innerJ1; j++)
+        {
+            const bool allWet = (wet[j - MapMaxSize] > 5) & (wet[j + MapMaxSize] > 5) & (wet[j - 1] > 5) & (wet[j + 1] > 5);
+            shore[j] = static_cast<int16_t>(((wet[j] < 6) | allWet) ? -1 : 0);
+        }
+        for (int j = innerJ1 > y ? innerJ1 : y; j < y1; j++)
+            shore[j] = -1;
+    }
     const CRangeTable& disc = ShoreDisc();
     if (++pullStamp == 0)
     {
@@ -381,40 +403,34 @@ void CGameMap::UpdateShading(int x, int y, int w, int h)
                     castShadow(bi, bj, o);
     }
 
+    uint8_t fog[MapCornerSize];
     for (int i = x; i <= x1; i++)
+    {
+        // The local player's fog over the column first, then the colours.
         for (int j = y; j <= y1; j++)
         {
-            const int index = CornerIndex(i, j);
-            const int here = CornerHeight[index];
-            const int light = LightGrid[index];
             const uint32_t level = local ? static_cast<uint32_t>(local->GetFogOfWarLevel(i, j)) : 255u;
-            const uint32_t f = level > 255 ? 255 : level;
-            if (here >= -20)
-            {
-                // Grey: the three channels alike.
-                CornerShade[index] = static_cast<uint32_t>(light) * 0x10101u;
-                cornerColour[index] = static_cast<uint32_t>(light) * f / 255 * 0x10101u;
-                continue;
-            }
-            uint32_t shade = static_cast<uint32_t>(light) * 0x10101u;
+            fog[j] = static_cast<uint8_t>(level > 255 ? 255 : level);
+        }
+        const int32_t* heights = &CornerHeight[CornerIndex(i, 0)];
+        const int16_t* lights = &LightGrid[CornerIndex(i, 0)];
+        uint32_t* shades = &CornerShade[CornerIndex(i, 0)];
+        uint32_t* colours = &cornerColour[CornerIndex(i, 0)];
+        for (int j = y; j <= y1; j++)
+        {
+            // Grey, the three channels alike; deep water tinted by min(255, 1024 / depth).
+            const int here = heights[j];
+            uint32_t grey = static_cast<uint32_t>(lights[j]);
             if (here < -20)
             {
                 const int d = (-20 - here) / 3;
                 if (d != 0)
-                {
-                    int f = 1024 / d;
-                    f = f < 0 ? 0 : (f > 255 ? 255 : f);
-                    const uint32_t u = static_cast<uint32_t>(f);
-                    shade = ((((shade >> 16) & 0xFF) * u / 255) << 16) | ((((shade >> 8) & 0xFF) * u / 255) << 8) |
-                            ((shade & 0xFF) * u / 255);
-                }
+                    grey = grey * DepthTint(d) / 255;
             }
-            CornerShade[index] = shade;
-            // GlobalFunc::ScaleColor, inline: each channel x level / 255.
-            cornerColour[index] = ((((shade >> 16) & 0xFF) * f / 255) << 16) | ((((shade >> 8) & 0xFF) * f / 255) << 8) |
-                                  ((shade & 0xFF) * f / 255);
+            shades[j] = grey * 0x10101u;
+            colours[j] = grey * fog[j] / 255 * 0x10101u;
         }
-
+    }
 
     if (!whole)
         return;
@@ -508,10 +524,98 @@ void CGameMap::AnimateWater(int ticks)
     }
 }
 
+// Each island and sea in scan order gets the next id. Runs of like blocks along each column are
+// joined to the touching runs of the column before, each set keeping its first run as its root, so
+// the roots come in the order a scan meets the islands and seas.
 void CGameMap::LabelRegions()
 {
-    // Each island and sea in scan order gets the next id (kept to 16 bits, NoRegion refusing), by a
-    // 4-connected flood over a side grid of deep-water flags and labels.
+    static uint16_t runY0[MapBlockCount], runY1[MapBlockCount];
+    static uint8_t runDeep[MapBlockCount];
+    static int32_t parent[MapBlockCount];
+    static uint16_t runId[MapBlockCount];
+    static int32_t columnFirst[MapMaxSize + 1];
+    const int w = width < 0 ? 0 : (width > MapMaxSize ? MapMaxSize : width);
+    const int h = height < 0 ? 0 : (height > MapMaxSize ? MapMaxSize : height);
+    int runs = 0;
+    for (int x = 0; x < w; x++)
+    {
+        columnFirst[x] = runs;
+        const TMapBlock* column = &Blocks[x * MapMaxSize];
+        for (int y = 0; y < h;)
+        {
+            const bool deep = column[y].waterLevel >= 7;
+            const int start = y;
+            while (++y < h && (column[y].waterLevel >= 7) == deep)
+            {
+            }
+            runY0[runs] = static_cast<uint16_t>(start);
+            runY1[runs] = static_cast<uint16_t>(y);
+            runDeep[runs] = deep;
+            parent[runs] = runs;
+            runs++;
+        }
+    }
+    columnFirst[w] = runs;
+    auto find = [&](int r) {
+        while (parent[r] != r)
+        {
+            parent[r] = parent[parent[r]];
+            r = parent[r];
+        }
+        return r;
+    };
+    for (int x = 1; x < w; x++)
+    {
+        int a = columnFirst[x - 1];
+        const int aEnd = columnFirst[x];
+        int b = aEnd;
+        const int bEnd = columnFirst[x + 1];
+        while (a < aEnd && b < bEnd)
+        {
+            if (runDeep[a] == runDeep[b])
+            {
+                const int ra = find(a), rb = find(b);
+                if (ra < rb)
+                    parent[rb] = ra;
+                else if (rb < ra)
+                    parent[ra] = rb;
+            }
+            if (runY1[a] < runY1[b])
+                a++;
+            else if (runY1[b] < runY1[a])
+                b++;
+            else
+            {
+                a++;
+                b++;
+            }
+        }
+    }
+    // A parent always comes before its child.
+    int next = 0;
+    for (int r = 0; r < runs; r++)
+        runId[r] = parent[r] == r ? static_cast<uint16_t>(next++) : runId[parent[r]];
+    if (next >= NoRegion)
+    {
+        LabelRegionsByFlood();
+        return;
+    }
+    for (int x = 0; x < MapMaxSize; x++)
+    {
+        TMapBlock* column = &Blocks[x * MapMaxSize];
+        int y = 0;
+        if (x < w)
+            for (int r = columnFirst[x]; r < columnFirst[x + 1]; r++)
+                for (const uint16_t id = runId[r]; y < runY1[r]; y++)
+                    column[y].regionId = id;
+        for (; y < MapMaxSize; y++)
+            column[y].regionId = NoRegion;
+    }
+}
+
+// The same by a 4-connected flood, where ids run out (kept to 16 bits, NoRegion refusing).
+void CGameMap::LabelRegionsByFlood()
+{
     static uint8_t deep[MapBlockCount];
     static uint16_t label[MapBlockCount];
     static int32_t queue[MapBlockCount];

@@ -340,3 +340,28 @@ TEST_F(TextureTest, KeylessLevelOneMatchesImageMagickScale)
         for (int s = 0; s < 24; s += 8)
             EXPECT_NEAR((int)(half[(size_t)i] >> s & 0xFF), (int)(scaled.pixels[i] >> s & 0xFF), 1) << i;
 }
+
+// Halving gives each 2 x 2 block's designed average, keyed or not, full bytes included.
+TEST_F(TextureTest, HalveImageMatchesTheBlockAverage)
+{
+    const uint32_t keys[] = {NoColorKey, 0xFF00FF00u};
+    for (uint32_t key : keys)
+    {
+        CTexture t;
+        t.colorKey = key;
+        std::vector<uint32_t> picture(32 * 6), half(16 * 3);
+        uint32_t seed = 99;
+        for (uint32_t& p : picture)
+        {
+            seed = seed * 214013 + 2531011;
+            p = (seed >> 28) == 0 ? 0xFF00FF00u : (seed >> 29) == 7 ? 0xFFFFFFFFu : seed * 2654435761u;
+        }
+        t.HalveImage(picture.data(), half.data(), 32, 6);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 16; ++x)
+            {
+                const uint32_t* s = &picture[(size_t)(2 * y) * 32 + 2 * x];
+                ASSERT_EQ(half[(size_t)y * 16 + x], t.Average2x2(s[0], s[1], s[32], s[33])) << key << " " << x << "," << y;
+            }
+    }
+}

@@ -28,6 +28,8 @@ TEST(VXBuffer, ShowTable)
         {"Show3d 2", 2, &CVXBuffer::Show3d, true, -1, 0, 0},
         {"Show2d 4", 4, &CVXBuffer::Show2d, false, 2, D3DPT_TRIANGLEFAN, 2},
         {"Show2d 2", 2, &CVXBuffer::Show2d, false, -1, 0, 0},
+        {"Show2dList 7", 7, &CVXBuffer::Show2dList, false, 2, D3DPT_TRIANGLELIST, 2},
+        {"Show2dList 2", 2, &CVXBuffer::Show2dList, false, -1, 0, 0},
         {"Show3dFan 5", 5, &CVXBuffer::Show3dFan, true, 3, D3DPT_TRIANGLEFAN, 3},
         {"Show3dFan 1", 1, &CVXBuffer::Show3dFan, true, -1, 0, 0},
         {"Show3dLines 5", 5, &CVXBuffer::Show3dLines, true, 4, D3DPT_LINESTRIP, 0},

@@ -429,6 +429,68 @@ TEST_F(DeviceTest, GammaRampChangesOnlyThePresentedPicture)
     EXPECT_EQ(rgb[(5 * 1024 + 5) * 3], 0x40);
 }
 
+// Straight into the window or through the own target, the back-buffer read gives the frame before
+// and after Present, and still after a ramp change moves the frame off the window.
+TEST_F(DeviceTest, BackBufferReadFollowsTheFrameOnEveryPath)
+{
+    struct TCase
+    {
+        const char* name;
+        int w, h;
+        D3DFORMAT format;
+        uint32_t samples;
+        Rgb green;
+    };
+    const TCase cases[] = {
+        {"window size", 1024, 768, D3DFMT_X8R8G8B8, 0, {0, 255, 0}},
+        {"letterboxed", 640, 480, D3DFMT_X8R8G8B8, 0, {0, 255, 0}},
+        {"16 bits", 1024, 768, D3DFMT_R5G6B5, 0, {0, 63, 0}},
+        {"multisampled", 1024, 768, D3DFMT_X8R8G8B8, 4, {0, 255, 0}},
+    };
+    D3DGAMMARAMP identity, bright;
+    for (int i = 0; i < 256; ++i)
+    {
+        identity.red[i] = identity.green[i] = identity.blue[i] = (uint16_t)(i * 257);
+        bright.red[i] = bright.green[i] = bright.blue[i] = (uint16_t)(i * 128 + 32768);
+    }
+    for (const TCase& c : cases)
+    {
+        MakeParams(c.w, c.h, c.format, c.samples);
+        ASSERT_EQ(dev->Reset(&params), D3D_OK) << c.name;
+        dev->SetGammaRamp(0, &identity);
+        for (int frame = 0; frame < 2; ++frame)
+        {
+            Frame(0xFF000000);
+            Quad2D(10, 10, 50, 50, frame ? 0xFF00FF00 : 0xFFFF0000);
+            if (frame == 0)
+            {
+                ASSERT_EQ(dev->Present(), D3D_OK);
+            }
+        }
+        auto expect = [&](const char* when) {
+            Rgb in = Pixel(30, 30), out = Pixel(60, 60);
+            EXPECT_EQ(in.r, c.green.r) << c.name << when;
+            EXPECT_EQ(in.g, c.green.g) << c.name << when;
+            EXPECT_EQ(out.g, 0) << c.name << when;
+        };
+        expect(": before Present");
+        ASSERT_EQ(dev->Present(), D3D_OK);
+        expect(": after Present");
+        dev->SetGammaRamp(0, &bright);
+        ASSERT_EQ(dev->Present(), D3D_OK);
+        expect(": after a ramp change");
+        std::vector<uint8_t> rgb;
+        int w, h;
+        dev->ReadPresentedRGB(rgb, &w, &h);
+        ASSERT_EQ(w, c.w) << c.name;
+        EXPECT_EQ(rgb[(size_t)(30 * w + 30) * 3 + 1], 255) << c.name;
+        EXPECT_EQ(rgb[(size_t)(30 * w + 30) * 3], 128) << c.name;
+        dev->SetGammaRamp(0, &identity);
+        ASSERT_EQ(dev->Present(), D3D_OK);
+        expect(": back on the identity ramp");
+    }
+}
+
 TEST_F(DeviceTest, ManagedBufferDrawsLikeUserPointers)
 {
     Frame();

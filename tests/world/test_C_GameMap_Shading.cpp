@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -291,6 +292,46 @@ TEST(GameMapShading, LabelRegionsMatchesIndependentLabelling)
     }
     // Blocks beyond the map are left unlabelled.
     EXPECT_EQ(TheMap.Block(255, 255).regionId, NoRegion);
+}
+
+// Shapes that join late (combs, spirals), more regions than ids, and odd sizes, against a flood.
+TEST(GameMapShading, LabelRegionsAgreesWithFlood)
+{
+    struct TCase
+    {
+        const char* name;
+        int w, h;
+        bool (*deep)(int x, int y);
+    };
+    const TCase cases[] = {
+        {"comb joined at the far end", 256, 256, [](int x, int y) { return x % 4 == 0 || y == 250; }},
+        {"comb joined at the near end", 200, 90, [](int x, int y) { return y % 3 == 0 || x == 199; }},
+        {"spiral", 64, 64,
+         [](int x, int y) {
+             const int ring = std::min(std::min(x, y), std::min(63 - x, 63 - y));
+             return ring % 2 == 0 && !(x == ring + 1 && y == ring);
+         }},
+        {"checkerboard: ids run out", 256, 256, [](int x, int y) { return (x + y) % 2 == 0; }},
+        {"one column", 1, 77, [](int, int y) { return y % 5 < 2; }},
+        {"one row", 77, 1, [](int x, int) { return x % 5 < 2; }},
+        {"empty", 0, 0, [](int, int) { return true; }},
+    };
+    for (const TCase& c : cases)
+    {
+        ClearMap(TheMap, c.w, c.h);
+        for (int x = 0; x < c.w; x++)
+            for (int y = 0; y < c.h; y++)
+                TheMap.Block(x, y).waterLevel = c.deep(x, y) ? 7 : 6;
+        TheMap.Block(255, 255).regionId = 3;
+        TheMap.LabelRegionsByFlood();
+        std::vector<uint16_t> flood;
+        for (const TMapBlock& block : TheMap.Blocks)
+            flood.push_back(block.regionId);
+        TheMap.Block(255, 255).regionId = 3;
+        TheMap.LabelRegions();
+        for (int n = 0; n < MapBlockCount; n++)
+            ASSERT_EQ(TheMap.Blocks[n].regionId, flood[n]) << c.name << " block " << n;
+    }
 }
 
 TEST(GameMapShading, HeightQueriesAndTilt)
