@@ -534,22 +534,6 @@ void MakeMinimapSign()
 }
 
 // ---- In-game pictures --------------------------------------------------------------------------------
-// A white ring on black; the blue channel is the marker's opacity.
-void MakeRing(const std::string& name, int size, float width)
-{
-    CTGA c;
-    c.Create(size, size);
-    const float r = size / 2.0f - width, mid = (size - 1) / 2.0f;
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x)
-        {
-            const float d = std::fabs(std::hypot(x - mid, y - mid) - r);
-            const int k = d >= width ? 0 : (int)(255 * (1.0f - d / width));
-            c.SetPixelFast(x, y, 0xFF000000u | (uint32_t)(k * 0x010101));
-        }
-    Save(c, name);
-}
-
 // A distinct pictogram: a framed tile in a colour of its own with a short label.
 void MakeIcon(const std::string& name, int w, int h, const char* label, unsigned seed, bool keyed)
 {
@@ -587,33 +571,6 @@ std::string Label(const std::string& name)
 
 void MakeInGamePictures()
 {
-    MakeRing("InGame/unitmarker.tga", 32, 3.0f);
-    MakeRing("InGame/unitmarker_big.tga", 64, 4.0f);
-    MakeRing("InGame/minimap_sign_custom.tga", 32, 5.0f);
-    {
-        // Soft ellipse: brightness is the shadow's opacity.
-        CTGA c;
-        c.Create(64, 64);
-        for (int y = 0; y < 64; ++y)
-            for (int x = 0; x < 64; ++x)
-            {
-                const float dx = (x - 31.5f) / 31.5f, dy = (y - 31.5f) / 20.0f, d = dx * dx + dy * dy;
-                const int k = d >= 1.0f ? 0 : (int)(160 * (1.0f - d));
-                c.SetPixelFast(x, y, 0xFF000000u | (uint32_t)(k * 0x010101));
-            }
-        Save(c, "InGame/unitshadow.tga");
-    }
-    {
-        CTGA c;
-        c.Create(64, 64);
-        for (int x = 0; x < 64; ++x)
-        {
-            const int y = (x / 8) % 2 ? 7 - x % 8 : x % 8;
-            for (int k = 0; k < 64; k += 16)
-                c.SetPixel(x, y + k + 4, 0xFFFFFFFF);
-        }
-        Save(c, "InGame/grid_zigzag.tga");
-    }
     unsigned seed = 0;
     for (const char* n : {"resicon_wood", "resicon_stone", "resicon_gold", "resicon_house", "resicon_wood_small",
                           "resicon_stone_small", "resicon_gold_small", "armyicon_hp", "armyicon_attack",
@@ -643,20 +600,6 @@ void MakeInGamePictures()
         stripe.FillRect(0, 0, 7, 7, 0xE0C040);
         Save(stripe, "InGame/buildprogressstripe1.tga");
     }
-    const struct
-    {
-        const char* name;
-        uint32_t colour;
-    } stripes[] = {{"green", 0x20C020}, {"red", 0xD02020}, {"yellow", 0xE0D020}};
-    for (const auto& st : stripes)
-    {
-        CTGA c;
-        c.Create(32, 4);
-        c.FillRect(0, 0, 31, 3, st.colour);
-        Save(c, std::string("InGame/life-stripe1-") + st.name + ".tga");
-    }
-    for (const char* n : {"moveto", "harvest", "build-repair", "patrol", "attack", "magic", "unknown"})
-        MakeIcon(std::string("InGame/UnitActionIcons/") + n + ".tga", 16, 16, "", seed++, true);
     for (const char* n :
          {"harvest_wood_1",     "harvest_wood_2",     "harvest_wood_3",     "harvest_stone_gold_1", "harvest_stone_gold_2",
           "carry_resources_1",  "carry_resources_2",  "carry_resources_3",  "stronghold",           "build_speed_1",
@@ -807,10 +750,6 @@ void MakeParticlePictures()
         c.DrawThickLine((int)(16 - 12 * dx), (int)(16 - 12 * dy), (int)(16 + 12 * dx), (int)(16 + 12 * dy), 2, 0xFF808080);
         Save(c, "Particles/ArrowShadows/" + std::to_string(k) + ".tga");
     }
-    // The unit shadow: a soft grey disc on black.
-    SavePicture("InGame/unitshadow.tga", 32, [](float u, float v) {
-        return Grey(0.8f * (1 - Smooth(0.5f, 1.0f, std::sqrt(u * u + v * v))));
-    });
 }
 } // namespace
 
@@ -893,7 +832,6 @@ void MakeUnitMarks()
     };
     ring("InGame/unitmarker.tga", 64, 0.80f, 0.97f);
     ring("InGame/unitmarker_big.tga", 128, 0.88f, 0.98f);
-    ring("InGame/minimap_sign_custom.tga", 32, 0.0f, 0.9f);
     // A soft round shadow: brightness is the alpha.
     CTGA shadow;
     shadow.Create(64, 64);
