@@ -10,6 +10,7 @@
 #include "world/C_RangeTable.h"
 #include "world/C_ReferenceBase.h"
 #include "world/C_SaveGame.h"
+#include "tests/effects/ParticleTestSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -25,29 +26,6 @@
 
 namespace
 {
-// The settings the tests change, put back afterwards.
-struct TSavedSettings
-{
-    TSavedSettings()
-        : fog(Config.FogOfWar), detail(Config.ParticleDetail), blood(Config.Blood), marks(Config.BloodMarks),
-          damage(Config.UnitDamage), corpses(Config.Corpses), fray(Config.CorpseFray)
-    {
-    }
-    ~TSavedSettings()
-    {
-        Config.FogOfWar = fog;
-        Config.ParticleDetail = detail;
-        Config.Blood = blood;
-        Config.BloodMarks = marks;
-        Config.UnitDamage = damage;
-        Config.Corpses = corpses;
-        Config.CorpseFray = fray;
-    }
-    uint8_t fog;
-    int detail;
-    uint8_t blood, marks, damage, corpses;
-    int fray;
-};
 
 class TestUnit : public CUnit
 {

@@ -15,6 +15,7 @@
 #include "world/C_MapView.h"
 #include "world/C_Player.h"
 #include "world/C_RangeTable.h"
+#include "tests/effects/ParticleTestSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -32,29 +33,6 @@ using namespace plat;
 
 namespace
 {
-// The settings the tests change, put back afterwards.
-struct TSavedSettings
-{
-    TSavedSettings()
-        : fog(Config.FogOfWar), detail(Config.ParticleDetail), blood(Config.Blood), marks(Config.BloodMarks),
-          damage(Config.UnitDamage), corpses(Config.Corpses), fray(Config.CorpseFray)
-    {
-    }
-    ~TSavedSettings()
-    {
-        Config.FogOfWar = fog;
-        Config.ParticleDetail = detail;
-        Config.Blood = blood;
-        Config.BloodMarks = marks;
-        Config.UnitDamage = damage;
-        Config.Corpses = corpses;
-        Config.CorpseFray = fray;
-    }
-    uint8_t fog;
-    int detail;
-    uint8_t blood, marks, damage, corpses;
-    int fray;
-};
 
 const std::string KitDir = std::string(VORNK_BINARY_DIR) + "/kit-src/";
 const std::string ExpectedDir = std::string(VORNK_SOURCE_DIR) + "/tests/data/expected/";
