@@ -5,6 +5,7 @@
 #include "units/C_Unit.h"
 #include "units/C_UnitClassTable.h"
 #include "world/C_Player.h"
+#include "world/C_GameMap.h"
 #include "world/C_Technology.h"
 
 namespace
@@ -37,6 +38,18 @@ const TUnitClassRow ClassRows[] = {
 
 constexpr int ShipCargo = 16;
 
+// Kinds whose walking model follows their standing one in the model slots.
+bool HasWalkModel(int cast)
+{
+    switch (cast)
+    {
+    case UNIT_WORKER: case UNIT_WARRIOR: case UNIT_ARCHER: case UNIT_CATAPULT: case UNIT_PRIEST:
+    case UNIT_LIGHTCAVALRY: case UNIT_CROSSBOWMAN: case UNIT_KNIGHT: case UNIT_DEMOLISHMAN:
+    case UNIT_HEAVYCAVALRY: case UNIT_HEROCAVALRY: return true;
+    default: return false;
+    }
+}
+
 class CCastUnit : public CUnit
 {
   public:
@@ -68,7 +81,14 @@ class CCastUnit : public CUnit
     {
         if (animation == ANIM_DIE) return FinishDeath();
         if (animation != ANIM_CORPSE) frame += 0.1f * static_cast<float>(steps);
+        if (HasWalkModel(cls.cast)) model = cls.model + (moving ? 1 : 0);
         return true;
+    }
+    void Render() override
+    {
+        if (!placed || cls.cast == UNIT_TOWERARCHER) return;
+        const float height = cls.ship ? -10.0f : TheMap.GetHeight(centre[0], centre[1]);
+        RenderBody(height, cls.cast != UNIT_KNIGHT && !cls.machine && !cls.ship);
     }
     bool IsMilitary() override { return cls.military; }
     bool IsRangedAttacker() override { return cls.ranged; }

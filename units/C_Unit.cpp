@@ -477,8 +477,6 @@ void CUnit::RenderDetailsOnPanel()
     font.Print(60, 370, factors.c_str(), 0xFFFFFF, 0);
 }
 
-void CUnit::RenderSelectionCircle(int) {}
-void CUnit::RenderShadow() {}
 
 namespace
 {

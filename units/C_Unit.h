@@ -11,6 +11,7 @@ class CSaveGame;
 class CBuilding;
 class CRangeTable;
 class C3DObject;
+class CTexture;
 class CUnitList;
 
 // TENUMUNITCAST
@@ -126,6 +127,9 @@ struct TUnitRecord
     int32_t b;
 };
 
+// Damage look of a drawn model by health: 0 none, else every n-th vertex darkened.
+int UnitDamageStep(float health);
+
 class CUnit
 {
   public:
@@ -225,6 +229,10 @@ class CUnit
     void RenderPanelIcon(int x, int y);
     void RenderSelectionCircle(int colour);
     void RenderShadow();
+    // The current model at the current frame, turned to the shown facing, in the owner's colour, at the
+    // given height (C_Unit_Render.cpp); notes the drawn position the screen tests use.
+    void RenderBody(float height, bool damageLook);
+    void LayOnGround(CTexture* texture, uint32_t colour, const char* const* tags);
     void DebugDump();
     void WriteLog();
 

@@ -205,7 +205,7 @@ bool CMapView::SelectInRectangle(int x1, int y1, int x2, int y2)
         CUnit* unit = map.Block(x, y).unit;
         if (!unit || unit->blockX != x || unit->blockY != y) return nullptr;
         if (MapViewServices->FogLevel(x, y) == 0) return nullptr;
-        if (!MapViewServices->UnitMeetsRect(unit, x1, y1, x2, y2)) return nullptr;
+        if (!unit->IntersectsScreenRect(std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2))) return nullptr;
         return unit;
     };
     for (uint32_t n = 0; n < visibleCount; n++)

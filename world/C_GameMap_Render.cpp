@@ -498,8 +498,8 @@ void CMapView::RenderObjects()
         if (!ShouldDrawUnitAt(unit, x, y)) continue;
         const float light = static_cast<float>(MapViewServices->FogLevel(x, y)) / 255.0f;
         MapViewServices->RenderUnit(unit, light, Config.UnitShadow != 0);
-        float depth = 0;
-        if (!MapViewServices->UnitHitTest(unit, px, py, &depth) || !(depth > 0)) continue;
+        const float depth = unit->HitTestScreen(px, py);
+        if (!(depth > 0)) continue;
         const int slot = unit->owner == local ? 0 : 1;
         if (depth < pickDepth[slot])
         {

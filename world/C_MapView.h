@@ -63,8 +63,6 @@ class CMapViewServices
 
     // Units.
     virtual void RenderUnit(CUnit* unit, float light, bool shadow);
-    virtual bool UnitHitTest(CUnit* unit, int x, int y, float* depth);
-    virtual bool UnitMeetsRect(CUnit* unit, int x1, int y1, int x2, int y2);
     virtual uint32_t UnitLastHitTick(CUnit* unit); // 0 = never
     virtual const char* UnitName(CUnit* unit);
 

@@ -4,6 +4,7 @@
 
 #include "buildings/C_Building.h"
 #include "effects/C_Particles.h"
+#include "engine/C_3DObject.h"
 #include "engine/C_Config.h"
 #include "engine/C_D3D8Game.h"
 #include "engine/C_VXBuffer.h"
@@ -26,21 +27,6 @@ int LocalIndex()
     return (LocalPlayerIndex >= 0 && LocalPlayerIndex < PlayerCount) ? LocalPlayerIndex : 0;
 }
 
-// A unit's stand-in screen box: 24 x 32 pixels standing on its centre.
-bool UnitScreenBox(CUnit* unit, int* box)
-{
-    float view[3];
-    const float x = unit->centre[0], y = unit->centre[1];
-    TheMapView.MapToScreenAtHeight(x, y, TheMapView.GetSurfaceHeight(x, y), view);
-    if (!(view[2] > 0)) return false;
-    int p[2] = {0, 0};
-    ProjectToScreen(view[0], view[1], view[2], p);
-    box[0] = p[0] - 12;
-    box[1] = p[1] - 32;
-    box[2] = p[0] + 12;
-    box[3] = p[1];
-    return true;
-}
 } // namespace
 
 CMapViewServices* MapViewServices = &DefaultServices;
@@ -103,24 +89,11 @@ int CMapViewServices::DecorationFrameCount(int)
 }
 void CMapViewServices::RenderDecoration(int, float, float, float, int) {}
 
-void CMapViewServices::RenderUnit(CUnit* unit, float, bool) { unit->Render(); }
-bool CMapViewServices::UnitHitTest(CUnit* unit, int x, int y, float* depth)
+void CMapViewServices::RenderUnit(CUnit* unit, float light, bool shadow)
 {
-    int box[4];
-    if (!UnitScreenBox(unit, box)) return false;
-    if (x < box[0] || x > box[2] || y < box[1] || y > box[3]) return false;
-    float view[3];
-    TheMapView.MapToScreenAtHeight(unit->centre[0], unit->centre[1], 0, view);
-    *depth = view[2];
-    return true;
-}
-bool CMapViewServices::UnitMeetsRect(CUnit* unit, int x1, int y1, int x2, int y2)
-{
-    int box[4];
-    if (!UnitScreenBox(unit, box)) return false;
-    if (x1 > x2) std::swap(x1, x2);
-    if (y1 > y2) std::swap(y1, y2);
-    return box[0] <= x2 && box[2] >= x1 && box[1] <= y2 && box[3] >= y1;
+    if (shadow) unit->RenderShadow();
+    if (C3DObject* object = unit->Get3DObject()) object->brightness = light;
+    unit->Render();
 }
 uint32_t CMapViewServices::UnitLastHitTick(CUnit* unit) { return unit->lastHitTick; }
 const char* CMapViewServices::UnitName(CUnit* unit) { return unit->GetName(); }

@@ -3,7 +3,9 @@
 #include "world/C_MapView.h"
 
 #include "buildings/C_Building.h"
+#include "engine/C_3DObject.h"
 #include "engine/C_Config.h"
+#include "engine/C_Startup.h"
 #include "engine/GlobalFunc.h"
 #include "units/C_Unit.h"
 #include "world/C_PathFinder.h"
@@ -26,7 +28,6 @@ class TestServices : public CMapViewServices
     int LocalPlayer() override { return 0; }
     int FogLevel(int x, int y) override { return hidden.count({x, y}) ? 0 : 255; }
     bool IsExploredAndVisible(int x, int y) override { return !hidden.count({x, y}); }
-    bool UnitMeetsRect(CUnit* unit, int, int, int, int) override { return !outside.count(unit); }
     bool BuildingMeetsRect(CBuilding* building, int, int, int, int) override { return !outsideB.count(building); }
     uint32_t UnitLastHitTick(CUnit* unit) override { return hits.count(unit) ? hits[unit] : 0; }
     uint32_t TickCount() override { return now; }
@@ -34,7 +35,6 @@ class TestServices : public CMapViewServices
     bool ShowsOnMinimap(CBuilding*) override { return true; }
 
     std::set<std::pair<int, int>> hidden;
-    std::set<CUnit*> outside;
     std::set<CBuilding*> outsideB;
     std::map<CUnit*, uint32_t> hits;
     uint32_t now = 100000;
@@ -853,10 +853,38 @@ TEST_F(MapViewTest, MinimapTextures)
 
 // ---- Selection --------------------------------------------------------------------------------------
 
+// Model slot 0 as a cube of 16 view units with one hit box, as if just drawn.
+struct TBoxModel
+{
+    TBoxModel()
+    {
+        Objects3D = new C3DObject[ModelSlotCount];
+        C3DObject& m = Objects3D[0];
+        m.vertexCount = 8;
+        m.boxCount = 1;
+        m.boxes.resize(1);
+        m.boxes[0].corner[0] = 0;
+        for (int i = 0; i < 8; i++)
+            for (int k = 0; k < 3; k++) m.transformed.push_back((i >> k) & 1 ? 8.0f : -8.0f);
+    }
+    ~TBoxModel()
+    {
+        delete[] Objects3D;
+        Objects3D = nullptr;
+    }
+};
+
 TEST_F(MapViewTest, BoxSelection)
 {
     MakeMap(64, 64, false);
     Pose(32, 32, 315, 500);
+    TBoxModel model;
+    // A unit is met where it was last drawn; one taken off the map is never met.
+    auto show = [&](CUnit* u) {
+        u->placed = 1;
+        view->MapToScreenAtHeight(u->blockX + 0.5f, u->blockY + 0.5f, 0, u->drawnPosition);
+    };
+    auto hide = [](CUnit* u) { u->placed = 0; };
     // Thirty own units in view.
     std::vector<CUnit*> own;
     for (int k = 0; k < 30; k++)
@@ -864,6 +892,7 @@ TEST_F(MapViewTest, BoxSelection)
         const int x = 28 + k % 6, y = 28 + k / 6;
         auto* u = new CUnit(x, y, 0);
         map->Block(x, y).unit = u;
+        show(u);
         own.push_back(u);
     }
     view->ComputeVisibleBlocks();
@@ -872,19 +901,21 @@ TEST_F(MapViewTest, BoxSelection)
 
     // Enemy only: the first enemy alone.
     for (CUnit* u : own)
-        services.outside.insert(u);
+        hide(u);
     auto* enemy1 = new CUnit(20, 33, 1);
     auto* enemy2 = new CUnit(21, 33, 1);
     map->Block(20, 33).unit = enemy1;
     map->Block(21, 33).unit = enemy2;
+    show(enemy1);
+    show(enemy2);
     view->ComputeVisibleBlocks();
     view->SelectInRectangle(0, 0, 1023, 767);
     EXPECT_EQ(services.SelectedUnitCount(), 1);
     EXPECT_TRUE(services.FirstSelectedUnit() == enemy1 || services.FirstSelectedUnit() == enemy2);
 
     // Building only.
-    services.outside.insert(enemy1);
-    services.outside.insert(enemy2);
+    hide(enemy1);
+    hide(enemy2);
     auto* building = new CBuilding(36, 36, 1);
     map->Block(36, 36).building = building;
     view->SelectInRectangle(0, 0, 1023, 767);
@@ -894,7 +925,7 @@ TEST_F(MapViewTest, BoxSelection)
     // Shift keeps the earlier selection.
     services.ClearSelection();
     services.AddUnit(own[0], 0);
-    services.outside.erase(own[1]);
+    show(own[1]);
     view->input.shift = true;
     view->SelectInRectangle(0, 0, 1023, 767);
     EXPECT_EQ(services.SelectedUnitCount(), 2);
