@@ -322,6 +322,7 @@ void CCtrlGame::RenderGame()
         f.PrintShadow(295, 10, newObjectiveText, ((uint32_t)a << 24) | 0xFFFFFFu, 0);
     }
     gamePanel.RenderHint();
+    TheMapView.RenderHoovered(TheMap.hintUnit, TheMap.hintBuilding);
     if (shownChatWindow)
     {
         shownChatWindow->Render1Frame();
@@ -331,6 +332,7 @@ void CCtrlGame::RenderGame()
             shownChatWindow = nullptr;
         }
     }
+    Particles.RenderMinimapMarkers();
 }
 
 void CCtrlGame::RenderPauseScreen()
@@ -604,6 +606,11 @@ CCtrlBase* CCtrlGame::Run1Frame()
     in.shift = TheGame.shift;
     in.globalTick = AnimationCounter.load();
     RenderGame();
+    if (LocalPlayerIndex >= 0 && LocalPlayerIndex < PlayerCount)
+    {
+        Players[LocalPlayerIndex].script.RenderScreenTags();
+        Players[LocalPlayerIndex].script.RenderMinimapSigns();
+    }
     if (paused)
         RenderPauseScreen();
     UpdateForms();
