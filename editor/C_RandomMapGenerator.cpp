@@ -1,4 +1,5 @@
 #include "editor/C_RandomMapGenerator.h"
+#include "effects/C_EnvironmentFX.h"
 
 #include "engine/C_Log.h"
 #include "engine/GlobalFunc.h"
@@ -105,6 +106,7 @@ void CRandomMapGenerator::Generate(const TRandomMapParams& parameters)
 
     TheMap.UpdateShading(0, 0, -1, -1);
     TheMap.LabelRegions();
+    EnvironmentFX.InitEnvironment(true);
     Advance();
 }
 

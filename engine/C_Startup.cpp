@@ -15,6 +15,7 @@
 #include "frontend/C_Campaign.h"
 #include "platform/P_System.h"
 #include "units/C_Unit.h"
+#include "script/C_Script.h"
 #include "ui/C_Hint.h"
 #include "world/C_Player.h"
 #include "world/C_Player_Statistics.h"
@@ -121,6 +122,7 @@ void FreeGlobals()
     FreeRangeTables(RangeDiscsWithEdge);
     FreeRangeTables(FootprintOutlines);
     FreeRangeTables(FalloffRanges);
+    ScriptSignTexture = nullptr;
     delete[] MarkerTextures;
     MarkerTextures = nullptr;
     delete[] Images2D;

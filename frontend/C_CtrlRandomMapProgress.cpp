@@ -8,6 +8,7 @@
 #include "engine/C_Localizer.h"
 #include "frontend/C_CtrlMainMenu.h"
 #include "frontend/C_RandomMapStart.h"
+#include "ui/C_CtrlGame.h"
 
 CCtrlRandomMapProgress CtrlRandomMapProgress;
 
@@ -17,6 +18,8 @@ const char* const PhasePictureFiles[3] = {"RandomMap\\Progress\\geometry.tga", "
                                           "RandomMap\\Progress\\resources.tga"};
 const int PhasePictureX[3] = {228, 437, 645};
 } // namespace
+
+CCtrlRandomMapProgress::CCtrlRandomMapProgress() : gameController(&CtrlGame) {}
 
 void CCtrlRandomMapProgress::InitScreen()
 {

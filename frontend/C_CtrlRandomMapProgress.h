@@ -12,6 +12,7 @@ class C2DImage;
 class CCtrlRandomMapProgress : public CCtrlBase, public CRandomMapProgress
 {
   public:
+    CCtrlRandomMapProgress();
     void Init() override { InitScreen(); }
     CCtrlBase* Run1Frame() override;
     void Shutdown() override { ShutdownScreen(); }
@@ -32,8 +33,8 @@ class CCtrlRandomMapProgress : public CCtrlBase, public CRandomMapProgress
     // What the last frame drew: the bar's width (-1 none) and the phase pictures shown.
     int32_t lastBarWidth = -1;
     int32_t lastPictures = 0;
-    // The game controller that takes the generated map; the game's start-up sets it.
-    CCtrlBase* gameController = nullptr;
+    // The game controller that takes the generated map.
+    CCtrlBase* gameController;
 };
 
 extern CCtrlRandomMapProgress CtrlRandomMapProgress;

@@ -15,6 +15,10 @@ class CBuilding;
 class CTokenizer;
 class C2DImage;
 class CBuildingList;
+class CTexture;
+
+// The minimap-sign texture (the sixth shared game texture); null draws untextured signs.
+extern CTexture* ScriptSignTexture;
 
 constexpr int ScriptEventCount = 21;
 constexpr int ScriptKeywordCount = 161;

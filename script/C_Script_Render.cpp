@@ -13,7 +13,6 @@
 #include <cmath>
 #include <string>
 
-// The minimap-sign texture (the sixth shared game texture); null draws untextured signs.
 CTexture* ScriptSignTexture = nullptr;
 
 void CScript::GetScreenTagText(int i, CStr& out) const

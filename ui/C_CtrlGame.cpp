@@ -322,6 +322,7 @@ void CCtrlGame::RenderGame()
         f.PrintShadow(295, 10, newObjectiveText, ((uint32_t)a << 24) | 0xFFFFFFu, 0);
     }
     gamePanel.RenderHint();
+    TheMapView.RenderHoovered(TheMap.hintUnit, TheMap.hintBuilding);
     if (shownChatWindow)
     {
         shownChatWindow->Render1Frame();
@@ -331,6 +332,7 @@ void CCtrlGame::RenderGame()
             shownChatWindow = nullptr;
         }
     }
+    Particles.RenderMinimapMarkers();
 }
 
 void CCtrlGame::RenderPauseScreen()
@@ -604,6 +606,11 @@ CCtrlBase* CCtrlGame::Run1Frame()
     in.shift = TheGame.shift;
     in.globalTick = AnimationCounter.load();
     RenderGame();
+    if (LocalPlayerIndex >= 0 && LocalPlayerIndex < PlayerCount)
+    {
+        Players[LocalPlayerIndex].script.RenderScreenTags();
+        Players[LocalPlayerIndex].script.RenderMinimapSigns();
+    }
     if (paused)
         RenderPauseScreen();
     UpdateForms();
@@ -621,13 +628,21 @@ CCtrlBase* CCtrlGame::Run1Frame()
     }
     if (Config.DebugInfo)
     {
-        // The pages of the parts that exist: map, players, environment.
+        // Q hovered unit, W map, E selection, R players, T environment, I and O the local script.
+        if (KeyHeld('Q') && TheMap.hooveredUnit)
+            TheMap.hooveredUnit->DebugDump();
         if (KeyHeld('W'))
             TheMapView.RenderDebugInfo();
+        if (KeyHeld('E'))
+            Selection.DebugDump();
         if (KeyHeld('R'))
             Players[LocalPlayerIndex].DrawDebugInfo();
         if (KeyHeld('T'))
             EnvironmentFX.DrawDebugInfo();
+        if (KeyHeld('I'))
+            Players[LocalPlayerIndex].script.DrawDebugInfo();
+        if (KeyHeld('O'))
+            Players[LocalPlayerIndex].script.DrawSecondDebugPage();
     }
     static const int scrollCursors[3][3] = {{19, 17, 20}, {15, -1, 16}, {22, 18, 21}}; // [sy + 1][sx + 1]
     if (formCount != 0)

@@ -16,6 +16,7 @@
 #include "engine/C_TGA.h"
 #include "engine/C_Texture.h"
 #include "platform/P_System.h"
+#include "script/C_Script.h"
 #include "ui/C_InterfaceTextures.h"
 
 namespace
@@ -575,6 +576,8 @@ void LoadGameTexture(const TResourceRow& row)
     if (slot == 0 || slot == 1 || slot == 5)
     {
         LoadMarkerTexture(slot, row.mesh);
+        if (slot == 5)
+            ScriptSignTexture = &MarkerTextures[5];
         return;
     }
     CTexture& t = MarkerTextures[slot];
@@ -732,6 +735,7 @@ void CCtrlGame::UnloadGameResources()
 {
     if (!ResourcesLoaded)
         return;
+    ScriptSignTexture = nullptr;
     for (int i = 0; i < MarkerTextureCount; ++i)
         MarkerTextures[i].Release();
     for (int i = 0; i < ModelSlotCount; ++i)

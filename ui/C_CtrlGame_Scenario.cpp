@@ -9,6 +9,7 @@
 #include "engine/C_MemoryBlock.h"
 #include "engine/GlobalFunc_Paths.h"
 #include "frontend/C_Campaign.h"
+#include "frontend/C_RandomMapStart.h"
 #include "ui/C_MessageLog.h"
 #include "ui/C_Mission.h"
 #include "world/C_GameMap.h"
@@ -89,6 +90,7 @@ void CCtrlGame::StartScenario()
             TheMap.New(64, 64, 0, TheMap.theme);
             MapObjectFields->ForgetAll();
         }
+        ApplyRandomMapReveal();
         ResetView(TheMap);
         break;
     }

@@ -1,5 +1,6 @@
 #include "ui/C_Selection.h"
 
+#include "engine/C_2DFont.h"
 #include "engine/C_Cursors.h"
 #include "units/C_Unit.h"
 
@@ -87,4 +88,24 @@ void CSelection::AssignGroup(int group)
 void CSelection::UpdateCursor()
 {
     TheCursors.Set(0);
+}
+
+std::vector<std::string> SelectionDebugLines(const CSelection& s)
+{
+    return {"---===( SELECTION General )===---",
+            "Selected units:" + std::to_string(s.unitCount),
+            "Workers:" + std::to_string(s.castCounts[UNIT_WORKER]),
+            "Catapults:" + std::to_string(s.castCounts[UNIT_CATAPULT]),
+            "Current command:" + std::to_string(s.pendingCommand),
+            "Waypoints:" + std::to_string(s.waypointCount)};
+}
+
+void CSelection::DebugDump()
+{
+    int y = 0;
+    for (const std::string& line : SelectionDebugLines(*this))
+    {
+        GameFonts[0].Print(270, y, line.c_str(), 0xFFFFFF, 0);
+        y += 20;
+    }
 }

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 class CUnit;
 class CBuilding;
@@ -33,6 +35,8 @@ class CSelection
     void SelectGroup(int group);
     void AssignGroup(int group);
     void UpdateCursor();
+    // The debug page: white lines in font 0 from (270, 0), 20 pixels apart.
+    void DebugDump();
 
     int pendingCommand = 0;       // the panel command waiting for a map click (6 = build along a line)
     uint32_t selectedGroups = 0;  // bit n: group n was added to the selection
@@ -40,3 +44,6 @@ class CSelection
 };
 
 extern CSelection Selection;
+
+// The lines of the selection's debug page, in order.
+std::vector<std::string> SelectionDebugLines(const CSelection& selection);

@@ -113,6 +113,7 @@ TEST_F(ProgressScreenTest, TheRunFillsTheMapBlockTheSameWayTwice)
     settings.mapSize = 0;
     settings.players = 0;
     CCtrlBase next;
+    CCtrlBase* const game = CtrlRandomMapProgress.gameController;
     CtrlRandomMapProgress.gameController = &next;
     CtrlRandomMapProgress.InitScreen();
     std::vector<unsigned char> runs[2];
@@ -127,6 +128,6 @@ TEST_F(ProgressScreenTest, TheRunFillsTheMapBlockTheSameWayTwice)
     }
     EXPECT_FALSE(runs[0].empty());
     EXPECT_EQ(runs[0], runs[1]);
-    CtrlRandomMapProgress.gameController = nullptr;
+    CtrlRandomMapProgress.gameController = game;
 }
 } // namespace

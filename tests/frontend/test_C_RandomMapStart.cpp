@@ -1,9 +1,13 @@
 // The random game's start: teams through the written map file, the same bytes from the same seed,
-// and the map reveal after the game's read.
+// and the game controller starting the generated map.
+#include "effects/C_EnvironmentFX.h"
 #include "engine/C_Config.h"
 #include "engine/C_MemoryBlock.h"
 #include "engine/GlobalFunc.h"
+#include "frontend/C_CtrlRandomMapProgress.h"
 #include "frontend/C_RandomMapStart.h"
+#include "ui/C_CtrlGame.h"
+#include "ui/C_Mission.h"
 #include "tests/support/RandomMapWorld.h"
 #include "world/C_GameMap.h"
 #include "world/C_MapFile.h"
@@ -92,16 +96,22 @@ TEST_F(RandomStartTest, SameSeedSameFileBytes)
     EXPECT_FLOAT_EQ(TheMap.centreX, static_cast<float>(TheMap.playerDefaults[0].startViewX));
 }
 
-TEST_F(RandomStartTest, RevealAfterTheGamesRead)
+TEST_F(RandomStartTest, TheGameControllerStartsTheGeneratedMap)
 {
+    ASSERT_EQ(CtrlRandomMapProgress.gameController, &CtrlGame);
     for (const uint8_t reveal : {1, 0})
     {
         settings.mapReveal = reveal;
         Config.FogOfWar = 1;
+        EnvironmentFX.birdsNext = 99; // generation ends with the ambient sound reset
         SeedRandom(23);
         GenerateRandomGame(settings, nullptr);
-        ASSERT_TRUE(ReadBack(false));
-        ApplyRandomMapReveal();
+        EXPECT_EQ(EnvironmentFX.birdsNext, 0);
+        TheMap.Free();
+        TheMission.startMode = 3;
+        CtrlGame.StartScenario();
+        EXPECT_EQ(TheMap.width, 128);
+        EXPECT_FLOAT_EQ(TheMap.centreX, static_cast<float>(TheMap.playerDefaults[0].startViewX));
         int explored = 0;
         for (int x = 0; x <= 128; ++x)
             for (int y = 0; y <= 128; ++y)
@@ -113,5 +123,6 @@ TEST_F(RandomStartTest, RevealAfterTheGamesRead)
         ApplyRandomMapReveal();
         EXPECT_EQ(Config.FogOfWar, 1);
     }
+    TheMap.Free();
 }
 } // namespace

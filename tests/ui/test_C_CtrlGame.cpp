@@ -663,3 +663,30 @@ TEST_F(CtrlGameTest, TimerExpiriesRaiseTheirCounters)
     EXPECT_GE(PulseValue.load(), 0.5f);
     EXPECT_LE(PulseValue.load(), 1.0f);
 }
+
+TEST(SelectionDebugPage, CountsByCastCommandAndWaypoints)
+{
+    const struct
+    {
+        int units, workers, catapults, command, waypoints;
+        const char* lines[5];
+    } cases[] = {
+        {0, 0, 0, 0, 0, {"Selected units:0", "Workers:0", "Catapults:0", "Current command:0", "Waypoints:0"}},
+        {5, 3, 2, 6, 4, {"Selected units:5", "Workers:3", "Catapults:2", "Current command:6", "Waypoints:4"}},
+    };
+    for (const auto& c : cases)
+    {
+        CSelection s;
+        s.unitCount = c.units;
+        s.castCounts[UNIT_WORKER] = c.workers;
+        s.castCounts[UNIT_CATAPULT] = c.catapults;
+        s.castCounts[UNIT_ARCHER] = 7; // not shown
+        s.pendingCommand = c.command;
+        s.waypointCount = c.waypoints;
+        const std::vector<std::string> lines = SelectionDebugLines(s);
+        ASSERT_EQ(lines.size(), 6u);
+        EXPECT_EQ(lines[0], "---===( SELECTION General )===---");
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(lines[i + 1], c.lines[i]);
+    }
+}

@@ -17,6 +17,7 @@
 #include "engine/C_Texture.h"
 #include "tests/support/DrawingDevice.h"
 #include "tests/support/TestFiles.h"
+#include "script/C_Script.h"
 #include "ui/C_CtrlGame.h"
 
 TEST(GameResourcesOnKit, LoggedSequenceAndSharedFilesReadOnce)
@@ -101,6 +102,7 @@ TEST(GameResourcesOnKit, LoggedSequenceAndSharedFilesReadOnce)
     EXPECT_NE(Objects3D[13].textures[3].texture, nullptr);
 
     delete[] Objects3D;
+    ScriptSignTexture = nullptr;
     delete[] MarkerTextures;
     delete[] Images2D;
     Objects3D = nullptr;

@@ -13,6 +13,7 @@
 #include "engine/C_Texture.h"
 #include "engine/GlobalFunc.h"
 #include "tests/support/DrawingDevice.h"
+#include "script/C_Script.h"
 #include "ui/C_CtrlGame.h"
 
 namespace
@@ -54,7 +55,8 @@ class ResourcesTest : public ::testing::Test
     static void TearDownTestSuite()
     {
         delete[] Objects3D;
-        delete[] MarkerTextures;
+        ScriptSignTexture = nullptr;
+    delete[] MarkerTextures;
         delete[] Images2D;
         Objects3D = nullptr;
         MarkerTextures = nullptr;
@@ -147,6 +149,7 @@ TEST_F(ResourcesTest, LoadedParametersAndReload)
     EXPECT_NE(MarkerTextures[0].texture, nullptr);
     EXPECT_EQ(MarkerTextures[0].alpha, PerPixelAlpha);
     EXPECT_EQ(MarkerTextures[5].code, 12);
+    EXPECT_EQ(ScriptSignTexture, &MarkerTextures[5]);
     EXPECT_EQ(MarkerTextures[4].texture, nullptr);
 
     // Equal details: nothing happens. A terrain detail change reloads the whole set and leaves the
