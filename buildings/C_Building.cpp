@@ -1,17 +1,81 @@
 #include "buildings/C_Building.h"
 
+#include "effects/C_Particles.h"
 #include "engine/C_Config.h"
+#include "engine/C_Log.h"
 #include "engine/GlobalFunc.h"
 #include "world/C_GameMap.h"
 #include "world/C_Player.h"
 
 CBuilding::CBuilding(int bx, int by, int buildingOwner)
-    : reserved0(0), x(bx), y(by), health(100.0f), buildProgress(0.1f), owner(buildingOwner)
+    : reserved0(0), x(bx), y(by), health(100.0f), buildProgress(0.1f), owner(buildingOwner),
+      firePoints(nullptr), firePointCapacity(0), firePointCount(0), fireLevel(0)
 {
     GlobalFunc::AddBuildingReferences(1);
 }
 
-CBuilding::~CBuilding() { GlobalFunc::AddBuildingReferences(-1); }
+CBuilding::~CBuilding()
+{
+    delete[] firePoints;
+    GlobalFunc::AddBuildingReferences(-1);
+}
+
+void CBuilding::AllocFirePoints(int capacity)
+{
+    delete[] firePoints;
+    firePoints = nullptr;
+    firePointCapacity = firePointCount = 0;
+    if (capacity <= 0) return;
+    firePoints = new TFirePoint[capacity]();
+    for (int i = 0; i < capacity; i++)
+        firePoints[i].particle = -1;
+    firePointCapacity = capacity;
+}
+
+void CBuilding::AddFirePoint(float threshold, float px, float py, float pz, float size)
+{
+    if (firePointCount >= firePointCapacity)
+    {
+        LogAssert("#DEBUG: Too many firepos", __LINE__, "C_Building");
+        return;
+    }
+    firePoints[firePointCount++] = TFirePoint{threshold, px, py, pz, size, -1};
+}
+
+void CBuilding::UpdateFirePoints()
+{
+    int level = 0;
+    const bool complete = IsComplete();
+    for (int i = 0; i < firePointCount; i++)
+    {
+        TFirePoint& point = firePoints[i];
+        if (point.threshold > health && point.particle == -1 && complete)
+        {
+            float ground = TheMap.GetHeight(static_cast<float>(x), static_cast<float>(y));
+            if (ground < 0) ground = 0;
+            point.particle = Particles.AddFirePit(0, x + point.x, ground + point.y, y + point.z, point.size);
+        }
+        else if (point.threshold < health && point.particle != -1 && complete)
+        {
+            Particles.FreeParticle(point.particle, false);
+            point.particle = -1;
+        }
+        if (point.particle != -1) level += static_cast<int>(point.size);
+    }
+    const int area = GetWidth() * GetHeight();
+    fireLevel = area > 0 ? level / area : 0;
+}
+
+void CBuilding::StopFirePoints()
+{
+    for (int i = 0; i < firePointCapacity; i++)
+        if (firePoints[i].particle != -1)
+        {
+            Particles.FreeParticle(firePoints[i].particle, false);
+            firePoints[i].particle = -1;
+        }
+    fireLevel = 0;
+}
 
 bool CBuilding::IsFriendlyTo(int player) const
 {
@@ -20,7 +84,10 @@ bool CBuilding::IsFriendlyTo(int player) const
     return Players[player].IsFriendlyTo(owner);
 }
 
-bool CBuilding::IsAlive() { return static_cast<int>(GetMaxHitPoints() * health * 0.01f) > 0; }
+bool CBuilding::IsAlive()
+{
+    return static_cast<int>(GetMaxHitPoints() * health * 0.01f) > 0;
+}
 
 bool CBuilding::CanPlace(int player, int margin, bool checkTilt, bool checkExplored)
 {
@@ -46,7 +113,8 @@ bool CBuilding::CanPlace(int player, int margin, bool checkTilt, bool checkExplo
         {
             if (!TheMap.IsOnMap(x + i, y + j)) continue;
             const TMapBlock& block = TheMap.Block(x + i, y + j);
-            const bool small = block.building && block.building->GetWidth() == 1 && block.building->GetHeight() == 1;
+            const bool small =
+                block.building && block.building->GetWidth() == 1 && block.building->GetHeight() == 1;
             if (small) continue;
             if (block.blocked) return false;
             if (checkTilt && TheMap.AITiltMap[(x + i) * MapMaxSize + y + j] != 0) return false;

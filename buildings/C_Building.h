@@ -6,6 +6,18 @@
 class CSaveGame;
 class CUnit;
 
+// A point that burns while the building's health is below its threshold.
+struct TFirePoint
+{
+    float threshold;
+    float x; // blocks from the footprint corner
+    float y; // height above the terrain
+    float z; // blocks from the footprint corner
+    float size;
+    int32_t particle; // fire particle, -1 none
+};
+static_assert(sizeof(TFirePoint) == 24, "saved as 24 bytes");
+
 class CBuilding
 {
   public:
@@ -26,7 +38,10 @@ class CBuilding
     virtual int GetTreeCast() { return 0; } // TENUMTREECAST
     virtual int GetSubtype() { return 0; }  // decoration subtype (cast 18)
     // (x, y) relative to the origin lies in the footprint and its mask character is '1'.
-    virtual bool IsFootprintBlockSet(int fx, int fy) { return fx >= 0 && fy >= 0 && fx < GetWidth() && fy < GetHeight(); }
+    virtual bool IsFootprintBlockSet(int fx, int fy)
+    {
+        return fx >= 0 && fy >= 0 && fx < GetWidth() && fy < GetHeight();
+    }
     // The building's own saved-game section, references as ids.
     virtual void SaveGame(CSaveGame*) {}
     virtual void LoadGame(CSaveGame*) {}
@@ -39,6 +54,15 @@ class CBuilding
     // True when the building or the player has no owner, else the players' friendliness.
     bool IsFriendlyTo(int player) const;
     bool IsAlive();
+    bool IsComplete() const { return buildProgress == 100.0f; }
+
+    // Fire points: records start zeroed with no particle, so unfilled ones save defined.
+    void AllocFirePoints(int capacity);
+    void AddFirePoint(float threshold, float px, float py, float pz, float size);
+    // Lights points whose threshold is above the health, puts out those below it (complete only).
+    void UpdateFirePoints();
+    // Frees every fire particle the points hold.
+    void StopFirePoints();
     // Passes to another player (lists only until the building classes land).
     void Convert(int newOwner);
 
@@ -48,6 +72,11 @@ class CBuilding
     float health;        // percent
     float buildProgress; // percent; exactly 100.0 = complete
     int32_t owner;       // -1 = none
+
+    TFirePoint* firePoints;
+    int32_t firePointCapacity;
+    int32_t firePointCount;
+    int32_t fireLevel;
 
     // ---- Stand-in members the particles call (buildings/C_Building_ParticleStandIn.cpp) ----
     // Applies a hit; false when it changes nothing (destroyed already, or the kind does no harm).

@@ -4,9 +4,11 @@ TDecorationType DecorationTypes[MaxDecorationTypes];
 
 void InitDecorationNames()
 {
-    // Model ranges come with the decoration models.
-    static const char* const names[10] = {"Choped tree", "Mushroom", "Grass",  "Water lilly", "Mace",
-                                          "Wheet",       "Flower",   "Weed1",  "Weed2",       "Building-ruins"};
+    static const TDecorationType rows[10] = {{"Choped tree", 254, 1, 0}, {"Mushroom", 236, 3, 0},
+                                             {"Grass", 239, 2, 0},       {"Water lilly", 241, 2, 0},
+                                             {"Mace", 243, 3, 0},        {"Wheet", 246, 3, 0},
+                                             {"Flower", 249, 3, 0},      {"Weed1", 252, 2, 0},
+                                             {"Weed2", 255, 4, 0},       {"Building-ruins", 259, 7, 0}};
     for (int i = 0; i < 10; ++i)
-        DecorationTypes[i] = TDecorationType{names[i], 0, 0, 0};
+        DecorationTypes[i] = rows[i];
 }
