@@ -628,6 +628,10 @@ CCtrlBase* CCtrlGame::Run1Frame()
             Players[LocalPlayerIndex].DrawDebugInfo();
         if (KeyHeld('T'))
             EnvironmentFX.DrawDebugInfo();
+        if (KeyHeld('I'))
+            Players[LocalPlayerIndex].script.DrawDebugInfo();
+        if (KeyHeld('O'))
+            Players[LocalPlayerIndex].script.DrawSecondDebugPage();
     }
     static const int scrollCursors[3][3] = {{19, 17, 20}, {15, -1, 16}, {22, 18, 21}}; // [sy + 1][sx + 1]
     if (formCount != 0)
