@@ -196,6 +196,7 @@ bool CParticles::FreeParticle(int index, bool keepOwned)
                     if (TheMap.IsOnMap(unit->blockX + i, unit->blockY + j) &&
                         TheMap.Block(unit->blockX + i, unit->blockY + j).unit == unit)
                         TheMap.Block(unit->blockX + i, unit->blockY + j).unit = nullptr;
+            CScript::OnUnitDeleted(unit);
             delete unit;
         }
     }

@@ -599,6 +599,7 @@ int CParticles::AddCorpse(int hidden, CUnit* unit)
     {
         // The unit was handed over: with no record to hold it, it goes now.
         ForgetUnit(unit);
+        CScript::OnUnitDeleted(unit);
         delete unit;
         return -1;
     }

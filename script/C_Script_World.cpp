@@ -65,18 +65,46 @@ int CScriptWorld::GetUnitSightRange(CUnit* unit)
 {
     return unit->GetSightRange();
 }
-void CScriptWorld::SetOrder(CUnit*, CUnit*, CBuilding*, int, int, int, int) {}
-void CScriptWorld::SetScriptControlled(CUnit*) {}
-void CScriptWorld::SetUnitReportAttacks(CUnit*) {}
-void CScriptWorld::SetMoveToUnitDistances(CUnit*, int, int) {}
-void CScriptWorld::ConvertUnit(CUnit*, int) {}
-void CScriptWorld::RevealUnitSurroundings(CUnit*) {}
-void CScriptWorld::TurnToward(CUnit*, int, int) {}
+void CScriptWorld::SetOrder(CUnit* unit, CUnit* targetUnit, CBuilding* targetBuilding, int, int x, int y,
+                            int command)
+{
+    // Scripts never name a resource.
+    unit->SetOrder(targetUnit, targetBuilding, nullptr, x, y, command);
+}
+void CScriptWorld::SetScriptControlled(CUnit* unit)
+{
+    unit->scriptControlled = 1;
+}
+void CScriptWorld::SetUnitReportAttacks(CUnit* unit)
+{
+    unit->attackedEventPending = 1;
+}
+void CScriptWorld::SetMoveToUnitDistances(CUnit* unit, int a, int b)
+{
+    unit->moveToUnitDistance[0] = a;
+    unit->moveToUnitDistance[1] = b;
+}
+void CScriptWorld::ConvertUnit(CUnit* unit, int newOwner)
+{
+    unit->Convert(newOwner, 1);
+}
+void CScriptWorld::RevealUnitSurroundings(CUnit* unit)
+{
+    unit->RevealSurroundings();
+}
+void CScriptWorld::TurnToward(CUnit* unit, int x, int y)
+{
+    // Toward the middle of the block.
+    unit->TurnToward(true, static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f, 0.0f);
+}
 void CScriptWorld::KillUnit(CUnit* unit)
 {
     unit->Kill();
 }
-void CScriptWorld::SendCommandToUnit(CUnit*, int) {}
+void CScriptWorld::SendCommandToUnit(CUnit* unit, int value)
+{
+    unit->OnScriptCommand(value);
+}
 bool CScriptWorld::IsKingInKeep(CUnit*)
 {
     return false;

@@ -274,6 +274,8 @@ class CUnit
     bool Convert(int newOwner, uint8_t showMessage);
     // The death ending every class shares once its death animation is over: the corpse takes the unit.
     bool FinishDeath();
+    // A value sent by a map script; no class reacts to it.
+    void OnScriptCommand(int) {}
 
     // Saved games (C_Unit_SaveGame.cpp); a damaged record fails the stream.
     void SaveGame(CSaveGame* stream);
@@ -295,6 +297,8 @@ class CUnit
     float classFloatB = 0.0f;
     int32_t scriptId = 0;
     uint8_t attackedEventPending = 1;
+    uint8_t scriptControlled = 0;
+    int32_t moveToUnitDistance[2] = {0, 0};
     CStr customName;
     int32_t customAIData = 0;
     uint8_t battleFlag = 0;

@@ -260,6 +260,7 @@ void CGameMap::Free()
             unit->SetOnMap(false);
             block.unit = nullptr;
             deleted.insert(unit);
+            CScript::OnUnitDeleted(unit);
             delete unit;
         }
 

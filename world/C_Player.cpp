@@ -143,7 +143,10 @@ void CPlayer::Free()
     }
     if (unitList)
         for (int i = 0; i < unitCount; i++)
+        {
+            CScript::OnUnitDeleted(unitList[i]);
             delete unitList[i];
+        }
     delete[] unitList;
     delete[] buildingList;
     delete[] history;

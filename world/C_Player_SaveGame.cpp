@@ -124,7 +124,10 @@ bool CPlayer::LoadGame(CSaveGame* stream)
     std::memset(attackAlerts, 0, sizeof(attackAlerts));
     if (unitList)
         for (int i = 0; i < unitCount; i++)
+        {
+            CScript::OnUnitDeleted(unitList[i]);
             delete unitList[i];
+        }
     unitCount = 0;
     buildingCount = 0;
     if (!unitList) unitList = new CUnit*[MaxPlayerUnits]();

@@ -153,7 +153,10 @@ void CReferenceBase::DeleteObjects()
     {
         TReferenceEntry& entry = table.entries[id];
         if (entry.kind == KIND_UNIT)
+        {
+            CScript::OnUnitDeleted(static_cast<CUnit*>(entry.object));
             delete static_cast<CUnit*>(entry.object);
+        }
         else
             delete static_cast<CBuilding*>(entry.object);
         entry.object = nullptr;
