@@ -41,7 +41,7 @@ class CClassUnit : public CUnit
     void FighterAction(float facingOffset);
     void FightBack(CUnit* unit, CBuilding* building);
     // The reaction to a hit once the class decided whether a unit attacking a building is freed.
-    void ReactToHit(CUnit* unit, CBuilding* building, bool freed);
+    void ReactToHit(CUnit* unit, CBuilding* building, bool freed, uint8_t ranged = 0);
     // The route ended short of the target; the Attack case gives up when its flag (the ranged-action
     // flag, or the idle flag for the melee classes) is set.
     void GiveUpOrWait(bool giveUpAttack);

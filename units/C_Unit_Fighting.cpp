@@ -173,7 +173,7 @@ void CClassUnit::FightBack(CUnit* unit, CBuilding* building)
                    stance != STANCE_STANDGROUND && (unit || (building && building->GetBuildingCast() != TowerCast)));
 }
 
-void CClassUnit::ReactToHit(CUnit* unit, CBuilding* building, bool freed)
+void CClassUnit::ReactToHit(CUnit* unit, CBuilding* building, bool freed, uint8_t ranged)
 {
     bool idle = animation == ANIM_STAND;
     if (freed)
@@ -189,12 +189,12 @@ void CClassUnit::ReactToHit(CUnit* unit, CBuilding* building, bool freed)
     {
         attacker = unit;
         CentreOf(unit, &x, &y);
-        SetCommand(unit, nullptr, nullptr, x, y, CMD_ATTACK, TARGET_UNIT, 1, 0);
+        SetCommand(unit, nullptr, nullptr, x, y, CMD_ATTACK, TARGET_UNIT, 1, ranged);
     }
     else if (LiveHostileBuilding(this, building))
     {
         SetCommand(nullptr, building, nullptr, building->x + building->GetWidth() / 2,
-                   building->y + building->GetHeight() / 2, CMD_ATTACK, TARGET_BUILDING, 1, 0);
+                   building->y + building->GetHeight() / 2, CMD_ATTACK, TARGET_BUILDING, 1, ranged);
     }
     else
         return;
