@@ -3,6 +3,7 @@
 #include "engine/C_Localizer.h"
 #include "engine/C_Log.h"
 #include "units/C_Unit.h"
+#include "units/C_UnitClass.h"
 #include "units/C_UnitClassTable.h"
 #include "world/C_Player.h"
 #include "world/C_GameMap.h"
@@ -173,5 +174,6 @@ CUnit* CPlayer::CreateUnit(int unitCast)
         if (reportUnknownTypes) LogAssert("#DEBUG: Unit factory: Unknown unit type", 145, "C_Player_Factory");
         return nullptr;
     }
+    if (CUnit* unit = CreateClassUnit(unitCast, index)) return unit;
     return new CCastUnit(*row, index);
 }

@@ -1,0 +1,38 @@
+// The worker: harvests, carries loads to storage, builds and repairs; runs from attackers.
+#pragma once
+
+#include "units/C_UnitClass.h"
+
+class CUnitWorker : public CClassUnit
+{
+  public:
+    explicit CUnitWorker(int owner);
+
+    const char* GetName() override;
+    bool AnimateFrame(int steps) override;
+    void StartAnimation() override;
+    bool IsCarryingGoods() override { return carriedAmount != 0; }
+    bool CanStarve() override { return false; }
+    void PlayHitSound(int kind) override;
+    void SetOrder(CUnit* unit, CBuilding* building, CBuilding* resource, int x, int y, int command) override;
+    void onAttacked(CUnit* unit, CBuilding* building) override;
+    void onTargetLost(CUnit*, CBuilding*) override {}
+    void onEnemySighted(CUnit*) override {}
+    void onIdle() override;
+    void SaveClassData(CSaveGame* stream) override;
+    void LoadClassData(CSaveGame* stream) override;
+
+    int GetCarryCapacity();
+    float GetHarvestRate(int kind);
+    float GetWorkRate();
+    // Pays one repair stroke of the given costs (wood, stone, gold) from the credit, buying whole
+    // units from the stock where the credit is short; false when a needed stock is empty.
+    bool PayRepairCosts(const float cost[3]);
+    bool PayRepairStroke(CUnit* target);
+
+    uint32_t carriedKind = 0; // TENUMRESOURCE
+    int32_t carriedAmount = 0;
+    int32_t harvestPoint[2] = {0, 0};
+    uint8_t returnFlag = 0;
+    float repairCredit[3] = {0.0f, 0.0f, 0.0f};
+};
