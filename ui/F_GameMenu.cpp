@@ -17,7 +17,7 @@ void FGameMenu::Create()
 
 void FGameMenu::Render()
 {
-    DrawBox(x, y, x + w, y + h, 0xC0203040u);
+    ::DrawBox(x, y, x + w, y + h, 0xC0203040u);
     GlobalFunc::DrawRect(x, y, x + w, y + h, 0xFFF0E0A0u);
     GameFonts[0].PrintShadow(x + w / 2, y + 30, "Enter: resume", 0xFFFFFFFFu, 2);
     GameFonts[0].PrintShadow(x + w / 2, y + 70, "M: main menu", 0xFFFFFFFFu, 2);
