@@ -2,6 +2,7 @@
 #include "units/C_Unit_Melee.h"
 #include "units/C_Unit_Ranged.h"
 #include "units/C_Unit_Worker.h"
+#include "world/C_GameMap.h"
 
 CUnit* CreateClassUnit(int cast, int unitOwner)
 {
@@ -14,4 +15,11 @@ CUnit* CreateClassUnit(int cast, int unitOwner)
     case UNIT_KNIGHT: return new CUnitKnight(unitOwner);
     default: return nullptr;
     }
+}
+
+void CClassUnit::Render()
+{
+    if (!placed || cls.cast == UNIT_TOWERARCHER) return;
+    const float height = cls.ship ? -10.0f : TheMap.GetHeight(centre[0], centre[1]);
+    RenderBody(height, cls.cast != UNIT_KNIGHT && !cls.machine && !cls.ship);
 }

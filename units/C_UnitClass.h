@@ -33,6 +33,7 @@ class CClassUnit : public CUnit
     float GetDamageTakenRanged() override { return ComputeUnitStats(cls.cast, owner).factor[1]; }
     float GetDamageTakenSiege() override { return ComputeUnitStats(cls.cast, owner).factor[2]; }
     float GetAttackRate() override;
+    void Render() override;
 
     // Shared fighting routines.
     void KeepPost();
