@@ -160,6 +160,19 @@ class UnitWorld : public ::testing::Test
         plat::ClearTestClock();
     }
 
+    // A unit of the cast made by the factory, listed by its owner and placed at (x, y).
+    CUnit* Spawn(int cast, int owner, int x, int y)
+    {
+        CUnit* unit = Players[owner].CreateUnit(cast);
+        CPlayer& p = Players[owner];
+        unit->listIndex = p.unitCount;
+        p.unitList[p.unitCount++] = unit;
+        unit->blockX = x;
+        unit->blockY = y;
+        unit->SetOnMap(true);
+        return unit;
+    }
+
     static void ClearBlocks()
     {
         for (int x = 0; x < Size; x++)

@@ -29,17 +29,6 @@ class RangedWorld : public UnitWorld
         Objects3D = nullptr;
     }
 
-    CUnit* Spawn(int cast, int owner, int x, int y)
-    {
-        CUnit* unit = Players[owner].CreateUnit(cast);
-        CPlayer& p = Players[owner];
-        unit->listIndex = p.unitCount;
-        p.unitList[p.unitCount++] = unit;
-        unit->blockX = x;
-        unit->blockY = y;
-        unit->SetOnMap(true);
-        return unit;
-    }
 
     static void Engage(CUnit* unit, CUnit* target)
     {
