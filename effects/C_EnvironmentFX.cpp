@@ -14,7 +14,6 @@
 
 namespace
 {
-constexpr int BlockUnits = 32; // view units a block
 constexpr int CastDocks = 13, CastResource = 10, CastDecoration = 18;
 
 uint32_t FloatBits(float f)
@@ -48,8 +47,8 @@ void CEnvironmentOutput::SetFog(bool on, uint32_t colour, float start, float end
     if (!on)
         return;
     ReportFatalD3DError(tag, D3DDevice->SetRenderState(plat::D3DRS_FOGCOLOR, colour));
-    ReportFatalD3DError(tag, D3DDevice->SetRenderState(plat::D3DRS_FOGSTART, FloatBits(start * BlockUnits)));
-    ReportFatalD3DError(tag, D3DDevice->SetRenderState(plat::D3DRS_FOGEND, FloatBits(end * BlockUnits)));
+    ReportFatalD3DError(tag, D3DDevice->SetRenderState(plat::D3DRS_FOGSTART, FloatBits(start)));
+    ReportFatalD3DError(tag, D3DDevice->SetRenderState(plat::D3DRS_FOGEND, FloatBits(end)));
     ReportFatalD3DError(tag, D3DDevice->SetRenderState(plat::D3DRS_FOGTABLEMODE, plat::D3DFOG_LINEAR));
 }
 
