@@ -24,6 +24,7 @@
 #include "frontend/C_CtrlSummary.h"
 #include "net/C_Multiplayer.h"
 #include "platform/P_System.h"
+#include "ui/C_GUI_Forms.h"
 #include "ui/C_MessageLog.h"
 #include "ui/C_Mission.h"
 #include "ui/C_Selection.h"
@@ -146,6 +147,7 @@ void CCtrlGame::DestroyChatWindow()
 
 void CCtrlGame::Init()
 {
+    FormOwner = this;
     initialized = false;
     startFailed = false;
     paused = false;
