@@ -78,6 +78,11 @@ const char* Text(const char* key)
 }
 } // namespace
 
+int GameTimerPeriod(int timer)
+{
+    return timer >= 0 && timer < TimerCount ? TimerPeriods[timer] : 0;
+}
+
 void FormatLoadTime(uint32_t ms, char* out, int size)
 {
     snprintf(out, (size_t)size, "%u.%02u", ms / 1000, (ms % 1000) / 10);
