@@ -17,6 +17,7 @@
 #include "tests/support/TestFiles.h"
 #include "ui/C_CtrlGame.h"
 #include "ui/C_Mission.h"
+#include "units/C_Unit.h"
 #include "world/C_GameMap.h"
 #include "buildings/C_Building.h"
 #include "world/C_Player.h"
@@ -194,4 +195,18 @@ TEST_F(SaveGameTest, RoundTripAndDamagedSaves)
         EXPECT_EQ(GlobalFunc::GetBuildingReferences(), buildings);
         EXPECT_EQ(Save("c.save"), first);
     }
+
+    // A smaller saved game over a larger one: no block outside the loaded size keeps an old unit.
+    TheMap.New(256, 256, 0, MAPTHEME_CONTINENTAL);
+    for (int i = 0; i < PlayerCount; ++i)
+        Players[i].Init(i, i, PLAYER_LOCAL, nullptr);
+    CUnit* far = Players[2].AddUnit(1, 200, 200);
+    ASSERT_NE(far, nullptr);
+    far->SetOnMap(true);
+    ASSERT_EQ(TheMap.Block(200, 200).unit, far);
+    ASSERT_TRUE(CtrlGame.LoadGameFile((folder + "a.save").c_str()));
+    EXPECT_EQ(TheMap.width, 64);
+    EXPECT_EQ(TheMap.Block(200, 200).unit, nullptr);
+    EXPECT_EQ(GlobalFunc::GetUnitReferences(), units);
+    EXPECT_EQ(Save("d.save"), first);
 }
