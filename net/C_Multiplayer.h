@@ -8,6 +8,7 @@ class CMultiplayer
     void SearchForGames() {}
     void InitAsClient(int) {}
     void Shutdown() {}
+    void SendChatText(const char*) {}
 
     int ownPlayer = 0;
 };

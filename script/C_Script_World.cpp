@@ -3,7 +3,11 @@
 #include "buildings/C_Building.h"
 #include "engine/C_Config.h"
 #include "engine/C_2DImage.h"
+#include "engine/C_Log.h"
+#include "ui/C_CtrlGame.h"
 #include "ui/C_MessageLog.h"
+#include "ui/C_Mission.h"
+#include "ui/F_MissionObjectives.h"
 #include "units/C_Unit.h"
 #include "world/C_GameMap.h"
 #include "world/C_Player.h"
@@ -16,14 +20,8 @@
 
 namespace
 {
-// The mission's objectives and flags until the mission record lands.
-struct TObjective
-{
-    int id;
-    std::string text;
-    bool done;
-};
-std::vector<TObjective> g_objectives;
+// The message a map script shows next (the open one keeps its own text).
+std::string g_scriptMessage;
 
 // Colour of each colour scheme (one shared table of the players' colours).
 constexpr uint32_t SchemeColours[8] = {0x0000FF, 0xFF0000, 0x00FF00, 0xFFFF00,
@@ -182,37 +180,48 @@ void CScriptWorld::SetVictory(int, bool) {}
 
 bool CScriptWorld::FindObjective(int id)
 {
-    return std::any_of(g_objectives.begin(), g_objectives.end(),
-                       [&](const TObjective& o) { return o.id == id; });
+    return TheMission.FindObjective(id) != nullptr;
 }
-void CScriptWorld::AddObjective(int id, const char* text, const char*, bool)
+void CScriptWorld::AddObjective(int id, const char* text, const char* description, bool announce)
 {
-    g_objectives.push_back({id, text ? text : "", false});
+    TheMission.AddObjective(id, text, description, announce);
 }
 void CScriptWorld::CompleteObjective(int id)
 {
-    for (TObjective& o : g_objectives)
-        if (o.id == id) o.done = true;
+    TheMission.CompleteObjective(id);
 }
 int CScriptWorld::GetObjectiveCount()
 {
-    return static_cast<int>(g_objectives.size());
+    return TheMission.objectiveCount;
 }
 int CScriptWorld::GetObjectivesRemaining()
 {
-    return static_cast<int>(
-        std::count_if(g_objectives.begin(), g_objectives.end(), [](auto& o) { return !o.done; }));
+    int left = 0;
+    for (int i = 0; i < TheMission.objectiveCount; ++i)
+        left += TheMission.objectives[i].done ? 0 : 1;
+    return left;
 }
 bool CScriptWorld::IsObjectiveComplete(int id)
 {
-    for (const TObjective& o : g_objectives)
-        if (o.id == id) return o.done;
-    return false;
+    const TMissionObjective* o = TheMission.FindObjective(id);
+    return o && o->done;
 }
-void CScriptWorld::SetObjectivesChanged() {}
-void CScriptWorld::SetObjectivesHint(const char*) {}
-void CScriptWorld::SetSaveLoadAllowed(bool) {}
-void CScriptWorld::AddRecord(int, int, int, int, int) {}
+void CScriptWorld::SetObjectivesChanged()
+{
+    TheMission.newObjective = 1;
+}
+void CScriptWorld::SetObjectivesHint(const char* text)
+{
+    TheMission.missionText = text ? text : "";
+}
+void CScriptWorld::SetSaveLoadAllowed(bool allowed)
+{
+    TheMission.autosaveAllowed = allowed ? 1 : 0;
+}
+void CScriptWorld::AddRecord(int a, int b, int c, int d, int e)
+{
+    TheMission.AddRecord(a, b, c, d, e);
+}
 
 int CScriptWorld::GetLocalPlayer()
 {
@@ -220,20 +229,37 @@ int CScriptWorld::GetLocalPlayer()
 }
 bool CScriptWorld::IsGamePaused()
 {
-    return false;
+    return CtrlGame.paused;
 }
 int CScriptWorld::GetGameSeconds()
 {
-    return 0;
+    return CtrlGame.gameSeconds.load();
 }
-void CScriptWorld::OnKeyDown(uint32_t) {}
-bool CScriptWorld::CanPushForm(int)
+void CScriptWorld::OnKeyDown(uint32_t key)
 {
-    return false;
+    CtrlGame.OnKeyDown(key);
 }
-void CScriptWorld::SetScriptMessageText(const char*) {}
-void CScriptWorld::PushScriptMessageForm() {}
-void CScriptWorld::PushObjectivesForm() {}
+bool CScriptWorld::CanPushForm(int form)
+{
+    GUIInterface* target = form == 0 ? static_cast<GUIInterface*>(&ScriptMessage) : &MissionObjectives;
+    if (form == 0 && CtrlGame.IsFormOpen(target))
+        LogAssert("#DEBUG: FScriptMessage opened twice. Don't use this more than once in the same rule", 0,
+                  "C_Script_World");
+    return CtrlGame.formCount < CCtrlBase::MaxForms && !CtrlGame.IsFormOpen(target);
+}
+void CScriptWorld::SetScriptMessageText(const char* text)
+{
+    g_scriptMessage = text ? text : "";
+}
+void CScriptWorld::PushScriptMessageForm()
+{
+    ScriptMessage.message = g_scriptMessage.c_str();
+    CtrlGame.PushForm(&ScriptMessage);
+}
+void CScriptWorld::PushObjectivesForm()
+{
+    CtrlGame.PushForm(&MissionObjectives);
+}
 bool CScriptWorld::IsDebugInfoOn()
 {
     return Config.DebugInfo != 0;

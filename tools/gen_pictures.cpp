@@ -497,6 +497,37 @@ void MakeInterface()
     Save(pause, "InGame/Menus/pause.tga");
 }
 
+// A framed panel with rounded-off corners (keyed red), a dark rim and a parchment face.
+void MakePanel(const char* name, int w, int h, uint32_t face, uint32_t rim)
+{
+    CTGA c;
+    CreateKeyed(c, w, h);
+    constexpr int Cut = 6;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            const int dx = x < Cut ? Cut - x : (x >= w - Cut ? x - (w - 1 - Cut) : 0);
+            const int dy = y < Cut ? Cut - y : (y >= h - Cut ? y - (h - 1 - Cut) : 0);
+            if (dx + dy > Cut)
+                continue;
+            const bool edge = x < 4 || y < 4 || x >= w - 4 || y >= h - 4 || dx + dy >= Cut - 2;
+            c.SetPixel(x, y, edge ? rim : face);
+        }
+    c.FillRect(10, 10, w - 11, 11, rim);
+    c.FillRect(10, h - 12, w - 11, h - 11, rim);
+    Save(c, name);
+}
+
+void MakeMenuPanels()
+{
+    MakePanel("InGame/Menus/menu.tga", 380, 520, 0x3A3020, 0xC8A060);
+    MakePanel("InGame/Menus/options.tga", 740, 560, 0x3A3020, 0xC8A060);
+    MakePanel("InGame/Menus/message_dialog_1.tga", 740, 170, 0x3A3020, 0xC8A060);
+    MakePanel("InGame/Menus/message_dialog_2.tga", 740, 390, 0x3A3020, 0xC8A060);
+    MakePanel("InGame/Menus/message_back.tga", 816, 97, 0x202830, 0x8090A0);
+    MakePanel("Editor/Menus/panel-perg-1.tga", 386, 300, 0x4A3C28, 0xD0B070);
+}
+
 // A round face on a square: the guide on green, the ally on the magenta key colour.
 void MakePortrait(const char* name, uint32_t back, uint32_t skin, uint32_t hair)
 {
@@ -870,6 +901,7 @@ int main(int argc, char** argv)
     MakeRandomMapProgress();
     MakeScreenShotMark();
     MakeInterface();
+    MakeMenuPanels();
     MakeGammaRamp();
     MakeInGamePictures();
     MakeParticlePictures();

@@ -24,6 +24,7 @@
 #include "frontend/C_CtrlSummary.h"
 #include "net/C_Multiplayer.h"
 #include "platform/P_System.h"
+#include "ui/C_GUI_Forms.h"
 #include "ui/C_MessageLog.h"
 #include "ui/C_Mission.h"
 #include "ui/C_Selection.h"
@@ -76,6 +77,11 @@ const char* Text(const char* key)
     return t ? t : key;
 }
 } // namespace
+
+int GameTimerPeriod(int timer)
+{
+    return timer >= 0 && timer < TimerCount ? TimerPeriods[timer] : 0;
+}
 
 void FormatLoadTime(uint32_t ms, char* out, int size)
 {
@@ -146,6 +152,7 @@ void CCtrlGame::DestroyChatWindow()
 
 void CCtrlGame::Init()
 {
+    FormOwner = this;
     initialized = false;
     startFailed = false;
     paused = false;

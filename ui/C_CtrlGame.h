@@ -153,6 +153,9 @@ void LoadBuildingShadows(int width, int height, int slot, const char* mesh, cons
 // Loading-screen steps of the resource table.
 int GameResourceStepCount();
 
+// The designed period of in-game timer 0-11 (0 for the others).
+int GameTimerPeriod(int timer);
+
 // "Game files loaded:" time text: whole seconds, '.', truncated hundredths.
 void FormatLoadTime(uint32_t ms, char* out, int size);
 // The next autosave tick for AUTOSAVE minutes at tick now; -1 when off (0 counts as 1 minute).

@@ -1,6 +1,8 @@
 // The command panel (for now: the operations the in-game controller calls; it draws nothing).
 #pragma once
 
+#include "engine/C_Str.h"
+
 class CGamePanel
 {
   public:
@@ -14,4 +16,7 @@ class CGamePanel
     bool OnHotkey(int) { return false; }
     void OnMinimapButton(bool leftHeld);
     bool IsPointOverGamePanel(int x, int y);
+    // The skin the panel received (a mission's SKIN or a saved game's), empty for the default.
+    void ChangeSkin(const char* name) { skinName = name ? name : ""; }
+    CStr skinName;
 };

@@ -1,4 +1,4 @@
-// The end-of-game form (for now: Enter and Escape continue to what follows the game).
+// The end-of-game form: victory continues; defeat continues or restarts.
 #pragma once
 
 #include "engine/C_Str.h"
@@ -7,10 +7,12 @@
 class FEndGame : public GUIInterface
 {
   public:
-    void OnKey(int code) override;
+    void Create() override;
+    void Destroy() override;
+    void OnControlClicked(int index) override;
 
     uint8_t victory = 0;
-    CStr text; // a copy: the script that held it is reset right after
+    CStr text; // the defeat text, a copy: the script that held it is reset right after
 };
 
 extern FEndGame EndGame;

@@ -1,38 +1,82 @@
 #include "ui/F_GameMenu.h"
 
-#include "engine/C_2DFont.h"
-#include "engine/GlobalFunc_Screen.h"
 #include "ui/C_CtrlGame.h"
+#include "ui/C_GUI_Forms.h"
+#include "ui/C_Mission.h"
+#include "ui/F_GameOptions.h"
+#include "ui/F_MissionObjectives.h"
+#include "ui/F_Question.h"
+#include "ui/F_SaveLoadGame.h"
 
 FGameMenu GameMenu;
+
+namespace
+{
+const char* const Captions[8] = {"DIALOG_MENU_RESUME",     "DIALOG_MENU_SAVE",    "DIALOG_MENU_LOAD",
+                                 "DIALOG_MENU_OBJECTIVES", "DIALOG_MENU_OPTIONS", "DIALOG_MENU_SURRENDER",
+                                 "DIALOG_MENU_RESTART",    "DIALOG_MENU_EXIT"};
+} // namespace
+
+void FGameMenu::OnKey(int code)
+{
+    if (code == 27 && count > 0)
+    {
+        controls[0]->OnClick();
+        OnControlClicked(0);
+    }
+}
 
 void FGameMenu::Create()
 {
     GUIInterface::Create();
-    x = 312;
-    y = 300;
-    w = 400;
-    h = 120;
+    OpenFormPicture(*this, "InGame\\Menus\\menu.tga", 380, 520);
+    Init(8);
+    for (int i = 0; i < 8; ++i)
+        AddButton(40, 190 + 35 * i, 300, 35, LocaleText(Captions[i]), &FormButtonLook());
+    // Saving and loading only while the mission allows it.
+    controls[1]->enabled = TheMission.autosaveAllowed;
+    controls[2]->enabled = TheMission.autosaveAllowed;
 }
 
-void FGameMenu::Render()
+void FGameMenu::Destroy()
 {
-    ::DrawBox(x, y, x + w, y + h, 0xC0203040u);
-    GlobalFunc::DrawRect(x, y, x + w, y + h, 0xFFF0E0A0u);
-    GameFonts[0].PrintShadow(x + w / 2, y + 30, "Enter: resume", 0xFFFFFFFFu, 2);
-    GameFonts[0].PrintShadow(x + w / 2, y + 70, "M: main menu", 0xFFFFFFFFu, 2);
+    Clear();
+    ReleaseFormPicture(*this);
 }
 
-void FGameMenu::OnKey(int code)
+void FGameMenu::OnControlClicked(int index)
 {
-    if (code == 13 || code == 27)
+    switch (index)
     {
-        CtrlGame.pendingGameCommand = GAMECOMMAND_PAUSEKEY;
-        closeRequest = 1;
-    }
-    else if (code == 'm' || code == 'M')
-    {
-        CtrlGame.pendingGameCommand = GAMECOMMAND_MAINMENU;
-        closeRequest = 1;
+    case 0:
+        CloseForm();
+        ResumeGame();
+        break;
+    case 1:
+        CloseForm();
+        OpenForm(&SaveGameForm);
+        break;
+    case 2:
+        CloseForm();
+        OpenForm(&LoadGameForm);
+        break;
+    case 3:
+        CloseForm();
+        OpenForm(&MissionObjectives);
+        break;
+    case 4: OpenForm(&GameOptionsForm); break;
+    case 5:
+        CloseForm();
+        AskQuestion("DIALOG_MENU_SURRENDERCONF", GAMECOMMAND_SUMMARY, GAMECOMMAND_PAUSEKEY);
+        break;
+    case 6:
+        CloseForm();
+        AskQuestion("DIALOG_MENU_RESTARTCONFIRM", GAMECOMMAND_RESTART, GAMECOMMAND_PAUSEKEY);
+        break;
+    case 7:
+        CloseForm();
+        AskQuestion("DIALOG_MENU_EXITCONFIRM", GAMECOMMAND_MAINMENU, GAMECOMMAND_PAUSEKEY);
+        break;
+    default: break;
     }
 }

@@ -1,4 +1,4 @@
-// The in-game menu (for now: Enter and Escape resume the game, M leaves for the main menu).
+// The in-game menu: resume, save, load, objectives, options, surrender, restart, leave.
 #pragma once
 
 #include "ui/C_GUI_Control.h"
@@ -6,9 +6,10 @@
 class FGameMenu : public GUIInterface
 {
   public:
-    void Create() override;
-    void Render() override;
     void OnKey(int code) override;
+    void Create() override;
+    void Destroy() override;
+    void OnControlClicked(int index) override;
 };
 
 extern FGameMenu GameMenu;

@@ -22,6 +22,7 @@
 #include "ui/F_GameMenu.h"
 #include "tests/support/DrawingDevice.h"
 #include "tests/support/MapThemeWriter.h"
+#include "tests/support/TestFiles.h"
 #include "units/C_Unit.h"
 #include "world/C_GameMap.h"
 #include "world/C_MapView.h"
@@ -324,6 +325,9 @@ TEST_F(CtrlGameTest, AutosaveDueTicks)
 TEST_F(CtrlGameTest, AutosaveGatesAndFailure)
 {
     Config.AutoSave = 3;
+    const CStr savedDir(Config.SaveDir);
+    const std::string folder = MakeTempFolder("autosave");
+    Config.SaveDir = (folder + "/").c_str();
     struct Case
     {
         const char* name;
@@ -352,11 +356,24 @@ TEST_F(CtrlGameTest, AutosaveGatesAndFailure)
         EXPECT_EQ(MessageLog.count, c.saved ? 1 : 0);
         if (c.saved)
         {
-            EXPECT_EQ(MessageLog.entries[0].colour, 0xFF0000u); // saving is not built: a failure
+            EXPECT_EQ(MessageLog.entries[0].colour, 0xFFFFFFu);
+            EXPECT_FALSE(ReadBytes(folder + "/__Autosave__.save").empty());
             EXPECT_EQ(CtrlGame.NextAutosaveTime, (int32_t)(c.now + 180000));
         }
         CtrlGame.formCount = 0;
     }
+    // A save that cannot be written is reported in red and the next one is still planned.
+    Config.SaveDir = (folder + "/missing/").c_str();
+    plat::SetTestClock(1000000);
+    CtrlGame.ResetAutosaveTimer();
+    MessageLog.Init();
+    TheMission.autosaveAllowed = 1;
+    plat::SetTestClock(1180000);
+    CtrlGame.RunAutosave();
+    ASSERT_EQ(MessageLog.count, 1);
+    EXPECT_EQ(MessageLog.entries[0].colour, 0xFF0000u);
+    EXPECT_EQ(CtrlGame.NextAutosaveTime, (int32_t)(1180000 + 180000));
+    Config.SaveDir = savedDir;
     Config.AutoSave = -1;
 }
 
