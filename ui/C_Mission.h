@@ -17,6 +17,7 @@ class CMission
 
     int32_t startMode = 3;      // 0 campaign mission, 1 saved game, 2 new map, 3 map in memory
     int32_t missionResult = 0;  // 0 none, 1 won, 2 lost
+    int32_t setupValue = 0;     // the menu's game kind: 0 campaign, 2 random game
     int32_t missionId = 0;
     int32_t objectiveCount = 0;
     uint8_t newObjective = 0;
