@@ -11,6 +11,9 @@
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
+
+#include "tests/support/ExpectedImage.h"
 
 namespace fs = std::filesystem;
 
@@ -76,7 +79,8 @@ TEST(Program, MenuWalkStartsARandomGameAndEndsThroughTheExitPrompt)
            "for i in $(seq 1 200); do xdotool search --name '^Kelmarch$' >/dev/null 2>&1 && break; sleep 0.1; done\n"
            "for i in $(seq 1 300); do grep -q 'Preloading finished' Kelmarch.log 2>/dev/null && break; sleep 0.1; done\n"
            "sleep 0.5\n"
-           "sleep 4\n"
+           "xdotool mousemove 1023 767; sleep 4\n"
+           "import -window root page1.png\n"
            "xdotool mousemove 519 237 click 1; sleep 1\n"   // Start game
            "xdotool mousemove 269 560 click 1; sleep 1\n"   // New hero
            "xdotool key Return; sleep 1\n"                   // Create
@@ -144,6 +148,15 @@ TEST(Program, MenuWalkStartsARandomGameAndEndsThroughTheExitPrompt)
     // The way out went through the exit prompt, and the new hero was kept.
     EXPECT_NE(s.find("Exit screen: not built yet"), std::string::npos);
     EXPECT_NE(ReadAll(dir / "players.prf").find("Sir Aldric"), std::string::npos);
+    // The main page, once the curtain has gone, as the headless frame draws it.
+    ASSERT_EQ(system(("convert '" + (dir / "page1.png").string() + "' -alpha off -depth 8 rgb:'" +
+                      (dir / "page1.rgb").string() + "'").c_str()),
+              0);
+    const std::string rgb = ReadAll(dir / "page1.rgb");
+    std::vector<uint32_t> pixels(rgb.size() / 3);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = uint32_t(uint8_t(rgb[3 * i])) << 16 | uint32_t(uint8_t(rgb[3 * i + 1])) << 8 | uint8_t(rgb[3 * i + 2]);
+    EXPECT_EQ(ComparePixelsWithExpected(std::string(VORNK_SOURCE_DIR) + "/tests/data/expected/", "menu_main", pixels), "");
     // Back on the set-up page: the menu's sky in the corner, not the game.
     int r = 0, g = 0, b = 0;
     ASSERT_EQ(sscanf(CornerPixel(dir / "setup.png").c_str(), "%d %d %d", &r, &g, &b), 3);

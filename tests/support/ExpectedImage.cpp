@@ -54,13 +54,25 @@ bool ReadTga(const std::string& path, int w, int h, std::vector<uint8_t>& rgb)
 
 std::string CompareFrameWithExpected(const std::string& folder, const std::string& name, int tolerance)
 {
+    std::vector<uint32_t> pixels(size_t(FrameW) * FrameH);
+    for (int y = 0; y < FrameH; y++)
+        for (int x = 0; x < FrameW; x++)
+            pixels[size_t(y) * FrameW + x] = ReadFramePixel(x, y);
+    return ComparePixelsWithExpected(folder, name, pixels, tolerance);
+}
+
+std::string ComparePixelsWithExpected(const std::string& folder, const std::string& name,
+                                      const std::vector<uint32_t>& pixels, int tolerance)
+{
+    if (pixels.size() != size_t(FrameW) * FrameH)
+        return "the picture is not 1024 x 768";
     std::vector<uint8_t> full(size_t(FrameW) * FrameH * 3);
     std::vector<uint8_t> small(size_t(Cols) * Rows * 3);
     std::vector<uint32_t> sums(small.size(), 0);
     for (int y = 0; y < FrameH; y++)
         for (int x = 0; x < FrameW; x++)
         {
-            const uint32_t p = ReadFramePixel(x, y);
+            const uint32_t p = pixels[size_t(y) * FrameW + x];
             for (int k = 0; k < 3; k++)
             {
                 const uint8_t v = static_cast<uint8_t>(p >> (16 - 8 * k));
