@@ -41,8 +41,8 @@ void DrawReference(CCtrlMainMenu& menu)
 {
     const FMenuPage& page = *menu.pageForm;
     menu.background->Render(0, 0);
-    DrawBox(-1, -1, 1024, 0, 0x000000);
-    DrawBox(-1, 768, 1024, 768, 0x000000);
+    DrawBox(-1, -1, 1024, 0, 0xFF000000u);
+    DrawBox(-1, 768, 1024, 768, 0xFF000000u);
     const int x = page.x, y = page.y, w = page.w, h = page.h;
     DrawBox(x + 12, y + 12, x + w - 13, y + h - 13, 0x60000000u);
     DrawBox(x + 12, y + 12, x + w - 13, y + 90, 0x60002000u);

@@ -307,8 +307,9 @@ void CCtrlMainMenu::RenderCurtain()
             ShowPage(MENU_PAGE_MAIN);
     }
     lastCurtain = static_cast<int>(h);
-    DrawBox(-1, -1, 1024, static_cast<int>(h + 80.0), 0x000000);
-    DrawBox(-1, static_cast<int>(688.0 - h), 1024, 768, 0x000000);
+    // Opaque through blending at alpha 255: the menu's alpha test drops vertices of alpha 0.
+    DrawBox(-1, -1, 1024, static_cast<int>(h + 80.0), 0xFF000000u);
+    DrawBox(-1, static_cast<int>(688.0 - h), 1024, 768, 0xFF000000u);
     lastFade = -1;
     if (h > 0.0)
     {

@@ -49,6 +49,7 @@ class MainMenuFrames : public ::testing::Test
             Images2D = new C2DImage[InterfaceImageCount];
         LoadInterfaceTextures();
         menu.Init();
+        menu.onSetCustomRenderStates(); // as the game does after a screen's Init
     }
     void TearDown() override
     {
