@@ -141,6 +141,8 @@ void FreeGlobals()
     TheMemoryBlock.Free();
     TheLog.Write("Globals freed");
     ThePlayerProfiles.SaveToFile(DataPath("players.prf").c_str());
+    // Saved: the profiles' names are not left over in the resource report.
+    ThePlayerProfiles.Clear();
 }
 
 int WinMain()

@@ -1,5 +1,6 @@
-// The whole program under a real X server (xvfb-run) on the sample kit: Enter on the menu starts a
-// map; the loading log, the frames (scrolling, pause, screenshot) and the ordered exit on SIGTERM.
+// The whole program under a real X server (xvfb-run) on the sample kit: the menu walk (new hero,
+// random game, Begin), the loading log, the frames (scrolling, pause, screenshot), the game menu back
+// to the set-up page, and the exit through the menu's prompt.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,6 +11,9 @@
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
+
+#include "tests/support/ExpectedImage.h"
 
 namespace fs = std::filesystem;
 
@@ -28,6 +32,20 @@ std::string Shell(const std::string& command)
     return out;
 }
 
+std::string ReadAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string CornerPixel(const fs::path& png)
+{
+    return Shell("convert '" + png.string() + "' -alpha off -format '%[fx:int(255*p{5,5}.r)] "
+               "%[fx:int(255*p{5,5}.g)] %[fx:int(255*p{5,5}.b)]' info: 2>/dev/null");
+}
+
 double MeanBrightness(const fs::path& png)
 {
     return atof(Shell("convert '" + png.string() + "' -alpha off -colorspace gray -format '%[fx:mean]' info: 2>/dev/null").c_str());
@@ -40,7 +58,7 @@ std::string CentrePixel(const fs::path& png)
 }
 } // namespace
 
-TEST(Program, KitMapStartsFromTheMenuAndEndsInOrder)
+TEST(Program, MenuWalkStartsARandomGameAndEndsThroughTheExitPrompt)
 {
     if (system("command -v xvfb-run >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1 && "
                "command -v import >/dev/null 2>&1") != 0)
@@ -61,8 +79,14 @@ TEST(Program, KitMapStartsFromTheMenuAndEndsInOrder)
            "for i in $(seq 1 200); do xdotool search --name '^Kelmarch$' >/dev/null 2>&1 && break; sleep 0.1; done\n"
            "for i in $(seq 1 300); do grep -q 'Preloading finished' Kelmarch.log 2>/dev/null && break; sleep 0.1; done\n"
            "sleep 0.5\n"
-           "xdotool mousemove 512 384\n"
-           "xdotool key Return\n"
+           "xdotool mousemove 1023 767; sleep 4\n"
+           "import -window root page1.png\n"
+           "xdotool mousemove 519 237 click 1; sleep 1\n"   // Start game
+           "xdotool mousemove 269 560 click 1; sleep 1\n"   // New hero
+           "xdotool key Return; sleep 1\n"                   // Create
+           "xdotool mousemove 719 380 click 1; sleep 1\n"   // Random game
+           "xdotool mousemove 512 384; sleep 0.5\n"
+           "xdotool key Return\n"                            // Begin
            "for i in $(seq 1 1200); do grep -q 'sucessfuly' Kelmarch.log 2>/dev/null && break; sleep 0.1; done\n"
            "sleep 3\n"
            "import -window root running.png\n"
@@ -74,7 +98,14 @@ TEST(Program, KitMapStartsFromTheMenuAndEndsInOrder)
            "import -window root scrolled.png\n"
            "xdotool key F11\n"
            "for i in $(seq 1 50); do [ -f VORNK_Screen_000.tga ] && break; sleep 0.1; done\n"
-           "kill -TERM $pid\n"
+           "xdotool key F10; sleep 1\n"
+           "xdotool mousemove 512 576 click 1; sleep 1\n"   // Exit
+           "xdotool key Return; sleep 2\n"                   // Yes: back to the set-up page
+           "import -window root setup.png\n"
+           "xdotool key Escape; sleep 0.5; xdotool key Escape; sleep 0.5; xdotool key Escape; sleep 0.5\n"
+           "xdotool key Return\n"                            // Yes
+           "for i in $(seq 1 300); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done\n"
+           "kill -TERM $pid 2>/dev/null\n"
            "wait $pid\n"
            "echo \"exit=$?\" > result.txt\n";
     const std::string cmd = "timeout 400 xvfb-run -a -s '-screen 0 1024x768x24' sh '" + (dir / "run.sh").string() +
@@ -115,5 +146,23 @@ TEST(Program, KitMapStartsFromTheMenuAndEndsInOrder)
     EXPECT_GT(resumed, paused * 1.5);
     EXPECT_GT(running, 0.0);
     EXPECT_TRUE(fs::exists(dir / "VORNK_Screen_000.tga"));
+    // The way out went through the exit prompt, and the new hero was kept.
+    EXPECT_NE(s.find("Exit screen: not built yet"), std::string::npos);
+    EXPECT_NE(ReadAll(dir / "players.prf").find("Sir Aldric"), std::string::npos);
+    // The main page, once the curtain has gone, as the headless frame draws it.
+    ASSERT_EQ(system(("convert '" + (dir / "page1.png").string() + "' -alpha off -depth 8 rgb:'" +
+                      (dir / "page1.rgb").string() + "'").c_str()),
+              0);
+    const std::string rgb = ReadAll(dir / "page1.rgb");
+    std::vector<uint32_t> pixels(rgb.size() / 3);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = uint32_t(uint8_t(rgb[3 * i])) << 16 | uint32_t(uint8_t(rgb[3 * i + 1])) << 8 | uint8_t(rgb[3 * i + 2]);
+    EXPECT_EQ(ComparePixelsWithExpected(std::string(VORNK_SOURCE_DIR) + "/tests/data/expected/", "menu_main", pixels), "");
+    // Back on the set-up page: the menu's sky in the corner, not the game.
+    int r = 0, g = 0, b = 0;
+    ASSERT_EQ(sscanf(CornerPixel(dir / "setup.png").c_str(), "%d %d %d", &r, &g, &b), 3);
+    EXPECT_GT(b, r + 40) << r << " " << g << " " << b;
+    EXPECT_NE(CornerPixel(dir / "setup.png"), CornerPixel(dir / "running.png"));
+    EXPECT_NE(s.find("Strings:0"), std::string::npos);
     fs::remove_all(dir);
 }

@@ -1,5 +1,5 @@
 // The whole program from its entry to its ordered shutdown, checked through its log and exit code.
-// Runs that open the window go under xvfb-run and end with Escape.
+// Runs that open the window go under xvfb-run and end through the menu's exit prompt.
 #include "engine/C_DataFileWriter.h"
 #include "tests/support/TestFiles.h"
 
@@ -59,7 +59,8 @@ class StartupRun : public ::testing::Test
         ASSERT_TRUE(writer.Write((dir / name).c_str())) << writer.error.c_str();
     }
 
-    // Starts the program; with quit set, under xvfb-run, pressing Escape once its window shows.
+    // Starts the program; with quit set, under xvfb-run, leaving through the exit prompt once its
+    // window shows.
     int Run(bool quit)
     {
         WriteText(dir / "vornk.cfg", config);
@@ -72,8 +73,10 @@ class StartupRun : public ::testing::Test
                                           "SDL_VIDEODRIVER=x11 ./vornk 2>stderr.txt & pid=$!\n"
                                           "for i in $(seq 1 300); do xdotool search --name '^Kelmarch$' "
                                           ">/dev/null 2>&1 && break; sleep 0.1; done\n"
-                                          "sleep 0.5\n"
-                                          "xdotool key Escape\n"
+                                          // Escape opens the menu's exit prompt, Enter says
+                                          // Yes; repeated until the curtain has given way.
+                                          "for i in $(seq 1 60); do kill -0 $pid 2>/dev/null || break; "
+                                          "xdotool key Escape; sleep 0.3; xdotool key Return; sleep 0.7; done\n"
                                           "wait $pid\n"
                                           "echo $? > exit.txt\n");
             cmd = "timeout 180 xvfb-run -a -s '-screen 0 1024x768x24' sh '" + (dir / "run.sh").string() +

@@ -42,7 +42,10 @@ bool OpenDrawingDevice(int w, int h)
         return false;
     TheGame.screenWidth = w;
     TheGame.screenHeight = h;
+    // The standing states only: not the custom states of whichever screen is current.
+    CCtrlBase* current = TheGame.currentController.exchange(nullptr);
     TheGame.SetupRenderStates();
+    TheGame.currentController.store(current);
     TheVXBuffer.Init(12288);
     return true;
 }

@@ -1,0 +1,96 @@
+// Headless frames of the main menu on the sample kit (its pictures, fonts and texts): the main page
+// and the random-game set-up page against small expected images.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "engine/C_2DFont.h"
+#include "engine/C_2DImage.h"
+#include "engine/C_Config.h"
+#include "engine/C_Cursors.h"
+#include "engine/C_File.h"
+#include "engine/C_Localizer.h"
+#include "engine/C_Startup.h"
+#include "engine/GlobalFunc_Screen.h"
+#include "frontend/C_CtrlMainMenu.h"
+#include "frontend/F_MenuPage.h"
+#include "tests/support/DrawingDevice.h"
+#include "tests/support/ExpectedImage.h"
+#include "ui/C_InterfaceTextures.h"
+
+namespace
+{
+const std::string KitDir = std::string(VORNK_BINARY_DIR) + "/kit-src/";
+const std::string ExpectedDir = std::string(VORNK_SOURCE_DIR) + "/tests/data/expected/";
+
+class MainMenuFrames : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        if (!std::filesystem::exists(KitDir + "MainMenu/dummyback1.tga"))
+            GTEST_SKIP() << "sample kit not built (" << KitDir << ")";
+        if (!OpenDrawingDevice(1024, 768))
+            GTEST_SKIP() << "no display";
+        device = true;
+        MountDataFile(KitDir.c_str(), 0);
+        Config.SetDefaults();
+        Config.AudioEnabled = 0;
+        Config.Logging = 0;
+        TheLocalizer.Clear();
+        ASSERT_TRUE(LoadLocaleFiles());
+        const char* fonts[6] = {"Fonts\\old1.fnt", "Fonts\\old1-small.fnt", "Fonts\\small-numbers.fnt",
+                                "Fonts\\hint1.fnt", "Fonts\\hint2.fnt",     "Fonts\\main-menu1.fnt"};
+        for (int i = 0; i < 6; ++i)
+            GameFonts[i].Load(fonts[i], i == 5 ? 10 : 4, i == 5 ? 1 : 2);
+        ownImages = Images2D == nullptr;
+        if (ownImages)
+            Images2D = new C2DImage[InterfaceImageCount];
+        LoadInterfaceTextures();
+        menu.Init();
+        menu.onSetCustomRenderStates(); // as the game does after a screen's Init
+    }
+    void TearDown() override
+    {
+        if (!device)
+            return;
+        menu.Shutdown();
+        for (C2DFont& font : GameFonts)
+            font.Release();
+        if (ownImages)
+        {
+            delete[] Images2D;
+            Images2D = nullptr;
+        }
+        TheLocalizer.Clear();
+        TheCursors.Release();
+        CloseDrawingDevice();
+        MountDataFile("", 0);
+    }
+    void Frame()
+    {
+        BeginTestFrame();
+        menu.Run1Frame();
+        EndTestFrame();
+    }
+
+    bool device = false;
+    bool ownImages = false;
+    CCtrlMainMenu menu;
+};
+} // namespace
+
+TEST_F(MainMenuFrames, MainAndSetUpPagesMatchTheirExpectedImages)
+{
+    MousePosition = {1023, 767}; // away from every control
+    for (int tick = 0; tick < 260; ++tick)
+        menu.OnTimer(1);
+    Frame();
+    ASSERT_EQ(menu.currentPage, 1);
+    Frame();
+    EXPECT_EQ(CompareFrameWithExpected(ExpectedDir, "menu_main"), "");
+    menu.ShowPage(23);
+    Frame();
+    EXPECT_EQ(CompareFrameWithExpected(ExpectedDir, "menu_setup"), "");
+}

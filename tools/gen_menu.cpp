@@ -1,0 +1,188 @@
+// Writes the main menu's pictures: the landscape background, the page border tiles and the three
+// logos. Simple shapes, clear colours.
+#include "engine/C_TGA.h"
+#include "tools/tool_common.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+namespace
+{
+constexpr uint32_t Key = 0x00FF0000; // pure red: the colour key
+std::string Out;
+bool Ok = true;
+FT_Library Library = nullptr;
+FT_Face Face = nullptr;
+
+void Save(const CTGA& canvas, const std::string& name)
+{
+    if (!WriteKitFile("gen_menu", Out + "/" + name, [&](const char* path) { return canvas.Save(path); }))
+        Ok = false;
+}
+
+uint32_t Mix(uint32_t a, uint32_t b, float t)
+{
+    t = std::clamp(t, 0.0f, 1.0f);
+    uint32_t out = 0;
+    for (int s = 0; s < 24; s += 8)
+    {
+        const float va = static_cast<float>((a >> s) & 0xFF), vb = static_cast<float>((b >> s) & 0xFF);
+        out |= static_cast<uint32_t>(va + (vb - va) * t + 0.5f) << s;
+    }
+    return out;
+}
+
+// Text with its baseline at y, drawn solid where the coverage is at least half.
+int DrawText(CTGA& c, int x, int y, const char* text, int pixels, uint32_t colour, bool measureOnly = false)
+{
+    if (!Face)
+        return 0;
+    FT_Set_Pixel_Sizes(Face, 0, static_cast<FT_UInt>(pixels));
+    int pen = x;
+    for (const char* p = text; *p; ++p)
+    {
+        if (FT_Load_Char(Face, static_cast<unsigned char>(*p), FT_LOAD_RENDER))
+            continue;
+        FT_GlyphSlot g = Face->glyph;
+        if (!measureOnly)
+            for (int row = 0; row < static_cast<int>(g->bitmap.rows); ++row)
+                for (int col = 0; col < static_cast<int>(g->bitmap.width); ++col)
+                    if (g->bitmap.buffer[static_cast<size_t>(row) * g->bitmap.pitch + col] >= 128)
+                        c.SetPixel(pen + g->bitmap_left + col, y - g->bitmap_top + row, colour);
+        pen += static_cast<int>((g->advance.x + 32) >> 6);
+    }
+    return pen - x;
+}
+
+// A landscape: sky, sun, far and near hills, a lake and a few trees.
+void MakeBackground()
+{
+    CTGA c;
+    c.Create(1024, 768);
+    for (int y = 0; y < 768; ++y)
+        for (int x = 0; x < 1024; ++x)
+        {
+            const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+            uint32_t colour = Mix(0x3A78C8, 0xB8DCF4, fy / 420.0f);
+            const float far = 400.0f - 60.0f * std::sin(fx * 0.006f + 1.0f) - 25.0f * std::sin(fx * 0.021f);
+            const float near = 500.0f - 45.0f * std::sin(fx * 0.004f + 2.5f) - 18.0f * std::sin(fx * 0.017f + 0.7f);
+            if (std::hypot(fx - 820.0f, fy - 130.0f) < 55.0f)
+                colour = 0xFFF2B0;
+            if (fy > far)
+                colour = Mix(0x5C8A6A, 0x3E6A48, (fy - far) / 120.0f);
+            if (fy > near)
+                colour = Mix(0x4E9A36, 0x2E6A20, (fy - near) / 268.0f);
+            const float lake = (fx - 300.0f) * (fx - 300.0f) / (260.0f * 260.0f) + (fy - 640.0f) * (fy - 640.0f) / (60.0f * 60.0f);
+            if (lake < 1.0f)
+                colour = Mix(0x4A90D0, 0x2A5CA0, lake);
+            c.SetPixelFast(x, y, colour);
+        }
+    const int trees[][3] = {{620, 560, 40}, {680, 600, 52}, {760, 575, 46}, {860, 620, 60}, {940, 590, 44},
+                            {80, 560, 38},  {140, 600, 50}, {560, 640, 56}, {980, 660, 64}};
+    for (const auto& t : trees)
+    {
+        c.FillRect(t[0] - 4, t[1], t[0] + 4, t[1] + t[2] / 2, 0x5A3A1A);
+        for (int r = 0; r < t[2]; ++r)
+        {
+            const int half = (t[2] - r) / 2;
+            c.FillRect(t[0] - half, t[1] - r, t[0] + half, t[1] - r, Mix(0x1E5A1E, 0x3A7A2A, static_cast<float>(r) / t[2]));
+        }
+    }
+    Save(c, "MainMenu/dummyback1.tga");
+}
+
+// Grey border tiles with a light edge; the red key leaves their outer corner open.
+void MakeBorders()
+{
+    CTGA h;
+    h.Create(32, 13);
+    for (int y = 0; y < 13; ++y)
+        for (int x = 0; x < 32; ++x)
+            h.SetPixelFast(x, y, y == 0 || y == 12 ? 0x505050 : (y == 1 || y == 6 ? 0xE0E0E0 : 0x9A9A9A));
+    Save(h, "MainMenu/GUI/border_horizontal.tga");
+    CTGA v;
+    v.Create(13, 32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 13; ++x)
+            v.SetPixelFast(x, y, x == 0 || x == 12 ? 0x505050 : (x == 1 || x == 6 ? 0xE0E0E0 : 0x9A9A9A));
+    Save(v, "MainMenu/GUI/border_vertical.tga");
+    CTGA k;
+    k.Create(25, 25);
+    for (int y = 0; y < 25; ++y)
+        for (int x = 0; x < 25; ++x)
+        {
+            const float d = std::hypot(x - 12.0f, y - 12.0f);
+            k.SetPixelFast(x, y, d > 12.5f ? Key : (d > 10.5f ? 0x505050 : (d < 4.0f ? 0xE0E0E0 : 0x9A9A9A)));
+        }
+    Save(k, "MainMenu/GUI/border_corner.tga");
+}
+
+void MakeLogos()
+{
+    CTGA product;
+    product.Create(420, 60);
+    for (int i = 0; i < 420 * 60; ++i)
+        product.pixels[i] = Key;
+    const int width = DrawText(product, 0, 0, "vornk", 56, 0, true);
+    const int x0 = (420 - width) / 2;
+    DrawText(product, x0 + 3, 51, "vornk", 56, 0x302010);
+    DrawText(product, x0, 48, "vornk", 56, 0xF0C040);
+    Save(product, "MainMenu/GUI/logo_product.tga");
+
+    CTGA maker;
+    maker.Create(100, 100);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x)
+        {
+            const float d = std::hypot(x - 49.5f, y - 49.5f);
+            uint32_t colour = Key;
+            if (d < 48.0f)
+                colour = 0x203060;
+            if (d < 44.0f)
+                colour = 0x4060B0;
+            if (std::fabs(static_cast<float>(x - y)) < 6.0f && d < 40.0f)
+                colour = 0xF0F0F0;
+            maker.SetPixelFast(x, y, colour);
+        }
+    Save(maker, "MainMenu/GUI/logo_maker.tga");
+
+    CTGA partner;
+    partner.Create(100, 100);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x)
+        {
+            uint32_t colour = 0x302818;
+            if (x >= 4 && y >= 4 && x < 96 && y < 96)
+                colour = 0x8A6A3A;
+            if (std::abs(x - 50) + std::abs(y - 50) < 34)
+                colour = 0xE8D8A0;
+            partner.SetPixelFast(x, y, colour);
+        }
+    Save(partner, "MainMenu/GUI/logo_partner.tga");
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2)
+    {
+        std::fprintf(stderr, "usage: gen_menu <kit folder>\n");
+        return 2;
+    }
+    Out = argv[1];
+    if (FT_Init_FreeType(&Library) == 0)
+        FT_New_Face(Library, "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", 0, &Face);
+    MakeBackground();
+    MakeBorders();
+    MakeLogos();
+    if (Face)
+        FT_Done_Face(Face);
+    if (Library)
+        FT_Done_FreeType(Library);
+    return Ok ? 0 : 1;
+}
