@@ -147,7 +147,8 @@ void CBattlePlan::ComputeNeeds(int siege)
             const int x = targetX + disc->entries[i].dx, y = targetY + disc->entries[i].dy;
             if (!TheMap.IsOnMap(x, y)) continue;
             CUnit* u = TheMap.Block(x, y).unit;
-            if (!u || u->GetHitPoints() < 1) continue;
+            // A unit larger than a block counts once, at its anchor.
+            if (!u || u->blockX != x || u->blockY != y || u->GetHitPoints() < 1) continue;
             const bool enemy = targetPlayer >= 0 ? u->owner == targetPlayer : !u->IsFriendlyTo(owner);
             if (enemy) DefenderNeeds(u->GetUnitCast(), needed);
         }
