@@ -489,11 +489,9 @@ void CComputerAI::OnBuildingDestroyed(CBuilding* building)
         if (!requested)
         {
             // The first guarded building within a tower archer's sight decides the archers.
+            CPlayer& me = Players[owner];
             int sight = 6;
-            if (TechTreeItems)
-                for (int r = 0; r < TechTreeRowCount; r++)
-                    if (TechTreeItems[r].unitCast == UNIT_TOWERARCHER) sight = static_cast<int>(TechTreeItems[r].sightRange);
-            const CPlayer& me = Players[owner];
+            if (std::unique_ptr<CUnit> archer{me.CreateUnit(UNIT_TOWERARCHER)}) sight = archer->GetSightRange();
             for (int i = 0; i < me.buildingCount; i++)
             {
                 CBuilding* b = me.buildingList[i];
