@@ -233,6 +233,11 @@ bool SideTestFloat(float x0, float y0, float x1, float y1, float x2, float y2)
     return (x1 - x0) * (y2 - y0) - (y1 - y0) * (x2 - x0) >= 0;
 }
 
+uint32_t GetRandomState()
+{
+    return g_randomState.load();
+}
+
 void SeedRandom(uint32_t seed)
 {
     g_randomState.store(seed);

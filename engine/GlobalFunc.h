@@ -47,6 +47,8 @@ bool SideTestFloat(float x0, float y0, float x1, float y1, float x2, float y2);
 // The shared generator's next number modulo n (0 .. n - 1); 0 for n <= 0.
 int RandomInt(int n);
 void SeedRandom(uint32_t seed);
+// The generator's state, for digests of a run.
+uint32_t GetRandomState();
 float SignF(float value);
 int SignI(int value);
 void SwapInts(int& a, int& b);

@@ -11,6 +11,31 @@ bool CBuildingList::Add(CBuilding* building)
     return true;
 }
 
+bool CBuildingList::Remove(CBuilding* building)
+{
+    for (int i = 0; i < count; i++)
+        if (entries[i] == building)
+        {
+            RemoveAt(i);
+            return true;
+        }
+    return false;
+}
+
+void CBuildingList::RemoveAt(int index)
+{
+    if (index < 0 || index >= count) return;
+    entries[index] = entries[--count];
+    entries[count] = nullptr;
+}
+
+bool CBuildingList::Contains(const CBuilding* building) const
+{
+    for (int i = 0; i < count; i++)
+        if (entries[i] == building) return true;
+    return false;
+}
+
 void CBuildingList::SaveGame(CSaveGame* stream)
 {
     stream->WriteUInt32(static_cast<uint32_t>(count));

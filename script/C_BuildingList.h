@@ -13,6 +13,11 @@ class CBuildingList
 
     // Appends the building; false when the list is full.
     bool Add(CBuilding* building);
+    // Takes the building out: the last entry moves into its place. False when it was not listed.
+    bool Remove(CBuilding* building);
+    // Takes the entry at the index out (the last entry moves in); nothing for a bad index.
+    void RemoveAt(int index);
+    bool Contains(const CBuilding* building) const;
     void Clear() { count = 0; }
 
     // Buildings as reference ids.

@@ -32,13 +32,19 @@ bool CUnitList::Remove(CUnit* unit)
     for (int i = 0; i < count; i++)
         if (entries[i] == unit)
         {
-            const int cast = CastOf(unit);
-            if (cast >= 0) perCast[cast]--;
-            entries[i] = entries[--count];
-            entries[count] = nullptr;
+            RemoveAt(i);
             return true;
         }
     return false;
+}
+
+void CUnitList::RemoveAt(int index)
+{
+    if (index < 0 || index >= count) return;
+    const int cast = CastOf(entries[index]);
+    if (cast >= 0) perCast[cast]--;
+    entries[index] = entries[--count];
+    entries[count] = nullptr;
 }
 
 bool CUnitList::Contains(const CUnit* unit) const
@@ -67,7 +73,7 @@ CUnit* CUnitList::TakeByCast(int cast)
     const int i = FindByCast(cast);
     if (i < 0) return nullptr;
     CUnit* unit = entries[i];
-    Remove(unit);
+    RemoveAt(i);
     return unit;
 }
 

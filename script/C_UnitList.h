@@ -16,6 +16,8 @@ class CUnitList
     void Add(CUnit* unit);
     // Takes the unit out: the last entry moves into its place. False when it was not listed.
     bool Remove(CUnit* unit);
+    // Takes the entry at the index out (the last entry moves in); nothing for a bad index.
+    void RemoveAt(int index);
     bool Contains(const CUnit* unit) const;
     void Clear();
     // Index of the first entry of the cast, -1 none.

@@ -76,6 +76,15 @@ const char* Text(const char* key)
     const char* t = TheLocalizer.GetText(key, false);
     return t ? t : key;
 }
+
+// The local player's own computer player when it is one, else the first computer player.
+CComputerAI* WatchedComputerAI()
+{
+    if (Players[LocalPlayerIndex].kind == PLAYER_COMPUTER) return &Players[LocalPlayerIndex].computerAI;
+    for (CPlayer& p : Players)
+        if (p.kind == PLAYER_COMPUTER) return &p.computerAI;
+    return nullptr;
+}
 } // namespace
 
 int GameTimerPeriod(int timer)
@@ -635,7 +644,8 @@ CCtrlBase* CCtrlGame::Run1Frame()
     }
     if (Config.DebugInfo)
     {
-        // Q hovered unit, W map, E selection, R players, T environment, I and O the local script.
+        // Q hovered unit, W map, E selection, R players, T environment, I and O the local script,
+        // Y the watched computer player and U its first battle plan's orders.
         if (KeyHeld('Q') && TheMap.hooveredUnit)
             TheMap.hooveredUnit->DebugDump();
         if (KeyHeld('W'))
@@ -650,6 +660,14 @@ CCtrlBase* CCtrlGame::Run1Frame()
             Players[LocalPlayerIndex].script.DrawDebugInfo();
         if (KeyHeld('O'))
             Players[LocalPlayerIndex].script.DrawSecondDebugPage();
+        if (KeyHeld('Y') || KeyHeld('U'))
+            if (CComputerAI* ai = WatchedComputerAI())
+            {
+                if (KeyHeld('Y'))
+                    ai->DrawDebugInfo();
+                else if (CBattlePlan* plan = ai->GetFirstBattlePlan())
+                    plan->DrawOrdersDebugInfo(270, 0);
+            }
     }
     static const int scrollCursors[3][3] = {{19, 17, 20}, {15, -1, 16}, {22, 18, 21}}; // [sy + 1][sx + 1]
     if (formCount != 0)

@@ -335,6 +335,7 @@ void CPlayer::ApplyTechnologyEffect(int id)
 {
     if (!IsValidTechnologyId(id))
         return;
+    if (kind == PLAYER_COMPUTER) computerAI.OnTechnologyResearched(id);
     if (id == 33 || id == 34)
     {
         // Ship speed: war galleys and transport ships.

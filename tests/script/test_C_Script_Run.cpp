@@ -51,7 +51,7 @@ TEST_F(RunTest, MarkersHoldTheRequestForOneFullPass)
     CComputerAI& ai = Players[0].computerAI;
     world.advanceOnMessage = 6; // one rule per tick
     s.ruleCursor = 2;
-    ai.requestFlags[1] = 1;
+    ai.requestFlags[REQUEST_TRAIN] = 1; // the script's second marker
     s.Update();
     EXPECT_EQ(s.aiMarkers[1], 2);
     EXPECT_EQ(s.ruleCursor, 3);
@@ -59,13 +59,13 @@ TEST_F(RunTest, MarkersHoldTheRequestForOneFullPass)
     {
         s.Update();
         EXPECT_EQ(s.ruleCursor, cursor);
-        EXPECT_EQ(ai.requestFlags[1], 1);
+        EXPECT_EQ(ai.requestFlags[REQUEST_TRAIN], 1);
     }
     s.Update();
     EXPECT_EQ(s.ruleCursor, 2);
     EXPECT_EQ(s.aiMarkers[1], -1);
-    EXPECT_EQ(ai.requestFlags[1], 0);
-    EXPECT_EQ(ai.requestFlags[0], 0);
+    EXPECT_EQ(ai.requestFlags[REQUEST_TRAIN], 0);
+    EXPECT_EQ(ai.requestFlags[REQUEST_BUILD], 0);
 }
 
 TEST_F(RunTest, TimersCountMillisecondsAndFireOnce)

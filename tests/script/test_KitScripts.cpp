@@ -97,7 +97,9 @@ TEST_F(KitScriptTest, GreenValleyPlaysToVictory)
         Second();
     Players[0].script.GetScreenTagText(0, tag);
     EXPECT_STREQ(tag.c_str(), "Time left: 116");
-    EXPECT_EQ(Players[1].computerAI.requests, "SetBuildingDefendProps 6 2 4 8;");
+    EXPECT_EQ(Players[1].computerAI.defendProps[6][0], 2);
+    EXPECT_EQ(Players[1].computerAI.defendProps[6][1], 4);
+    EXPECT_EQ(Players[1].computerAI.defendProps[6][2], 8);
 
     // Wood gathered: the ally answers with its portrait line.
     Players[0].wood = 1200;
@@ -119,7 +121,7 @@ TEST_F(KitScriptTest, GreenValleyPlaysToVictory)
         Second();
     EXPECT_TRUE(world.objectives[3]);
     EXPECT_TRUE(world.Called("Victory 0 0"));
-    EXPECT_EQ(Players[1].computerAI.requests.find("AttackPlayer -1;") != std::string::npos, true);
+    EXPECT_GE(Id("ATTACKS", 1), 1); // asked its computer player to attack
 }
 
 TEST_F(KitScriptTest, SavedGreenValleyGoesOnLikeAnUnsavedRun)

@@ -354,23 +354,30 @@ TEST_F(VisibilityTest, AttackAlertsAcrossClockValues)
         EXPECT_TRUE(local.WasAttackedRecently(20, 20));
 
         // The computer player: window 5,000 ms, told only of another owner's attacker, no message.
+        // Told, its warrior turns on the attacker.
         CPlayer& ai = Players[1];
+        auto told = [&w]() {
+            const bool turned = w.aiVictim->command == CMD_ATTACK && w.aiVictim->commandUnit == w.attacker;
+            w.aiVictim->command = CMD_NONE;
+            w.aiVictim->commandUnit = nullptr;
+            return turned;
+        };
         at(300000);
         ai.OnUnitAttacked(w.aiVictim, w.attacker, true);
-        EXPECT_EQ(ai.computerAI.attackedCount, 1);
+        EXPECT_TRUE(told());
         at(304000);
         ai.OnUnitAttacked(w.aiVictim, w.attacker, true);
-        EXPECT_EQ(ai.computerAI.attackedCount, 1);
+        EXPECT_FALSE(told());
         at(309001);
         ai.OnUnitAttacked(w.aiVictim, w.attacker, false); // notify off
-        EXPECT_EQ(ai.computerAI.attackedCount, 1);
+        EXPECT_FALSE(told());
         at(314002);
         CUnit* friendly = Players[1].AddUnit(3, 20, 21);
         ai.OnUnitAttacked(w.aiVictim, friendly, true);
-        EXPECT_EQ(ai.computerAI.attackedCount, 1);
+        EXPECT_FALSE(told());
         at(319003);
         ai.OnUnitAttacked(w.aiVictim, w.attacker, true);
-        EXPECT_EQ(ai.computerAI.attackedCount, 2);
+        EXPECT_TRUE(told());
         EXPECT_EQ(MessageLog.count, 2);
         EXPECT_EQ(ai.attackAlerts[1 * 16 + 1].unit, nullptr); // words are stored for the local player only
 
