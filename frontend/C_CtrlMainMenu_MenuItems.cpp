@@ -14,7 +14,7 @@
 #include "frontend/F_MenuPage.h"
 #include "ui/C_GUI_Lists.h"
 #include "ui/C_GUI_Widgets.h"
-#include "ui/C_GameOptionsAssign.h"
+#include "ui/C_GameOptions.h"
 #include "ui/C_Hint.h"
 #include "ui/C_Mission.h"
 #include "world/C_PlayerProfiles.h"
