@@ -3,7 +3,7 @@
 
 class C3DObject;
 
-// trunc(animFrame) modulo the frame count, brought into 0 .. count - 1; -1 for an empty model.
+// trunc(animFrame) modulo the frame count, 0 below frame 0; -1 for an empty model.
 int ModelFrame(const C3DObject* object, float animFrame);
 // Draws one frame at a view-space position: unrotated, or turned by the 3 x 3 rotation.
 void DrawModel(C3DObject* object, int frame, const float* position, const float* rotation);

@@ -52,10 +52,9 @@ void Turn(float degrees, float* m)
 int ModelFrame(const C3DObject* object, float animFrame)
 {
     if (!object || object->faceCount == 0 || object->frameCount <= 0) return -1;
-    const int count = object->frameCount;
-    int frame = static_cast<int>(animFrame) % count;
-    if (frame < 0) frame += count;
-    return frame;
+    // A decoration turning back past its first frame rests on it.
+    if (!(animFrame > 0.0f)) return 0;
+    return static_cast<int>(animFrame) % object->frameCount;
 }
 
 void DrawModel(C3DObject* object, int frame, const float* p, const float* rotation)
@@ -163,7 +162,6 @@ void CBuilding::RenderSelectionFrame(int code)
     for (int i = 0; i < w; i++) corner(x + w - i, y + h);
     for (int j = 0; j < h; j++) corner(x, y + h - j);
     corner(x, y);
-    if (D3DDevice) D3DDevice->SetTexture(0, nullptr);
     TheVXBuffer.Show3dLines();
 }
 
