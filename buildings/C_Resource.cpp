@@ -143,7 +143,7 @@ void CResourceRock::LoadClassData(CSaveGame* stream)
 {
     amount = stream->ReadInt32();
     angle = stream->ReadFloat();
-    RefuseAmount(stream, amount, 800);
+    RefuseAmount(stream, amount, 1000000);
 }
 
 // ---- Tree ---------------------------------------------------------------------------------------
@@ -228,6 +228,6 @@ void CResourceTree::LoadClassData(CSaveGame* stream)
     angle = stream->ReadFloat();
     variant = stream->ReadInt32();
     treeCast = stream->ReadInt32();
-    RefuseAmount(stream, amount, 100);
+    RefuseAmount(stream, amount, 1000000);
     if (variant < 0 || variant > 3 || treeCast < 0 || treeCast > 8) stream->Fail(CSaveGame::StatusReadError);
 }

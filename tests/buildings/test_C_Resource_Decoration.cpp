@@ -357,7 +357,7 @@ TEST_F(ResourceTest, ClassDataSavesAndLoadsBackAndRefusesDamage)
         int32_t value;
     };
     const Damage damages[] = {
-        {"tree amount", [] { return new CResourceTree(3); }, 0, 101},
+        {"tree amount", [] { return new CResourceTree(3); }, 0, -1},
         {"tree variant", [] { return new CResourceTree(3); }, 8, 4},
         {"tree cast", [] { return new CResourceTree(3); }, 12, 9},
         {"rock amount", [] { return new CResourceRock(); }, 0, -1},
