@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+class C3DObject;
 class CSaveGame;
 class CUnit;
 
@@ -88,6 +89,54 @@ class CBuilding
     bool ContainsPoint(float px, float py, float pz);
     bool IntersectSegment(const float* from, const float* to, float* out);
     virtual void Render(float sink) { (void)sink; }
-    void RenderSelectionFrame(int code) { (void)code; }
     // ---- end of stand-in members ----
+
+    // ---- Resources, decorations and drawing ----
+    virtual const char* GetName() { return "Default"; }
+    virtual uint32_t GetIconIndex() { return 0; }
+    // Depth of the model under the screen point, -1.0 when not hit.
+    virtual float HitTestScreen(int sx, int sy);
+    virtual bool IntersectsScreenRect(int x0, int y0, int x1, int y1);
+    virtual void OnDestroyed() {}
+    virtual bool IsListed() { return true; }
+    virtual void StartEffects() {}
+    virtual void Activate(int state) { (void)state; }
+    virtual int GetClearanceMargin() { return 0; }
+    // 0 none, 1 the map's shading darkens the ground, 2 a shadow texture.
+    virtual int GetShadowKind() { return 2; }
+    virtual void OnHitEffect(int kind) { (void)kind; }
+    virtual void GetSelectSound(int* first, int* count)
+    {
+        *first = 255;
+        *count = 1;
+    }
+    virtual int Harvest() { return 0; }
+    virtual void SetResourceAmount(int amount) { (void)amount; }
+    virtual bool Animate(int ticks)
+    {
+        (void)ticks;
+        return true;
+    }
+    virtual bool ShowsOnMinimap() { return true; }
+    // The map's standing-tree test.
+    virtual bool CastsShadow() { return false; }
+    virtual void SaveClassData(CSaveGame*) {}
+    virtual void LoadClassData(CSaveGame*) {}
+
+    // Takes the building off the map and hands it to a ruin.
+    void Destroy();
+    // A positional sound at the footprint centre.
+    void PlaySound(int first, int count, bool loop);
+    C3DObject* Get3DObject();
+    int GetOwnerColourScheme();
+    // Drawings laid over the map: shadow texture, footprint outline, rally flag.
+    void RenderShadow();
+    void RenderSelectionFrame(int code);
+    void RenderRallyPoint();
+
+    uint32_t model = 0;
+    float animFrame = 0.0f;
+    int32_t rallyX = -1;
+    int32_t rallyY = -1;
+    float position[3] = {0, 0, 0}; // view-space position of the last drawing
 };

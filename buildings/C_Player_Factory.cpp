@@ -1,6 +1,8 @@
 // Building factory (the building half of the player's factory). Until the building classes exist
 // every cast makes a plain building that answers its creation values.
 #include "buildings/C_Building.h"
+#include "buildings/C_Decoration.h"
+#include "buildings/C_Resource.h"
 #include "world/C_Player.h"
 
 namespace
@@ -26,6 +28,9 @@ CBuilding* CPlayer::CreateBuilding(int buildingCast, int resourceKind, int treeC
 {
     if (buildingCast < 0 || buildingCast > 18)
         return nullptr;
+    // Resources and decorations: their own classes, owner -1 whoever creates them.
+    if (buildingCast == 10) return CreateResource(resourceKind, treeCast, true);
+    if (buildingCast == 18) return CreateDecoration(subtype, true);
     // Resources and decorations belong to nobody.
     int owner = (buildingCast == 10 || buildingCast == 18) ? -1 : index;
     return new CCastBuilding(owner, buildingCast, resourceKind, treeCast, subtype);

@@ -193,7 +193,7 @@ bool MakeMap(const TSampleMap& m, const std::string& folder)
         for (int tries = 0; tries < 40; ++tries)
         {
             const int x = s.x + RandomInt(16) - 6, y = s.y + 9 + RandomInt(4);
-            if (Free(x, y, 3, 3))
+            if (Free(x, y, 4, 5)) // the mine's footprint
             {
                 if (CBuilding* mine = nature.AddResource(4, x, y, 5000, 0))
                     MapObjectFields->SetResourceAmount(mine, 5000);

@@ -1,9 +1,11 @@
 // Writes the kit's meshes in the ".qjx" format with their textures: a figure posed for every unit
-// kind's animations, with a hit box, a house-like building, the target mark and the particle meshes.
+// kind's animations, with a hit box, every building, resource and decoration, the target mark and the
+// particle meshes.
 #include "engine/C_3DObject.h"
 #include "engine/C_TGA.h"
 #include "tools/tool_common.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -273,51 +275,6 @@ void MakeUnits()
     }
 }
 
-void MakeHouse()
-{
-    // 3 x 2 blocks (96 x 64 world units), walls 28 high, a ridge roof; centred on the origin.
-    TMeshFile mesh;
-    TBuilder b;
-    auto same = [](TVec p) { return p; };
-    const float wall[4] = {0, 0, 0.5f, 0.5f}, door[4] = {0.5f, 0, 1, 0.5f}, roof[4] = {0, 0.5f, 1, 1};
-    b.Box({-44, 0, -28}, {44, 28, 28}, same, wall[0], wall[1], wall[2], wall[3]);
-    // The door on the front (-z) side.
-    b.Quad({-7, 0, -28.5f}, {7, 0, -28.5f}, {7, 18, -28.5f}, {-7, 18, -28.5f}, {0, 0, -1}, door[0], door[3], door[2],
-           door[1]);
-    // Roof: two slopes and two gables.
-    TVec r0 = {-48, 28, -32}, r1 = {48, 28, -32}, r2 = {48, 28, 32}, r3 = {-48, 28, 32};
-    TVec k0 = {-48, 50, 0}, k1 = {48, 50, 0};
-    b.Quad(r0, r1, k1, k0, {0, 32, -22}, roof[0], roof[3], roof[2], roof[1]);
-    b.Quad(r3, r2, k1, k0, {0, 32, 22}, roof[0], roof[3], roof[2], roof[1]);
-    auto tri = [&](TVec a, TVec c, TVec d, TVec outward) {
-        b.Quad(a, c, d, d, outward, wall[0], wall[1], wall[2], wall[3]);
-    };
-    tri({-44, 28, -28}, {-44, 28, 28}, {-44, 48, 0}, {-1, 0, 0});
-    tri({44, 28, -28}, {44, 28, 28}, {44, 48, 0}, {1, 0, 0});
-    mesh.boxes.push_back(b.HitBox({-48, 0, -32}, {48, 50, 32}));
-    mesh.vertices = b.vertices;
-    mesh.faces = b.faces;
-    SaveMesh(mesh, "Objects/Buildings/House/finished.qjx");
-    CTGA t;
-    t.Create(64, 64);
-    for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < 64; ++x)
-        {
-            uint32_t c;
-            if (y < 32 && x < 32)
-                c = (y % 8 == 7) ? 0x907050 : 0xD8C090; // plank wall
-            else if (y < 32)
-                c = (x > 34 && x < 61 && y > 2) ? 0x5A3A20 : 0xD8C090; // door
-            else
-                c = ((y / 4) & 1) ? 0xB03020 : 0xC84030; // roof tiles
-            t.SetPixel(x, y, c);
-        }
-    // A banner in the owner's colour (mask pixels) over the wall.
-    for (int y = 4; y < 14; ++y)
-        for (int x = 12; x < 20; ++x)
-            t.SetPixel(x, y, 0xC000C0);
-    SaveTexture(t, "Objects/Buildings/House/finished.tga");
-}
 // The order marker on the ground: a flat ring facing up (the particle system scales it by 2). Its
 // frames narrow the ring; the frame count is the marker's life.
 void MakeTargetMark()
@@ -457,6 +414,7 @@ void MakeParticleMeshes()
         SaveTexture(t, std::string("Objects/Buildings/Decoration/fountain-water-") + (k ? "2" : "1") + ".tga");
     }
 }
+#include "tools/gen_meshes_buildings.h"
 } // namespace
 
 int main(int argc, char** argv)
@@ -468,7 +426,7 @@ int main(int argc, char** argv)
     }
     Out = argv[1];
     MakeUnits();
-    MakeHouse();
+    MakeBuildingMeshes();
     MakeTargetMark();
     MakeParticleMeshes();
     return Ok ? 0 : 1;

@@ -17,6 +17,7 @@
 #include "engine/C_Texture.h"
 #include "platform/P_System.h"
 #include "script/C_Script.h"
+#include "ui/C_BuildingShadows.h"
 #include "ui/C_InterfaceTextures.h"
 
 namespace
@@ -195,7 +196,13 @@ const TResourceRow GameResourceRows[] = {
     BS(154, "Buildings\\Blacksmith\\build75.qjx", "Buildings\\Blacksmith\\finished.tga", -1, RED, 4, 4, PLAYER),
     BS(150, "Buildings\\Blacksmith\\finished.qjx", nullptr, 154, RED, 4, 4, PLAYER),
     MD(155, "Buildings\\!Winter!\\blacksmith.qjx", nullptr, 134, RED, 255, MIP),
-    E(6),
+    // The docks, in the steps the table keeps free for them.
+    BS(204, "Buildings\\Docks\\build0.qjx", "Buildings\\Docks\\finished.tga", -1, RED, 6, 6, PLAYER),
+    BS(205, "Buildings\\Docks\\build25.qjx", nullptr, 204, RED, 6, 6, PLAYER),
+    BS(206, "Buildings\\Docks\\build50.qjx", nullptr, 204, RED, 6, 6, PLAYER),
+    BS(207, "Buildings\\Docks\\build75.qjx", nullptr, 204, RED, 6, 6, PLAYER),
+    BS(203, "Buildings\\Docks\\finished.qjx", nullptr, 204, RED, 6, 6, PLAYER),
+    MD(208, "Buildings\\!Winter!\\docks.qjx", nullptr, 134, RED, 255, MIP),
     BS(201, "Buildings\\Trap\\finished.qjx", "Buildings\\Trap\\finished.tga", -1, RED, 1, 1, PLAYER),
     BS(202, "Buildings\\Trap\\attack.qjx", nullptr, 201, RED, 1, 1, PLAYER),
     BS(165, "Buildings\\Keep\\build0.qjx", "Buildings\\Keep\\finished.tga", -1, NONE, 4, 4, PLAYER),
@@ -217,7 +224,13 @@ const TResourceRow GameResourceRows[] = {
     BS(126, "Buildings\\Alchemy\\build75.qjx", nullptr, 123, RED, 5, 5, PLAYER),
     BS(122, "Buildings\\Alchemy\\finished.qjx", nullptr, 123, RED, 5, 5, PLAYER),
     MD(127, "Buildings\\!Winter!\\alchemy.qjx", nullptr, 134, RED, 255, MIP),
-    E(6),
+    // The dark altar, likewise.
+    BS(180, "Buildings\\DarkAltar\\build0.qjx", "Buildings\\DarkAltar\\finished.tga", -1, RED, 4, 5, PLAYER),
+    BS(181, "Buildings\\DarkAltar\\build25.qjx", nullptr, 180, RED, 4, 5, PLAYER),
+    BS(182, "Buildings\\DarkAltar\\build50.qjx", nullptr, 180, RED, 4, 5, PLAYER),
+    BS(183, "Buildings\\DarkAltar\\build75.qjx", nullptr, 180, RED, 4, 5, PLAYER),
+    BS(179, "Buildings\\DarkAltar\\finished.qjx", nullptr, 180, RED, 4, 5, PLAYER),
+    MD(184, "Buildings\\!Winter!\\darkaltar.qjx", nullptr, 134, RED, 255, MIP),
     BS(197, "Buildings\\Wall\\Corner\\build0.qjx", "Buildings\\Wall\\finished.tga", -1, NONE, 1, 1, PLAYER),
     BS(196, "Buildings\\Wall\\Corner\\finished.qjx", nullptr, 197, NONE, 1, 1, PLAYER),
     BS(200, "Buildings\\Wall\\Corner\\rumble1.qjx", nullptr, 197, NONE, 1, 1, PLAYER),
@@ -283,11 +296,11 @@ const TResourceRow GameResourceRows[] = {
     IM(56, "Objects\\Buildings\\Tower\\icon.tga", KEEP, KEEP, 0),
     IM(58, "Objects\\Buildings\\Blacksmith\\icon.tga", KEEP, KEEP, 0),
     IM(63, "Objects\\Buildings\\Trap\\icon.tga", KEEP, KEEP, 0),
-    E(1),
+    IM(64, "Objects\\Buildings\\Docks\\icon.tga", KEEP, KEEP, 0),
     IM(60, "Objects\\Buildings\\Keep\\icon.tga", KEEP, KEEP, 0),
     IM(61, "Objects\\Buildings\\Stronghold\\icon.tga", KEEP, KEEP, 0),
     IM(55, "Objects\\Buildings\\Alchemy\\icon.tga", KEEP, KEEP, 0),
-    E(1),
+    IM(65, "Objects\\Buildings\\DarkAltar\\icon.tga", KEEP, KEEP, 0),
     IM(66, "Objects\\Tree\\pine1-icon.tga", KEEP, KEEP, 0),
     IM(67, "Objects\\Tree\\pine2-icon.tga", KEEP, KEEP, 0),
     IM(68, "Objects\\Tree\\oak1-icon.tga", KEEP, KEEP, 0),
@@ -483,8 +496,8 @@ const TResourceRow GameResourceRows[] = {
     BS(297, "Buildings\\Decoration\\Gates\\gate_x_open.qjx", nullptr, 296, NONE, 5, 1, 0),
     BS(298, "Buildings\\Decoration\\Gates\\gate_y_closed.qjx", nullptr, 296, NONE, 1, 5, 0),
     BS(299, "Buildings\\Decoration\\Gates\\gate_y_open.qjx", nullptr, 296, NONE, 1, 5, 0),
-    BS(301, "Buildings\\Decoration\\cave-entrance-1.qjx", "Buildings\\Decoration\\cave-entrance-1.tga", -1, NONE, 3, 3, 0),
-    BS(302, "Buildings\\Decoration\\cave-entrance-2.qjx", nullptr, 301, NONE, 3, 3, 0),
+    BS(301, "Buildings\\Decoration\\cave-entrance-1.qjx", "Buildings\\Decoration\\cave-entrance-1.tga", -1, NONE, 4, 1, 0),
+    BS(302, "Buildings\\Decoration\\cave-entrance-2.qjx", nullptr, 301, NONE, 1, 4, 0),
     BS(303, "Buildings\\Decoration\\CaveWall\\wall-1-u.qjx", "Buildings\\Decoration\\CaveWall\\wall-1.tga", -1, NONE, 4, 1, 0),
     BS(304, "Buildings\\Decoration\\CaveWall\\wall-1-d.qjx", nullptr, 303, NONE, 4, 1, 0),
     BS(305, "Buildings\\Decoration\\CaveWall\\wall-1-l.qjx", nullptr, 303, NONE, 1, 4, 0),
@@ -716,19 +729,104 @@ void LoadModel(int slot, const char* mesh, const char* textures, int source, uin
     }
 }
 
-// Building, resource and decoration models (for now: the mesh and its textures; the shadows come
-// with the buildings).
+namespace
+{
+// Texture halvings for BUILDINGTEXTUREDETAIL 0, 1, 2; others unchanged.
+int BuildingDetailHalvings(int setting, int current)
+{
+    static const int halvings[3] = {2, 1, 0};
+    return setting >= 0 && setting < 3 ? halvings[setting] : current;
+}
+
+void ShareTexture(CTexture& t, int source, int index)
+{
+    const C3DObject& from = Objects3D[source];
+    if (from.textures && index < from.slotCount)
+    {
+        t.texture = from.textures[index].texture;
+        t.width = from.textures[index].width;
+        t.height = from.textures[index].height;
+    }
+    t.clone = 1;
+}
+
+} // namespace
+
+// A building, resource or decoration model with its ten textures: 0-7 the player colours (only 0
+// for neutral models), 8 the ground shadow, 9 the red mark of a blocked placement.
 void LoadBuildingShadows(int width, int height, int slot, const char* mesh, const char* texture, int source,
                          uint32_t colorKey, bool neutral)
 {
-    (void)width;
-    (void)height;
-    if (!neutral)
-    {
-        LoadUnitModel(1.0f, slot, mesh, texture, source, colorKey);
+    C3DObject& model = Objects3D[slot];
+    CTGA canvas;
+    bool havePicture = false;
+    if (source < 0 && texture)
+        havePicture = ReadCanvas(ObjectPath(texture).c_str(), canvas);
+    const std::string meshPath = ObjectPath(mesh);
+    model.Load(meshPath.c_str(), 10);
+    if (!model.textures || model.slotCount < 10)
         return;
+    auto fill = [&](CTexture& t, int index) {
+        if (source >= 0)
+        {
+            ShareTexture(t, source, index);
+            return;
+        }
+        t.detail = BuildingDetailHalvings(Config.BuildingTextureDetail, t.detail);
+        t.code = colorKey != NoColorKey ? 15 : 16;
+        if (havePicture)
+        {
+            std::vector<uint32_t> copy(canvas.pixels, canvas.pixels + (size_t)canvas.width * canvas.height);
+            t.CreateFromMem(canvas.width, canvas.height, copy.data());
+        }
+    };
+    const int colours = neutral ? 1 : 8;
+    model.alpha = 255;
+    model.colorKey = colorKey;
+    for (int i = 0; i < colours; ++i)
+    {
+        CTexture& t = model.textures[i];
+        t.alpha = 255;
+        t.colorKey = colorKey;
+        t.playerColor = neutral ? NoPlayerColor : PlayerColorTable[i];
+        fill(t, i);
     }
-    LoadModel(slot, mesh, texture, source, colorKey, 255, false);
+    CTexture& mark = model.textures[9];
+    mark.alpha = 255;
+    mark.colorKey = colorKey;
+    mark.playerColor = NoPlayerColor;
+    mark.grey = 1;
+    mark.tintColor = 0xFF0000;
+    fill(mark, 9);
+
+    const int size = BuildingShadowSize(width, height);
+    CTexture& shadow = model.textures[8];
+    shadow.code = 12;
+    shadow.alpha = 80;
+    shadow.colorKey = 0;
+    shadow.playerColor = NoPlayerColor;
+    shadow.singleLevel = 1;
+    std::vector<uint8_t> bytes;
+    GetBuildingShadow(model, meshPath.c_str(), width, height, bytes);
+    std::vector<uint32_t> grey(bytes.size());
+    for (size_t i = 0; i < bytes.size(); ++i)
+        grey[i] = bytes[i] * 0x010101u;
+    shadow.Create(size, size);
+    shadow.SetImageFromMem(size, size, grey.data());
+}
+
+std::vector<TBuildingModelRow> ListBuildingModels()
+{
+    std::vector<TBuildingModelRow> rows;
+    for (const TResourceRow& row : GameResourceRows)
+        if (row.kind == R_BUILDING)
+            rows.push_back({row.slot, row.mesh, row.width, row.height});
+    return rows;
+}
+
+std::string GameObjectPath(const char* path)
+{
+    return ObjectPath(path);
 }
 
 void CCtrlGame::UnloadGameResources()

@@ -20,10 +20,10 @@ namespace
 {
 inline int CornerIndex(int x, int y) { return x * MapCornerSize + y; }
 
-// A tree that can still be harvested.
+// A standing tree of a kind that shades the ground.
 bool IsStandingTree(CBuilding* object)
 {
-    return object && object->GetResourceKind() == 2 && object->GetResourceAmount() > 0;
+    return object && object->CastsShadow();
 }
 
 bool IsWallBeyond60(CBuilding* object)
@@ -34,7 +34,7 @@ bool IsWallBeyond60(CBuilding* object)
 // A decoration whose shadow kind (the one that also selects its drawn shadow) is 1.
 bool CastsDecorationShadow(CBuilding* object)
 {
-    return object && object->GetBuildingCast() == 18 && MapViewServices && MapViewServices->GetShadowKind(object) == 1;
+    return object && object->GetBuildingCast() == 18 && object->GetShadowKind() == 1;
 }
 
 // The radius-2 disc of the shore search: the start-up table when it exists.

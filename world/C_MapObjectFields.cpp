@@ -67,6 +67,7 @@ void CMapObjectFields::SetResourceAmount(CBuilding* resource, int amount)
     TKeptFields& f = Kept(resource);
     f.resourceAmount = amount;
     f.hasAmount = true;
+    resource->SetResourceAmount(amount);
 }
 
 bool CMapObjectFields::AddBuildProgress(CBuilding* building, float amount, bool finishAtOnce)

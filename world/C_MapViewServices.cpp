@@ -3,10 +3,13 @@
 #include "world/C_MapView.h"
 
 #include "buildings/C_Building.h"
+#include "buildings/C_BuildingRender.h"
+#include "buildings/C_Decoration.h"
 #include "effects/C_Particles.h"
 #include "engine/C_3DObject.h"
 #include "engine/C_Config.h"
 #include "engine/C_D3D8Game.h"
+#include "engine/C_Startup.h"
 #include "engine/C_VXBuffer.h"
 #include "engine/GlobalFunc.h"
 #include "platform/P_System.h"
@@ -52,42 +55,63 @@ bool CMapViewServices::IsTrapVisible(CBuilding*)
 {
     return true;
 }
-int CMapViewServices::GetShadowKind(CBuilding*)
+int CMapViewServices::GetShadowKind(CBuilding* building)
 {
-    return 0;
+    return building->GetShadowKind();
 }
-bool CMapViewServices::IsPickableDecoration(CBuilding*)
+bool CMapViewServices::IsPickableDecoration(CBuilding* building)
 {
-    return false;
+    auto* decoration = dynamic_cast<CDecoration*>(building);
+    return decoration && decoration->IsPickable();
 }
-bool CMapViewServices::ShowsOnMinimap(CBuilding*)
+bool CMapViewServices::ShowsOnMinimap(CBuilding* building)
 {
-    return true;
+    return building->ShowsOnMinimap();
 }
-void CMapViewServices::RenderBuilding(CBuilding*, float, bool) {}
-bool CMapViewServices::BuildingHitTest(CBuilding*, int, int, float*)
+void CMapViewServices::RenderBuilding(CBuilding* building, float light, bool shadow)
 {
-    return false;
+    if (C3DObject* object = building->Get3DObject()) object->brightness = light;
+    building->Render(0.0f);
+    if (shadow) building->RenderShadow();
 }
-bool CMapViewServices::BuildingMeetsRect(CBuilding*, int, int, int, int)
+bool CMapViewServices::BuildingHitTest(CBuilding* building, int x, int y, float* depth)
 {
-    return false;
+    const float d = building->HitTestScreen(x, y);
+    if (depth) *depth = d;
+    return d >= 0.0f;
 }
-void CMapViewServices::AnimateBuilding(CBuilding*, int) {}
+bool CMapViewServices::BuildingMeetsRect(CBuilding* building, int x1, int y1, int x2, int y2)
+{
+    return building->IntersectsScreenRect(x1, y1, x2, y2);
+}
+void CMapViewServices::AnimateBuilding(CBuilding* building, int ticks)
+{
+    building->Animate(ticks);
+}
 uint32_t CMapViewServices::BuildingLastHitTick(CBuilding*)
 {
     return 0;
 }
-const char* CMapViewServices::BuildingName(CBuilding*)
+const char* CMapViewServices::BuildingName(CBuilding* building)
 {
-    return "";
+    return building->GetName();
 }
 
-int CMapViewServices::DecorationFrameCount(int)
+int CMapViewServices::DecorationFrameCount(int model)
 {
-    return 0;
+    if (!Objects3D || model < 0 || model >= ModelSlotCount || Objects3D[model].faceCount == 0) return 0;
+    return Objects3D[model].frameCount;
 }
-void CMapViewServices::RenderDecoration(int, float, float, float, int) {}
+void CMapViewServices::RenderDecoration(int model, float x, float y, float light, int frame)
+{
+    if (!Objects3D || model < 0 || model >= ModelSlotCount) return;
+    C3DObject& object = Objects3D[model];
+    object.brightness = light;
+    object.currentSlot = 0;
+    float p[3];
+    TheMap.MapToScreen(x, y, 0.0f, p);
+    DrawModel(&object, ModelFrame(&object, static_cast<float>(frame)), p, nullptr);
+}
 
 void CMapViewServices::RenderUnit(CUnit* unit, float light, bool shadow)
 {

@@ -49,10 +49,13 @@ void CPlayerServices::Destroy(CBuilding* building)
         Players[building->owner].RemoveBuilding(building);
 }
 
-void CPlayerServices::SetResourceAmount(CBuilding*, int) {}
-bool CPlayerServices::DecorationCoversBlock(CBuilding*, int, int)
+void CPlayerServices::SetResourceAmount(CBuilding* building, int amount)
 {
-    return true;
+    building->SetResourceAmount(amount);
+}
+bool CPlayerServices::DecorationCoversBlock(CBuilding* decoration, int x, int y)
+{
+    return decoration->IsFootprintBlockSet(x - decoration->x, y - decoration->y);
 }
 int CPlayerServices::GetTiltMargin(CBuilding*)
 {

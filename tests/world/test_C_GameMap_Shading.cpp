@@ -391,6 +391,7 @@ class CShadeObject : public CBuilding
     int GetBuildingCast() override { return cast; }
     int GetResourceKind() override { return kind; }
     int GetResourceAmount() override { return amount; }
+    bool CastsShadow() override { return kind == 2 && amount > 0; } // every tree with wood stands
     int cast, kind, amount;
 };
 

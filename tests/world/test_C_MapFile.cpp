@@ -145,12 +145,17 @@ void BuildMap(int w, int h, int theme)
     MapObjectFields->SetStance(u, 1);
     MapObjectFields->SetSpecialId(u, 9);
     Players[0].AddResource(2, 1, h - 2, 150, 3); // a tree keeps its own amount
-    CBuilding* d = Players[0].AddDecoration(12, 2, 1);
+    // The 4 x 5 gold mine at the corner where it fits; the others clear of it.
+    const bool roomy = w >= 8 && h >= 8;
+    CBuilding* d = Players[0].AddDecoration(15, roomy ? 5 : 2, 1);
     MapObjectFields->SetSpecialId(d, 5);
-    Players[0].AddUnit(1, 0, 1);
-    CBuilding* g = Players[0].AddResource(4, 0, 0, 9000, 0);
-    MapObjectFields->SetResourceAmount(g, 9000);
-    MapObjectFields->AddBuildProgress(Players[3].AddBuilding(5, 3, 2), 0.0f, true);
+    Players[0].AddUnit(1, roomy ? 4 : 0, roomy ? 6 : 1);
+    if (roomy)
+    {
+        CBuilding* g = Players[0].AddResource(4, 0, 0, 9000, 0);
+        MapObjectFields->SetResourceAmount(g, 9000);
+    }
+    MapObjectFields->AddBuildProgress(Players[3].AddBuilding(5, roomy ? 5 : 3, roomy ? 3 : 2), 0.0f, true);
     // Derived data as a read leaves it (trees shade corners).
     TheMap.UpdateShading(0, 0, -1, -1);
 }
@@ -247,13 +252,13 @@ TEST_F(MapFileTest, RoundTripTable)
 TEST_F(MapFileTest, FirstDecorationModelShiftsDecorations)
 {
     BuildMap(8, 8, 0);
-    TheMap.Block(3, 3).decorationObject = 240;
+    TheMap.Block(6, 5).decorationObject = 240;
     TheMap.Block(4, 4).decorationObject = NoDecorationObject;
     std::vector<unsigned char> f = Write();
     const size_t first = BuildingsOffset(f) - 8 * 8 * 7 - 4;
     Put32(f, first, 230);
     ASSERT_TRUE(Read(f, true));
-    EXPECT_EQ(TheMap.Block(3, 3).decorationObject, 246);
+    EXPECT_EQ(TheMap.Block(6, 5).decorationObject, 246);
     EXPECT_EQ(TheMap.Block(4, 4).decorationObject, NoDecorationObject);
 }
 

@@ -1,0 +1,252 @@
+// Drawing buildings, resources and decorations: meshes, ground shadows, outlines and rally flags.
+#include "buildings/C_BuildingRender.h"
+#include "buildings/C_Building.h"
+#include "buildings/C_Decoration.h"
+#include "buildings/C_Resource.h"
+
+#include "engine/C_3DObject.h"
+#include "engine/C_Config.h"
+#include "engine/C_D3D8Game.h"
+#include "engine/C_Log.h"
+#include "engine/C_Startup.h"
+#include "engine/C_Texture.h"
+#include "engine/C_VXBuffer.h"
+#include "engine/GlobalFunc.h"
+#include "ui/C_CtrlGame.h"
+#include "world/C_GameMap.h"
+#include "world/C_Player.h"
+
+#include <cmath>
+
+using namespace plat;
+
+namespace
+{
+constexpr int ShadowTextureSlot = 8;
+constexpr uint32_t RallyFlagModel = 234;
+constexpr uint32_t MillPropellerModel = 267;
+constexpr uint32_t WinterGoldMineModel = 232;
+
+void SetState(const char* tag, uint32_t state, uint32_t value)
+{
+    if (D3DDevice) ReportFatalD3DError(tag, D3DDevice->SetRenderState(state, value));
+}
+
+void SetSampler(const char* tag, uint32_t state, uint32_t value)
+{
+    if (D3DDevice) ReportFatalD3DError(tag, D3DDevice->SetTextureStageState(0, state, value));
+}
+
+C3DObject* Model(uint32_t slot)
+{
+    return Objects3D && slot < static_cast<uint32_t>(ModelSlotCount) ? &Objects3D[slot] : nullptr;
+}
+
+// A turn about the vertical axis by the angle in degrees.
+void Turn(float degrees, float* m)
+{
+    BuildRotationMatrix(0.0f, degrees, 0.0f, m);
+}
+} // namespace
+
+int ModelFrame(const C3DObject* object, float animFrame)
+{
+    if (!object || object->faceCount == 0 || object->frameCount <= 0) return -1;
+    // A decoration turning back past its first frame rests on it.
+    if (!(animFrame > 0.0f)) return 0;
+    return static_cast<int>(animFrame) % object->frameCount;
+}
+
+void DrawModel(C3DObject* object, int frame, const float* p, const float* rotation)
+{
+    if (!object || frame < 0 || object->faceCount == 0) return;
+    if (Config.UseHWTnL)
+    {
+        if (rotation)
+            object->SetHWTNLTransform(frame, p[0], p[1], p[2], rotation, TheMap.viewRotation);
+        else
+            object->SetHWTNLSimpleTransform(frame, p[0], p[1], p[2], TheMap.viewRotation);
+        object->RenderVXBuffer(frame);
+    }
+    else
+    {
+        if (rotation)
+            object->SetTransform(frame, rotation, TheMap.viewRotation);
+        else
+            object->SetSimpleTransform(frame, TheMap.viewRotation);
+        object->Render(p[0], p[1], p[2]);
+    }
+}
+
+// ---- Base drawings ------------------------------------------------------------------------------
+
+C3DObject* CBuilding::Get3DObject()
+{
+    return Model(model);
+}
+
+int CBuilding::GetOwnerColourScheme()
+{
+    if (owner < 0 || owner >= PlayerCount) return owner;
+    return static_cast<int>(Players[owner].colourScheme);
+}
+
+float CBuilding::HitTestScreen(int, int)
+{
+    return -1.0f;
+}
+
+bool CBuilding::IntersectsScreenRect(int, int, int, int)
+{
+    return false;
+}
+
+void CBuilding::RenderShadow()
+{
+    C3DObject* object = Get3DObject();
+    if (!object || !object->textures || object->slotCount <= ShadowTextureSlot) return;
+    SetState("CBuilding::RenderShadow/1", D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+    SetState("CBuilding::RenderShadow/2", D3DRS_ALPHABLENDENABLE, 1);
+    SetState("CBuilding::RenderShadow/3", D3DRS_ZWRITEENABLE, 0);
+    SetSampler("CBuilding::RenderShadow/4", D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
+    object->textures[ShadowTextureSlot].SetAsCurrent(0);
+    const int w = GetWidth() + 2, h = GetHeight() + 2;
+    TheVXBuffer.Begin3d(w * h * 6);
+    static const int split[6] = {0, 1, 3, 1, 2, 3}, plain[6] = {0, 1, 2, 0, 2, 3};
+    for (int i = 0; i < w; i++)
+        for (int j = 0; j < h; j++)
+        {
+            const int bx = x + i, by = y + j - 2;
+            if (bx >= TheMap.width || by < 0) continue;
+            if (bx < 0 || by >= TheMap.height) continue;
+            static const int cdx[4] = {0, 1, 1, 0}, cdy[4] = {0, 0, 1, 1};
+            float pos[4][3], u[4], v[4];
+            for (int k = 0; k < 4; k++)
+            {
+                TheMap.MapToScreen(static_cast<float>(bx + cdx[k]), static_cast<float>(by + cdy[k]), 0.0f, pos[k]);
+                u[k] = static_cast<float>(i + cdx[k]) / static_cast<float>(w);
+                v[k] = static_cast<float>(j + cdy[k]) / static_cast<float>(h);
+            }
+            const int* tri = TheMap.Block(bx, by).splitDiagonal ? split : plain;
+            for (int t = 0; t < 6; t++)
+                TheVXBuffer.Add3d(pos[tri[t]][0], pos[tri[t]][1], pos[tri[t]][2], 0x00000000u, u[tri[t]], v[tri[t]]);
+        }
+    TheVXBuffer.Show3d();
+    SetState("CBuilding::RenderShadow/6", D3DRS_ALPHAFUNC, D3DCMP_ALWAYS);
+    SetState("CBuilding::RenderShadow/7", D3DRS_ALPHABLENDENABLE, 0);
+    SetState("CBuilding::RenderShadow/8", D3DRS_ZWRITEENABLE, 1);
+    SetSampler("CBuilding::RenderShadow/9", D3DTSS_MAGFILTER, D3DTEXF_POINT);
+}
+
+void CBuilding::RenderSelectionFrame(int code)
+{
+    uint32_t colour;
+    switch (code)
+    {
+    case 1: colour = 0xFFFFFF; break;
+    case 2: colour = 0xFFFF00; break;
+    case 3: colour = 0x00FF00; break;
+    case 4: colour = 0xFF0000; break;
+    default: colour = static_cast<uint32_t>(code); break;
+    }
+    const int w = GetWidth(), h = GetHeight();
+    TheVXBuffer.Begin3d(2 * (w + h) + 1);
+    auto corner = [&](int px, int py) {
+        float p[3];
+        const float fx = static_cast<float>(px), fy = static_cast<float>(py);
+        TheMap.MapToScreenAtHeight(fx, fy, TheMap.GetSurfaceHeight(fx, fy) + 1.0f, p);
+        TheVXBuffer.Add3d(p[0], p[1], p[2], colour, 0.0f, 0.0f);
+    };
+    for (int i = 0; i < w; i++) corner(x + i, y);
+    for (int j = 0; j < h; j++) corner(x + w, y + j);
+    for (int i = 0; i < w; i++) corner(x + w - i, y + h);
+    for (int j = 0; j < h; j++) corner(x, y + h - j);
+    corner(x, y);
+    TheVXBuffer.Show3dLines();
+}
+
+void CBuilding::RenderRallyPoint()
+{
+    if (rallyX == -1 || rallyY == -1 || owner != LocalPlayerIndex) return;
+    C3DObject* flag = Model(RallyFlagModel);
+    C3DObject* own = Get3DObject();
+    if (!flag) return;
+    flag->brightness = own ? own->brightness : 1.0f;
+    flag->currentSlot = owner;
+    const float fx = static_cast<float>(rallyX) + 0.5f, fy = static_cast<float>(rallyY) + 0.5f;
+    float p[3];
+    TheMap.MapToScreenAtHeight(fx, fy, TheMap.GetSurfaceHeight(fx, fy), p);
+    DrawModel(flag, ModelFrame(flag, animFrame), p, nullptr);
+}
+
+// ---- Resources ----------------------------------------------------------------------------------
+
+void CResourceGoldMine::Render(float)
+{
+    C3DObject* object = Get3DObject();
+    if (!object) return;
+    const float light = object->brightness;
+    TheMap.MapToScreen(static_cast<float>(x), static_cast<float>(y), 0.0f, position);
+    DrawModel(object, ModelFrame(object, animFrame), position, nullptr);
+    if (TheMap.theme == 1)
+        if (C3DObject* winter = Model(WinterGoldMineModel))
+        {
+            winter->brightness = light;
+            DrawModel(winter, ModelFrame(winter, 0.0f), position, nullptr);
+        }
+}
+
+void CResourceRock::Render(float sink)
+{
+    if (sink != 0.0f) return;
+    C3DObject* object = Get3DObject();
+    if (!object) return;
+    TheMap.MapToScreen(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f, 0.0f, position);
+    float m[9];
+    Turn(angle, m);
+    DrawModel(object, ModelFrame(object, 0.0f), position, m);
+}
+
+void CResourceTree::Render(float sink)
+{
+    if (sink != 0.0f) return;
+    C3DObject* object = Get3DObject();
+    if (!object) return;
+    object->currentSlot = variant;
+    TheMap.MapToScreen(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f, 0.0f, position);
+    float m[9];
+    Turn(angle, m);
+    DrawModel(object, ModelFrame(object, animFrame), position, m);
+}
+
+// ---- Decorations --------------------------------------------------------------------------------
+
+void CDecoration::Render(float)
+{
+    C3DObject* object = Get3DObject();
+    if (!object) return;
+    if (owner == 9) object->brightness = PulseValue.load();
+    object->currentSlot = 0;
+    TheMap.MapToScreen(static_cast<float>(x), static_cast<float>(y), 0.0f, position);
+    DrawModel(object, ModelFrame(object, animFrame), position, nullptr);
+}
+
+void CDecorationMill::Render(float)
+{
+    model = 266;
+    C3DObject* object = Get3DObject();
+    if (!object) return;
+    if (owner == 9) object->brightness = PulseValue.load();
+    const float light = object->brightness;
+    object->currentSlot = 0;
+    TheMap.MapToScreen(static_cast<float>(x), static_cast<float>(y), 0.0f, position);
+    DrawModel(object, ModelFrame(object, 0.0f), position, nullptr);
+    C3DObject* propeller = Model(MillPropellerModel);
+    if (!propeller) return;
+    propeller->brightness = light;
+    float p[3], m[9];
+    TheMap.MapToScreen(static_cast<float>(x) + 3.0f, static_cast<float>(y) + 3.46f, 102.68f, p);
+    const float length = std::sqrt(318.9485f);
+    GlobalFunc::AxisAngleMatrix(13.63f / length, 0.0f, -11.54f / length, animFrame, m);
+    DrawModel(propeller, ModelFrame(propeller, 0.0f), p, m);
+}

@@ -1,0 +1,233 @@
+// Trees, rocks and gold mines.
+#include "buildings/C_Resource.h"
+
+#include "buildings/C_BuildingRender.h"
+#include "effects/C_Particles.h"
+#include "engine/C_3DObject.h"
+#include "engine/C_Config.h"
+#include "engine/C_Localizer.h"
+#include "engine/C_Log.h"
+#include "engine/GlobalFunc.h"
+#include "ui/C_MessageLog.h"
+#include "world/C_GameMap.h"
+#include "world/C_Player.h"
+#include "world/C_SaveGame.h"
+
+namespace
+{
+void RefuseAmount(CSaveGame* stream, int32_t amount, int32_t limit)
+{
+    if (amount < 0 || amount > limit) stream->Fail(CSaveGame::StatusReadError);
+}
+} // namespace
+
+CBuilding* CreateResource(int resourceKind, int treeCast, bool warn)
+{
+    CBuilding* resource = nullptr;
+    switch (resourceKind)
+    {
+    case 1:
+    case 4: resource = new CResourceGoldMine(); break;
+    case 2: resource = new CResourceTree(treeCast); break;
+    case 3: resource = new CResourceRock(); break;
+    default:
+        if (warn) LogAssert("#DEBUG: Building factory: Unknown resource type", __LINE__, "C_Player_Factory");
+        return nullptr;
+    }
+    // Resources stand complete from the start.
+    resource->buildProgress = 100.0f;
+    return resource;
+}
+
+float CResource::HitTestScreen(int sx, int sy)
+{
+    C3DObject* object = Get3DObject();
+    if (!object || object->faceCount == 0) return -1.0f;
+    if (!object->HitTest(position[0], position[1], position[2], 0, sx, sy)) return -1.0f;
+    return position[2];
+}
+
+bool CResource::IntersectsScreenRect(int x0, int y0, int x1, int y1)
+{
+    C3DObject* object = Get3DObject();
+    if (!object || object->faceCount == 0) return false;
+    int lo[2], hi[2];
+    object->GetScreenRect(position[0], position[1], position[2], 0, lo, hi);
+    if (x0 > x1) std::swap(x0, x1);
+    if (y0 > y1) std::swap(y0, y1);
+    return lo[0] <= x1 && hi[0] >= x0 && lo[1] <= y1 && hi[1] >= y0;
+}
+
+// ---- Gold mine ----------------------------------------------------------------------------------
+
+int CResourceGoldMine::Harvest()
+{
+    if (amount <= 0) return 0;
+    if (--amount == 0)
+    {
+        model = 231;
+        const int cx = x + GetWidth() / 2, cy = y + GetHeight() / 2;
+        if (LocalPlayerIndex >= 0 && LocalPlayerIndex < PlayerCount && TheMap.IsOnMap(cx, cy) &&
+            Players[LocalPlayerIndex].GetFogOfWarLevel(cx, cy) > 0)
+        {
+            Particles.AddMinimapMarker(cx, cy, 0xFFFF00);
+            const char* text = TheLocalizer.GetText("MSG_GOLDMINE_CLOSED", false);
+            MessageLog.Add(text ? text : "MSG_GOLDMINE_CLOSED", 0xFFFFFF);
+        }
+    }
+    return 1;
+}
+
+bool CResourceGoldMine::Animate(int ticks)
+{
+    animFrame += 0.3f * static_cast<float>(ticks);
+    return true;
+}
+
+void CResourceGoldMine::OnHitEffect(int kind)
+{
+    if (kind == 2 || kind == 3)
+        PlaySound(169, 4, false);
+    else if (kind == 4 || kind == 9)
+        PlaySound(173, 4, false);
+    else if (kind == 7 || kind == 8)
+        PlaySound(179, 1, false);
+}
+
+void CResourceGoldMine::SaveClassData(CSaveGame* stream)
+{
+    stream->WriteInt32(amount);
+}
+
+void CResourceGoldMine::LoadClassData(CSaveGame* stream)
+{
+    amount = stream->ReadInt32();
+    RefuseAmount(stream, amount, 1000000);
+}
+
+// ---- Rock ---------------------------------------------------------------------------------------
+
+CResourceRock::CResourceRock() : CResource(800)
+{
+    model = 226;
+    angle = static_cast<float>(RandomInt(8) * 45);
+}
+
+void CResourceRock::GetDebrisPair(int* stones, int* woods)
+{
+    *stones = 3;
+    *woods = 0;
+}
+
+int CResourceRock::Harvest()
+{
+    --amount;
+    if (amount == 600)
+        model = 227;
+    else if (amount == 400)
+        model = 228;
+    else if (amount == 200)
+        model = 229;
+    else if (amount <= 0)
+        Destroy();
+    return 1;
+}
+
+void CResourceRock::SaveClassData(CSaveGame* stream)
+{
+    stream->WriteInt32(amount);
+    stream->WriteFloat(angle);
+}
+
+void CResourceRock::LoadClassData(CSaveGame* stream)
+{
+    amount = stream->ReadInt32();
+    angle = stream->ReadFloat();
+    RefuseAmount(stream, amount, 1000000);
+}
+
+// ---- Tree ---------------------------------------------------------------------------------------
+
+CResourceTree::CResourceTree(int cast) : CResource(100), treeCast(cast)
+{
+    model = (cast >= 1 && cast <= 8) ? static_cast<uint32_t>(208 + 2 * cast) : 0u;
+    angle = static_cast<float>(RandomInt(360));
+    variant = RandomInt(4);
+}
+
+void CResourceTree::GetDebrisPair(int* stones, int* woods)
+{
+    *stones = 0;
+    *woods = 10;
+}
+
+int CResourceTree::Harvest()
+{
+    --amount;
+    if (amount == 95)
+    {
+        TheMap.UpdateShading(x - 2, y - 2, 5, 5);
+        model += 1;
+        animFrame = 0.0f;
+        if (TheMap.IsOnMap(x, y))
+        {
+            TMapBlock& block = TheMap.Block(x, y);
+            if (block.viewStamp != TheMap.frameCounter)
+            {
+                C3DObject* object = Get3DObject();
+                animFrame = object && object->frameCount > 1 ? static_cast<float>(object->frameCount - 1) : 0.0f;
+            }
+            block.decorationObject = 254;
+            block.blocked = 0;
+        }
+        PlaySound(146, 2, false);
+    }
+    else if (amount <= 0)
+        Destroy();
+    return 1;
+}
+
+bool CResourceTree::Animate(int ticks)
+{
+    if (amount < 96)
+    {
+        C3DObject* object = Get3DObject();
+        const float last = object ? static_cast<float>(object->frameCount - 2) : 0.0f;
+        for (int i = 0; i < ticks; i++)
+        {
+            if (animFrame >= last) break;
+            animFrame += 1.2f;
+        }
+    }
+    else
+        animFrame += 0.6f * static_cast<float>(ticks);
+    return true;
+}
+
+void CResourceTree::OnHitEffect(int kind)
+{
+    if (!IsAlive())
+        PlaySound(149, 1, false);
+    else if (kind == 2 || kind == 3)
+        PlaySound(133, 2, false);
+    else if (kind == 4 || kind == 9)
+        PlaySound(148, 1, false);
+}
+
+void CResourceTree::SaveClassData(CSaveGame* stream)
+{
+    stream->WriteInt32(amount);
+    stream->WriteFloat(angle);
+    stream->WriteInt32(variant);
+    stream->WriteInt32(treeCast);
+}
+
+void CResourceTree::LoadClassData(CSaveGame* stream)
+{
+    amount = stream->ReadInt32();
+    angle = stream->ReadFloat();
+    variant = stream->ReadInt32();
+    treeCast = stream->ReadInt32();
+    RefuseAmount(stream, amount, 1000000);
+    if (variant < 0 || variant > 3 || treeCast < 0 || treeCast > 8) stream->Fail(CSaveGame::StatusReadError);
+}

@@ -1,0 +1,80 @@
+// Trees, rocks and gold mines: ownerless buildings that workers harvest one step at a time.
+#pragma once
+
+#include "buildings/C_Building.h"
+
+class CResource : public CBuilding
+{
+  public:
+    CResource(int amount) : CBuilding(-1, -1, -1), amount(amount) {}
+
+    int GetBuildingCast() override { return 10; }
+    int GetResourceAmount() override { return amount; }
+    bool IsConvertible() override { return false; }
+    float HitTestScreen(int sx, int sy) override;
+    bool IntersectsScreenRect(int x0, int y0, int x1, int y1) override;
+
+    int32_t amount;
+};
+
+class CResourceGoldMine : public CResource
+{
+  public:
+    CResourceGoldMine() : CResource(100) { model = 230; }
+
+    int GetWidth() override { return 4; }
+    int GetHeight() override { return 5; }
+    int GetResourceKind() override { return amount > 0 ? 4 : 1; }
+    int GetClearanceMargin() override { return 1; }
+    void SetResourceAmount(int value) override { amount = value; }
+    int Harvest() override;
+    bool Animate(int ticks) override;
+    void OnHitEffect(int kind) override;
+    float HitTestScreen(int, int) override { return -1.0f; }
+    void Render(float sink) override;
+    void SaveClassData(CSaveGame* stream) override;
+    void LoadClassData(CSaveGame* stream) override;
+};
+
+class CResourceRock : public CResource
+{
+  public:
+    // Angle: random(8) x 45 degrees.
+    CResourceRock();
+
+    int GetResourceKind() override { return 3; }
+    int GetShadowKind() override { return 1; }
+    void GetDebrisPair(int* stones, int* woods) override;
+    int Harvest() override;
+    void Render(float sink) override;
+    void SaveClassData(CSaveGame* stream) override;
+    void LoadClassData(CSaveGame* stream) override;
+
+    float angle;
+};
+
+class CResourceTree : public CResource
+{
+  public:
+    // Model 208 + 2 x cast (0 outside 1-8), angle random(360), then variant random(4).
+    explicit CResourceTree(int treeCast);
+
+    int GetResourceKind() override { return 2; }
+    int GetTreeCast() override { return treeCast; }
+    int GetShadowKind() override { return 1; }
+    void GetDebrisPair(int* stones, int* woods) override;
+    int Harvest() override;
+    bool Animate(int ticks) override;
+    void OnHitEffect(int kind) override;
+    bool CastsShadow() override { return amount >= 96 && treeCast != 4 && treeCast != 5 && treeCast != 6; }
+    void Render(float sink) override;
+    void SaveClassData(CSaveGame* stream) override;
+    void LoadClassData(CSaveGame* stream) override;
+
+    float angle;
+    int32_t variant; // texture 0-3
+    int32_t treeCast;
+};
+
+// Cast 10: a resource by kind (1 or 4 gold mine, 2 tree, 3 rock), null for any other kind.
+CBuilding* CreateResource(int resourceKind, int treeCast, bool warn);
