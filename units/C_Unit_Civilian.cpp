@@ -119,10 +119,10 @@ void ThrowBodyParts(CUnit* unit, const int* types, int count, const int (*extra)
     const float z = TheMap.GetHeight(x, y) + 40.0f;
     const int a = RandomInt(360);
     for (int i = 0; i < count && i < 9; i++)
-        Particles.AddBodyPart(hidden, x, y, z, static_cast<float>(a + PartAngles[i]),
+        Particles.AddBodyPart(hidden, x, z, y, static_cast<float>(a + PartAngles[i]),
                               static_cast<float>(nearest + RandomInt(spread)), types[i]);
     for (int i = 0; i < extraCount; i++)
-        Particles.AddBodyPart(hidden, x, y, z, static_cast<float>(a + extra[i][0]),
+        Particles.AddBodyPart(hidden, x, z, y, static_cast<float>(a + extra[i][0]),
                               static_cast<float>(nearest + RandomInt(spread)), extra[i][1]);
 }
 
