@@ -1,4 +1,5 @@
 // The classes of the ships and the second roster, by cast.
+#include "units/C_Unit_Demon.h"
 #include "units/C_Unit_Hero.h"
 #include "units/C_Unit_King.h"
 #include "units/C_Unit_Settler.h"
@@ -9,6 +10,7 @@ CUnit* CreateRosterUnit(int cast, int unitOwner)
     {
     case UNIT_KING: return new CUnitKing(unitOwner);
     case UNIT_SETTLER: return new CUnitSettler(unitOwner);
+    case UNIT_DEMON: return new CUnitDemon(unitOwner);
     case UNIT_GIANT: return new CUnitGiant(unitOwner);
     case UNIT_UNDEAD: return new CUnitUndead(unitOwner);
     case UNIT_TEZKO: return new CUnitTezko(unitOwner);
