@@ -3,11 +3,14 @@
 #include "units/C_Unit_Hero.h"
 #include "units/C_Unit_King.h"
 #include "units/C_Unit_Settler.h"
+#include "units/C_Unit_Ship.h"
 
 CUnit* CreateRosterUnit(int cast, int unitOwner)
 {
     switch (cast)
     {
+    case UNIT_TRANSPORTSHIP: return new CUnitTransportShip(unitOwner);
+    case UNIT_WARGALLEY: return new CUnitWarGalley(unitOwner);
     case UNIT_KING: return new CUnitKing(unitOwner);
     case UNIT_SETTLER: return new CUnitSettler(unitOwner);
     case UNIT_DEMON: return new CUnitDemon(unitOwner);
