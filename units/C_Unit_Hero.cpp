@@ -218,6 +218,7 @@ void CUnitTezko::Render()
     int low[2], high[2];
     object->GetScreenRect(drawnPosition[0], drawnPosition[1], drawnPosition[2], 0, low, high);
     const C2DImage& bubble = Images2D[image];
+    if (bubble.width == 0) return; // not loaded
     Images2D[image].Render((low[0] + high[0]) / 2 - bubble.width / 2, low[1] - 130);
 }
 
