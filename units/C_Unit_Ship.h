@@ -14,6 +14,13 @@ void SinkingRings(CUnit* ship);
 void Render(CUnit* ship);
 void RenderWreck(CUnit* ship, float weight, int alpha, float depth);
 void PlayHitSound(CUnit* ship, int kind);
+// Wood per repair stroke; no stone or gold.
+inline void RepairCost(float woodCost, float* wood, float* stone, float* gold)
+{
+    if (wood) *wood = woodCost;
+    if (stone) *stone = 0.0f;
+    if (gold) *gold = 0.0f;
+}
 } // namespace ShipParts
 
 constexpr int MaxShipCargo = 16;
@@ -36,6 +43,8 @@ class CUnitTransportShip : public CCivilianUnit
     void onIdle() override {}
     bool TakeAboard(CUnit* unit) override;
     bool Carries(CUnit* unit) override { return IsAboard(unit); }
+    bool IsShip() override { return true; }
+    void GetRepairCost(float* wood, float* stone, float* gold) override { ShipParts::RepairCost(0.3f, wood, stone, gold); }
     void SaveClassData(CSaveGame* stream) override;
     void LoadClassData(CSaveGame* stream) override;
 
@@ -76,6 +85,8 @@ class CUnitWarGalley : public CClassUnit
     void onTargetLost(CUnit* unit, CBuilding* building) override;
     void onEnemySighted(CUnit* enemy) override { Sighting(enemy, 1); }
     void onIdle() override { IdleSearch(1); }
+    bool IsShip() override { return true; }
+    void GetRepairCost(float* wood, float* stone, float* gold) override { ShipParts::RepairCost(0.5f, wood, stone, gold); }
     void SaveClassData(CSaveGame* stream) override;
     void LoadClassData(CSaveGame* stream) override;
 
