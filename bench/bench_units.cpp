@@ -106,7 +106,7 @@ void Tables()
 }
 
 // Eight armies of 16 x 16 in two facing rows.
-void BuildWorld(bool fighting)
+void BuildWorld(bool fighting, int perPlayer = UnitsPerPlayer)
 {
     benchmaps::Open();
     for (int p = 0; p < PlayerCount; p++)
@@ -115,7 +115,7 @@ void BuildWorld(bool fighting)
         player.Init(p, p, PLAYER_COMPUTER, nullptr);
         player.starvingEnabled = 0;
         const int x0 = (p % 4) * 64 + 8, y0 = (p / 4) * 120 + 60;
-        for (int i = 0; i < UnitsPerPlayer; i++)
+        for (int i = 0; i < perPlayer; i++)
         {
             CBenchSoldier* unit = new CBenchSoldier(p, fighting);
             unit->listIndex = player.unitCount;
@@ -130,6 +130,8 @@ void BuildWorld(bool fighting)
 // The fighting mix plus, per player, the three foot heroes and the mounted hero by the army and a
 // transport ship on a channel along the top of the map with eight soldiers aboard, ordered to
 // unload on the coast (it searches the coast, sails there and puts them ashore).
+constexpr int RosterUnits = 13; // four heroes, a ship and its eight soldiers: the same count per player
+
 void AddShipsAndHeroes()
 {
     for (int x = 0; x < 256; x++)
@@ -223,19 +225,20 @@ void BM_UnitUpdate(benchmark::State& state)
 } // namespace
 
 // The fighting mix with the ships and heroes against the mix without them, interleaved. Counters:
-// sps (with), ref_sps (without), ratio.
+// sps (with), ref_sps (without), ratio. Both worlds hold 256 units a player.
 void BM_UnitUpdateShipsHeroes(benchmark::State& state)
 {
     Config.Logging = 0;
     Config.FogOfWar = 0;
     LocalPlayerIndex = 0;
     Tables();
+    Particles.InitPool(ParticleCapacity);
     double withSeconds = 0, withoutSeconds = 0;
     int64_t withSteps = 0, withoutSteps = 0;
     for (auto _ : state)
     {
         state.PauseTiming();
-        BuildWorld(true);
+        BuildWorld(true, UnitsPerPlayer - RosterUnits);
         AddShipsAndHeroes();
         withSeconds += RunSteps();
         withSteps += StepsPerRun;

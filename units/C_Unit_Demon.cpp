@@ -176,9 +176,8 @@ void CUnitDemon::StartAnimation()
     {
         // No dying animation: the body bursts at once.
         PutOutFlame();
-        const bool wasPlaced = placed != 0;
-        FinishDeath();
-        if (wasPlaced) ThrowBodyParts(this, DemonParts, 9, nullptr, 0, 1, 3);
+        if (placed) ThrowBodyParts(this, DemonParts, 9, nullptr, 0, 1, 3);
+        FinishDeath(); // the corpse owns the demon from here
         break;
     }
     default: break;

@@ -116,10 +116,8 @@ bool CUnitSettler::AnimateFrame(int steps)
             frame += 0.6f;
             if (frame < LastModelFrame(ModelDie)) break;
             frame = LastModelFrame(ModelDie);
-            const bool wasPlaced = placed != 0;
-            const bool kept = FinishDeath();
-            if (wasPlaced) RiseSmoke(TheMap.GetHeight(centre[0], centre[1]), 20);
-            return kept;
+            if (placed) RiseSmoke(TheMap.GetHeight(centre[0], centre[1]), 20);
+            return FinishDeath(); // the corpse owns the settler from here
         }
         default: break;
         }

@@ -203,3 +203,26 @@ TEST_F(Demon, DeathInsideTheWalk)
     EXPECT_FALSE(second->IsAlive());
     EXPECT_FALSE(warrior->IsAlive());
 }
+
+// On a full pool the corpse deletes a dying unit at once: nothing touches it afterwards (ASan).
+TEST_F(Demon, DeathOnAFullPool)
+{
+    Particles.Shutdown();
+    Particles.InitPool(4);
+    CUnitDemon* demon = Place(1, 5, 5);
+    CUnit* warrior = Spawn(UNIT_WARRIOR, 1, 9, 9);
+    Objects3D[16].frameCount = 2;
+    while (Particles.AddSmoke(0, 3.0f, 0.0f, 3.0f, 1.0f, 1.0f) >= 0)
+    {
+    }
+    CPlayer& p = Players[1];
+    const int units = p.unitCount;
+    demon->Kill();
+    EXPECT_EQ(p.unitCount, units - 1);
+    warrior->Kill();
+    bool kept = true;
+    for (int i = 0; i < 10 && kept; i++)
+        kept = warrior->AnimateFrame(1);
+    EXPECT_FALSE(kept);
+    EXPECT_EQ(p.unitCount, units - 2);
+}
