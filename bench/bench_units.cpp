@@ -8,6 +8,7 @@
 #include "engine/C_Config.h"
 #include "platform/P_System.h"
 #include "units/C_Unit.h"
+#include "units/C_Unit_Ship.h"
 #include "world/C_Player.h"
 #include "world/C_RangeTable.h"
 #include "world/C_TechTree.h"
@@ -105,7 +106,7 @@ void Tables()
 }
 
 // Eight armies of 16 x 16 in two facing rows.
-void BuildWorld(bool fighting)
+void BuildWorld(bool fighting, int perPlayer = UnitsPerPlayer)
 {
     benchmaps::Open();
     for (int p = 0; p < PlayerCount; p++)
@@ -114,7 +115,7 @@ void BuildWorld(bool fighting)
         player.Init(p, p, PLAYER_COMPUTER, nullptr);
         player.starvingEnabled = 0;
         const int x0 = (p % 4) * 64 + 8, y0 = (p / 4) * 120 + 60;
-        for (int i = 0; i < UnitsPerPlayer; i++)
+        for (int i = 0; i < perPlayer; i++)
         {
             CBenchSoldier* unit = new CBenchSoldier(p, fighting);
             unit->listIndex = player.unitCount;
@@ -123,6 +124,48 @@ void BuildWorld(bool fighting)
             unit->blockY = y0 + (i / 16);
             unit->SetOnMap(true);
         }
+    }
+}
+
+// The fighting mix plus, per player, the three foot heroes and the mounted hero by the army and a
+// transport ship on a channel along the top of the map with eight soldiers aboard, ordered to
+// unload on the coast (it searches the coast, sails there and puts them ashore).
+constexpr int RosterUnits = 13; // four heroes, a ship and its eight soldiers: the same count per player
+
+void AddShipsAndHeroes()
+{
+    for (int x = 0; x < 256; x++)
+        for (int y = 0; y < 40; y++)
+            TheMap.Block(x, y).waterLevel = 12;
+    for (int p = 0; p < PlayerCount; p++)
+    {
+        CPlayer& player = Players[p];
+        auto list = [&player](CUnit* unit, int x, int y)
+        {
+            unit->listIndex = player.unitCount;
+            player.unitList[player.unitCount++] = unit;
+            unit->blockX = x;
+            unit->blockY = y;
+            if (x >= 0) unit->SetOnMap(true);
+        };
+        const int x0 = (p % 4) * 64 + 8, y0 = (p / 4) * 120 + 60;
+        const int heroes[4] = {UNIT_TEZKO, UNIT_BRUTOK, UNIT_VARLOCK, UNIT_HEROCAVALRY};
+        for (int h = 0; h < 4; h++)
+        {
+            CUnit* hero = player.CreateUnit(heroes[h]);
+            list(hero, x0 + 34 + (h % 2) * 3, y0 + (h / 2) * 3);
+            hero->stance = STANCE_AGGRESSIVE;
+            hero->onIdle();
+        }
+        CUnitTransportShip* ship = static_cast<CUnitTransportShip*>(player.CreateUnit(UNIT_TRANSPORTSHIP));
+        list(ship, p * 30 + 4, 10);
+        for (int i = 0; i < 8; i++)
+        {
+            CBenchSoldier* soldier = new CBenchSoldier(p, true);
+            list(soldier, -1, -1);
+            ship->TakeAboard(soldier);
+        }
+        ship->SetOrder(nullptr, nullptr, nullptr, 0, 0, CMD_UNGARRISON);
     }
 }
 
@@ -180,6 +223,41 @@ void BM_UnitUpdate(benchmark::State& state)
     state.counters["ms_per_frame"] = sps > 0 ? 1000.0 * 1.2 / sps : 0;
 }
 } // namespace
+
+// The fighting mix with the ships and heroes against the mix without them, interleaved. Counters:
+// sps (with), ref_sps (without), ratio. Both worlds hold 256 units a player.
+void BM_UnitUpdateShipsHeroes(benchmark::State& state)
+{
+    Config.Logging = 0;
+    Config.FogOfWar = 0;
+    LocalPlayerIndex = 0;
+    Tables();
+    Particles.InitPool(ParticleCapacity);
+    double withSeconds = 0, withoutSeconds = 0;
+    int64_t withSteps = 0, withoutSteps = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        BuildWorld(true, UnitsPerPlayer - RosterUnits);
+        AddShipsAndHeroes();
+        withSeconds += RunSteps();
+        withSteps += StepsPerRun;
+        FreeWorld();
+        BuildWorld(true);
+        withoutSeconds += RunSteps();
+        withoutSteps += StepsPerRun;
+        FreeWorld();
+        state.ResumeTiming();
+    }
+    plat::ClearTestClock();
+    const double sps = withSeconds > 0 ? withSteps / withSeconds : 0;
+    const double refSps = withoutSeconds > 0 ? withoutSteps / withoutSeconds : 0;
+    state.counters["sps"] = sps;
+    state.counters["ref_sps"] = refSps;
+    state.counters["ratio"] = refSps > 0 ? sps / refSps : 0;
+}
+
+BENCHMARK(BM_UnitUpdateShipsHeroes)->Name("UnitUpdate/8x256+ships+heroes")->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK(BM_UnitUpdate)->Name("UnitUpdate/8x256")->Unit(benchmark::kMillisecond)->Iterations(3);
 

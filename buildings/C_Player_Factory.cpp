@@ -1,5 +1,6 @@
 // Building factory (the building half of the player's factory). Until the building classes exist
 // every cast makes a plain building that answers its creation values.
+#include "buildings/C_Build_Keep.h"
 #include "buildings/C_Building.h"
 #include "buildings/C_Decoration.h"
 #include "buildings/C_Resource.h"
@@ -33,5 +34,6 @@ CBuilding* CPlayer::CreateBuilding(int buildingCast, int resourceKind, int treeC
     if (buildingCast == 18) return CreateDecoration(subtype, true);
     // Resources and decorations belong to nobody.
     int owner = (buildingCast == 10 || buildingCast == 18) ? -1 : index;
+    if (buildingCast == 11) return new CBuildingKeep(-1, -1, owner);
     return new CCastBuilding(owner, buildingCast, resourceKind, treeCast, subtype);
 }

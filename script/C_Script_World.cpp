@@ -9,6 +9,7 @@
 #include "ui/C_Mission.h"
 #include "ui/F_MissionObjectives.h"
 #include "units/C_Unit.h"
+#include "units/C_Unit_King.h"
 #include "world/C_GameMap.h"
 #include "world/C_Player.h"
 #include "world/C_PlayerServices.h"
@@ -103,9 +104,10 @@ void CScriptWorld::SendCommandToUnit(CUnit* unit, int value)
 {
     unit->OnScriptCommand(value);
 }
-bool CScriptWorld::IsKingInKeep(CUnit*)
+bool CScriptWorld::IsKingInKeep(CUnit* unit)
 {
-    return false;
+    CUnitKing* king = dynamic_cast<CUnitKing*>(unit);
+    return king && king->keep;
 }
 
 int CScriptWorld::GetBuildingSpecId(CBuilding* building)

@@ -247,7 +247,6 @@ void MakeUnits()
         {"Objects/Units/Knight/", 1.05f, 0x8090B0, {"stand", "walk", "attack", "die", "corpse"}},
         {"Objects/Units/DemolishMan/", 0.95f, 0x303030, {"stand", "walk", "attack"}},
         {"Objects/Units/HeavyCavalry/", 1.6f, 0x705090, {"stand", "walk", "attack", "die", "corpse"}},
-        {"Objects/UniqueUnits/Hero-Cavalry/", 1.7f, 0xE0C040, {"stand", "walk", "attack", "die", "corpse"}},
     };
     for (const TKind& kind : kinds)
     {
@@ -272,6 +271,54 @@ void MakeUnits()
         }
         MakeFigureTexture(folder + "texture.tga", kind.weapon, false);
         if (corpse) MakeFigureTexture(folder + "corpse.tga", kind.weapon, true);
+    }
+}
+
+// The ships and the second roster: frame counts fit their timings (the giant's blows at 8 and 15, the
+// undead's at 8, the demon's throw at 24, the mounted hero's strike loop from 17 and fall sounds at 23
+// and 28, a ship's sinking).
+void MakeRosterUnits()
+{
+    struct TMesh
+    {
+        const char* name;
+        int frames;
+        float fallTo;
+    };
+    struct TKind
+    {
+        const char* folder;
+        float scale;
+        uint32_t weapon;
+        std::vector<TMesh> meshes;
+    };
+    const TKind kinds[] = {
+        {"Objects/Units/TransportShip/", 3.0f, 0x805830, {{"sail", 8, 0}, {"sink", 20, -60}}},
+        {"Objects/Units/WarGalley/", 4.0f, 0x603818, {{"sail", 8, 0}, {"sink", 20, -60}}},
+        {"Objects/UniqueUnits/King/", 1.0f, 0xF0D020, {{"stand", 4, 0}, {"walk", 8, 0}, {"die", 10, -90}, {"corpse", 1, -90}}},
+        {"Objects/Units/Settler/", 1.6f, 0x906030, {{"stand", 1, 0}, {"walk", 8, 0}, {"die", 10, -90}}},
+        {"Objects/UniqueUnits/Hero-Cavalry/", 1.7f, 0xE0C040,
+         {{"stand", 4, 0}, {"walk", 8, 0}, {"attack", 24, 0}, {"die", 30, -90}, {"corpse", 1, -90}}},
+        {"Objects/UniqueUnits/Tezko/", 1.0f, 0x40E0FF, {{"stand", 4, 0}, {"walk", 8, 0}, {"attack", 10, 0}}},
+        {"Objects/UniqueUnits/Brutok/", 1.1f, 0xFF8020, {{"stand", 4, 0}, {"walk", 8, 0}, {"attack", 10, 0}}},
+        {"Objects/UniqueUnits/Varlock/", 1.0f, 0xA040FF, {{"stand", 4, 0}, {"walk", 8, 0}, {"attack", 10, 0}}},
+        {"Objects/UniqueUnits/Giant/", 2.0f, 0x706050,
+         {{"stand", 4, 0}, {"walk", 8, 0}, {"attack", 20, 0}, {"die", 20, -90}, {"corpse", 1, -90}}},
+        {"Objects/UniqueUnits/Demon/", 1.3f, 0xE02010, {{"stand", 4, 0}, {"attack", 30, 0}, {"spell", 20, 0}}},
+        {"Objects/UniqueUnits/Undead/", 1.0f, 0xB0B0A0, {{"stand", 4, 0}, {"walk", 8, 0}, {"attack", 12, 0}, {"die", 10, -90}}},
+    };
+    for (const TKind& kind : kinds)
+    {
+        for (const TMesh& mesh : kind.meshes)
+        {
+            const std::string name = mesh.name, path = std::string(kind.folder) + name + ".qjx";
+            const bool swings = name == "attack" || name == "spell";
+            const bool walks = name == "walk" || name == "sail";
+            MakeAnimation(path, mesh.frames, walks ? 30.0f : 5.0f, swings ? 60.0f : (walks ? 25.0f : 4.0f),
+                          walks ? 1.0f : 0.4f, mesh.fallTo, kind.scale);
+        }
+        MakeFigureTexture(std::string(kind.folder) + "texture.tga", kind.weapon, false);
+        MakeFigureTexture(std::string(kind.folder) + "corpse.tga", kind.weapon, true);
     }
 }
 
@@ -426,6 +473,7 @@ int main(int argc, char** argv)
     }
     Out = argv[1];
     MakeUnits();
+    MakeRosterUnits();
     MakeBuildingMeshes();
     MakeTargetMark();
     MakeParticleMeshes();

@@ -801,6 +801,11 @@ void MakeUnitIcons()
         {"Objects/Units/Priest", "P", 0xE0E0F0},       {"Objects/Units/Crossbowman", "X", 0x208060},
         {"Objects/Units/Knight", "K", 0x8090B0},       {"Objects/Units/DemolishMan", "D", 0x404040},
         {"Objects/Units/HeavyCavalry", "H", 0x705090}, {"Objects/UniqueUnits/Hero-Cavalry", "R", 0xE0C040},
+        {"Objects/Units/TransportShip", "B", 0x805830}, {"Objects/Units/WarGalley", "G", 0x603818},
+        {"Objects/UniqueUnits/Tezko", "Z", 0x40E0FF},   {"Objects/UniqueUnits/Brutok", "B", 0xFF8020},
+        {"Objects/UniqueUnits/Varlock", "V", 0xA040FF}, {"Objects/UniqueUnits/King", "K", 0xF0D020},
+        {"Objects/Units/Settler", "S", 0x906030},       {"Objects/UniqueUnits/Giant", "G", 0x706050},
+        {"Objects/UniqueUnits/Demon", "D", 0xE02010},   {"Objects/UniqueUnits/Undead", "U", 0xB0B0A0},
     };
     for (const TIcon& icon : icons)
     {
@@ -885,6 +890,23 @@ void MakeBuildingIcons()
         }
         if (*icon.letter) DrawTextCentred(c, 31, 37, icon.letter, 12, 0xFFFFFF);
         Save(c, icon.file);
+    }
+}
+
+// Tezko's speech bubbles: two opening puffs, then seven gestures (red is transparent).
+void MakeTezkoBubbles()
+{
+    const char* marks[] = {"!", "?", "*", "#", "@", "$", "%"};
+    for (int i = 0; i < 9; ++i)
+    {
+        CTGA c;
+        CreateKeyed(c, 32, 32);
+        const int r = i == 0 ? 5 : (i == 1 ? 9 : 14);
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x)
+                if ((x - 16) * (x - 16) + (y - 16) * (y - 16) <= r * r) c.SetPixel(x, y, 0xF8F8F8);
+        if (i >= 2) DrawTextCentred(c, 16, 24, marks[i - 2], 14, 0x202020);
+        Save(c, "Objects/UniqueUnits/Tezko/bubble" + std::to_string(i + 1) + ".tga");
     }
 }
 
@@ -980,6 +1002,7 @@ int main(int argc, char** argv)
     MakeParticlePictures();
     MakeUnitIcons();
     MakeBuildingIcons();
+    MakeTezkoBubbles();
     MakeUnitActionIcons();
     MakeUnitMarks();
     MakePortrait("Maps/Scripts/guide.tga", 0x306030, 0xE0B890, 0x604020);

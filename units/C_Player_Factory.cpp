@@ -175,5 +175,6 @@ CUnit* CPlayer::CreateUnit(int unitCast)
         return nullptr;
     }
     if (CUnit* unit = CreateClassUnit(unitCast, index)) return unit;
+    if (CUnit* unit = CreateRosterUnit(unitCast, index)) return unit;
     return new CCastUnit(*row, index);
 }

@@ -63,3 +63,5 @@ class CClassUnit : public CUnit
 
 // The unit of a class with its own behaviour, or null when the cast has none.
 CUnit* CreateClassUnit(int cast, int owner);
+// The same for the ships, the King, the settler, the demon, the heroes, the giant and the undead.
+CUnit* CreateRosterUnit(int cast, int owner);

@@ -238,11 +238,13 @@ void CUnit::Kill()
 
 bool CUnit::FinishDeath()
 {
-    Particles.AddCorpse(IsVisibleToLocalPlayer() ? 0 : 1, this);
+    const int hidden = IsVisibleToLocalPlayer() ? 0 : 1;
     if (owner == LocalPlayerIndex) Particles.AddUnitSight(this, -1, 2.0f);
     if (ValidPlayer(owner) && Players[owner].unitList) Players[owner].RemoveUnit(this);
     DetachFromMap();
     animation = ANIM_CORPSE;
+    // Last: on a full pool the corpse deletes the unit at once.
+    Particles.AddCorpse(hidden, this);
     return false;
 }
 

@@ -139,7 +139,15 @@ TUnitStats ComputeUnitStats(int cast, int o)
     case 12: // demolition man
         Soldier(s, o);
         break;
-    default: // worker, knight, heavy cavalry and the second roster: the row
+    case 20: // giant
+        s.attackBonus = MountedAttack(o);
+        Soldier(s, o);
+        break;
+    case 22: // undead
+        s.attackBonus = CloseAttack(o);
+        Soldier(s, o);
+        break;
+    default: // worker, knight, heavy cavalry, heroes, king, settler, demon: the row
         break;
     }
     for (float& f : s.factor)

@@ -764,7 +764,9 @@ void CPlayer::SetDefeated()
         if (unit->IsMilitary())
         {
             gameCounters[COUNTER_UNITS_LOST]--;
+            const int before = unitCount;
             unit->Kill();
+            if (unitCount < before) i--; // a unit that left inside Kill (the demon): revisit the slot
         }
         else
             unit->Stop();

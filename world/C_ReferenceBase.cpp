@@ -1,5 +1,7 @@
 #include "world/C_ReferenceBase.h"
 
+#include "units/C_Unit_Ship.h"
+
 #include "buildings/C_Building.h"
 #include "engine/C_Config.h"
 #include "engine/C_Log.h"
@@ -226,6 +228,8 @@ bool CReferenceBase::LoadGame(CSaveGame* stream)
     // The first object that fails the stream ends the load.
     for (int32_t id = 0; id < table.count && !stream->error; id++)
         LoadObject(table.entries[id], stream);
+    // Cargo claims need every unit read: a unit in two ships, or aboard and on the map, is damage.
+    if (!stream->error && !CheckLoadedCargo(*this)) stream->Fail(CSaveGame::StatusReadError);
     if (!stream->error)
         return true;
     DeleteObjects();

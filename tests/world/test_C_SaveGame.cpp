@@ -307,8 +307,9 @@ TEST(ReferenceBase, SaveLoadSaveIsByteIdentical)
 
     std::vector<unsigned char> file = ReadBytes(first);
     // count, unit (1 + 2 words) x 2, building (1 + 4) x 2, decoration 1 + 5; then each unit's
-    // 250-byte record (unnamed, no path, no waypoints), the warrior's with its 4 bytes of class data.
-    ASSERT_EQ(file.size(), 24u + 4u * (1 + 3 * 2 + 5 * 2 + 6) + 2u * 250u + 4u);
+    // 250-byte record (unnamed, no path, no waypoints), the warrior's with its 4 bytes of class data,
+    // the galley's with its 10.
+    ASSERT_EQ(file.size(), 24u + 4u * (1 + 3 * 2 + 5 * 2 + 6) + 2u * 250u + 4u + 10u);
 
     CSaveGame load;
     ASSERT_TRUE(load.OpenForLoad(first.c_str()));

@@ -1,0 +1,228 @@
+#include "tests/units/RosterWorld.h"
+
+#include "ui/C_MessageLog.h"
+#include "units/C_Unit_Demon.h"
+
+namespace
+{
+class Demon : public RosterWorld
+{
+  protected:
+    static int Live(uint32_t type)
+    {
+        int n = 0;
+        for (int i = 0; i < ParticleCapacity; i++)
+            if (Particles.IsLive(i) && Particles[i].type == type) n++;
+        return n;
+    }
+    CUnitDemon* Place(int owner, int x, int y) { return static_cast<CUnitDemon*>(Spawn(UNIT_DEMON, owner, x, y)); }
+};
+
+// A probe that counts its animation steps.
+class CCountingUnit : public CProbeUnit
+{
+  public:
+    using CProbeUnit::CProbeUnit;
+    bool AnimateFrame(int steps) override
+    {
+        animated++;
+        return CProbeUnit::AnimateFrame(steps);
+    }
+    int animated = 0;
+};
+} // namespace
+
+// The cast comes at step 125 of the spell (frame 0 to 100 at 0.8) and spends the research; a second
+// cast without the research does nothing.
+TEST_F(Demon, SpellTimingAndResearch)
+{
+    CUnitDemon* demon = Place(1, 5, 5);
+    Players[1].technologies[52].progress = 100.0f;
+    for (int round = 0; round < 2; round++)
+    {
+        SCOPED_TRACE(round);
+        demon->SetOrder(nullptr, nullptr, nullptr, 12, 5, CMD_CASTMAGIC);
+        ASSERT_TRUE(demon->PerformAction(0));
+        ASSERT_EQ(demon->animation, ANIM_SPELL);
+        EXPECT_EQ(demon->castPoint[0], 12);
+        demon->shownDirection = demon->direction;
+        EXPECT_EQ(Live(PT_DEMON_FIRE), 0); // put out while casting
+        for (int step = 1; step < 125; step++)
+            demon->AnimateFrame(1);
+        EXPECT_EQ(demon->animation, ANIM_SPELL);
+        EXPECT_EQ(Live(PT_BOMBER), round == 0 ? 0 : 1);
+        demon->AnimateFrame(1);
+        EXPECT_EQ(demon->animation, ANIM_STAND);
+        EXPECT_EQ(demon->command, CMD_NONE);
+        EXPECT_EQ(Live(PT_BOMBER), 1);
+        EXPECT_EQ(Players[1].technologies[52].progress, 0.0f);
+        EXPECT_EQ(Live(PT_DEMON_FIRE), 1);
+    }
+}
+
+// On unexplored ground a local owner's demon gets the message and keeps the research; a computer
+// owner's demon casts.
+TEST_F(Demon, UnexploredGround)
+{
+    for (int owner : {0, 1})
+    {
+        SCOPED_TRACE(owner);
+        Particles.Reset();
+        CUnitDemon* demon = Place(owner, 2, 2);
+        Players[owner].technologies[52].progress = 100.0f;
+        ASSERT_EQ(Players[owner].GetFogOfWarLevel(30, 30), 0);
+        demon->castPoint[0] = demon->castPoint[1] = 30;
+        const int messages = MessageLog.count;
+        demon->CastSpell();
+        if (owner == LocalPlayerIndex)
+        {
+            ASSERT_EQ(MessageLog.count, messages + 1);
+            EXPECT_EQ(MessageLog.entries[MessageLog.count - 1].colour, 0xFF0000u);
+            EXPECT_EQ(Players[owner].technologies[52].progress, 100.0f);
+            EXPECT_EQ(Live(PT_BOMBER), 0);
+        }
+        else
+        {
+            EXPECT_EQ(MessageLog.count, messages);
+            EXPECT_EQ(Players[owner].technologies[52].progress, 0.0f);
+            EXPECT_EQ(Live(PT_BOMBER), 1);
+        }
+        demon->SetOnMap(false);
+    }
+}
+
+// One hand flame at most, through every state, and none after death.
+TEST_F(Demon, OneFlameThroughItsLife)
+{
+    CUnitDemon* demon = Place(1, 5, 5);
+    CProbeUnit* enemy = Probe(2, 12, 5);
+    EXPECT_EQ(Live(PT_DEMON_FIRE), 1);
+    const int flame = demon->flameParticle;
+    demon->animation = ANIM_WALK;
+    demon->StartAnimation();
+    demon->AnimateFrame(3);
+    EXPECT_EQ(Live(PT_DEMON_FIRE), 1);
+    EXPECT_EQ(demon->flameParticle, flame);
+    float hand[3];
+    demon->GetHandPoint(hand);
+    EXPECT_FLOAT_EQ(Particles[flame].x, hand[0]);
+    EXPECT_FLOAT_EQ(Particles[flame].z, hand[1]);
+    demon->SetOrder(enemy, nullptr, nullptr, 12, 5, CMD_ATTACK);
+    ASSERT_TRUE(demon->PerformAction(0));
+    EXPECT_EQ(demon->animation, ANIM_ATTACK);
+    EXPECT_EQ(Live(PT_DEMON_FIRE), 0);
+    demon->Stop();
+    EXPECT_EQ(Live(PT_DEMON_FIRE), 1);
+    demon->SetOnMap(false); // aboard a ship
+    EXPECT_EQ(Live(PT_DEMON_FIRE), 0);
+    EXPECT_EQ(demon->flameParticle, -1);
+    demon->SetOnMap(true); // unloaded
+    EXPECT_EQ(Live(PT_DEMON_FIRE), 1);
+    const int units = Players[1].unitCount;
+    demon->Kill();
+    EXPECT_EQ(Live(PT_DEMON_FIRE), 0);
+    EXPECT_EQ(Players[1].unitCount, units - 1);
+    EXPECT_EQ(demon->animation, ANIM_CORPSE);
+    EXPECT_FALSE(demon->AnimateFrame(1));
+}
+
+// A saved flame index is range-checked at load and checked for its record at use: a stale index never
+// moves or frees a record that is not the demon's flame.
+TEST_F(Demon, StaleFlameIndices)
+{
+    CUnitDemon* demon = Place(1, 5, 5);
+    std::vector<unsigned char> bytes = SaveClass(demon);
+    ASSERT_EQ(bytes.size(), 13u);
+    CUnitDemon loaded(1);
+    for (int32_t index : {-2, 70000, 65536})
+    {
+        std::vector<unsigned char> bad = bytes;
+        std::memcpy(&bad[1], &index, 4);
+        EXPECT_FALSE(LoadClass(&loaded, bad)) << index;
+    }
+    for (int32_t index : {-1, 0, 65535})
+    {
+        std::vector<unsigned char> good = bytes;
+        std::memcpy(&good[1], &index, 4);
+        EXPECT_TRUE(LoadClass(&loaded, good)) << index;
+    }
+
+    demon->SetOnMap(false);
+    CProbeUnit* dead = Probe(1, -1, -1);
+    Players[1].RemoveUnit(dead); // the corpse owns it now
+    const int smoke = Particles.AddSmoke(0, 3.0f, 0.0f, 3.0f, 1.0f, 1.0f);
+    const int corpse = Particles.AddCorpse(0, dead);
+    ASSERT_GE(smoke, 0);
+    ASSERT_GE(corpse, 0);
+    const float smokeX = Particles[smoke].x;
+    int freeSlot = 0;
+    while (Particles.IsLive(freeSlot))
+        freeSlot++;
+    ASSERT_FALSE(Particles.IsLive(freeSlot));
+    for (int index : {smoke, corpse, freeSlot})
+    {
+        demon->flameParticle = index;
+        demon->animation = ANIM_STAND;
+        demon->AnimateFrame(1); // would move the flame
+        EXPECT_EQ(demon->flameParticle, -1);
+        demon->flameParticle = index;
+        demon->onRemovedFromMap(); // would free it
+        EXPECT_EQ(demon->flameParticle, -1);
+    }
+    EXPECT_TRUE(Particles.IsLive(smoke));
+    EXPECT_TRUE(Particles.IsLive(corpse));
+    EXPECT_EQ(Particles[smoke].x, smokeX);
+    // Placing it again lights one fresh flame.
+    demon->flameParticle = smoke;
+    demon->SetOnMap(true);
+    EXPECT_EQ(Live(PT_DEMON_FIRE), 1);
+    EXPECT_NE(demon->flameParticle, smoke);
+}
+
+// A demon that dies inside the world update leaves its list at once; the unit moved into its slot is
+// still updated in the same pass. Defeat walks the list the same way.
+TEST_F(Demon, DeathInsideTheWalk)
+{
+    CCountingUnit* first = new CCountingUnit(1);
+    CPlayer& p = Players[1];
+    first->listIndex = p.unitCount;
+    p.unitList[p.unitCount++] = first;
+    CUnitDemon* demon = Place(1, 5, 5);
+    CCountingUnit* last = new CCountingUnit(1);
+    last->listIndex = p.unitCount;
+    p.unitList[p.unitCount++] = last;
+    demon->energy = 0.0f;
+    UpdateUnitsAndBuildings(1);
+    EXPECT_EQ(first->animated, 1);
+    EXPECT_EQ(last->animated, 1);
+    EXPECT_FALSE(p.HasUnit(demon));
+
+    CUnitDemon* second = Place(2, 8, 8);
+    CUnit* warrior = Spawn(UNIT_WARRIOR, 2, 10, 10);
+    Players[2].SetDefeated();
+    EXPECT_FALSE(second->IsAlive());
+    EXPECT_FALSE(warrior->IsAlive());
+}
+
+// On a full pool the corpse deletes a dying unit at once: nothing touches it afterwards (ASan).
+TEST_F(Demon, DeathOnAFullPool)
+{
+    Particles.Shutdown();
+    Particles.InitPool(4);
+    CUnitDemon* demon = Place(1, 5, 5);
+    CUnit* warrior = Spawn(UNIT_WARRIOR, 1, 9, 9);
+    Objects3D[16].frameCount = 2;
+    while (Particles.AddSmoke(0, 3.0f, 0.0f, 3.0f, 1.0f, 1.0f) >= 0)
+    {
+    }
+    CPlayer& p = Players[1];
+    const int units = p.unitCount;
+    demon->Kill();
+    EXPECT_EQ(p.unitCount, units - 1);
+    warrior->Kill();
+    bool kept = true;
+    for (int i = 0; i < 10 && kept; i++)
+        kept = warrior->AnimateFrame(1);
+    EXPECT_FALSE(kept);
+    EXPECT_EQ(p.unitCount, units - 2);
+}
