@@ -5,6 +5,7 @@
 
 class CSaveGame;
 class CUnit;
+struct TTechTreeItem;
 
 // A point that burns while the building's health is below its threshold.
 struct TFirePoint
@@ -89,5 +90,18 @@ class CBuilding
     bool IntersectSegment(const float* from, const float* to, float* out);
     virtual void Render(float sink) { (void)sink; }
     void RenderSelectionFrame(int code) { (void)code; }
+    // ---- end of stand-in members ----
+
+    // ---- Stand-in members the selection and the command panel call (C_Building_SelectionStandIn.cpp) ----
+    virtual bool CanSetRallyPoint() { return false; }
+    virtual void RenderDetailsOnPanel() {}
+    void PlaySelectSound();
+    void SetRallyPoint(int bx, int by);
+    // The panel's pending command: item to produce (null none), technology (-1 none), cancel index
+    // (-1 none), building command; Shift queues five.
+    bool ExecutePanelCommand(TTechTreeItem* item, int technology, int cancelIndex, int command, bool shift);
+    int32_t rallyX = -1;
+    int32_t rallyY = -1;
+    int32_t groupKey = 0; // selection group, 0 none
     // ---- end of stand-in members ----
 };

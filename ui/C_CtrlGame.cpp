@@ -170,6 +170,7 @@ void CCtrlGame::Init()
     }
     TheCursors.Set(1);
     gamePanel.Init();
+    Selection.panel = &gamePanel;
     MessageLog.Init();
     LoadGameResources();
     SetTimerPeriods();
@@ -219,6 +220,7 @@ void CCtrlGame::Shutdown()
     TheMap.Free();
     Particles.Reset();
     Selection.Clear();
+    Selection.panel = nullptr;
     if (Config.DebugMultiplayer != 0)
         Multiplayer.Shutdown();
     DestroyAllForms();
