@@ -95,6 +95,16 @@ class CBuilding
     // ---- Stand-in members the selection and the command panel call (C_Building_SelectionStandIn.cpp) ----
     virtual bool CanSetRallyPoint() { return false; }
     virtual void RenderDetailsOnPanel() {}
+    virtual void SetupCommandPanel() {}
+    // Construction step; false when nothing more is to be built.
+    virtual bool AddBuildProgress(float amount, bool finishNow)
+    {
+        (void)amount;
+        (void)finishNow;
+        return false;
+    }
+    // Walls: 0 end or corner piece, 1 along x, 2 along y; others: the placement look.
+    virtual void SetWallShape(int shape) { (void)shape; }
     void PlaySelectSound();
     void SetRallyPoint(int bx, int by);
     // The panel's pending command: item to produce (null none), technology (-1 none), cancel index

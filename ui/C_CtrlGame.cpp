@@ -171,6 +171,7 @@ void CCtrlGame::Init()
     TheCursors.Set(1);
     gamePanel.Init();
     Selection.panel = &gamePanel;
+    gamePanel.controller = this;
     MessageLog.Init();
     LoadGameResources();
     SetTimerPeriods();

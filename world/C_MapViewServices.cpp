@@ -133,7 +133,10 @@ CBuilding* CMapViewServices::SelectedBuilding() { return Selection.building; }
 void CMapViewServices::OnLeftClick() { Selection.OnLeftClick(TheGame.shift); }
 void CMapViewServices::OnRightClick() { Selection.OnRightClick(TheGame.shift); }
 void CMapViewServices::OrderToPosition(int x, int y) { Selection.OrderToPosition(x, y, TheGame.shift); }
-void CMapViewServices::BuildAlongDrag(int, int, int, int) {}
+void CMapViewServices::BuildAlongDrag(int x1, int y1, int x2, int y2)
+{
+    if (Selection.panel) Selection.panel->BuildAlongDrag(x1, y1, x2, y2);
+}
 void CMapViewServices::SelectNextIdleUnit(bool worker)
 {
     if (worker)
