@@ -328,6 +328,7 @@ void CHint::Render(int x, int y)
 
 namespace
 {
+// Key names between "HH_" and "_H" / "_D"; records 57 on (technologies) are named without their "TC_".
 struct THintRecord
 {
     const char* name;
@@ -349,27 +350,27 @@ const THintRecord HintRecords[CommandHintCount] = {
     {"TRAIN_WARRIOR", "W"}, {"TRAIN_ARCHER", "A"}, {"TRAIN_TOWERARCHER", "A"}, {"TRAIN_CATAPULT", "C"},
     {"TRAIN_LIGHTCAVALRY", "L"}, {"TRAIN_TRANSPORTSHIP", "T"}, {"TRAIN_PRIEST", "P"}, {"TRAIN_CROSSBOWMAN", "O"},
     {"TRAIN_KNIGHT", "K"}, {"TRAIN_WARGALLEY", "W"}, {"TRAIN_DEMOLISHMAN", "M"}, {"TRAIN_HEAVYCAVALRY", "E"},
-    {"TRAIN_GIANT", "G"}, {"TRAIN_DEMON", "D"}, {"TRAIN_UNDEAD", "U"}, {"TC_HARVEST_WOOD_1", "H"},
-    {"TC_HARVEST_WOOD_2", "H"}, {"TC_HARVEST_WOOD_3", "T"}, {"TC_HARVEST_1", "M"}, {"TC_HARVEST_2", "M"},
-    {"TC_CARRY_1", "B"}, {"TC_CARRY_2", "B"}, {"TC_CARRY_3", "D"}, {"TC_STRONGHOLD", "S"}, {"TC_BUILDSPD_1", "I"},
-    {"TC_BUILDSPD_2", "F"}, {"TC_ATTACK_C_1", "I"}, {"TC_ATTACK_C_2", "H"}, {"TC_ATTACK_C_3", "W"},
-    {"TC_DEFENSE_C_1", "W"}, {"TC_DEFENSE_C_2", "O"}, {"TC_DEFENSE_C_3", "S"}, {"TC_DEFENSE_R_1", "L"},
-    {"TC_DEFENSE_R_2", "C"}, {"TC_DEFENSE_R_3", "T"}, {"TC_ATTACK_R_1", "G"}, {"TC_ATTACK_R_2", "P"},
-    {"TC_ATTACK_R_3", "D"}, {"TC_RANGE_1", "B"}, {"TC_RANGE_2", "U"}, {"TC_RANGE_3", "E"}, {"TC_ATTACK_M_1", "N"},
-    {"TC_ATTACK_M_2", "M"}, {"TC_ATTACK_M_3", "A"}, {"TC_IRONWORK", "V"}, {"TC_HORSERIDE", "H"},
-    {"TC_CROSSBOW", "C"}, {"TC_WARGALLEY", "C"}, {"TC_SHIP_SPEED_1", "A"}, {"TC_SHIP_SPEED_2", "O"},
-    {"TC_SHIP_ATT_1", "I"}, {"TC_SHIP_ATT_2", "D"}, {"TC_SHIP_RANGE_1", "N"}, {"TC_SHIP_RANGE_2", "B"},
-    {"TC_MACHINE_D_1", "I"}, {"TC_MACHINE_D_2", "B"}, {"TC_MACHINE_D_3", "A"}, {"TC_CAT_ATT_1", "H"},
-    {"TC_CAT_ATT_2", "E"}, {"TC_MERCENARY", "M"}, {"TC_CAT_RNG_1", "S"}, {"TC_BUILD_D_1", "O"},
-    {"TC_BUILD_D_2", "N"}, {"TC_FF_WALL", "F"}, {"TC_PRIEST_DEF", "H"}, {"TC_PRIEST_ATT", "F"},
-    {"TC_AO_GOD", "A"}, {"TC_RAIN_HELL", "A"}, {"TC_ADVANCED_BD", "E"}, {"TC_PYROTECHNIC", "P"},
-    {"TC_EXPLOSIVE", "X"}, {"TC_BALLISTIC", "B"}, {"TC_CURVEDSHOT", "C"}, {"TC_FLAMEARROW", "F"},
-    {"TC_HIDEOUT", "H"}, {"TC_BLOODBATH", "L"},
+    {"TRAIN_GIANT", "G"}, {"TRAIN_DEMON", "D"}, {"TRAIN_UNDEAD", "U"}, {"HARVEST_WOOD_1", "H"},
+    {"HARVEST_WOOD_2", "H"}, {"HARVEST_WOOD_3", "T"}, {"HARVEST_1", "M"}, {"HARVEST_2", "M"},
+    {"CARRY_1", "B"}, {"CARRY_2", "B"}, {"CARRY_3", "D"}, {"STRONGHOLD", "S"}, {"BUILDSPD_1", "I"},
+    {"BUILDSPD_2", "F"}, {"ATTACK_C_1", "I"}, {"ATTACK_C_2", "H"}, {"ATTACK_C_3", "W"},
+    {"DEFENSE_C_1", "W"}, {"DEFENSE_C_2", "O"}, {"DEFENSE_C_3", "S"}, {"DEFENSE_R_1", "L"},
+    {"DEFENSE_R_2", "C"}, {"DEFENSE_R_3", "T"}, {"ATTACK_R_1", "G"}, {"ATTACK_R_2", "P"},
+    {"ATTACK_R_3", "D"}, {"RANGE_1", "B"}, {"RANGE_2", "U"}, {"RANGE_3", "E"}, {"ATTACK_M_1", "N"},
+    {"ATTACK_M_2", "M"}, {"ATTACK_M_3", "A"}, {"IRONWORK", "V"}, {"HORSERIDE", "H"},
+    {"CROSSBOW", "C"}, {"WARGALLEY", "C"}, {"SHIP_SPEED_1", "A"}, {"SHIP_SPEED_2", "O"},
+    {"SHIP_ATT_1", "I"}, {"SHIP_ATT_2", "D"}, {"SHIP_RANGE_1", "N"}, {"SHIP_RANGE_2", "B"},
+    {"MACHINE_D_1", "I"}, {"MACHINE_D_2", "B"}, {"MACHINE_D_3", "A"}, {"CAT_ATT_1", "H"},
+    {"CAT_ATT_2", "E"}, {"MERCENARY", "M"}, {"CAT_RNG_1", "S"}, {"BUILD_D_1", "O"},
+    {"BUILD_D_2", "N"}, {"FF_WALL", "F"}, {"PRIEST_DEF", "H"}, {"PRIEST_ATT", "F"},
+    {"AO_GOD", "A"}, {"RAIN_HELL", "A"}, {"ADVANCED_BD", "E"}, {"PYROTECHNIC", "P"},
+    {"EXPLOSIVE", "X"}, {"BALLISTIC", "B"}, {"CURVEDSHOT", "C"}, {"FLAMEARROW", "F"},
+    {"HIDEOUT", "H"}, {"BLOODBATH", "L"},
 };
 
-const char* HintText(const char* name, const char* suffix)
+const char* HintText(int k, const char* suffix)
 {
-    const std::string key = std::string("HH_") + name + suffix;
+    const std::string key = std::string("HH_") + (k >= 57 ? "TC_" : "") + HintRecords[k].name + suffix;
     const char* t = TheLocalizer.GetText(key.c_str(), false);
     return t ? t : "";
 }
@@ -402,8 +403,8 @@ void InitCommandHints()
     {
         CHint& h = CommandHints[k];
         const THintRecord& r = HintRecords[k];
-        const char* title = HintText(r.name, "_H");
-        const char* description = HintText(r.name, "_D");
+        const char* title = HintText(k, "_H");
+        const char* description = HintText(k, "_D");
         if (k >= 8 && k <= 21)
         {
             h.Init(650, 150, 10, 3);
