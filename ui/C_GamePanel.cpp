@@ -2,6 +2,7 @@
 
 #include "buildings/C_Building.h"
 #include "effects/C_VoiceBank.h"
+#include "engine/C_2DImage.h"
 #include "engine/C_2DFont.h"
 #include "engine/C_Config.h"
 #include "engine/C_D3D8Game.h"
@@ -31,8 +32,10 @@ bool LocalOk()
     return LocalPlayerIndex >= 0 && LocalPlayerIndex < PlayerCount;
 }
 
-void LoadKeyed(C2DImage& image, const std::string& path, bool opaque)
+void LoadKeyed(C2DImage*& slot, const std::string& path, bool opaque)
 {
+    if (!slot) slot = new C2DImage;
+    C2DImage& image = *slot;
     image.Release();
     if (opaque) image.alpha = 255;
     image.colorKey = 0xFF0000;
@@ -54,6 +57,9 @@ CGamePanel::~CGamePanel()
     DropGhosts();
     delete[] ghosts;
     ghosts = nullptr;
+    delete panelImage;
+    delete separatorImage;
+    delete shadowImage;
 }
 
 void CGamePanel::Init()
@@ -84,18 +90,19 @@ void CGamePanel::ChangeSkin(const char* folder)
         chosen = DefaultSkin;
     }
     skinFolder = chosen;
-    panelImage.Release();
-    separatorImage.Release();
     LoadKeyed(panelImage, skinFolder + "gamepanel.tga", true);
-    separatorImage.Load((skinFolder + "menuseparator.tga").c_str());
+    if (!separatorImage) separatorImage = new C2DImage;
+    separatorImage->Release();
+    separatorImage->Load((skinFolder + "menuseparator.tga").c_str());
 }
 
 void CGamePanel::Shutdown()
 {
     TheLog.Write("Shutting down command panel");
-    panelImage.Release();
-    separatorImage.Release();
-    shadowImage.Release();
+    delete panelImage;
+    delete separatorImage;
+    delete shadowImage;
+    panelImage = separatorImage = shadowImage = nullptr;
     DropGhosts();
     delete[] ghosts;
     ghosts = nullptr;
@@ -153,17 +160,17 @@ void CGamePanel::Render()
 {
     hoveredHint = -1;
     unitToUngarrison = nullptr;
-    panelImage.Render(0, 0);
-    shadowImage.Render(204, 0);
+    if (panelImage) panelImage->Render(0, 0);
+    if (shadowImage) shadowImage->Render(204, 0);
     RenderCounters();
     hotkeyCount = 0;
     hoveredCommand = -1;
     hoveredRow = nullptr;
     TheMap.RenderMinimap();
     RenderToggles();
-    separatorImage.Render(0, 215);
+    if (separatorImage) separatorImage->Render(0, 215);
     Selection.RenderPanelPortraits();
-    separatorImage.Render(0, 570);
+    if (separatorImage) separatorImage->Render(0, 570);
     RenderPage();
     if (!IsPointOverGamePanel(MousePosition.x, MousePosition.y)) RenderGhosts();
 }

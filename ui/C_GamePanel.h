@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/C_2DImage.h"
 
 class CUnit;
 class CBuilding;
 class CCtrlBase;
+class C2DImage;
 struct TTechTreeItem;
 
 struct THotkeyEntry
@@ -84,9 +84,10 @@ class CGamePanel
     // Population text parts: count, and the "/capacity" that follows; the count's colour.
     static uint32_t PopulationColour(int units, int capacity);
 
-    C2DImage panelImage;
-    C2DImage separatorImage;
-    C2DImage shadowImage;
+    // Allocated by Init, freed by Shutdown (no texture objects live outside a game).
+    C2DImage* panelImage = nullptr;
+    C2DImage* separatorImage = nullptr;
+    C2DImage* shadowImage = nullptr;
     int32_t slots[SlotCount][2] = {};
     std::string skinFolder = DefaultSkin;
     std::string skinName; // as received (saved with a game)

@@ -2,6 +2,7 @@
 #include "ui/C_GamePanel.h"
 
 #include "buildings/C_Building.h"
+#include "engine/C_2DImage.h"
 #include "effects/C_VoiceBank.h"
 #include "engine/C_Config.h"
 #include "engine/C_Startup.h"
