@@ -6,6 +6,7 @@
 class C3DObject;
 class CSaveGame;
 class CUnit;
+struct TTechTreeItem;
 
 // A point that burns while the building's health is below its threshold.
 struct TFirePoint
@@ -139,4 +140,25 @@ class CBuilding
     int32_t rallyX = -1;
     int32_t rallyY = -1;
     float position[3] = {0, 0, 0}; // view-space position of the last drawing
+
+    // ---- Stand-in members the selection and the command panel call (C_Building_SelectionStandIn.cpp) ----
+    virtual bool CanSetRallyPoint() { return false; }
+    virtual void RenderDetailsOnPanel() {}
+    virtual void SetupCommandPanel() {}
+    // Construction step; false when nothing more is to be built.
+    virtual bool AddBuildProgress(float amount, bool finishNow)
+    {
+        (void)amount;
+        (void)finishNow;
+        return false;
+    }
+    // Walls: 0 end or corner piece, 1 along x, 2 along y; others: the placement look.
+    virtual void SetWallShape(int shape) { (void)shape; }
+    void PlaySelectSound();
+    void SetRallyPoint(int bx, int by);
+    // The panel's pending command: item to produce (null none), technology (-1 none), cancel index
+    // (-1 none), building command; Shift queues five.
+    bool ExecutePanelCommand(TTechTreeItem* item, int technology, int cancelIndex, int command, bool shift);
+    int32_t groupKey = 0; // selection group, 0 none
+    // ---- end of stand-in members ----
 };

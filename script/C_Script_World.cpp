@@ -270,12 +270,11 @@ void CScriptWorld::AddMessage(const char* text, uint32_t colour)
 {
     MessageLog.Add(text, colour);
 }
-void CScriptWorld::AddMessageWithImage(C2DImage*, uint32_t colour, const char* text)
+void CScriptWorld::AddMessageWithImage(C2DImage* image, uint32_t colour, const char* text)
 {
-    MessageLog.Add(text, colour);
+    MessageLog.AddWithImage(image, colour, text);
 }
 void CScriptWorld::ForgetImage(C2DImage* image)
 {
-    for (int i = 0; i < MessageLog.count; i++)
-        if (MessageLog.entries[i].image == image) MessageLog.entries[i].image = nullptr;
+    MessageLog.ForgetImage(image);
 }

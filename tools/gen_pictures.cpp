@@ -977,6 +977,41 @@ void MakeUnitMarks()
     Save(grid, "InGame/grid_zigzag.tga");
 }
 
+// The command panel: a stone-coloured board 205 wide, its top part slanting out to x 276; red is the
+// colour key (the map shows through).
+void MakeGamePanel()
+{
+    CTGA panel;
+    CreateKeyed(panel, 276, 768);
+    TMask board(276, 768);
+    board.Rect(0, 0, 204, 767);
+    board.Polygon({0, 0, 276, 0, 276, 154, 205, 197, 0, 197});
+    for (int y = 0; y < 768; ++y)
+        for (int x = 0; x < 276; ++x)
+            if (board.Get(x, y))
+            {
+                const bool edge = !board.Get(x + 2, y) || !board.Get(x, y + 2) || x < 2 || y < 2;
+                panel.SetPixel(x, y, edge ? 0x2A2018 : ((x / 8 + y / 8) % 2 ? 0x5C4C38 : 0x584834));
+            }
+    panel.FillRect(4, 58, 200, 212, 0x302618);
+    for (int i = 0; i < 12; ++i)
+        panel.FillRect(3 + 45 * (i % 4), 593 + 45 * (i / 4), 46 + 45 * (i % 4), 636 + 45 * (i / 4), 0x3A3024);
+    Save(panel, "InGame/Skins/Default/gamepanel.tga");
+
+    CTGA separator;
+    CreateKeyed(separator, 205, 8);
+    separator.FillRect(0, 2, 204, 5, 0x2A2018);
+    separator.FillRect(4, 3, 200, 4, 0xB09060);
+    Save(separator, "InGame/Skins/Default/menuseparator.tga");
+
+    CTGA shadow;
+    CreateKeyed(shadow, 16, 768);
+    for (int y = 0; y < 768; ++y)
+        for (int x = 0; x < 16; ++x)
+            if ((x + y) % 2 == 0 && x < 16 - (y % 4) * 3) shadow.SetPixel(x, y, 0x101010);
+    Save(shadow, "InGame/gamepanel_shadow.tga");
+}
+
 int main(int argc, char** argv)
 {
     if (argc < 2)
@@ -1008,6 +1043,7 @@ int main(int argc, char** argv)
     MakePortrait("Maps/Scripts/guide.tga", 0x306030, 0xE0B890, 0x604020);
     MakePortrait("Maps/Scripts/ally.tga", 0xFF00FF, 0xC09070, 0x303080);
     MakeMinimapSign();
+    MakeGamePanel();
     if (Face)
         FT_Done_Face(Face);
     if (Library)

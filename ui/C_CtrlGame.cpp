@@ -186,6 +186,8 @@ void CCtrlGame::Init()
     }
     TheCursors.Set(1);
     gamePanel.Init();
+    Selection.panel = &gamePanel;
+    gamePanel.controller = this;
     MessageLog.Init();
     LoadGameResources();
     SetTimerPeriods();
@@ -235,6 +237,7 @@ void CCtrlGame::Shutdown()
     TheMap.Free();
     Particles.Reset();
     Selection.Clear();
+    Selection.panel = nullptr;
     if (Config.DebugMultiplayer != 0)
         Multiplayer.Shutdown();
     DestroyAllForms();

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
@@ -72,9 +73,9 @@ void WriteBody(CCtrlGame& c, CSaveGame* s)
     }
     // 4, 5: local player and the panel's skin.
     s->WriteUInt32(static_cast<uint32_t>(LocalPlayerIndex));
-    const CStr& skin = c.gamePanel.skinName;
-    s->WriteUInt32(static_cast<uint32_t>(skin.Length() + 1));
-    s->Write(skin.c_str(), skin.Length() + 1);
+    const std::string& skin = c.gamePanel.skinName;
+    s->WriteUInt32(static_cast<uint32_t>(skin.size() + 1));
+    s->Write(skin.c_str(), static_cast<uint32_t>(skin.size() + 1));
     // 6, 7: mission and the current profile.
     TheMission.SaveGame(s);
     ThePlayerProfiles.SaveGame(s);

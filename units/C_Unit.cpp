@@ -32,7 +32,11 @@ CUnit::CUnit(int x, int y, int unitOwner) : owner(unitOwner)
     followCountdown = RandomInt(64) + 1;
 }
 
-CUnit::~CUnit() { GlobalFunc::AddUnitReferences(-1); }
+CUnit::~CUnit()
+{
+    Selection.OnUnitRemoved(this);
+    GlobalFunc::AddUnitReferences(-1);
+}
 
 bool CUnit::AnimateFrame(int) { return true; }
 

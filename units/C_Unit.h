@@ -190,6 +190,9 @@ class CUnit
     virtual void LoadClassData(CSaveGame*) {}
     // Whether the unit is aboard this ship.
     virtual bool Carries(CUnit*) { return false; }
+    // Workers repair machines and ships; priests heal the living.
+    bool IsRepairable() { return IsMachine() || IsShip(); }
+    bool IsHealable() { return IsLiving(); }
 
     // Lifetime, owner, position.
     bool IsAlive();
@@ -348,6 +351,7 @@ class CUnit
     CUnit* followedUnit = nullptr;
     int32_t followCountdown = 1;
     float drawnPosition[3] = {0.0f, 0.0f, 0.0f};
+    int32_t groupKey = 0; // selection group, 0 none
 };
 
 // The free unit-and-building world update (steps 2-5 of a frame): units animate, walk, turn and

@@ -1,5 +1,5 @@
-// Stand-ins for the operations the map view calls on units, buildings, particles and the
-// selection, until their own classes take them over.
+// The operations the map view calls on units, buildings, particles, the selection and the panel
+// (the building entries are stand-ins until the building classes take them over).
 #include "world/C_MapView.h"
 
 #include "buildings/C_Building.h"
@@ -13,6 +13,7 @@
 #include "engine/C_VXBuffer.h"
 #include "engine/GlobalFunc.h"
 #include "platform/P_System.h"
+#include "ui/C_GamePanel.h"
 #include "ui/C_Selection.h"
 #include "units/C_Unit.h"
 #include "world/C_PathFinder.h"
@@ -139,9 +140,13 @@ void CMapViewServices::RenderSnowBlock(int x, int y, int variation, int value)
     Particles.RenderSnowBlock(x, y, variation, value);
 }
 
-void CMapViewServices::UpdateHoverAction(CUnit*, CUnit*, CBuilding*, CBuilding*, CBuilding*, int, int, int) {}
-void CMapViewServices::RenderSelection() {}
-// The selection store is the one selection.
+// Selection and panel: the one selection and the panel picture's edge.
+void CMapViewServices::UpdateHoverAction(CUnit* ownUnit, CUnit* otherUnit, CBuilding* ownBuilding,
+                                         CBuilding* otherBuilding, CBuilding* resource, int command, int bx, int by)
+{
+    Selection.UpdateHoverAction(ownUnit, otherUnit, ownBuilding, otherBuilding, resource, command, bx, by);
+}
+void CMapViewServices::RenderSelection() { Selection.Render(); }
 void CMapViewServices::ClearSelection() { Selection.Clear(); }
 void CMapViewServices::AddUnit(CUnit* unit, int flag) { Selection.AddUnit(unit, flag); }
 void CMapViewServices::RemoveUnit(CUnit* unit) { Selection.RemoveUnit(unit); }
@@ -149,17 +154,23 @@ void CMapViewServices::SelectBuilding(CBuilding* building) { Selection.SelectBui
 int CMapViewServices::SelectedUnitCount() { return Selection.unitCount; }
 CUnit* CMapViewServices::FirstSelectedUnit() { return Selection.FirstUnit(); }
 CBuilding* CMapViewServices::SelectedBuilding() { return Selection.building; }
-void CMapViewServices::OnLeftClick() {}
-void CMapViewServices::OnRightClick() {}
-void CMapViewServices::OrderToPosition(int, int) {}
-void CMapViewServices::BuildAlongDrag(int, int, int, int) {}
-void CMapViewServices::SelectNextIdleUnit(bool) {}
+void CMapViewServices::OnLeftClick() { Selection.OnLeftClick(TheGame.shift); }
+void CMapViewServices::OnRightClick() { Selection.OnRightClick(TheGame.shift); }
+void CMapViewServices::OrderToPosition(int x, int y) { Selection.OrderToPosition(x, y, TheGame.shift); }
+void CMapViewServices::BuildAlongDrag(int x1, int y1, int x2, int y2)
+{
+    if (Selection.panel) Selection.panel->BuildAlongDrag(x1, y1, x2, y2);
+}
+void CMapViewServices::SelectNextIdleUnit(bool worker)
+{
+    if (worker)
+        Players[LocalIndex()].SelectNextIdleWorker();
+    else
+        Players[LocalIndex()].SelectNextIdleUnit();
+}
 bool CMapViewServices::IsPointOverGamePanel(int x, int y)
 {
-    // The command panel: x < 205, with a slanted edge up to x 276.
-    if (x < 205) return true;
-    if (x >= 277) return false;
-    return y > 768 - (x - 205) * 768 / 72;
+    return CGamePanel::IsOverPanelPicture(x, y);
 }
 uint32_t CMapViewServices::TickCount()
 {

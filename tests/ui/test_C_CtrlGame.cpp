@@ -565,25 +565,34 @@ TEST_F(CtrlGameTest, ResearchCheckUnlinksLostBuildingsOneAtATime)
 
 TEST_F(CtrlGameTest, GroupKeys)
 {
+    CUnit three(-1, -1, 0), four(-1, -1, 0);
+    three.placed = four.placed = 1;
+    three.groupKey = 3;
+    four.groupKey = 4;
+    CUnit* list[2] = {&three, &four};
+    CPlayer& p = Players[0];
+    const int savedLocal = LocalPlayerIndex;
+    LocalPlayerIndex = 0;
+    p.unitList = list;
+    p.unitCount = 2;
     struct Case
     {
         uint32_t ms;
         uint32_t key;
         bool ctrl;
-        uint32_t selected; // after the key
-        uint32_t assigned;
+        std::vector<CUnit*> selected; // after the key
+        int keyOfThree, keyOfFour;
     };
     const Case cases[] = {
-        {10000, '3', false, 1u << 3, 0},                  // more than 500 ms since the last: emptied first
-        {10400, '3', false, 1u << 3, 0},                  // within 500 ms: adds, nothing emptied
-        {10800, '4', false, 1u << 3 | 1u << 4, 0},        // still within 500 ms of the last recall
-        {11301, '4', false, 1u << 4, 0},                  // 501 ms later: emptied first
-        {11400, '3', true, 1u << 4, 1u << 3},             // Ctrl assigns
-        {11450, '0', false, 1u << 4, 1u << 3},            // 0 is no group key
-        {11500, '0', true, 1u << 4, 1u << 3},
+        {10000, '3', false, {&three}, 3, 4},
+        {10400, '3', false, {&three}, 3, 4},
+        {10800, '4', false, {&four}, 3, 4},  // a recall replaces the selection
+        {11301, '4', false, {&four}, 3, 4},
+        {11400, '3', true, {&four}, 0, 3},   // Ctrl assigns: the key moves to the selection
+        {11450, '0', false, {&four}, 0, 3},  // 0 is no group key
+        {11500, '0', true, {&four}, 0, 3},
     };
-    Selection.selectedGroups = 1u << 7;
-    Selection.assignedGroups = 0;
+    Selection.Clear();
     CtrlGame.lastGroupKeyTick = 0;
     for (const Case& c : cases)
     {
@@ -591,10 +600,17 @@ TEST_F(CtrlGameTest, GroupKeys)
         plat::SetTestClock(c.ms);
         TheGame.ctrl = c.ctrl;
         CtrlGame.OnKeyDown(c.key);
-        EXPECT_EQ(Selection.selectedGroups, c.selected);
-        EXPECT_EQ(Selection.assignedGroups, c.assigned);
+        ASSERT_EQ(Selection.unitCount, static_cast<int>(c.selected.size()));
+        for (size_t i = 0; i < c.selected.size(); i++)
+            EXPECT_EQ(Selection.units[i], c.selected[i]);
+        EXPECT_EQ(three.groupKey, c.keyOfThree);
+        EXPECT_EQ(four.groupKey, c.keyOfFour);
     }
     TheGame.ctrl = false;
+    Selection.Clear();
+    p.unitList = nullptr;
+    p.unitCount = 0;
+    LocalPlayerIndex = savedLocal;
 }
 
 TEST_F(CtrlGameTest, ChatWindowKeepsDigitsAndCameraKeys)
@@ -605,14 +621,16 @@ TEST_F(CtrlGameTest, ChatWindowKeepsDigitsAndCameraKeys)
         void OnKey(int code) override { keys += std::to_string(code) + " "; }
     } chat;
     CtrlGame.shownChatWindow = &chat;
-    Selection.selectedGroups = 1u << 7;
+    CUnit selected(-1, -1, 0);
+    Selection.Clear();
+    Selection.AddUnit(&selected, 0);
     plat::SetTestClock(50000);
     CtrlGame.OnKeyDown('1');
     CtrlGame.OnKeyDown('2');
     CtrlGame.OnChar('1');
     CtrlGame.OnKeyDown(36); // Home
     CtrlGame.OnKeyDown(45); // Insert: not the chat window's, not the camera's while it is shown
-    EXPECT_EQ(Selection.selectedGroups, 1u << 7);
+    EXPECT_EQ(Selection.FirstUnit(), &selected) << "digits stay with the chat window";
     EXPECT_EQ(chat.keys, "49 1060 ");
     CtrlGame.OnKeyDown(19); // Pause still acts
     EXPECT_TRUE(CtrlGame.paused);
@@ -701,7 +719,7 @@ TEST(SelectionDebugPage, CountsByCastCommandAndWaypoints)
         s.pendingCommand = c.command;
         s.waypointCount = c.waypoints;
         const std::vector<std::string> lines = SelectionDebugLines(s);
-        ASSERT_EQ(lines.size(), 6u);
+        ASSERT_EQ(lines.size(), 18u);
         EXPECT_EQ(lines[0], "---===( SELECTION General )===---");
         for (int i = 0; i < 5; ++i)
             EXPECT_EQ(lines[i + 1], c.lines[i]);
