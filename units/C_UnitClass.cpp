@@ -1,4 +1,5 @@
 // The classes with their own behaviour, by cast.
+#include "units/C_Unit_Cavalry.h"
 #include "units/C_Unit_Melee.h"
 #include "units/C_Unit_Ranged.h"
 #include "units/C_Unit_Worker.h"
@@ -13,8 +14,24 @@ CUnit* CreateClassUnit(int cast, int unitOwner)
     case UNIT_ARCHER: return new CUnitArcher(unitOwner);
     case UNIT_CROSSBOWMAN: return new CUnitCrossbowman(unitOwner);
     case UNIT_KNIGHT: return new CUnitKnight(unitOwner);
+    case UNIT_LIGHTCAVALRY: return new CUnitLightCavalry(unitOwner);
+    case UNIT_HEAVYCAVALRY: return new CUnitHeavyCavalry(unitOwner);
     default: return nullptr;
     }
+}
+
+void CClassUnit::GetRepairCost(float* wood, float* stone, float* gold)
+{
+    if (!cls.machine) return;
+    if (wood) *wood = cls.repairWood;
+    if (stone) *stone = 0.0f;
+    if (gold) *gold = 0.0f;
+}
+
+void CClassUnit::RenderMounted()
+{
+    if (!placed) return;
+    RenderBodyWithStep(TheMap.GetHeight(centre[0], centre[1]), MountedDamageStep(energy - starving), 0.0f, 0.0f);
 }
 
 void CClassUnit::Render()

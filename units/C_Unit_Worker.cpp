@@ -129,17 +129,7 @@ void CUnitWorker::onAttacked(CUnit* unit, CBuilding* building)
     }
     else if (building && building->IsAlive() && !building->IsFriendlyTo(owner))
     {
-        // The first archer inside the building becomes the attacker.
-        CUnit* archer = nullptr;
-        if (building->owner >= 0 && building->owner < PlayerCount)
-        {
-            CPlayer& p = Players[building->owner];
-            for (int i = 0; i < p.unitCount && !archer; i++)
-                if (p.unitList[i] && p.unitList[i]->GetUnitCast() == UNIT_TOWERARCHER &&
-                    p.unitList[i]->targetBuilding == building)
-                    archer = p.unitList[i];
-        }
-        attacker = archer;
+        attacker = FirstArcherOf(building);
         SetCommand(nullptr, nullptr, nullptr, building->x + building->GetWidth() / 2,
                    building->y + building->GetHeight() / 2, CMD_RUNAWAY, TARGET_BLOCK, 1, 0);
     }
