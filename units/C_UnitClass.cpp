@@ -1,4 +1,5 @@
 // The classes with their own behaviour, by cast.
+#include "units/C_Unit_Catapult.h"
 #include "units/C_Unit_Cavalry.h"
 #include "units/C_Unit_Melee.h"
 #include "units/C_Unit_Priest.h"
@@ -15,6 +16,7 @@ CUnit* CreateClassUnit(int cast, int unitOwner)
     case UNIT_ARCHER: return new CUnitArcher(unitOwner);
     case UNIT_CROSSBOWMAN: return new CUnitCrossbowman(unitOwner);
     case UNIT_KNIGHT: return new CUnitKnight(unitOwner);
+    case UNIT_CATAPULT: return new CUnitCatapult(unitOwner);
     case UNIT_PRIEST: return new CUnitPriest(unitOwner);
     case UNIT_LIGHTCAVALRY: return new CUnitLightCavalry(unitOwner);
     case UNIT_HEAVYCAVALRY: return new CUnitHeavyCavalry(unitOwner);
