@@ -3,6 +3,7 @@
 #include "units/C_Unit_Cavalry.h"
 #include "units/C_Unit_Melee.h"
 #include "units/C_Unit_Priest.h"
+#include "units/C_Unit_Special.h"
 #include "units/C_Unit_Ranged.h"
 #include "units/C_Unit_Worker.h"
 #include "world/C_GameMap.h"
@@ -18,6 +19,8 @@ CUnit* CreateClassUnit(int cast, int unitOwner)
     case UNIT_KNIGHT: return new CUnitKnight(unitOwner);
     case UNIT_CATAPULT: return new CUnitCatapult(unitOwner);
     case UNIT_PRIEST: return new CUnitPriest(unitOwner);
+    case UNIT_TOWERARCHER: return new CUnitTowerArcher(unitOwner);
+    case UNIT_DEMOLISHMAN: return new CUnitDemolishman(unitOwner);
     case UNIT_LIGHTCAVALRY: return new CUnitLightCavalry(unitOwner);
     case UNIT_HEAVYCAVALRY: return new CUnitHeavyCavalry(unitOwner);
     default: return nullptr;
