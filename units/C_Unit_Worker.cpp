@@ -7,6 +7,7 @@
 #include "engine/C_Log.h"
 #include "engine/GlobalFunc.h"
 #include "units/C_Unit_Melee.h"
+#include "ui/C_Selection.h"
 #include "world/C_Player.h"
 #include "world/C_SaveGame.h"
 #include "world/C_Technology.h"
@@ -99,6 +100,13 @@ bool CUnitWorker::PayRepairStroke(CUnit* target)
     return PayRepairCosts(cost);
 }
 
+bool CUnitWorker::PayRepairStroke(CBuilding* target)
+{
+    float cost[3] = {0.0f, 0.0f, 0.0f};
+    if (target) target->GetRepairCost(&cost[0], &cost[1], &cost[2]);
+    return PayRepairCosts(cost);
+}
+
 void CUnitWorker::SetOrder(CUnit* unit, CBuilding* building, CBuilding* resource, int x, int y, int newCommand)
 {
     SetCommand(unit, building, resource, x, y, newCommand, -1, 0, 0);
@@ -173,6 +181,7 @@ void CUnitWorker::StartAnimation()
         harvestPoint[1] = blockY;
         frame = 0.0f;
         DetachFromMap();
+        Selection.RemoveUnit(this);
         break;
     default: TheLog.Write("#DEBUG: Worker invalid animation type"); break;
     }
@@ -201,10 +210,20 @@ bool CUnitWorker::AnimateFrame(int steps)
             break;
         }
         case ANIM_CORPSE: return true;
-        default:
-            // Work strokes need the buildings' resource and construction operations.
-            frame += 0.1f;
+        case ANIM_CHOPTREE:
+        case ANIM_MINESTONE:
+            if (!HarvestStep()) return true;
             break;
+        case ANIM_MINEGOLD:
+            if (!MineGoldStep()) return true;
+            break;
+        case ANIM_BUILD:
+            if (!BuildStep()) return true;
+            break;
+        case ANIM_REPAIR:
+            if (!RepairStep()) return true;
+            break;
+        default: TheLog.Write("#DEBUG: Worker invalid model"); return true;
         }
     }
     return true;
