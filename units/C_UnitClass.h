@@ -37,6 +37,9 @@ class CClassUnit : public CUnit
     void Render() override;
     // The mounted body: damage look 16, 8, 4 below 50, 25, 5 percent.
     void RenderMounted();
+    // The corpse's two layers: the corpse model faded by b, the die model's last frame faded by a
+    // (nothing for a torn unit); corpse model -1 = none.
+    void RenderCorpseModels(int dieModel, int corpseModel, float a, float b);
 
     // Shared fighting routines.
     void KeepPost();

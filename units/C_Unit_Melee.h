@@ -19,6 +19,7 @@ class CMeleeUnit : public CClassUnit
     void onEnemySighted(CUnit* enemy) override { Sighting(enemy, 0); }
     void onIdle() override { IdleSearch(0); }
     void PlayHitSound(int kind) override;
+    void RenderCorpse(float a, float b, int) override { RenderCorpseModels(modelDie, modelCorpse, a, b); }
 
     uint32_t strikeCounter = 0;
 

@@ -164,3 +164,21 @@ TEST_F(ClassWorld, FleeRunsFromTheAttacker)
     EXPECT_TRUE(unit->moving);
     EXPECT_GT(unit->pathStepCount, 0);
 }
+
+TEST_F(ClassWorld, CorpseDrawingLeavesTheUnitAsItWas)
+{
+    for (int cast : {UNIT_WORKER, UNIT_WARRIOR, UNIT_HEAVYCAVALRY, UNIT_PRIEST, UNIT_CATAPULT, UNIT_DEMOLISHMAN})
+    {
+        SCOPED_TRACE(cast);
+        CUnit* unit = Spawn(cast, 1, 5, 5);
+        unit->model = 7;
+        unit->frame = 3.5f;
+        unit->RenderCorpse(0.5f, 0.25f, 200);
+        unit->RenderCorpse(1.0f, 1.0f, 200);
+        EXPECT_EQ(unit->model, 7);
+        EXPECT_EQ(unit->frame, 3.5f);
+        for (int slot : {11, 12, 16, 17, 42, 43, 26})
+            EXPECT_EQ(Objects3D[slot].fadeAlpha, -1);
+        unit->SetOnMap(false);
+    }
+}
