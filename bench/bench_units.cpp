@@ -47,7 +47,7 @@ class CBenchSoldier : public CUnit
     }
     void onEnemySighted(CUnit* enemy) override
     {
-        if (fights && command != CMD_ATTACK) SetCommand(enemy, nullptr, nullptr, 0, 0, CMD_ATTACK, TARGET_UNIT, 1, 0);
+        if (fights && !walkOnly && command != CMD_ATTACK) SetCommand(enemy, nullptr, nullptr, 0, 0, CMD_ATTACK, TARGET_UNIT, 1, 0);
     }
     void onTargetUnreachable() override { Seek(); }
     void onPerformAction() override
@@ -74,7 +74,7 @@ class CBenchSoldier : public CUnit
     }
     void onAttacked(CUnit* unit, CBuilding*) override
     {
-        if (fights && unit && command != CMD_ATTACK) SetCommand(unit, nullptr, nullptr, 0, 0, CMD_ATTACK, TARGET_UNIT, 1, 0);
+        if (fights && !walkOnly && unit && command != CMD_ATTACK) SetCommand(unit, nullptr, nullptr, 0, 0, CMD_ATTACK, TARGET_UNIT, 1, 0);
     }
     bool walkOnly = false;
 
@@ -302,6 +302,7 @@ void BM_WorkerHarvest(benchmark::State& state)
     Config.SpareMultiplier1 = 1;
     LocalPlayerIndex = 0;
     Tables();
+    if (Particles.ParticleCount() == 0) Particles.InitPool(ParticleCapacity);
     double harvestSeconds = 0, walkSeconds = 0;
     int64_t steps = 0, wood = 0;
     for (auto _ : state)

@@ -243,11 +243,13 @@ void CUnit::ForgetEverywhere()
 
 bool CUnit::FinishDeath()
 {
-    Particles.AddCorpse(IsVisibleToLocalPlayer() ? 0 : 1, this);
+    const int hidden = IsVisibleToLocalPlayer() ? 0 : 1;
     if (owner == LocalPlayerIndex) Particles.AddUnitSight(this, -1, 2.0f);
     if (ValidPlayer(owner) && Players[owner].unitList) Players[owner].RemoveUnit(this);
     DetachFromMap();
     animation = ANIM_CORPSE;
+    // Last: a full pool deletes the unit at once.
+    Particles.AddCorpse(hidden, this);
     return false;
 }
 

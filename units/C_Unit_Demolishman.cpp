@@ -52,14 +52,6 @@ void CUnitDemolishman::Blast()
     Particles.AddExplosionMark(hidden, x, ground, y, 3.0f, 1.0f);
     PlaySoundAt(48, 3, false);
 
-    // The corpse takes the unit.
-    Particles.AddCorpse(hidden, this);
-    if (owner == LocalPlayerIndex) Particles.AddUnitSight(this, -1, 2.0f);
-    if (owner >= 0 && owner < PlayerCount && Players[owner].unitList) Players[owner].RemoveUnit(this);
-    Selection.OnUnitRemoved(this);
-    animation = ANIM_CORPSE;
-    frame = static_cast<float>(ModelFrames(model));
-
     TearApart();
     for (int n = 0; n < 100; n++)
     {
@@ -68,6 +60,14 @@ void CUnitDemolishman::Blast()
         Particles.AddBloodSplash(hidden, bx, TheMap.GetHeight(bx, by) + static_cast<float>(RandomInt(20) - 10), by,
                                  8.0f, n % 10 == 9);
     }
+
+    // The corpse takes the unit; last, as a full pool deletes it at once.
+    if (owner == LocalPlayerIndex) Particles.AddUnitSight(this, -1, 2.0f);
+    if (owner >= 0 && owner < PlayerCount && Players[owner].unitList) Players[owner].RemoveUnit(this);
+    Selection.OnUnitRemoved(this);
+    animation = ANIM_CORPSE;
+    frame = static_cast<float>(ModelFrames(model));
+    Particles.AddCorpse(hidden, this);
 }
 
 bool CUnitDemolishman::AnimateFrame(int steps)
