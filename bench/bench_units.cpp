@@ -3,12 +3,17 @@
 // interleaved in one run. The clock is frozen between steps (each step advances it by 28 ms), so the
 // scheduler's 3 ms budget never cuts work. Counters: sps (fighting), ref_sps (standing), ratio, and
 // ms_per_frame (the fighting update's cost of one frame of about 1.2 steps at the designed rate).
+// Second benchmark: 4 x 250 workers harvesting wood into storage, against 4 x 250 units walking
+// about (the walking baseline), interleaved: harvest cycles per simulated second, and the wall-clock
+// steps per second of both.
 #include "bench/pathfinder_maps.h"
+#include "buildings/C_Building.h"
 #include "effects/C_Particles.h"
 #include "engine/C_Config.h"
 #include "platform/P_System.h"
 #include "units/C_Unit.h"
 #include "units/C_Unit_Ship.h"
+#include "units/C_Unit_Worker.h"
 #include "world/C_Player.h"
 #include "world/C_RangeTable.h"
 #include "world/C_TechTree.h"
@@ -16,7 +21,9 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <memory>
 #include <random>
+#include <vector>
 
 namespace
 {
@@ -41,7 +48,7 @@ class CBenchSoldier : public CUnit
     }
     void onEnemySighted(CUnit* enemy) override
     {
-        if (fights && command != CMD_ATTACK) SetCommand(enemy, nullptr, nullptr, 0, 0, CMD_ATTACK, TARGET_UNIT, 1, 0);
+        if (fights && !walkOnly && command != CMD_ATTACK) SetCommand(enemy, nullptr, nullptr, 0, 0, CMD_ATTACK, TARGET_UNIT, 1, 0);
     }
     void onTargetUnreachable() override { Seek(); }
     void onPerformAction() override
@@ -68,15 +75,16 @@ class CBenchSoldier : public CUnit
     }
     void onAttacked(CUnit* unit, CBuilding*) override
     {
-        if (fights && unit && command != CMD_ATTACK) SetCommand(unit, nullptr, nullptr, 0, 0, CMD_ATTACK, TARGET_UNIT, 1, 0);
+        if (fights && !walkOnly && unit && command != CMD_ATTACK) SetCommand(unit, nullptr, nullptr, 0, 0, CMD_ATTACK, TARGET_UNIT, 1, 0);
     }
+    bool walkOnly = false;
 
   private:
     void Seek()
     {
         CUnit* enemy = nullptr;
         CBuilding* building = nullptr;
-        FindEnemyInRange(&RangeDiscs[GetSightRange()], &enemy, &building, 0);
+        if (!walkOnly) FindEnemyInRange(&RangeDiscs[GetSightRange()], &enemy, &building, 0);
         if (enemy)
             SetCommand(enemy, nullptr, nullptr, 0, 0, CMD_ATTACK, TARGET_UNIT, 1, 0);
         else
@@ -222,6 +230,152 @@ void BM_UnitUpdate(benchmark::State& state)
     // one frame carries 1.2 steps.
     state.counters["ms_per_frame"] = sps > 0 ? 1000.0 * 1.2 / sps : 0;
 }
+// ---- Harvest ----------------------------------------------------------------------------------------
+
+constexpr int Harvesters = 250;
+constexpr int HarvestPlayers = 4;
+constexpr int HarvestSteps = 1500;
+
+class CBenchTree : public CBuilding
+{
+  public:
+    CBenchTree(int x, int y) : CBuilding(x, y, -1)
+    {
+        health = 100.0f;
+        buildProgress = 100.0f;
+    }
+    int GetBuildingCast() override { return 10; }
+    int GetResourceKind() override { return 2; }
+    int GetResourceAmount() override { return amount; }
+    int TakeResource() override { return amount > 0 ? (amount--, 1) : 0; }
+    int amount = 1000000;
+};
+
+class CBenchStorage : public CBuilding
+{
+  public:
+    CBenchStorage(int x, int y, int owner) : CBuilding(x, y, owner)
+    {
+        health = 100.0f;
+        buildProgress = 100.0f;
+    }
+    int GetWidth() override { return 3; }
+    int GetHeight() override { return 3; }
+    int GetBuildingCast() override { return 2; }
+    bool IsStorage() override { return true; }
+};
+
+std::vector<std::unique_ptr<CBuilding>> g_buildings;
+
+template <class T> void Put(T* b)
+{
+    for (int i = 0; i < b->GetWidth(); i++)
+        for (int j = 0; j < b->GetHeight(); j++)
+            TheMap.Block(b->x + i, b->y + j).building = b;
+    g_buildings.emplace_back(b);
+}
+
+// Four camps of 250 units in 64 x 128 quarters; workers get a storage and a forest band each.
+void BuildHarvestWorld(bool harvest)
+{
+    benchmaps::Open();
+    for (int p = 0; p < HarvestPlayers; p++)
+    {
+        CPlayer& player = Players[p];
+        player.Init(p, p, PLAYER_COMPUTER, nullptr);
+        player.starvingEnabled = 0;
+        const int x0 = (p % 2) * 128 + 16, y0 = (p / 2) * 128 + 16;
+        if (harvest)
+        {
+            Put(new CBenchStorage(x0 + 40, y0 + 20, p));
+            for (int x = x0; x < x0 + 96; x++)
+                for (int y = y0 + 60; y < y0 + 64; y++)
+                    if ((x + y) % 3 != 0) Put(new CBenchTree(x, y));
+        }
+        for (int i = 0; i < Harvesters; i++)
+        {
+            CUnit* unit;
+            if (harvest)
+                unit = player.CreateUnit(UNIT_WORKER);
+            else
+            {
+                auto* walker = new CBenchSoldier(p, true);
+                walker->walkOnly = true;
+                unit = walker;
+            }
+            unit->listIndex = player.unitCount;
+            player.unitList[player.unitCount++] = unit;
+            unit->blockX = x0 + (i % 50) * 2;
+            unit->blockY = y0 + 30 + (i / 50) * 2;
+            unit->SetOnMap(true);
+            if (harvest)
+            {
+                static_cast<CUnitWorker*>(unit)->carriedKind = 2;
+                unit->SetCommand(nullptr, nullptr, nullptr, unit->blockX, unit->blockY, CMD_FINDRESOURCE, TARGET_RESOURCE,
+                                 1, 0);
+            }
+            else
+                unit->onIdle();
+        }
+    }
+}
+
+void FreeHarvestWorld()
+{
+    FreeWorld();
+    g_buildings.clear();
+}
+
+double RunHarvestSteps(int steps)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int s = 0; s < steps; s++)
+    {
+        g_clock += 28;
+        plat::SetTestClock(g_clock);
+        UpdateUnitsAndBuildings(1);
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void BM_WorkerHarvest(benchmark::State& state)
+{
+    Config.Logging = 0;
+    Config.FogOfWar = 0;
+    Config.SpareMultiplier1 = 1;
+    LocalPlayerIndex = 0;
+    Tables();
+    if (Particles.ParticleCount() == 0) Particles.InitPool(ParticleCapacity);
+    double harvestSeconds = 0, walkSeconds = 0;
+    int64_t steps = 0, wood = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        BuildHarvestWorld(true);
+        for (int p = 0; p < HarvestPlayers; p++)
+            wood -= Players[p].wood;
+        state.ResumeTiming();
+        harvestSeconds += RunHarvestSteps(HarvestSteps);
+        state.PauseTiming();
+        for (int p = 0; p < HarvestPlayers; p++)
+            wood += Players[p].wood;
+        FreeHarvestWorld();
+        BuildHarvestWorld(false);
+        walkSeconds += RunHarvestSteps(HarvestSteps);
+        FreeHarvestWorld();
+        steps += HarvestSteps;
+        state.ResumeTiming();
+    }
+    plat::ClearTestClock();
+    // A cycle brings one full load of 10; a step is 4 ticks of 7 ms.
+    const double simulatedSeconds = static_cast<double>(steps) * 0.028;
+    const double sps = harvestSeconds > 0 ? steps / harvestSeconds : 0;
+    const double refSps = walkSeconds > 0 ? steps / walkSeconds : 0;
+    state.counters["cycles_per_sim_s"] = simulatedSeconds > 0 ? static_cast<double>(wood) / 10.0 / simulatedSeconds : 0;
+    state.counters["sps"] = sps;
+    state.counters["walk_sps"] = refSps;
+    state.counters["ratio"] = refSps > 0 ? sps / refSps : 0;
+}
 } // namespace
 
 // The fighting mix with the ships and heroes against the mix without them, interleaved. Counters:
@@ -259,6 +413,7 @@ void BM_UnitUpdateShipsHeroes(benchmark::State& state)
 
 BENCHMARK(BM_UnitUpdateShipsHeroes)->Name("UnitUpdate/8x256+ships+heroes")->Unit(benchmark::kMillisecond)->Iterations(3);
 
+BENCHMARK(BM_WorkerHarvest)->Name("WorkerHarvest/4x250")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_UnitUpdate)->Name("UnitUpdate/8x256")->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK_MAIN();

@@ -161,4 +161,17 @@ class CBuilding
     bool ExecutePanelCommand(TTechTreeItem* item, int technology, int cancelIndex, int command, bool shift);
     int32_t groupKey = 0; // selection group, 0 none
     // ---- end of stand-in members ----
+
+    // ---- Stand-in members the worker calls (buildings/C_Building_WorkerStandIn.cpp) ----
+    // One harvest stroke: the amount taken (0 when nothing is left).
+    virtual int TakeResource() { return 0; }
+    // Raises the construction; true while still unfinished afterwards.
+    virtual bool AddBuildProgress(float amount, bool finishAtOnce);
+    // The resources one repair stroke costs.
+    virtual void GetRepairCost(float* wood, float* stone, float* gold);
+    // One repair stroke; true when the building is at full health afterwards.
+    bool Repair(float amount);
+    // The free block around the footprint nearest (fromX, fromY) for a unit of the layer and size.
+    bool FindFreeBlockAround(int layer, int size, int fromX, int fromY, int* outX, int* outY);
+    // ---- end of the worker's stand-in members ----
 };

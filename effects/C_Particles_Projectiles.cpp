@@ -47,7 +47,8 @@ void CParticles::AddBomberHit(float x, float y, float z, CUnit* attacker, int fl
 {
     (void)y;
     if (!attacker) return;
-    const CRangeTable* table = Disc(2);
+    // Range table 2 is the disc of radius 3: the 5 x 5 square and the ring beyond it, cut at 3 blocks.
+    const CRangeTable* table = Disc(3);
     if (!table) return;
     const int attack = AttackOf(attacker);
     const int cx = SaturateToInt(x), cz = SaturateToInt(z);

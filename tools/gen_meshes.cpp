@@ -227,6 +227,26 @@ void MakeFigureTexture(const std::string& name, uint32_t weapon, bool dark)
 // Every unit kind's models: one figure, posed per animation, in the kind's folder.
 void MakeUnits()
 {
+    // Frame counts the classes' timings need: (folder, mesh, frames).
+    struct TFrames
+    {
+        const char* folder;
+        const char* mesh;
+        int frames;
+    };
+    const TFrames longer[] = {
+        {"Objects/Units/Warrior/", "attack", 20},      {"Objects/Units/Archer/", "attack", 12},
+        {"Objects/Units/Priest/", "attack", 24},       {"Objects/Units/LightCavalry/", "attack", 24},
+        {"Objects/Units/LightCavalry/", "die", 32},    {"Objects/Units/HeavyCavalry/", "attack", 24},
+        {"Objects/Units/HeavyCavalry/", "die", 32},    {"Objects/Units/Knight/", "attack", 20},
+        {"Objects/Units/Knight/", "die", 20},          {"Objects/UniqueUnits/Hero-Cavalry/", "attack", 24},
+        {"Objects/UniqueUnits/Hero-Cavalry/", "die", 32},
+    };
+    auto framesOf = [&](const std::string& folder, const std::string& mesh, int standard) {
+        for (const TFrames& f : longer)
+            if (folder == f.folder && mesh == f.mesh) return f.frames;
+        return standard;
+    };
     struct TKind
     {
         const char* folder;
@@ -256,7 +276,7 @@ void MakeUnits()
         {
             const std::string name = mesh, path = folder + name + ".qjx";
             if (name == "die")
-                MakeAnimation(path, 10, 10.0f, 20.0f, 0.0f, -90.0f, kind.scale);
+                MakeAnimation(path, framesOf(folder, name, 10), 10.0f, 20.0f, 0.0f, -90.0f, kind.scale);
             else if (name == "corpse")
             {
                 MakeAnimation(path, 1, 0.0f, 0.0f, 0.0f, -90.0f, kind.scale);
@@ -267,7 +287,7 @@ void MakeUnits()
             else if (name == "walk" || name == "go" || name.rfind("walk-", 0) == 0)
                 MakeAnimation(path, 8, 30.0f, 25.0f, 1.0f, 0.0f, kind.scale);
             else
-                MakeAnimation(path, 10, 5.0f, 60.0f, 0.5f, 0.0f, kind.scale);
+                MakeAnimation(path, framesOf(folder, name, 10), 5.0f, 60.0f, 0.5f, 0.0f, kind.scale);
         }
         MakeFigureTexture(folder + "texture.tga", kind.weapon, false);
         if (corpse) MakeFigureTexture(folder + "corpse.tga", kind.weapon, true);

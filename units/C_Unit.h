@@ -129,6 +129,8 @@ struct TUnitRecord
 
 // Damage look of a drawn model by health: 0 none, else every n-th vertex darkened.
 int UnitDamageStep(float health);
+// The mounted body's look: 16, 8, 4 below 50, 25, 5.
+int MountedDamageStep(float health);
 
 class CUnit
 {
@@ -235,6 +237,8 @@ class CUnit
     // The current model at the current frame, turned to the shown facing, in the owner's colour, at the
     // given height (C_Unit_Render.cpp); notes the drawn position the screen tests use.
     void RenderBody(float height, bool damageLook);
+    // The same with a given damage look, tilted by pitch and roll (radians) before the facing.
+    void RenderBodyWithStep(float height, int damageStep, float pitch, float roll);
     void LayOnGround(CTexture* texture, uint32_t colour, const char* const* tags);
     void DebugDump();
     void WriteLog();
@@ -271,6 +275,8 @@ class CUnit
     void ReactToAttacker(CUnit* unit) { onAttacked(unit, nullptr); }
     void CollectFollowers(CUnitList* list);
     void Kill();
+    // Kill's clean-up: every holder forgets the unit (units, buildings, alerts, AI, selection).
+    void ForgetEverywhere();
     void Starve(int amount);
     void ForgetUnit(CUnit* unit);
     void ForgetBuilding(CBuilding* building);

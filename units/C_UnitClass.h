@@ -33,13 +33,28 @@ class CClassUnit : public CUnit
     float GetDamageTakenRanged() override { return ComputeUnitStats(cls.cast, owner).factor[1]; }
     float GetDamageTakenSiege() override { return ComputeUnitStats(cls.cast, owner).factor[2]; }
     float GetAttackRate() override;
+    void GetRepairCost(float* wood, float* stone, float* gold) override;
     void Render() override;
+    // The mounted body: damage look 16, 8, 4 below 50, 25, 5 percent.
+    void RenderMounted();
+    // The corpse's two layers: the corpse model faded by b, the die model's last frame faded by a
+    // (nothing for a torn unit); corpse model -1 = none.
+    void RenderCorpseModels(int dieModel, int corpseModel, float a, float b);
 
     // Shared fighting routines.
     void KeepPost();
     void ReturnToPost();
-    // The attack command: route, strike position or the next leg of a patrol.
-    void FighterAction(float facingOffset);
+    // The attack command: route, strike position or the next leg of a patrol. The siege form also
+    // takes AttackGround and, with neither target, aims at the destination block.
+    void FighterAction(float facingOffset, bool siege = false);
+    // Non-fighters run from the attacker (or the building's first archer).
+    void Flee(CUnit* unit, CBuilding* building, bool whileWalking = false);
+    // The Runaway route: away from the command block, between the attacker's sight + 1 and twice it.
+    // False (and Stop) when there is no attacker or no route.
+    bool RunAway();
+    // Dust, smoke or water rings under the feet when the footprint at (x, y) is free.
+    void Hooves(int x, int y);
+    static CUnit* FirstArcherOf(CBuilding* building);
     void FightBack(CUnit* unit, CBuilding* building);
     // The reaction to a hit once the class decided whether a unit attacking a building is freed.
     void ReactToHit(CUnit* unit, CBuilding* building, bool freed, uint8_t ranged = 0);
@@ -49,7 +64,7 @@ class CClassUnit : public CUnit
     // Patrol scan of the outer three sight blocks, the leash, then (when contact) the footprint check.
     void PatrolScan(int x, int y, bool* stop, bool rangedOn, bool contact);
     // Enemy in sight; the melee classes renew an attack only outside the Attack animation.
-    void Sighting(CUnit* enemy, uint8_t ranged);
+    void Sighting(CUnit* enemy, uint8_t ranged, bool renewAlways = false);
     // Idle search for an enemy within sight, else back to the post.
     void IdleSearch(uint8_t ranged);
     void RunOut(CUnit* unit, CBuilding* building);

@@ -222,6 +222,13 @@ void CUnit::CollectFollowers(CUnitList* list)
 void CUnit::Kill()
 {
     energy = 0.0f;
+    ForgetEverywhere();
+    animation = ANIM_DIE;
+    StartAnimation();
+}
+
+void CUnit::ForgetEverywhere()
+{
     for (CPlayer& player : Players)
     {
         for (int i = 0; i < player.unitCount && player.unitList; i++)
@@ -232,8 +239,6 @@ void CUnit::Kill()
         player.NotifyAIBattleEvent(nullptr, this);
     }
     Selection.OnUnitRemoved(this);
-    animation = ANIM_DIE;
-    StartAnimation();
 }
 
 bool CUnit::FinishDeath()

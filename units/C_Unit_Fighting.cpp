@@ -1,10 +1,12 @@
 // Class-table answers and the fighting routines many unit classes share.
 #include "buildings/C_Building.h"
+#include "effects/C_Particles.h"
 #include "engine/C_3DObject.h"
 #include "engine/C_Localizer.h"
 #include "engine/GlobalFunc.h"
 #include "units/C_UnitClass.h"
 #include "world/C_GameMap.h"
+#include "world/C_PathFinder.h"
 #include "world/C_Player.h"
 #include "world/C_RangeTable.h"
 #include "world/C_Technology.h"
@@ -105,7 +107,7 @@ void CClassUnit::ReturnToPost()
     }
 }
 
-void CClassUnit::FighterAction(float facingOffset)
+void CClassUnit::FighterAction(float facingOffset, bool siege)
 {
     if ((targetType == TARGET_UNIT && !commandUnit) || (targetType == TARGET_BUILDING && !commandBuilding))
     {
@@ -131,6 +133,13 @@ void CClassUnit::FighterAction(float facingOffset)
     targetBuilding = nullptr;
     switch (command)
     {
+    case CMD_ATTACKGROUND:
+        if (!siege)
+        {
+            Stop();
+            return;
+        }
+        [[fallthrough]];
     case CMD_ATTACK:
         if (commandUnit)
             targetUnit = commandUnit;
@@ -163,7 +172,100 @@ void CClassUnit::FighterAction(float facingOffset)
                    static_cast<float>(targetBuilding->y) + targetBuilding->GetHeight() * 0.5f, facingOffset);
     else if (targetUnit)
         TurnToward(true, targetUnit->centre[0], targetUnit->centre[1], facingOffset);
+    else if (siege && animation == ANIM_ATTACK)
+        TurnToward(true, static_cast<float>(commandBlock[0]) + 0.5f, static_cast<float>(commandBlock[1]) + 0.5f,
+                   facingOffset);
     StartAnimation();
+}
+
+CUnit* CClassUnit::FirstArcherOf(CBuilding* building)
+{
+    if (!building || building->owner < 0 || building->owner >= PlayerCount) return nullptr;
+    CPlayer& p = Players[building->owner];
+    for (int i = 0; i < p.unitCount && p.unitList; i++)
+        if (p.unitList[i] && p.unitList[i]->GetUnitCast() == UNIT_TOWERARCHER && p.unitList[i]->targetBuilding == building)
+            return p.unitList[i];
+    return nullptr;
+}
+
+void CClassUnit::Flee(CUnit* unit, CBuilding* building, bool whileWalking)
+{
+    if (animation == ANIM_WALK && !whileWalking) return;
+    int x, y;
+    if (LiveHostileUnit(this, unit))
+    {
+        attacker = unit;
+        CentreOf(unit, &x, &y);
+    }
+    else if (LiveHostileBuilding(this, building))
+    {
+        attacker = FirstArcherOf(building);
+        x = building->x + building->GetWidth() / 2;
+        y = building->y + building->GetHeight() / 2;
+    }
+    else
+        return;
+    SetCommand(nullptr, nullptr, nullptr, x, y, CMD_RUNAWAY, TARGET_BLOCK, 1, 0);
+}
+
+bool CClassUnit::RunAway()
+{
+    if (!attacker)
+    {
+        Stop();
+        return false;
+    }
+    const int sight = attacker->GetSightRange();
+    ThePathFinder.SetUnit(owner, this);
+    int end[2];
+    const int count = ThePathFinder.FindPath(blockX, blockY, commandBlock[0], commandBlock[1], GetSize(),
+                                             GetMovementLayer(), sight + 1, sight * 2, nullptr, nullptr, 0, 0,
+                                             TPathDirections(pathSteps), end);
+    if (count <= 0)
+    {
+        Stop();
+        return false;
+    }
+    pathStepCount = count > MaxUnitPathSteps ? MaxUnitPathSteps : count;
+    currentStep = pathStepCount;
+    subStepsLeft = 0;
+    blockedRetries = 0;
+    moving = 1;
+    command = CMD_NONE;
+    return true;
+}
+
+void CClassUnit::Hooves(int x, int y)
+{
+    const int size = GetSize();
+    for (int i = 0; i < size; i++)
+        for (int j = 0; j < size; j++)
+        {
+            if (!TheMap.IsOnMap(x + i, y + j)) return;
+            const TMapBlock& block = TheMap.Block(x + i, y + j);
+            if (block.blocked || (block.unit && block.unit != this)) return;
+        }
+    const int hidden = IsVisibleToLocalPlayer() ? 0 : 1;
+    const float ground = TheMap.GetHeight(centre[0], centre[1]);
+    auto near = [](float c) { return c + static_cast<float>(RandomInt(100) - 50) * 0.01f; };
+    if (ground < -8.0f)
+    {
+        for (int n = 0; n < 4; n++)
+            Particles.AddWaterRing(hidden, near(centre[0]), TheMap.GetSurfaceHeight(centre[0], centre[1]),
+                                   near(centre[1]), false);
+    }
+    else if (TheMap.theme == MAPTHEME_WINTER)
+    {
+        for (int n = 0; n < 40; n++)
+            Particles.AddDust(hidden, near(centre[0]), ground, near(centre[1]),
+                              static_cast<float>(RandomInt(5) + 8) * 0.5f, 6.0f);
+    }
+    else
+    {
+        for (int n = 0; n < 10; n++)
+            Particles.AddSmoke(hidden, near(centre[0]), ground, near(centre[1]), static_cast<float>(RandomInt(5) + 8),
+                               4.0f);
+    }
 }
 
 void CClassUnit::FightBack(CUnit* unit, CBuilding* building)
@@ -281,12 +383,12 @@ void CClassUnit::PatrolScan(int x, int y, bool* stop, bool rangedOn, bool contac
         }
 }
 
-void CClassUnit::Sighting(CUnit* enemy, uint8_t ranged)
+void CClassUnit::Sighting(CUnit* enemy, uint8_t ranged, bool renewAlways)
 {
     if (!enemy) return;
     if (command == CMD_ATTACK && targetType == TARGET_UNIT && commandUnit == enemy)
     {
-        if (ranged || animation != ANIM_ATTACK)
+        if (ranged || renewAlways || animation != ANIM_ATTACK)
             SetCommand(enemy, nullptr, nullptr, blockX, blockY, CMD_ATTACK, TARGET_UNIT, 1, ranged);
         return;
     }

@@ -4,13 +4,10 @@
 #include "buildings/C_Building.h"
 #include "world/C_SaveGame.h"
 
-namespace
-{
 const int KnightHitSounds[10][2][2] = {
     {{0, 0}, {0, 0}},   {{32, 4}, {43, 4}}, {{36, 4}, {86, 12}}, {{36, 4}, {86, 12}}, {{69, 2}, {98, 2}},
     {{0, 0}, {112, 6}}, {{40, 3}, {100, 8}}, {{73, 1}, {108, 4}}, {{73, 1}, {108, 4}}, {{69, 2}, {98, 2}},
 };
-} // namespace
 
 CUnitKnight::CUnitKnight(int unitOwner) : CMeleeUnit(UNIT_KNIGHT, unitOwner)
 {

@@ -50,19 +50,24 @@ void CMeleeUnit::StartAnimation()
         model = modelDie;
         if (!shattered) break;
         frame = static_cast<float>(ModelFrames(modelDie));
-        const int hidden = IsVisibleToLocalPlayer() ? 0 : 1;
-        const float z = TheMap.GetHeight(centre[0], centre[1]) + 40.0f;
-        for (const auto& part : BodyParts)
-            Particles.AddBodyPart(hidden, centre[0], centre[1], z, static_cast<float>(RandomInt(360) + part[0]),
-                                  static_cast<float>(RandomInt(5) + 2), part[1]);
-        for (const auto& part : extraParts)
-            if (part[1])
-                Particles.AddBodyPart(hidden, centre[0], centre[1], z, static_cast<float>(RandomInt(360) + part[0]),
-                                      static_cast<float>(RandomInt(5) + 2), part[1]);
+        TearApart();
         break;
     }
     default: break;
     }
+}
+
+void CMeleeUnit::TearApart()
+{
+    const int hidden = IsVisibleToLocalPlayer() ? 0 : 1;
+    const float z = TheMap.GetHeight(centre[0], centre[1]) + 40.0f;
+    for (const auto& part : BodyParts)
+        Particles.AddBodyPart(hidden, centre[0], centre[1], z, static_cast<float>(RandomInt(360) + part[0]),
+                              static_cast<float>(RandomInt(5) + 2), part[1]);
+    for (const auto& part : extraParts)
+        if (part[1])
+            Particles.AddBodyPart(hidden, centre[0], centre[1], z, static_cast<float>(RandomInt(360) + part[0]),
+                                  static_cast<float>(RandomInt(5) + 2), part[1]);
 }
 
 void CMeleeUnit::Strike()
@@ -70,9 +75,9 @@ void CMeleeUnit::Strike()
     strikeCounter++;
     const int damage = GetAttack(nullptr, nullptr);
     if (targetUnit)
-        targetUnit->Hit(this, damage, 1, 1);
+        targetUnit->Hit(this, damage, hitKind, 1);
     else if (targetBuilding)
-        targetBuilding->Hit(this, damage, 1, 1);
+        targetBuilding->Hit(this, damage, hitKind, 1);
 }
 
 void CMeleeUnit::AttackStep()
@@ -102,16 +107,19 @@ void CMeleeUnit::AttackStep()
     }
 }
 
+void CMeleeUnit::StandStep()
+{
+    frame += 0.4f;
+    if (RandomInt(500) == 0) SetDirection(direction + (RandomInt(3) - 1) * 45);
+}
+
 bool CMeleeUnit::AnimateFrame(int steps)
 {
     for (int i = 0; i < steps; i++)
     {
         switch (animation)
         {
-        case ANIM_STAND:
-            frame += 0.4f;
-            if (RandomInt(500) == 0) SetDirection(direction + (RandomInt(3) - 1) * 45);
-            break;
+        case ANIM_STAND: StandStep(); break;
         case ANIM_WALK: frame += walkAdvance; break;
         case ANIM_ATTACK: AttackStep(); break;
         case ANIM_LOST:

@@ -19,6 +19,7 @@ class CMeleeUnit : public CClassUnit
     void onEnemySighted(CUnit* enemy) override { Sighting(enemy, 0); }
     void onIdle() override { IdleSearch(0); }
     void PlayHitSound(int kind) override;
+    void RenderCorpse(float a, float b, int) override { RenderCorpseModels(modelDie, modelCorpse, a, b); }
 
     uint32_t strikeCounter = 0;
 
@@ -29,16 +30,21 @@ class CMeleeUnit : public CClassUnit
     virtual int DueStrike(int) { return -1; }
     virtual void ClearStrikes() {}
     virtual void DeathStep() {}
+    // One standing step: the idle frame advance and the random turn.
+    virtual void StandStep();
     void Strike();
+    // The standard body parts and the class's own fly from the centre.
+    void TearApart();
 
     int modelStand = 0, modelWalk = 0, modelAttack = 0, modelDie = 0, modelCorpse = 0;
     float attackStart = 0.0f;
     float walkAdvance = 0.0f;
     float deathAdvance = 0.0f;
     float facingOffset = 0.0f;
+    int hitKind = 1;
     // The hit sounds of one table: (first, count) living, then dying, per hit kind 0..9.
     const int (*hitSounds)[2][2] = nullptr;
-    int extraParts[2][2] = {{0, 0}, {0, 0}}; // (angle, type); type 0 = none
+    int extraParts[9][2] = {}; // (angle, type) after the nine standard parts; type 0 = none
 };
 
 class CUnitWarrior : public CMeleeUnit
@@ -73,5 +79,6 @@ class CUnitKnight : public CMeleeUnit
     void DeathStep() override;
 };
 
-// The common hit-sound table of the foot soldiers.
+// The common hit-sound table of the foot soldiers, and the knight's.
 extern const int FootHitSounds[10][2][2];
+extern const int KnightHitSounds[10][2][2];

@@ -105,8 +105,9 @@ void CRangedUnit::Shoot()
         tx += static_cast<float>(RandomInt(200) - 100) * 0.002f;
         ty += static_cast<float>(RandomInt(200) - 100) * 0.002f;
     }
-    Particles.AddArrow(IsVisibleToLocalPlayer() ? 0 : 1, this, targetUnit, lx,
-                       TheMap.GetSurfaceHeight(lx, ly) + launchHeight, ly, tx, 40.0f, ty, ProjectileType());
+    // The launch height is above the surface: the projectile adds the ground under it.
+    Particles.AddArrow(IsVisibleToLocalPlayer() ? 0 : 1, this, targetUnit, lx, launchHeight, ly, tx, 40.0f, ty,
+                       ProjectileType());
     if (owner >= 0 && owner < PlayerCount) Players[owner].gameCounters[COUNTER_ARROWS_SHOT]++;
 }
 

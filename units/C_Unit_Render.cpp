@@ -52,7 +52,14 @@ int UnitDamageStep(float energy)
     return 0;
 }
 
+int MountedDamageStep(float energy) { return UnitDamageStep(energy) * 2; }
+
 void CUnit::RenderBody(float height, bool damageLook)
+{
+    RenderBodyWithStep(height, damageLook ? UnitDamageStep(energy - starving) : 0, 0.0f, 0.0f);
+}
+
+void CUnit::RenderBodyWithStep(float height, int damageStep, float pitch, float roll)
 {
     C3DObject* object = Get3DObject();
     if (!object || object->faceCount == 0) return;
@@ -60,11 +67,23 @@ void CUnit::RenderBody(float height, bool damageLook)
     const int shownFrame = static_cast<int>(frame > 0.0f ? frame : 0.0f) % frames;
     const float a = static_cast<float>(shownDirection) * DegToRad;
     const float c = std::cos(a), s = std::sin(a);
-    const float m[9] = {c, 0, -s, 0, 1, 0, s, 0, c};
+    float m[9] = {c, 0, -s, 0, 1, 0, s, 0, c};
+    if (pitch != 0.0f || roll != 0.0f)
+    {
+        // Yaw after the tilt: pitch about the sideways axis, roll about the forward axis.
+        const float cp = std::cos(pitch), sp = std::sin(pitch), cr = std::cos(roll), sr = std::sin(roll);
+        const float t[9] = {cr, sr, 0, -sr * cp, cr * cp, sp, sr * sp, -cr * sp, cp};
+        float r[9];
+        for (int i = 0; i < 3; i++)
+            for (int j = 0; j < 3; j++)
+                r[i * 3 + j] = t[i * 3] * m[j] + t[i * 3 + 1] * m[3 + j] + t[i * 3 + 2] * m[6 + j];
+        for (int i = 0; i < 9; i++)
+            m[i] = r[i];
+    }
     TheMap.MapToScreenAtHeight(centre[0], centre[1], height, drawnPosition);
     const int scheme = GetColourScheme();
     object->currentSlot = scheme >= 0 && scheme < 8 ? scheme : 0;
-    object->damageStep = damageLook ? UnitDamageStep(energy - starving) : 0;
+    object->damageStep = damageStep;
     if (Config.UseHWTnL)
     {
         object->SetHWTNLTransform(shownFrame, drawnPosition[0], drawnPosition[1], drawnPosition[2], m,

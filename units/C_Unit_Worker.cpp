@@ -7,6 +7,7 @@
 #include "engine/C_Log.h"
 #include "engine/GlobalFunc.h"
 #include "units/C_Unit_Melee.h"
+#include "ui/C_Selection.h"
 #include "world/C_Player.h"
 #include "world/C_SaveGame.h"
 #include "world/C_Technology.h"
@@ -99,6 +100,13 @@ bool CUnitWorker::PayRepairStroke(CUnit* target)
     return PayRepairCosts(cost);
 }
 
+bool CUnitWorker::PayRepairStroke(CBuilding* target)
+{
+    float cost[3] = {0.0f, 0.0f, 0.0f};
+    if (target) target->GetRepairCost(&cost[0], &cost[1], &cost[2]);
+    return PayRepairCosts(cost);
+}
+
 void CUnitWorker::SetOrder(CUnit* unit, CBuilding* building, CBuilding* resource, int x, int y, int newCommand)
 {
     SetCommand(unit, building, resource, x, y, newCommand, -1, 0, 0);
@@ -129,17 +137,7 @@ void CUnitWorker::onAttacked(CUnit* unit, CBuilding* building)
     }
     else if (building && building->IsAlive() && !building->IsFriendlyTo(owner))
     {
-        // The first archer inside the building becomes the attacker.
-        CUnit* archer = nullptr;
-        if (building->owner >= 0 && building->owner < PlayerCount)
-        {
-            CPlayer& p = Players[building->owner];
-            for (int i = 0; i < p.unitCount && !archer; i++)
-                if (p.unitList[i] && p.unitList[i]->GetUnitCast() == UNIT_TOWERARCHER &&
-                    p.unitList[i]->targetBuilding == building)
-                    archer = p.unitList[i];
-        }
-        attacker = archer;
+        attacker = FirstArcherOf(building);
         SetCommand(nullptr, nullptr, nullptr, building->x + building->GetWidth() / 2,
                    building->y + building->GetHeight() / 2, CMD_RUNAWAY, TARGET_BLOCK, 1, 0);
     }
@@ -183,6 +181,7 @@ void CUnitWorker::StartAnimation()
         harvestPoint[1] = blockY;
         frame = 0.0f;
         DetachFromMap();
+        Selection.RemoveUnit(this);
         break;
     default: TheLog.Write("#DEBUG: Worker invalid animation type"); break;
     }
@@ -211,10 +210,20 @@ bool CUnitWorker::AnimateFrame(int steps)
             break;
         }
         case ANIM_CORPSE: return true;
-        default:
-            // Work strokes need the buildings' resource and construction operations.
-            frame += 0.1f;
+        case ANIM_CHOPTREE:
+        case ANIM_MINESTONE:
+            if (!HarvestStep()) return true;
             break;
+        case ANIM_MINEGOLD:
+            if (!MineGoldStep()) return true;
+            break;
+        case ANIM_BUILD:
+            if (!BuildStep()) return true;
+            break;
+        case ANIM_REPAIR:
+            if (!RepairStep()) return true;
+            break;
+        default: TheLog.Write("#DEBUG: Worker invalid model"); return true;
         }
     }
     return true;

@@ -14,8 +14,11 @@ class CUnitWorker : public CClassUnit
     bool IsCarryingGoods() override { return carriedAmount != 0; }
     bool CanStarve() override { return false; }
     void PlayHitSound(int kind) override;
+    void RenderCorpse(float a, float b, int) override { RenderCorpseModels(11, 12, a, b); }
     void SetOrder(CUnit* unit, CBuilding* building, CBuilding* resource, int x, int y, int command) override;
     void onAttacked(CUnit* unit, CBuilding* building) override;
+    void onPerformAction() override;
+    void onTargetUnreachable() override;
     void onTargetLost(CUnit*, CBuilding*) override {}
     void onEnemySighted(CUnit*) override {}
     void onIdle() override;
@@ -29,10 +32,22 @@ class CUnitWorker : public CClassUnit
     // units from the stock where the credit is short; false when a needed stock is empty.
     bool PayRepairCosts(const float cost[3]);
     bool PayRepairStroke(CUnit* target);
+    bool PayRepairStroke(CBuilding* target);
+    // Out of the mine (when inside) and off to storage.
+    void GoReturnGoods();
 
     uint32_t carriedKind = 0; // TENUMRESOURCE
     int32_t carriedAmount = 0;
     int32_t harvestPoint[2] = {0, 0};
     uint8_t returnFlag = 0;
     float repairCredit[3] = {0.0f, 0.0f, 0.0f};
+
+  private:
+    // Work strokes; false ends the turn.
+    bool HarvestStep();
+    bool MineGoldStep();
+    bool BuildStep();
+    bool RepairStep();
+    void Unload();
+    void Search(int found, CBuilding* object, int newCommand, int newType);
 };

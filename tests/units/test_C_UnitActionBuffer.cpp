@@ -227,6 +227,10 @@ TEST_F(ActionBuffer, SubStepsFollowTheSpeedInSinglePrecision)
         {
             CUnit* u = Players[0].AddUnit(c.cast, 10, 10);
             ASSERT_NE(u, nullptr);
+            // No command of its own (an idle priest polls for the wounded).
+            u->bufferState = 0;
+            u->timeout = 0;
+            u->command = CMD_NONE;
             u->pathSteps[0] = diagonal ? 3 : 2;
             u->pathStepCount = 1;
             u->currentStep = 1;

@@ -1,94 +1,10 @@
-#include "tests/units/UnitWorld.h"
-
-#include "engine/C_3DObject.h"
-#include "engine/C_Startup.h"
-#include "units/C_Unit_Melee.h"
-#include "world/C_SaveGame.h"
-
-#include <cstring>
-#include <vector>
-
-namespace
-{
-// A target that remembers the step of every hit it takes.
-class CTargetUnit : public CProbeUnit
-{
-  public:
-    explicit CTargetUnit(int owner) : CProbeUnit(owner) { maxHitPoints = 1.0e7f; }
-    void PlayHitSound(int kind) override
-    {
-        lastSound = kind;
-        hits.push_back(*clock);
-    }
-    std::vector<int> hits;
-    int* clock = nullptr;
-};
-
-class MeleeWorld : public UnitWorld
-{
-  protected:
-    void SetUp() override
-    {
-        UnitWorld::SetUp();
-        Objects3D = new C3DObject[ModelSlotCount];
-    }
-    void TearDown() override
-    {
-        UnitWorld::TearDown();
-        delete[] Objects3D;
-        Objects3D = nullptr;
-    }
-
-
-    CTargetUnit* Target(int owner, int x, int y)
-    {
-        CTargetUnit* unit = new CTargetUnit(owner);
-        CPlayer& p = Players[owner];
-        unit->listIndex = p.unitCount;
-        p.unitList[p.unitCount++] = unit;
-        unit->blockX = x;
-        unit->blockY = y;
-        unit->SetOnMap(true);
-        unit->clock = &step;
-        return unit;
-    }
-
-    // Orders the attack and lets the unit face its target at once.
-    static void Engage(CUnit* unit, CUnit* target)
-    {
-        unit->SetOrder(target, nullptr, nullptr, target->blockX, target->blockY, CMD_ATTACK);
-        EXPECT_TRUE(unit->PerformAction(0));
-        unit->shownDirection = unit->direction;
-    }
-
-    int step = 0;
-};
-
-// Moves a unit to another block the way a step does, without leaving the map.
-void Shift(CUnit* unit, int x, int y)
-{
-    TheMap.Block(unit->blockX, unit->blockY).unit = nullptr;
-    unit->blockX = x;
-    unit->blockY = y;
-    unit->centre[0] = static_cast<float>(x) + 0.5f;
-    unit->centre[1] = static_cast<float>(y) + 0.5f;
-    TheMap.Block(x, y).unit = unit;
-}
-
-std::vector<unsigned char> SaveClass(CUnit* unit)
-{
-    CSaveGame out;
-    out.OpenForSave(nullptr);
-    unit->SaveClassData(&out);
-    return std::vector<unsigned char>(out.body, out.body + out.position);
-}
-} // namespace
+#include "tests/units/ClassWorld.h"
 
 TEST_F(MeleeWorld, FactoryMakesTheMeleeClasses)
 {
     EXPECT_NE(dynamic_cast<CUnitWarrior*>(Spawn(UNIT_WARRIOR, 1, 3, 3)), nullptr);
     EXPECT_NE(dynamic_cast<CUnitKnight*>(Spawn(UNIT_KNIGHT, 1, 5, 3)), nullptr);
-    EXPECT_EQ(dynamic_cast<CMeleeUnit*>(Spawn(UNIT_PRIEST, 1, 7, 3)), nullptr);
+    EXPECT_EQ(dynamic_cast<CMeleeUnit*>(Spawn(UNIT_CATAPULT, 1, 7, 3)), nullptr);
 }
 
 TEST_F(MeleeWorld, StrikeSchedule)

@@ -1,0 +1,216 @@
+#include "tests/units/ClassWorld.h"
+
+#include "units/C_Unit_Worker.h"
+#include "world/C_Technology.h"
+
+namespace
+{
+// A tree, rock or gold mine that gives one unit a stroke while it has any.
+class CStock : public CTestBuilding
+{
+  public:
+    CStock(int x, int y, int resourceKind, int w = 1, int h = 1)
+        : CTestBuilding(x, y, -1, 10, w, h), kind(resourceKind)
+    {
+        health = 100.0f;
+        buildProgress = 100.0f;
+    }
+    int GetResourceKind() override { return kind; }
+    int GetResourceAmount() override { return amount; }
+    int TakeResource() override
+    {
+        if (amount <= 0) return 0;
+        amount--;
+        return 1;
+    }
+    int kind;
+    int amount = 1000;
+};
+
+class CStorage : public CTestBuilding
+{
+  public:
+    CStorage(int x, int y, int owner) : CTestBuilding(x, y, owner, 2)
+    {
+        health = 100.0f;
+        buildProgress = 100.0f;
+    }
+    bool IsStorage() override { return true; }
+};
+
+class WorkerWork : public ClassWorld
+{
+  protected:
+    CUnitWorker* Worker(int owner, int x, int y) { return static_cast<CUnitWorker*>(Spawn(UNIT_WORKER, owner, x, y)); }
+    template <class T, class... A> T* Add(A... args)
+    {
+        T* b = new T(args...);
+        buildings.push_back(b);
+        for (int i = 0; i < b->GetWidth(); i++)
+            for (int j = 0; j < b->GetHeight(); j++)
+                TheMap.Block(b->x + i, b->y + j).building = b;
+        return b;
+    }
+    // Steps until the worker heads for storage (at most limit).
+    static int StepsToFullLoad(CUnitWorker* worker, int limit)
+    {
+        for (int s = 1; s <= limit; s++)
+        {
+            worker->AnimateFrame(1);
+            if (worker->command == CMD_FINDSTORAGE) return s;
+        }
+        return -1;
+    }
+};
+} // namespace
+
+TEST_F(WorkerWork, HarvestToAFullLoadAndUnload)
+{
+    struct Case
+    {
+        int kind;
+        std::vector<int> research;
+        int startLoad;
+        int steps;
+        int load;
+    };
+    const Case cases[] = {
+        {2, {}, 0, 167, 10},                                // 0.6 a step, ten strokes of 10 frames
+        {2, {TC_HARVEST_WOOD_3, TC_CARRY_1}, 0, 130, 12},  // 0.93, capacity 12
+        {3, {}, 0, 125, 10},                                // 0.8
+        {2, {}, 9, 17, 10},                                 // the stroke that fills the load leaves
+        {4, {}, 0, 56, 10},                                 // gold at step 6, then every 5; one more stroke
+        {4, {}, 9, 11, 10},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << " load " << c.startLoad);
+        Objects3D[9].frameCount = 10;
+        Objects3D[10].frameCount = 10;
+        for (CTechnology& t : Players[1].technologies)
+            t.progress = 0.0f;
+        for (int t : c.research)
+            Players[1].technologies[t].progress = 100.0f;
+        CStorage* storage = Add<CStorage>(4, 5, 1);
+        CStock* stock = Add<CStock>(6, 5, c.kind);
+        CUnitWorker* worker = Worker(1, 5, 5);
+        worker->SetOrder(nullptr, nullptr, stock, 6, 5, CMD_HARVEST);
+        worker->carriedAmount = c.startLoad;
+        ASSERT_TRUE(worker->PerformAction(0));
+        ASSERT_EQ(worker->animation, c.kind == 2 ? ANIM_CHOPTREE : c.kind == 3 ? ANIM_MINESTONE : ANIM_MINEGOLD);
+        worker->frame = 0.0f; // chopping keeps the frame it had
+        EXPECT_EQ(StepsToFullLoad(worker, 400), c.steps);
+        EXPECT_EQ(worker->carriedAmount, c.load);
+        EXPECT_TRUE(TheMap.Block(worker->blockX, worker->blockY).unit == worker); // out of any mine
+
+        // To the storage next door, unloaded into the stock, back to the harvest point.
+        const int before = c.kind == 2 ? Players[1].wood : c.kind == 3 ? Players[1].stone : Players[1].gold;
+        for (int pass = 0; pass < 4 && worker->command != CMD_RETURNTOHARVESTPOINT; pass++)
+            worker->PerformAction(1);
+        const int after = c.kind == 2 ? Players[1].wood : c.kind == 3 ? Players[1].stone : Players[1].gold;
+        EXPECT_EQ(after - before, c.load);
+        EXPECT_EQ(worker->carriedAmount, 0);
+        EXPECT_EQ(worker->command, CMD_RETURNTOHARVESTPOINT);
+        EXPECT_EQ(storage->IsStorage(), true);
+
+        worker->SetOnMap(false);
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(WorkerWork, GoldMinerComesOutOnlyWhereThereIsRoom)
+{
+    CStock* mine = Add<CStock>(10, 10, 4, 2, 2);
+    CUnitWorker* worker = Worker(1, 9, 10);
+    worker->SetOrder(nullptr, nullptr, mine, 10, 10, CMD_HARVEST);
+    ASSERT_TRUE(worker->PerformAction(0));
+    ASSERT_EQ(worker->animation, ANIM_MINEGOLD);
+    EXPECT_EQ(TheMap.Block(9, 10).unit, nullptr); // inside
+    // Every block around the mine taken.
+    std::vector<CUnit*> crowd;
+    for (int x = 9; x <= 12; x++)
+        for (int y = 9; y <= 12; y++)
+            if (x == 9 || x == 12 || y == 9 || y == 12) crowd.push_back(Target(2, x, y));
+    worker->carriedAmount = 10;
+    worker->AnimateFrame(10);
+    EXPECT_EQ(worker->animation, ANIM_MINEGOLD);
+    EXPECT_EQ(worker->carriedAmount, 10); // keeps its load and tries again
+    crowd[0]->SetOnMap(false);
+    worker->AnimateFrame(5);
+    EXPECT_EQ(worker->command, CMD_FINDSTORAGE);
+    EXPECT_EQ(TheMap.Block(worker->blockX, worker->blockY).unit, worker);
+    for (CUnit* u : crowd)
+        u->SetOnMap(false);
+}
+
+TEST_F(WorkerWork, ForgottenMineLetsTheMinerOut)
+{
+    for (int load : {0, 4})
+    {
+        SCOPED_TRACE(load);
+        CStock* mine = Add<CStock>(10, 10, 4, 2, 2);
+        CUnitWorker* worker = Worker(1, 9, 10);
+        worker->SetOrder(nullptr, nullptr, mine, 10, 10, CMD_HARVEST);
+        ASSERT_TRUE(worker->PerformAction(0));
+        worker->carriedAmount = load;
+        worker->ForgetBuilding(mine);
+        worker->AnimateFrame(6);
+        EXPECT_NE(worker->animation, ANIM_MINEGOLD);
+        EXPECT_EQ(TheMap.Block(worker->blockX, worker->blockY).unit, worker);
+        EXPECT_EQ(worker->command, load ? CMD_FINDSTORAGE : CMD_FINDRESOURCE);
+        worker->SetOnMap(false);
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(WorkerWork, SearchRangeByOwner)
+{
+    Add<CStock>(25, 5, 2);
+    for (int owner : {0, 1})
+    {
+        SCOPED_TRACE(owner); // 0 local (range 15), 1 computer (75)
+        CUnitWorker* worker = Worker(owner, 5, 5);
+        worker->carriedKind = 2;
+        worker->SetCommand(nullptr, nullptr, nullptr, 5, 5, CMD_FINDRESOURCE, TARGET_RESOURCE, 1, 0);
+        worker->PerformAction(1);
+        EXPECT_EQ(worker->command == CMD_HARVEST, owner == 1);
+        worker->SetOnMap(false);
+    }
+}
+
+TEST_F(WorkerWork, RepairStopsWhenTheStockIsEmpty)
+{
+    class CDamaged : public CStorage
+    {
+      public:
+        using CStorage::CStorage;
+        void GetRepairCost(float* w, float* s, float* g) override
+        {
+            *w = 0.0f;
+            *s = 0.3f;
+            *g = 0.0f;
+        }
+    };
+    Objects3D[2].frameCount = 5;
+    Config.SpareMultiplier1 = 1;
+    for (int owner : {0, 1})
+    {
+        SCOPED_TRACE(owner);
+        CDamaged* house = Add<CDamaged>(6, 5, owner);
+        house->health = 50.0f;
+        Players[owner].stone = 1;
+        CUnitWorker* worker = Worker(owner, 5, 5);
+        worker->SetOrder(nullptr, house, nullptr, 6, 5, CMD_REPAIR);
+        ASSERT_TRUE(worker->PerformAction(0));
+        ASSERT_EQ(worker->animation, ANIM_REPAIR);
+        worker->AnimateFrame(7 * 4); // four strokes: the buy, then three paid from the credit
+        EXPECT_EQ(Players[owner].stone, 0);
+        EXPECT_GT(house->health, 50.0f);
+        worker->AnimateFrame(7);
+        // The local player's worker gives up; a computer's keeps trying.
+        EXPECT_EQ(worker->animation == ANIM_REPAIR, owner == 1);
+        worker->SetOnMap(false);
+    }
+}
