@@ -145,13 +145,6 @@ class CBuilding
     virtual bool CanSetRallyPoint() { return false; }
     virtual void RenderDetailsOnPanel() {}
     virtual void SetupCommandPanel() {}
-    // Construction step; false when nothing more is to be built.
-    virtual bool AddBuildProgress(float amount, bool finishNow)
-    {
-        (void)amount;
-        (void)finishNow;
-        return false;
-    }
     // Walls: 0 end or corner piece, 1 along x, 2 along y; others: the placement look.
     virtual void SetWallShape(int shape) { (void)shape; }
     void PlaySelectSound();
