@@ -241,6 +241,8 @@ const char* OwnerName(CUnit* attacker)
 void CPlayer::OnUnitAttacked(CUnit* unit, CUnit* attacker, bool notify)
 {
     if (!unit) return;
+    // A dying attacker (a blast's own bomber) is forgotten everywhere already: nothing may hold it.
+    if (attacker && !attacker->IsAlive()) attacker = nullptr;
     const int32_t window = kind == PLAYER_COMPUTER ? 5000 : 60000;
     TAttackAlert* cell = nullptr;
     if (RecordAttack(*this, unit->blockX, unit->blockY, window, &cell))
@@ -262,6 +264,7 @@ void CPlayer::OnUnitAttacked(CUnit* unit, CUnit* attacker, bool notify)
 void CPlayer::OnBuildingAttacked(CBuilding* building, CUnit* attacker, bool notify)
 {
     if (!building) return;
+    if (attacker && !attacker->IsAlive()) attacker = nullptr;
     const int32_t window = kind == PLAYER_COMPUTER ? 5000 : 60000;
     const int cx = building->x + building->GetWidth() / 2, cy = building->y + building->GetHeight() / 2;
     TAttackAlert* cell = nullptr;
