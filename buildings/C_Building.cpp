@@ -33,6 +33,18 @@ void AddLogMessage(const char* key, uint32_t colour, const char* replacement)
 
 void AddLogText(const char* text, uint32_t colour) { MessageLog.Add(text, colour); }
 
+namespace
+{
+bool KeepTerrain = false;
+}
+
+void PlaceOnMapKeepingTerrain(CBuilding* building)
+{
+    KeepTerrain = true;
+    building->PlaceOnMap();
+    KeepTerrain = false;
+}
+
 CBuilding::CBuilding(int bx, int by, int buildingOwner)
     : reserved0(0), x(bx), y(by), health(100.0f), buildProgress(0.1f), owner(buildingOwner),
       firePoints(nullptr), firePointCapacity(0), firePointCount(0), fireLevel(0)
@@ -183,11 +195,11 @@ void CBuilding::PlaceOnMap()
             if (cx < 0 || cy < 0 || cx >= MapCornerSize || cy >= MapCornerSize) continue;
             savedCornerTexture[i][j] = TheMap.CornerTexture[cx * MapCornerSize + cy];
             savedCornerHeight[i][j] = TheMap.CornerHeight[cx * MapCornerSize + cy];
-            if (IsGroundCorner(i, j)) CEditorPanel::PaintCurrentTexture(cx, cy);
+            if (!KeepTerrain && IsGroundCorner(i, j)) CEditorPanel::PaintCurrentTexture(cx, cy);
         }
-    if (decoration)
+    if (!KeepTerrain && decoration)
         CEditorPanel::LevelGroundUnderBuilding(this);
-    else if (GetBuildingCast() != BC_DOCKS && !(w == 1 && h == 1))
+    else if (!KeepTerrain && GetBuildingCast() != BC_DOCKS && !(w == 1 && h == 1))
         CEditorPanel::LevelGround(x, y, w, h);
     if (OwnerIsPlayer(owner))
     {

@@ -16,3 +16,6 @@ inline bool OwnerIsPlayer(int owner) { return owner >= 0 && owner < 8; }
 void AddLogMessage(const char* key, uint32_t colour, const char* replacement = nullptr);
 // A plain text into the message log.
 void AddLogText(const char* text, uint32_t colour);
+
+// Places a building whose ground a map file already holds: the terrain is saved, not levelled or painted.
+void PlaceOnMapKeepingTerrain(CBuilding* building);

@@ -1,6 +1,7 @@
 #include "world/C_Player.h"
 
 #include "buildings/C_Building.h"
+#include "buildings/C_BuildingCommon.h"
 #include "engine/C_2DFont.h"
 #include "engine/C_Config.h"
 #include "engine/C_Localizer.h"
@@ -478,7 +479,8 @@ CBuilding* CPlayer::AddBuilding(int buildingCast, int x, int y)
     if (!building) return nullptr;
     building->x = x;
     building->y = y;
-    if (x != -1 && y != -1) building->PlaceOnMap();
+    // A map file holds the ground as placing left it.
+    if (x != -1 && y != -1) PlaceOnMapKeepingTerrain(building);
     return building;
 }
 
