@@ -26,7 +26,7 @@ class CCastBuilding : public CBuilding
     CCastBuilding(int cast, int resourceKind, int treeCast, int subtype)
         : CBuilding(-1, -1, -1), cast(cast), resourceKind(resourceKind), treeCast(treeCast), subtype(subtype)
     {
-        amount = resourceKind == RES_STONE ? 800 : 100;
+        amount = cast != BC_RESOURCE ? 0 : (resourceKind == RES_STONE ? 800 : 100);
     }
     int GetBuildingCast() override { return cast; }
     int GetResourceKind() override { return resourceKind; }

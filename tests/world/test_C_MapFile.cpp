@@ -130,7 +130,7 @@ void BuildMap(int w, int h, int theme)
         return;
     }
     // Scrambled: far objects first.
-    CBuilding* b = Players[2].AddBuilding(6, w - 1, h - 1);
+    CBuilding* b = Players[2].AddBuilding(6, w - 2, h - 2); // 2 x 2: covers the far corner
     b->AddBuildProgress(0.0f, true);
     b->SetArcherCount(3);
     b->scriptId = 77;
@@ -144,7 +144,7 @@ void BuildMap(int w, int h, int theme)
     Players[0].AddUnit(1, 0, 1);
     CBuilding* g = Players[0].AddResource(4, 0, 0, 9000, 0);
     g->SetResourceAmount(9000);
-    Players[3].AddBuilding(5, 3, 2)->AddBuildProgress(0.0f, true);
+    Players[3].AddBuilding(9, 3, 1)->AddBuildProgress(0.0f, true); // a wall fits beside the tower on 4 x 4
     // Derived data as a read leaves it (trees shade corners).
     TheMap.UpdateShading(0, 0, -1, -1);
 }
