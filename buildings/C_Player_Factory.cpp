@@ -111,7 +111,8 @@ CBuilding* CPlayer::CreateBuilding(int buildingCast, int resourceKind, int treeC
         return nullptr;
     }
     AddClassFirePoints(building, buildingCast);
-    if (buildingCast == BC_TOWER) static_cast<CBuildingTower*>(building)->InitTower();
+    // The player's probes of every cast (warnings off) are thrown away: no archer drawn for them.
+    if (buildingCast == BC_TOWER && reportUnknownTypes) static_cast<CBuildingTower*>(building)->InitTower();
     if (buildingCast == BC_KEEP && technologies[TC_TRONGHOLD].IsResearched()) building->model = 172;
     return building;
 }
