@@ -6,7 +6,6 @@
 #include "buildings/C_Build_Keep.h"
 #include "engine/C_3DObject.h"
 #include "engine/C_Startup.h"
-#include "world/C_PlayerServices.h"
 #include "world/C_SaveGame.h"
 
 #include <cstring>
@@ -31,7 +30,7 @@ class RosterWorld : public UnitWorld
     {
         CBuildingKeep* keep = new CBuildingKeep(x, y, owner);
         buildings.push_back(keep);
-        PlayerServices->PlaceOnMap(keep);
+        keep->PlaceOnMap();
         return keep;
     }
 
