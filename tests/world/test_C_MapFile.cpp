@@ -149,7 +149,10 @@ void BuildMap(int w, int h, int theme)
         CBuilding* g = Players[0].AddResource(4, 0, 0, 9000, 0);
         g->SetResourceAmount(9000);
     }
-    Players[3].AddBuilding(5, roomy ? 5 : 3, roomy ? 3 : 2)->AddBuildProgress(0.0f, true);
+    if (roomy)
+        Players[3].AddBuilding(5, 5, 3)->AddBuildProgress(0.0f, true);
+    else // a wall in the free corner
+        Players[3].AddBuilding(9, 0, 0)->AddBuildProgress(0.0f, true);
     // Derived data as a read leaves it (trees shade corners).
     TheMap.UpdateShading(0, 0, -1, -1);
 }
