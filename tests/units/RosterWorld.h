@@ -28,7 +28,10 @@ class RosterWorld : public UnitWorld
 
     CBuildingKeep* Keep(int owner, int x, int y)
     {
-        CBuildingKeep* keep = new CBuildingKeep(x, y, owner);
+        // Made by the factory, as a loaded one is: the same fire points.
+        CBuildingKeep* keep = static_cast<CBuildingKeep*>(Players[owner].CreateBuilding(BC_KEEP, 0, 0, 0));
+        keep->x = x;
+        keep->y = y;
         buildings.push_back(keep);
         keep->PlaceOnMap();
         return keep;
