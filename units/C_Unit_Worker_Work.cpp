@@ -408,7 +408,8 @@ bool CUnitWorker::RepairStep()
         Stop();
         return false;
     }
-    const bool full = targetBuilding ? targetBuilding->Repair(GetWorkRate()) : !targetUnit->Heal(GetWorkRate());
+    // Repair answers true while the building is still damaged.
+    const bool full = targetBuilding ? !targetBuilding->Repair(GetWorkRate()) : !targetUnit->Heal(GetWorkRate());
     if (full)
     {
         animation = ANIM_STAND;
