@@ -85,20 +85,24 @@ C3DObject* CBuilding::Get3DObject()
     return Model(model);
 }
 
-int CBuilding::GetOwnerColourScheme()
+// The model as last drawn at the view-space position.
+float CBuilding::HitTestScreen(int sx, int sy)
 {
-    if (owner < 0 || owner >= PlayerCount) return owner;
-    return static_cast<int>(Players[owner].colourScheme);
+    C3DObject* object = Get3DObject();
+    if (!object || object->faceCount == 0) return -1.0f;
+    if (!object->HitTest(position[0], position[1], position[2], 0, sx, sy)) return -1.0f;
+    return position[2];
 }
 
-float CBuilding::HitTestScreen(int, int)
+bool CBuilding::IntersectsScreenRect(int x0, int y0, int x1, int y1)
 {
-    return -1.0f;
-}
-
-bool CBuilding::IntersectsScreenRect(int, int, int, int)
-{
-    return false;
+    C3DObject* object = Get3DObject();
+    if (!object || object->faceCount == 0) return false;
+    int lo[2], hi[2];
+    object->GetScreenRect(position[0], position[1], position[2], 0, lo, hi);
+    if (x0 > x1) std::swap(x0, x1);
+    if (y0 > y1) std::swap(y0, y1);
+    return lo[0] <= x1 && hi[0] >= x0 && lo[1] <= y1 && hi[1] >= y0;
 }
 
 void CBuilding::RenderShadow()

@@ -207,12 +207,13 @@ void CDecoration::SaveClassData(CSaveGame* stream)
     stream->WriteUInt8(stopFlag);
 }
 
-void CDecoration::LoadClassData(CSaveGame* stream)
+bool CDecoration::LoadClassData(CSaveGame* stream)
 {
     const int32_t saved = stream->ReadInt32();
     animSpeed = stream->ReadFloat();
     stopFlag = stream->ReadUInt8();
     FailUnless(stream, saved == subtype && stopFlag <= 1 && animSpeed == animSpeed);
+    return true;
 }
 
 // ---- Mill ---------------------------------------------------------------------------------------
@@ -254,9 +255,10 @@ void CDecorationShape::SaveClassData(CSaveGame* stream)
     stream->WriteInt32(subtype);
 }
 
-void CDecorationShape::LoadClassData(CSaveGame* stream)
+bool CDecorationShape::LoadClassData(CSaveGame* stream)
 {
     FailUnless(stream, stream->ReadInt32() == subtype);
+    return true;
 }
 
 namespace
@@ -326,11 +328,12 @@ void CDecorationTorch::SaveClassData(CSaveGame* stream)
     stream->WriteInt32(fireParticle);
 }
 
-void CDecorationTorch::LoadClassData(CSaveGame* stream)
+bool CDecorationTorch::LoadClassData(CSaveGame* stream)
 {
     const int32_t saved = stream->ReadInt32();
     fireParticle = stream->ReadInt32();
     FailUnless(stream, saved == subtype && ValidParticle(fireParticle));
+    return true;
 }
 
 // ---- Gate ---------------------------------------------------------------------------------------
@@ -431,11 +434,12 @@ void CDecorationGate::SaveClassData(CSaveGame* stream)
     stream->WriteInt32(gateState);
 }
 
-void CDecorationGate::LoadClassData(CSaveGame* stream)
+bool CDecorationGate::LoadClassData(CSaveGame* stream)
 {
     const int32_t saved = stream->ReadInt32();
     gateState = stream->ReadInt32();
     FailUnless(stream, saved == subtype && gateState >= 0 && gateState <= 2);
+    return true;
 }
 
 // ---- Fountain -----------------------------------------------------------------------------------
@@ -468,8 +472,9 @@ void CDecorationFountain::SaveClassData(CSaveGame* stream)
     stream->WriteInt32(waterParticle);
 }
 
-void CDecorationFountain::LoadClassData(CSaveGame* stream)
+bool CDecorationFountain::LoadClassData(CSaveGame* stream)
 {
     waterParticle = stream->ReadInt32();
     FailUnless(stream, ValidParticle(waterParticle));
+    return true;
 }

@@ -23,7 +23,7 @@ class CDecoration : public CBuilding
     void Activate(int state) override;
     void Render(float sink) override;
     void SaveClassData(CSaveGame* stream) override;
-    void LoadClassData(CSaveGame* stream) override;
+    bool LoadClassData(CSaveGame* stream) override;
 
     // Width x height characters '0'/'1', x fastest; "" when the subtype has no footprint.
     virtual const char* GetFootprintMask() { return mask; }
@@ -54,7 +54,7 @@ class CDecorationMill : public CDecoration
     void Activate(int) override {}
     void Render(float sink) override;
     void SaveClassData(CSaveGame*) override {}
-    void LoadClassData(CSaveGame*) override {}
+    bool LoadClassData(CSaveGame*) override { return true; }
 };
 
 // Decorations that keep only their subtype.
@@ -69,7 +69,7 @@ class CDecorationShape : public CDecoration
     bool Animate(int) override { return true; }
     void Activate(int) override {}
     void SaveClassData(CSaveGame* stream) override;
-    void LoadClassData(CSaveGame* stream) override;
+    bool LoadClassData(CSaveGame* stream) override;
 
   private:
     int stones, woods, shadowKind;
@@ -134,7 +134,7 @@ class CDecorationTorch : public CDecoration
     void StartEffects() override;
     void OnDestroyed() override;
     void SaveClassData(CSaveGame* stream) override;
-    void LoadClassData(CSaveGame* stream) override;
+    bool LoadClassData(CSaveGame* stream) override;
 
     int32_t fireParticle = -1;
 };
@@ -148,7 +148,7 @@ class CDecorationGate : public CDecoration
     bool Animate(int ticks) override;
     void Activate(int state) override;
     void SaveClassData(CSaveGame* stream) override;
-    void LoadClassData(CSaveGame* stream) override;
+    bool LoadClassData(CSaveGame* stream) override;
 
     int32_t gateState = 0; // 0 still, 1 opening, 2 closing
 
@@ -169,7 +169,7 @@ class CDecorationFountain : public CDecoration
     void StartEffects() override;
     void OnDestroyed() override;
     void SaveClassData(CSaveGame* stream) override;
-    void LoadClassData(CSaveGame* stream) override;
+    bool LoadClassData(CSaveGame* stream) override;
 
     int32_t waterParticle = -1;
 };

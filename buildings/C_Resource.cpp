@@ -39,25 +39,6 @@ CBuilding* CreateResource(int resourceKind, int treeCast, bool warn)
     return resource;
 }
 
-float CResource::HitTestScreen(int sx, int sy)
-{
-    C3DObject* object = Get3DObject();
-    if (!object || object->faceCount == 0) return -1.0f;
-    if (!object->HitTest(position[0], position[1], position[2], 0, sx, sy)) return -1.0f;
-    return position[2];
-}
-
-bool CResource::IntersectsScreenRect(int x0, int y0, int x1, int y1)
-{
-    C3DObject* object = Get3DObject();
-    if (!object || object->faceCount == 0) return false;
-    int lo[2], hi[2];
-    object->GetScreenRect(position[0], position[1], position[2], 0, lo, hi);
-    if (x0 > x1) std::swap(x0, x1);
-    if (y0 > y1) std::swap(y0, y1);
-    return lo[0] <= x1 && hi[0] >= x0 && lo[1] <= y1 && hi[1] >= y0;
-}
-
 // ---- Gold mine ----------------------------------------------------------------------------------
 
 int CResourceGoldMine::Harvest()
@@ -99,10 +80,11 @@ void CResourceGoldMine::SaveClassData(CSaveGame* stream)
     stream->WriteInt32(amount);
 }
 
-void CResourceGoldMine::LoadClassData(CSaveGame* stream)
+bool CResourceGoldMine::LoadClassData(CSaveGame* stream)
 {
     amount = stream->ReadInt32();
     RefuseAmount(stream, amount, 1000000);
+    return true;
 }
 
 // ---- Rock ---------------------------------------------------------------------------------------
@@ -139,11 +121,12 @@ void CResourceRock::SaveClassData(CSaveGame* stream)
     stream->WriteFloat(angle);
 }
 
-void CResourceRock::LoadClassData(CSaveGame* stream)
+bool CResourceRock::LoadClassData(CSaveGame* stream)
 {
     amount = stream->ReadInt32();
     angle = stream->ReadFloat();
     RefuseAmount(stream, amount, 1000000);
+    return true;
 }
 
 // ---- Tree ---------------------------------------------------------------------------------------
@@ -222,7 +205,7 @@ void CResourceTree::SaveClassData(CSaveGame* stream)
     stream->WriteInt32(treeCast);
 }
 
-void CResourceTree::LoadClassData(CSaveGame* stream)
+bool CResourceTree::LoadClassData(CSaveGame* stream)
 {
     amount = stream->ReadInt32();
     angle = stream->ReadFloat();
@@ -230,4 +213,5 @@ void CResourceTree::LoadClassData(CSaveGame* stream)
     treeCast = stream->ReadInt32();
     RefuseAmount(stream, amount, 1000000);
     if (variant < 0 || variant > 3 || treeCast < 0 || treeCast > 8) stream->Fail(CSaveGame::StatusReadError);
+    return true;
 }

@@ -11,8 +11,6 @@ class CResource : public CBuilding
     int GetBuildingCast() override { return 10; }
     int GetResourceAmount() override { return amount; }
     bool IsConvertible() override { return false; }
-    float HitTestScreen(int sx, int sy) override;
-    bool IntersectsScreenRect(int x0, int y0, int x1, int y1) override;
 
     int32_t amount;
 };
@@ -33,7 +31,7 @@ class CResourceGoldMine : public CResource
     float HitTestScreen(int, int) override { return -1.0f; }
     void Render(float sink) override;
     void SaveClassData(CSaveGame* stream) override;
-    void LoadClassData(CSaveGame* stream) override;
+    bool LoadClassData(CSaveGame* stream) override;
 };
 
 class CResourceRock : public CResource
@@ -48,7 +46,7 @@ class CResourceRock : public CResource
     int Harvest() override;
     void Render(float sink) override;
     void SaveClassData(CSaveGame* stream) override;
-    void LoadClassData(CSaveGame* stream) override;
+    bool LoadClassData(CSaveGame* stream) override;
 
     float angle;
 };
@@ -69,7 +67,7 @@ class CResourceTree : public CResource
     bool CastsShadow() override { return amount >= 96 && treeCast != 4 && treeCast != 5 && treeCast != 6; }
     void Render(float sink) override;
     void SaveClassData(CSaveGame* stream) override;
-    void LoadClassData(CSaveGame* stream) override;
+    bool LoadClassData(CSaveGame* stream) override;
 
     float angle;
     int32_t variant; // texture 0-3

@@ -8,10 +8,8 @@
 #include "engine/GlobalFunc.h"
 #include "units/C_Unit.h"
 #include "world/C_GameMap.h"
-#include "world/C_MapObjectFields.h"
 #include "world/C_Player.h"
 #include "world/C_PlayerProfiles.h"
-#include "world/C_PlayerServices.h"
 #include "world/C_RangeTable.h"
 
 #include <algorithm>
@@ -66,8 +64,8 @@ bool CRandomMapGenerator::PlaceBuilding(int player, CBuilding* building, int x, 
         building->y = sy;
         if (!building->CanPlace(LocalPlayerIndex + 1, 1, false, true))
             continue;
-        PlayerServices->PlaceOnMap(building);
-        MapObjectFields->AddBuildProgress(building, 0.0f, true);
+        building->PlaceOnMap();
+        building->AddBuildProgress(0.0f, true);
         return true;
     }
     (void)player;
@@ -137,7 +135,7 @@ void CRandomMapGenerator::PlaceCrownStart(int player)
         return;
     }
     // The crown's mark: the scripts find the king of player i by spec id i + 1.
-    MapObjectFields->SetSpecialId(king, static_cast<uint32_t>(player + 1));
+    king->scriptId = player + 1;
 }
 
 void CRandomMapGenerator::SetUpPlayers()

@@ -8,7 +8,6 @@
 #include "engine/GlobalFunc.h"
 #include "units/C_Unit.h"
 #include "world/C_GameMap.h"
-#include "world/C_MapObjectFields.h"
 #include "world/C_PathFinder.h"
 #include "world/C_Player.h"
 #include "world/C_RangeTable.h"
@@ -114,7 +113,7 @@ CBuilding* CRandomMapGenerator::PlaceResourceSite(int player, int resourceKind, 
     if (resource && resourceKind == ResourceGold)
     {
         // The amount the map file keeps, as the map reader sets it.
-        MapObjectFields->SetResourceAmount(resource, amount);
+        resource->SetResourceAmount(amount);
         CEditorPanel::LevelGround(sx, sy, w, h);
         if (route)
             ClearRoute(player, FirstUnit(player), sx + w / 2, sy + h / 2, 2, 3);

@@ -6,7 +6,6 @@
 #include "engine/C_TGA.h"
 #include "engine/GlobalFunc.h"
 #include "world/C_GameMap.h"
-#include "world/C_MapObjectFields.h"
 #include "world/C_Player.h"
 #include "world/C_RangeTable.h"
 
@@ -35,8 +34,6 @@ void CRandomMapGenerator::ShapeLand()
 void CRandomMapGenerator::NewMap()
 {
     TheMap.New(params.width, params.height, 0, params.theme);
-    // Values kept for objects of the earlier map must not pass to new ones at the same address.
-    MapObjectFields->ForgetAll();
     for (int i = 0; i < RandomMapBlockSide * RandomMapBlockSide; ++i)
         blocks[i] = TRandomBlock{0, 0, 0, 100};
     for (TRandomMapPlayer& record : playerRecords)

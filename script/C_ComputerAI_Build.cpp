@@ -258,7 +258,8 @@ bool CComputerAI::CanAffordTechnology(int technology)
 
 void CComputerAI::OnBeingAttacked(CUnit* unit, CBuilding* building, CUnit* attacker)
 {
-    if (!attacker || owner < 0 || owner >= PlayerCount) return;
+    // A dead attacker (a demolishman's last blast) draws no counter-attack.
+    if (!attacker || attacker->energy <= 0.0f || owner < 0 || owner >= PlayerCount) return;
     CPlayer& me = Players[owner];
     const int attackerCast = attacker->GetUnitCast();
     auto turns = [&](CUnit* u) {

@@ -1,7 +1,6 @@
 #include "script/C_ComputerAI_Services.h"
 
 #include "buildings/C_Building.h"
-#include "world/C_PlayerServices.h"
 
 namespace
 {
@@ -10,34 +9,32 @@ CComputerAIServices DefaultServices;
 
 CComputerAIServices* ComputerAIServices = &DefaultServices;
 
-// Until the building classes answer these, a building takes no orders from the computer player.
 bool CComputerAIServices::IsTownBuilding(CBuilding* building)
 {
-    const int cast = building->GetBuildingCast();
-    return cast >= 1 && cast <= 15 && cast != 9 && cast != 10 && cast != 12 && cast != 14;
+    return building->IsTownBuilding();
 }
 
-bool CComputerAIServices::AddToProductionQueue(CBuilding*, TTechTreeItem*)
+bool CComputerAIServices::AddToProductionQueue(CBuilding* building, TTechTreeItem* row)
 {
-    return false;
+    return building->AddToProductionQueue(row);
 }
 
-bool CComputerAIServices::StartResearch(CBuilding*, int)
+bool CComputerAIServices::StartResearch(CBuilding* building, int technology)
 {
-    return false;
+    return building->StartResearch(technology);
 }
 
-bool CComputerAIServices::IsBusy(CBuilding*)
+bool CComputerAIServices::IsBusy(CBuilding* building)
 {
-    return false;
+    return building->queueCount > 0 || building->research != nullptr || building->prodState != PS_IDLE;
 }
 
 int CComputerAIServices::GetTowerArcherCount(CBuilding* tower)
 {
-    return PlayerServices->GetTowerUnits(tower, nullptr, 0);
+    return tower->GetArcherCount();
 }
 
 void CComputerAIServices::PlaceConstruction(CBuilding* building)
 {
-    PlayerServices->PlaceOnMap(building);
+    building->PlaceOnMap();
 }

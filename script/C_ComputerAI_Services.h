@@ -1,5 +1,5 @@
-// The building operations the computer player calls. The default bodies use what the buildings
-// answer today; tests replace the object.
+// The building operations the computer player calls. The default bodies call the buildings;
+// tests replace the object.
 #pragma once
 
 class CBuilding;

@@ -12,7 +12,6 @@
 #include "units/C_Unit_King.h"
 #include "world/C_GameMap.h"
 #include "world/C_Player.h"
-#include "world/C_PlayerServices.h"
 #include "world/C_RangeTable.h"
 
 #include <algorithm>
@@ -112,7 +111,7 @@ bool CScriptWorld::IsKingInKeep(CUnit* unit)
 
 int CScriptWorld::GetBuildingSpecId(CBuilding* building)
 {
-    return PlayerServices->GetBuildingScriptId(building);
+    return static_cast<int>(building->scriptId);
 }
 int CScriptWorld::GetBuildingCast(CBuilding* building)
 {
@@ -138,14 +137,26 @@ float CScriptWorld::GetBuildingMaxHitPoints(CBuilding* building)
 {
     return static_cast<float>(building->GetMaxHitPoints());
 }
-void CScriptWorld::UpdateFirePoints(CBuilding*) {}
+void CScriptWorld::UpdateFirePoints(CBuilding* building)
+{
+    building->UpdateFirePoints();
+}
 void CScriptWorld::DestroyBuilding(CBuilding* building)
 {
-    PlayerServices->Destroy(building);
+    building->Destroy();
 }
-void CScriptWorld::ConvertBuilding(CBuilding*, int) {}
-void CScriptWorld::RevealBuildingSurroundings(CBuilding*, int) {}
-void CScriptWorld::SetBuildingReportAttacks(CBuilding*) {}
+void CScriptWorld::ConvertBuilding(CBuilding* building, int player)
+{
+    building->Convert(player);
+}
+void CScriptWorld::RevealBuildingSurroundings(CBuilding* building, int player)
+{
+    building->RevealSurroundings(player);
+}
+void CScriptWorld::SetBuildingReportAttacks(CBuilding* building)
+{
+    building->attackEventArmed = 1;
+}
 void CScriptWorld::SendCommandToBuilding(CBuilding*, int) {}
 
 void CScriptWorld::ExploreArea(int player, int x, int y, int radius)

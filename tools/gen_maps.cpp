@@ -6,9 +6,7 @@
 #include "engine/GlobalFunc.h"
 #include "units/C_Unit.h"
 #include "world/C_GameMap.h"
-#include "world/C_MapObjectFields.h"
 #include "world/C_Player.h"
-#include "world/C_PlayerServices.h"
 
 #include <algorithm>
 #include <cmath>
@@ -158,7 +156,7 @@ bool MakeMap(const TSampleMap& m, const std::string& folder)
         const TMapPoint& s = starts[i];
         CPlayer& player = Players[i];
         if (CBuilding* house = player.AddBuilding(5, s.x, s.y))
-            MapObjectFields->AddBuildProgress(house, 0.0f, true);
+            house->AddBuildProgress(0.0f, true);
         for (int k = 0; k < 3; ++k)
             if (Free(s.x + 3 + k, s.y + 4, 1, 1))
                 player.AddUnit(1, s.x + 3 + k, s.y + 4);
@@ -178,7 +176,7 @@ bool MakeMap(const TSampleMap& m, const std::string& folder)
             const int x = cx + RandomInt(9) - 4, y = cy + RandomInt(9) - 4;
             if (Free(x, y, 1, 1) && !NearStart(starts, x, y, 8))
                 if (CBuilding* tree = nature.AddResource(2, x, y, 150, TreeCasts[m.theme][RandomInt(2)]))
-                    MapObjectFields->SetResourceAmount(tree, 150);
+                    tree->SetResourceAmount(150);
         }
     }
     const int rocks = n * n / 1200 + 2;
@@ -187,7 +185,7 @@ bool MakeMap(const TSampleMap& m, const std::string& folder)
         const int x = RandomInt(n), y = RandomInt(n);
         if (Free(x, y, 1, 1) && !NearStart(starts, x, y, 8))
             if (CBuilding* rock = nature.AddResource(3, x, y, 800, 0))
-                MapObjectFields->SetResourceAmount(rock, 800);
+                rock->SetResourceAmount(800);
     }
     for (const TMapPoint& s : starts)
         for (int tries = 0; tries < 40; ++tries)
@@ -196,7 +194,7 @@ bool MakeMap(const TSampleMap& m, const std::string& folder)
             if (Free(x, y, 4, 5)) // the mine's footprint
             {
                 if (CBuilding* mine = nature.AddResource(4, x, y, 5000, 0))
-                    MapObjectFields->SetResourceAmount(mine, 5000);
+                    mine->SetResourceAmount(5000);
                 break;
             }
         }
@@ -248,7 +246,6 @@ bool MakeMap(const TSampleMap& m, const std::string& folder)
     std::printf("%s: %d x %d, theme %d%s, %d players, %d water blocks, %d shore blocks\n", path.c_str(), n, n,
                 m.theme, haveTheme ? "" : " (theme file not found, terrain unshaded)", m.players, water, shores);
     TheMap.Free();
-    MapObjectFields->ForgetAll();
     return written;
 }
 } // namespace

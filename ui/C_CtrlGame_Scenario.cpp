@@ -14,7 +14,6 @@
 #include "ui/C_Mission.h"
 #include "world/C_GameMap.h"
 #include "world/C_MapFile.h"
-#include "world/C_MapObjectFields.h"
 #include "world/C_Player.h"
 #include "world/C_RangeTable.h"
 #include "buildings/C_Building.h"
@@ -88,7 +87,6 @@ void CCtrlGame::StartScenario()
         {
             TheLog.Write((std::string("Damaged file: map in memory (") + (reason ? reason : "") + ")").c_str());
             TheMap.New(64, 64, 0, TheMap.theme);
-            MapObjectFields->ForgetAll();
         }
         ApplyRandomMapReveal();
         ResetView(TheMap);

@@ -10,7 +10,6 @@
 #include "world/C_GameMap.h"
 #include "world/C_MapView.h"
 #include "world/C_Player.h"
-#include "world/C_PlayerServices.h"
 #include "world/C_TechTree.h"
 
 #include <algorithm>
@@ -258,7 +257,7 @@ CBuilding* CGamePanel::PlaceBuilding()
             break;
         }
         g->owner = LocalPlayerIndex;
-        PlayerServices->PlaceOnMap(g);
+        g->PlaceOnMap();
         g->AddBuildProgress(0.0f, false);
         if (!first)
         {

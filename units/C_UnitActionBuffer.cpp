@@ -10,7 +10,6 @@
 #include "world/C_GameMap.h"
 #include "world/C_PathFinder.h"
 #include "world/C_Player.h"
-#include "world/C_PlayerServices.h"
 #include "world/C_RangeTable.h"
 
 #include "effects/C_Particles.h"
@@ -492,8 +491,9 @@ bool CUnit::CheckTraps()
             if (!trap || trap->GetBuildingCast() != BuildingCastTrap || trap->owner == owner || !trap->IsAlive()) continue;
             if (!IsLiving())
             {
-                PlayerServices->Destroy(trap);
+                trap->OnTrapEntered(this);
                 trap->health = 0.0f;
+                trap->Destroy();
                 MessageLog.Add(TheLocalizer.GetText("MSG_TRAPDESTROYED", true), 0xFFFFFF);
                 continue;
             }

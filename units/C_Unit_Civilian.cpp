@@ -8,7 +8,6 @@
 #include "engine/GlobalFunc.h"
 #include "world/C_GameMap.h"
 #include "world/C_PathFinder.h"
-#include "world/C_PlayerServices.h"
 
 const int MachineHitSounds[10][2] = {{0, 0},   {118, 3}, {121, 3}, {121, 3}, {124, 3},
                                      {0, 0},   {127, 2}, {129, 1}, {129, 1}, {124, 3}};
@@ -45,7 +44,7 @@ void CCivilianUnit::Flee(CUnit* unit, CBuilding* building)
     else if (building && building->IsAlive() && !building->IsFriendlyTo(owner))
     {
         CUnit* inside = nullptr;
-        attacker = PlayerServices->GetTowerUnits(building, &inside, 1) > 0 ? inside : nullptr;
+        attacker = building->GetTowerUnits(&inside, 1) > 0 ? inside : nullptr;
         x = building->x + building->GetWidth() / 2;
         y = building->y + building->GetHeight() / 2;
     }

@@ -11,7 +11,6 @@
 #include "ui/C_MessageLog.h"
 #include "world/C_GameMap.h"
 #include "world/C_Player.h"
-#include "world/C_PlayerServices.h"
 
 #include <cmath>
 
@@ -51,7 +50,7 @@ void CUnitSettler::FoundKeep()
         SetOnMap(true);
         return;
     }
-    PlayerServices->PlaceOnMap(building);
+    building->PlaceOnMap();
     if (building->GetBuildingCast() == KeepCast) static_cast<CBuildingKeep*>(building)->AddBuildProgress(0.0f, false);
     MessageLog.Add(TheLocalizer.GetText("MSG_SETTLERBUILT", true), 0xFFFFFF);
     TheVoiceBank.PlayAt(building->x + building->GetWidth() / 2, building->y + building->GetHeight() / 2, 163, 1,

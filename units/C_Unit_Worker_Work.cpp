@@ -56,8 +56,12 @@ void CUnitWorker::GoReturnGoods()
         int x, y;
         bool found;
         if (targetBuilding)
-            found = targetBuilding->FindFreeBlockAround(GetMovementLayer(), GetSize(), harvestPoint[0], harvestPoint[1],
-                                                        &x, &y);
+        {
+            int position[2] = {-1, -1};
+            found = targetBuilding->FindFreeBlockAround(GetSize(), GetMovementLayer() == 2 ? 2 : 1, position);
+            x = position[0];
+            y = position[1];
+        }
         else // the mine is gone: out on the harvest point or the nearest free block to it
             found = FreeBlockNear(harvestPoint[0], harvestPoint[1], GetSize(), &x, &y);
         if (!found) return; // stays inside with its load and tries again
@@ -404,7 +408,8 @@ bool CUnitWorker::RepairStep()
         Stop();
         return false;
     }
-    const bool full = targetBuilding ? targetBuilding->Repair(GetWorkRate()) : !targetUnit->Heal(GetWorkRate());
+    // Repair answers true while the building is still damaged.
+    const bool full = targetBuilding ? !targetBuilding->Repair(GetWorkRate()) : !targetUnit->Heal(GetWorkRate());
     if (full)
     {
         animation = ANIM_STAND;

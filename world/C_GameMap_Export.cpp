@@ -6,7 +6,6 @@
 #include "engine/C_Log.h"
 #include "units/C_Unit.h"
 #include "world/C_GameMap.h"
-#include "world/C_MapObjectFields.h"
 #include "world/C_Player.h"
 #include "world/C_Technology.h"
 #include "world/T_MapObjects.h"
@@ -140,12 +139,12 @@ bool ExportMap(CGameMap& map, const char* path)
         out.Key("(TENUMBUILDCAST)=", cast);
         out.Key("(TENUMRESOURCE)=", b->GetResourceKind());
         out.Key("(TENUMTREECAST)=", b->GetTreeCast());
-        out.Key("RESOURCE_AMOUNT=", MapObjectFields->GetResourceAmount(b));
-        out.Key("SPECIAL_ID=", MapObjectFields->GetSpecialId(b));
+        out.Key("RESOURCE_AMOUNT=", b->GetResourceAmount());
+        out.Key("SPECIAL_ID=", b->scriptId);
         if (cast == 18)
             out.Key("DECORATION_BUILDING_(TENUMDECORBUILDCAST)=", b->GetSubtype());
         if (cast == 6)
-            out.Key("TOWER_ARCHER_NUM=", MapObjectFields->GetTowerArchers(b));
+            out.Key("TOWER_ARCHER_NUM=", b->GetArcherCount());
     });
     out.Blank();
 
@@ -158,9 +157,9 @@ bool ExportMap(CGameMap& map, const char* path)
         out.Key("PLAYER_ID=", u->owner);
         out.Pair("POSITION=", x, y);
         out.Key("(TENUMUNITCAST)=", u->GetUnitCast());
-        out.Key("(TENUMSTANCE)=", MapObjectFields->GetStance(u));
-        out.Key("SPECIAL_ID=", MapObjectFields->GetSpecialId(u));
-        const char* name = MapObjectFields->GetCustomName(u);
+        out.Key("(TENUMSTANCE)=", static_cast<uint32_t>(u->stance));
+        out.Key("SPECIAL_ID=", static_cast<uint32_t>(u->scriptId));
+        const char* name = u->customName.c_str();
         if (name && *name)
             out.Quoted("UNIT_CUSTOM_NAME=", name);
     });

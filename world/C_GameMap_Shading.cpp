@@ -7,7 +7,6 @@
 #include "world/C_MapView.h"
 #include "world/C_PathFinder.h"
 #include "world/C_Player.h"
-#include "world/C_PlayerServices.h"
 #include "world/C_RangeTable.h"
 
 #include <algorithm>
@@ -497,7 +496,7 @@ void CGameMap::AddAITilt(CBuilding* object, int x, int y, int margin, int delta)
 {
     if (!object)
         return;
-    const int border = PlayerServices->GetTiltMargin(object);
+    const int border = object->GetClearanceMargin();
     const int grow = border + margin;
     const int spanX = object->GetWidth() + 2 * grow, spanY = object->GetHeight() + 2 * grow;
     for (int i = 0; i < spanX; i++)

@@ -14,10 +14,8 @@
 #include "engine/GlobalFunc_Paths.h"
 #include "units/C_Unit.h"
 #include "world/C_GameMap.h"
-#include "world/C_MapObjectFields.h"
 #include "world/C_Player.h"
 #include "world/C_PlayerProfiles.h"
-#include "world/C_PlayerServices.h"
 #include "world/GlobalFunc_Files.h"
 #include "world/T_MapObjects.h"
 
@@ -178,7 +176,7 @@ bool TakeFootprint(std::vector<uint8_t>& taken, int32_t mapHeight, CBuilding* pr
         for (int j = 0; j < h; j++)
         {
             const int x = probe->x + i, y = probe->y + j;
-            if (decoration && !PlayerServices->DecorationCoversBlock(probe, x, y))
+            if (decoration && !probe->IsFootprintBlockSet(i, j))
                 continue;
             uint8_t& block = taken[size_t(x) * size_t(mapHeight) + size_t(y)];
             if (block)
@@ -540,9 +538,8 @@ void ApplyObjects(const TMapData& m, bool editor)
                 if (resource)
                 {
                     // As AddResource does: only a gold mine takes the amount of the file.
-                    if (b.kind == 4)
-                        MapObjectFields->SetResourceAmount(resource, static_cast<int>(b.amount));
-                    MapObjectFields->SetSpecialId(resource, b.specialId);
+                    if (b.kind == 4) resource->SetResourceAmount(static_cast<int>(b.amount));
+                    resource->scriptId = b.specialId;
                 }
             }
             else if (b.cast == 18)
@@ -550,8 +547,8 @@ void ApplyObjects(const TMapData& m, bool editor)
                 CBuilding* decoration = local.AddDecoration(static_cast<int>(b.subtype), b.x, b.y);
                 if (decoration)
                 {
-                    MapObjectFields->SetUpDecoration(decoration);
-                    MapObjectFields->SetSpecialId(decoration, b.specialId);
+                    decoration->StartEffects();
+                    decoration->scriptId = b.specialId;
                 }
             }
             continue;
@@ -559,10 +556,10 @@ void ApplyObjects(const TMapData& m, bool editor)
         CBuilding* building = Players[b.owner].AddBuilding(static_cast<int>(b.cast), b.x, b.y);
         if (!building)
             continue;
-        MapObjectFields->AddBuildProgress(building, 0.0f, true);
-        MapObjectFields->SetSpecialId(building, b.specialId);
+        building->AddBuildProgress(0.0f, true);
+        building->scriptId = b.specialId;
         if (b.cast == 6)
-            MapObjectFields->SetTowerArchers(building, b.archers);
+            building->SetArcherCount(static_cast<int>(b.archers));
     }
     TheLog.Write("Loading units");
     for (const TUnitRecord& u : m.units)
@@ -572,11 +569,11 @@ void ApplyObjects(const TMapData& m, bool editor)
         CUnit* unit = Players[u.owner].AddUnit(static_cast<int>(u.cast), u.x, u.y);
         if (!unit)
             continue;
-        MapObjectFields->SetStance(unit, u.stance);
-        MapObjectFields->IdleIfWaiting(unit);
-        MapObjectFields->SetSpecialId(unit, u.specialId);
+        unit->stance = static_cast<int32_t>(u.stance);
+        if (unit->command == 0 || unit->command == 3) unit->onIdle();
+        unit->scriptId = static_cast<int32_t>(u.specialId);
         if (!u.name.empty())
-            MapObjectFields->SetCustomName(unit, (editor ? u.name : Translated(u.name)).c_str());
+            unit->customName = (editor ? u.name : Translated(u.name)).c_str();
     }
 }
 
@@ -645,7 +642,6 @@ bool ReadMapFile(CGameMap& map, CMemoryBlock& stream, bool editor, const char** 
 
     // 1-2: free the old map; sizes and slots.
     map.Free();
-    MapObjectFields->ForgetAll();
     map.width = m.width;
     map.height = m.height;
     ApplySlots(map, m, editor);
@@ -697,7 +693,6 @@ void LoadMapFile(CGameMap& map, const char* path, bool editor)
     else
         TheLog.Write("Map file not found, creating new 64x64 map");
     map.New(64, 64, 0, map.theme);
-    MapObjectFields->ForgetAll();
 }
 
 void WriteMapFileTo(CGameMap& map, CMemoryBlock* stream)
@@ -791,10 +786,10 @@ void WriteMapFileTo(CGameMap& map, CMemoryBlock* stream)
         w.U32(static_cast<uint32_t>(cast));
         w.U32(static_cast<uint32_t>(b->GetResourceKind()));
         w.U32(static_cast<uint32_t>(b->GetTreeCast()));
-        w.U32(static_cast<uint32_t>(MapObjectFields->GetResourceAmount(b)));
+        w.U32(static_cast<uint32_t>(b->GetResourceAmount()));
         w.U32(cast == 18 ? static_cast<uint32_t>(b->GetSubtype()) : 0);
-        w.U32(MapObjectFields->GetSpecialId(b));
-        w.U8(cast == 6 ? static_cast<uint8_t>(MapObjectFields->GetTowerArchers(b)) : 0);
+        w.U32(b->scriptId);
+        w.U8(cast == 6 ? static_cast<uint8_t>(b->GetArcherCount()) : 0);
         w.U8(0);
         w.U8(0);
         w.U8(0);
@@ -813,9 +808,9 @@ void WriteMapFileTo(CGameMap& map, CMemoryBlock* stream)
         w.I32(x);
         w.I32(y);
         w.U32(static_cast<uint32_t>(u->GetUnitCast()));
-        w.U32(MapObjectFields->GetStance(u));
-        w.U32(MapObjectFields->GetSpecialId(u));
-        const char* name = MapObjectFields->GetCustomName(u);
+        w.U32(static_cast<uint32_t>(u->stance));
+        w.U32(static_cast<uint32_t>(u->scriptId));
+        const char* name = u->customName.c_str();
         const size_t length = std::strlen(name);
         w.U8(length ? 1 : 0);
         if (length)

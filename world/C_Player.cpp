@@ -1,6 +1,7 @@
 #include "world/C_Player.h"
 
 #include "buildings/C_Building.h"
+#include "buildings/C_BuildingCommon.h"
 #include "engine/C_2DFont.h"
 #include "engine/C_Config.h"
 #include "engine/C_Localizer.h"
@@ -11,7 +12,7 @@
 #include "ui/C_MessageLog.h"
 #include "ui/C_Selection.h"
 #include "units/C_Unit.h"
-#include "world/C_PlayerServices.h"
+#include "effects/C_Particles.h"
 #include "world/GlobalFunc_Files.h"
 #include "world/C_TechTree.h"
 
@@ -107,7 +108,7 @@ void CPlayer::Init(int playerIndex, int playerTeam, int playerKind, const char* 
     for (int cast = 0; cast < BuildingCastCount; cast++)
     {
         CBuilding* probe = CreateBuilding(cast, 0, 0, 0);
-        productionType[cast] = probe && PlayerServices->IsProducer(probe) ? 1 : 0;
+        productionType[cast] = probe && probe->IsProductionBuilding() ? 1 : 0;
         delete probe;
     }
     reportUnknownTypes = 1;
@@ -478,7 +479,8 @@ CBuilding* CPlayer::AddBuilding(int buildingCast, int x, int y)
     if (!building) return nullptr;
     building->x = x;
     building->y = y;
-    if (x != -1 && y != -1) PlayerServices->PlaceOnMap(building);
+    // A map file holds the ground as placing left it.
+    if (x != -1 && y != -1) PlaceOnMapKeepingTerrain(building);
     return building;
 }
 
@@ -486,7 +488,7 @@ CBuilding* CPlayer::AddResource(int resourceKind, int x, int y, int amount, int 
 {
     CBuilding* resource = CreateBuilding(10, resourceKind, treeCast, 0);
     if (!resource) return nullptr;
-    if (resourceKind == 4) PlayerServices->SetResourceAmount(resource, amount);
+    if (resourceKind == 4) resource->SetResourceAmount(amount);
     resource->x = x;
     resource->y = y;
     if (x != -1 && y != -1)
@@ -518,15 +520,13 @@ CBuilding* CPlayer::AddDecoration(int subtype, int x, int y)
         for (int i = 0; i < width; i++)
             for (int j = 0; j < height; j++)
             {
-                if (!TheMap.IsOnMap(x + i, y + j) ||
-                    !PlayerServices->DecorationCoversBlock(decoration, x + i, y + j))
-                    continue;
+                if (!TheMap.IsOnMap(x + i, y + j) || !decoration->IsFootprintBlockSet(i, j)) continue;
                 TMapBlock& block = TheMap.Block(x + i, y + j);
                 block.building = decoration;
                 block.blocked = 1;
                 block.decorationObject = NoDecorationObject;
             }
-        const int margin = PlayerServices->GetTiltMargin(decoration);
+        const int margin = decoration->GetClearanceMargin();
         for (int i = -margin; i < width + margin; i++)
             for (int j = -margin; j < height + margin; j++)
                 if (TheMap.IsOnMap(x + i, y + j)) TheMap.AITiltMap[(x + i) * MapMaxSize + y + j]++;
@@ -542,7 +542,7 @@ void CPlayer::AddBuildingUnderConstruction(CBuilding* building)
 
 void CPlayer::AppendBuilding(CBuilding* building)
 {
-    if (buildingList && PlayerServices->IsListed(building) && buildingCount < MaxPlayerBuildings)
+    if (buildingList && building->IsListed() && buildingCount < MaxPlayerBuildings)
         buildingList[buildingCount++] = building;
 }
 
@@ -590,7 +590,7 @@ void CPlayer::RemoveBuilding(CBuilding* building)
             underConstructionByType[cast]--;
     }
     if (kind == PLAYER_COMPUTER) computerAI.OnBuildingDestroyed(building);
-    const int specId = PlayerServices->GetBuildingScriptId(building);
+    const int specId = static_cast<int>(building->scriptId);
     if (specId != 0) script.OnBuildingDestroyed(specId);
     if (!IsWallOrTrap(cast)) gameCounters[COUNTER_BUILDINGS_LOST]++;
 }
@@ -778,7 +778,7 @@ void CPlayer::SetDefeated()
         if (cast == 5 || cast == 7 || cast == 9) continue;
         gameCounters[COUNTER_BUILDINGS_LOST]--;
         const int before = buildingCount;
-        PlayerServices->Destroy(building);
+        building->Destroy();
         if (buildingCount < before) i--; // the list moved up into this slot
     }
     for (int j = 0; j < PlayerCount; j++)
@@ -849,7 +849,7 @@ void CPlayer::OnEnemyUnitSighted(CUnit* unit)
     for (int i = 0; i < unitCount; i++)
         if (unitList[i]->placed) unitList[i]->onEnemySighted(unit);
     for (int i = 0; i < buildingCount; i++)
-        PlayerServices->BuildingSightsEnemy(buildingList[i], unit);
+        buildingList[i]->onEnemySighted(unit);
 }
 
 // ---- Relays ---------------------------------------------------------------------------------

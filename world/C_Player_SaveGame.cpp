@@ -5,7 +5,6 @@
 #include "engine/C_Log.h"
 #include "platform/P_System.h"
 #include "units/C_Unit.h"
-#include "world/C_PlayerServices.h"
 #include "world/C_ReferenceBase.h"
 #include "world/C_SaveGame.h"
 
@@ -40,7 +39,7 @@ void CPlayer::AddReferences()
     for (int i = 0; i < buildingCount; i++)
     {
         if (buildingList[i]->GetBuildingCast() != 6) continue;
-        const int count = PlayerServices->GetTowerUnits(buildingList[i], inside, 64);
+        const int count = buildingList[i]->GetTowerUnits(inside, 64);
         for (int n = 0; n < count && n < 64; n++)
             TheReferenceBase.AddUnitReference(inside[n]);
     }

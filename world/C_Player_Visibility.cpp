@@ -2,13 +2,13 @@
 #include "world/C_Player.h"
 
 #include "buildings/C_Building.h"
+#include "effects/C_Particles.h"
 #include "engine/C_Config.h"
 #include "engine/C_Localizer.h"
 #include "engine/GlobalFunc.h"
 #include "platform/P_System.h"
 #include "ui/C_MessageLog.h"
 #include "units/C_Unit.h"
-#include "world/C_PlayerServices.h"
 #include "world/C_RangeTable.h"
 #include "world/C_TechTree.h"
 
@@ -253,7 +253,7 @@ void CPlayer::OnUnitAttacked(CUnit* unit, CUnit* attacker, bool notify)
             cell->attacker = attacker;
             const char* text = TheLocalizer.GetText("MSG_BEINGATTACKED", true);
             MessageLog.Add(ReplaceFirstPercentS(text, OwnerName(attacker)).c_str(), Red);
-            PlayerServices->AddMinimapMarker(unit->blockX, unit->blockY, Red);
+            Particles.AddMinimapMarker(unit->blockX, unit->blockY, Red);
         }
         if (notify && kind == PLAYER_COMPUTER && attacker && attacker->owner != index)
             computerAI.OnBeingAttacked(unit, nullptr, attacker);
@@ -276,7 +276,7 @@ void CPlayer::OnBuildingAttacked(CBuilding* building, CUnit* attacker, bool noti
             cell->attacker = attacker;
             const char* text = TheLocalizer.GetText("MSG_BEINGATTACKED", true);
             MessageLog.Add(ReplaceFirstPercentS(text, OwnerName(attacker)).c_str(), Red);
-            PlayerServices->AddMinimapMarker(cx, cy, Red);
+            Particles.AddMinimapMarker(cx, cy, Red);
         }
         if (notify && kind == PLAYER_COMPUTER && attacker && attacker->owner != index)
             computerAI.OnBeingAttacked(nullptr, building, attacker);

@@ -1,5 +1,6 @@
 #include "world/C_Technology.h"
 
+#include "buildings/C_Build_Tower.h"
 #include "buildings/C_Building.h"
 #include "engine/C_Config.h"
 #include "engine/C_Log.h"
@@ -360,5 +361,9 @@ void CPlayer::ApplyTechnologyEffect(int id)
         const int cast = unitList[i]->GetUnitCast();
         if (cast == casts[0] || cast == casts[1]) unitList[i]->RefreshSight();
     }
+    // Tower archers see with the archers' range.
+    if (casts[0] == 3)
+        for (int32_t i = 0; i < buildingCount && buildingList; i++)
+            RefreshTowerSight(buildingList[i]);
     if (Config.FogOfWar && TheMap.width > 0) TheMap.UpdateShading(0, 0, TheMap.width, TheMap.height);
 }

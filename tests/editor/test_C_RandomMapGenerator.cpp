@@ -12,7 +12,6 @@
 #include "units/C_Unit.h"
 #include "world/C_GameMap.h"
 #include "world/C_MapFile.h"
-#include "world/C_MapObjectFields.h"
 #include "world/C_Player.h"
 #include "world/T_MapObjects.h"
 
@@ -243,8 +242,8 @@ TEST_F(GeneratorTest, CrownKingsCarryTheirMarkThroughTheFile)
         for (int k = 0; k < Players[i].unitCount; ++k)
             if (Players[i].unitList[k]->GetUnitCast() == 33)
             {
-                EXPECT_EQ(MapObjectFields->GetSpecialId(Players[i].unitList[k]), static_cast<uint32_t>(i + 1));
-                marks.insert(MapObjectFields->GetSpecialId(Players[i].unitList[k]));
+                EXPECT_EQ(static_cast<uint32_t>(Players[i].unitList[k]->scriptId), static_cast<uint32_t>(i + 1));
+                marks.insert(static_cast<uint32_t>(Players[i].unitList[k]->scriptId));
             }
     EXPECT_EQ(marks.size(), 4u);
     EXPECT_STREQ(TheMap.playerDefaults[0].scriptName.c_str(), "RandomMap\\defendthecrown_player.ai");
@@ -362,7 +361,7 @@ TEST_P(GeneratedMapTest, ReloadsRewritesAndIsPlayable)
             if (b->GetResourceKind() == 4)
             {
                 mines.push_back(b);
-                const int amount = MapObjectFields->GetResourceAmount(b);
+                const int amount = b->GetResourceAmount();
                 EXPECT_TRUE(amount == lastParams.siteAmount ||
                             (amount >= lastParams.extraMin && amount <= lastParams.extraMax && lastParams.extraSites > 0))
                     << amount;

@@ -15,7 +15,6 @@
 #include "tests/support/DrawingDevice.h"
 #include "world/C_GameMap.h"
 #include "world/C_MapFile.h"
-#include "world/C_MapObjectFields.h"
 #include "world/C_Player.h"
 
 namespace
@@ -88,7 +87,6 @@ TEST(CaveFrameOnKit, FogDarkensTowardTheTop)
     EnvironmentFX.InitEnvironment(true);
     Config.FogOfWar = savedFog;
     TheMap.Free();
-    MapObjectFields->ForgetAll();
     ShutdownFileSystem();
     CloseDrawingDevice();
 }

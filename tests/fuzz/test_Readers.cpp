@@ -24,7 +24,6 @@
 #include "units/C_Unit.h"
 #include "world/C_GameMap.h"
 #include "world/C_MapFile.h"
-#include "world/C_MapObjectFields.h"
 #include "world/C_Player.h"
 #include "world/C_PlayerProfiles.h"
 #include "world/C_RangeTable.h"
@@ -304,7 +303,7 @@ void BuildSmallMap()
     for (int i = 0; i < PlayerCount; i++)
         Players[i].Init(i, i, i == 1 ? PLAYER_COMPUTER : PLAYER_LOCAL, nullptr);
     Players[0].AddUnit(2, 1, 1);
-    MapObjectFields->AddBuildProgress(Players[1].AddBuilding(5, 4, 4), 0.0f, true);
+    Players[1].AddBuilding(5, 4, 4)->AddBuildProgress(0.0f, true);
     Players[0].AddResource(2, 6, 6, 100, 1);
     Players[0].AddDecoration(3, 2, 6);
     TheMap.weatherKind = 1;
@@ -314,7 +313,6 @@ void FreeMap()
 {
     TheMap.Free();
     TheMap.theme = -1;
-    MapObjectFields->ForgetAll();
 }
 
 std::vector<TFuzzBytes> MapFileSeeds()

@@ -176,9 +176,13 @@ TEST_F(AIBuildTest, ResearchedTechnologiesLeaveEveryQueue)
 
 TEST_F(AIBuildTest, TowerRequestsReserveAndALostTowerLetsGo)
 {
+    std::memset(TheMap.AITiltMap, 0, sizeof(TheMap.AITiltMap)); // earlier tests' placed buildings
     Players[1].buildingsByType[6] = 0;
     ai().SetBuildingDefendProps(2, 1, 2, 0);
     CTestBuilding* barracks = Building(1, 2, 12, 12, 3, 3);
+    for (int i = 0; i < 3; i++) // as placed: the tower keeps off it
+        for (int j = 0; j < 3; j++)
+            TheMap.Block(12 + i, 12 + j).blocked = 1;
     Players[1].buildingList[Players[1].buildingCount++] = barracks;
     ai().AddBuilding(barracks);
     ASSERT_EQ(ai().towerRequests.size(), 1u);
@@ -191,7 +195,8 @@ TEST_F(AIBuildTest, TowerRequestsReserveAndALostTowerLetsGo)
     ai().AddUnit(Spawn(UNIT_WORKER, 1, 5, 5));
     EXPECT_TRUE(ai().BuildTower());
     EXPECT_TRUE(ai().towerRequests.empty());
-    EXPECT_EQ(TheMap.AITiltMap[r.x * MapMaxSize + r.y], 0);
+    // The request's reservation is lifted; the placed tower holds its own.
+    EXPECT_EQ(TheMap.AITiltMap[r.x * MapMaxSize + r.y], 1);
     ASSERT_EQ(ai().constructions.count, 1);
 
     // A lost tower with SN36 = 1 asks for a new one at its place.

@@ -6,7 +6,6 @@
 #include "tests/support/DrawingDevice.h"
 #include "tests/support/MapThemeWriter.h"
 #include "world/C_GameMap.h"
-#include "world/C_MapObjectFields.h"
 #include "world/C_RangeTable.h"
 
 #include <cmath>
@@ -96,7 +95,6 @@ void CloseRandomMapWorld(const std::string& folder)
 {
     TheMap.Free();
     TheMap.theme = -1;
-    MapObjectFields->ForgetAll();
     delete[] RangeDiscs;
     RangeDiscs = nullptr;
     FullMapRange.Free();

@@ -20,7 +20,6 @@
 #include "units/C_Unit.h"
 #include "world/C_GameMap.h"
 #include "world/C_MapFile.h"
-#include "world/C_MapObjectFields.h"
 #include "world/C_MapView.h"
 #include "world/C_Player.h"
 #include "world/C_RangeTable.h"
@@ -126,7 +125,6 @@ TEST(SelectionOnKit, ClickSelectsAndRightClickMoves)
     Config.FogOfWar = savedFog;
     plat::ClearTestClock();
     TheMap.Free();
-    MapObjectFields->ForgetAll();
     delete[] Objects3D;
     delete[] MarkerTextures;
     delete[] Images2D;

@@ -6,7 +6,6 @@
 #include "buildings/C_Build_Keep.h"
 #include "engine/C_3DObject.h"
 #include "engine/C_Startup.h"
-#include "world/C_PlayerServices.h"
 #include "world/C_SaveGame.h"
 
 #include <cstring>
@@ -29,9 +28,12 @@ class RosterWorld : public UnitWorld
 
     CBuildingKeep* Keep(int owner, int x, int y)
     {
-        CBuildingKeep* keep = new CBuildingKeep(x, y, owner);
+        // Made by the factory, as a loaded one is: the same fire points.
+        CBuildingKeep* keep = static_cast<CBuildingKeep*>(Players[owner].CreateBuilding(BC_KEEP, 0, 0, 0));
+        keep->x = x;
+        keep->y = y;
         buildings.push_back(keep);
-        PlayerServices->PlaceOnMap(keep);
+        keep->PlaceOnMap();
         return keep;
     }
 

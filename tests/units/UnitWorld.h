@@ -91,6 +91,11 @@ class CTestBuilding : public CBuilding
     int GetWidth() override { return width; }
     int GetHeight() override { return height; }
     void onUnitRemoved(CUnit*) override { removals++; }
+    // Town buildings: the producing and storing casts.
+    bool IsTownBuilding() override
+    {
+        return cast >= 1 && cast <= 15 && cast != 9 && cast != 10 && cast != 12 && cast != 14;
+    }
     int cast, width, height;
     int removals = 0;
 };

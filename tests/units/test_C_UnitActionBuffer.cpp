@@ -1,5 +1,7 @@
 #include "tests/units/UnitWorld.h"
 
+#include <algorithm>
+
 #include <memory>
 #include <utility>
 #include <vector>
@@ -359,6 +361,8 @@ TEST_F(ActionBuffer, TrapsDestroyedByMachinesKillTheLiving)
     EXPECT_FALSE(catapult->CheckTraps());
     EXPECT_FALSE(trap->IsAlive());
     EXPECT_TRUE(catapult->IsAlive());
+    EXPECT_EQ(TheMap.Block(11, 11).building, nullptr);
+    buildings.erase(std::find(buildings.begin(), buildings.end(), trap)); // its ruin owns it now
 
     CUnit* warrior = Players[0].AddUnit(UNIT_WARRIOR, 20, 20);
     Building(1, 12, 20, 20);

@@ -51,6 +51,7 @@ TEST_F(King, TwoKingsOneKeep)
         EXPECT_EQ(first->keep, nullptr);
         EXPECT_EQ(first->placed, 1);
         Selection.Clear();
+        keep->RemoveFromMap(); // the next owner's keep stands on the same ground
     }
 }
 

@@ -7,9 +7,7 @@
 #include "units/C_Unit.h"
 #include "world/C_GameMap.h"
 #include "world/C_GameMap_Export.h"
-#include "world/C_MapObjectFields.h"
 #include "world/C_Player.h"
-#include "world/C_PlayerServices.h"
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +17,6 @@
 
 namespace
 {
-CPlayerServices DefaultServices;
 
 // The export of a slot as New leaves it, with the given first lines.
 std::string Slot(int k, const std::string& head, int changedTech, int disabledUnit, int disabledBuilding,
@@ -65,13 +62,10 @@ class MapExportTest : public ::testing::Test
         WriteTestTheme(folder, "winter.theme", BuildTestTheme(theme));
         Config.Logging = 1;
         TheLog.Create((folder + "test.log").c_str());
-        PlayerServices = &DefaultServices;
     }
     void TearDown() override
     {
         TheMap.Free();
-        MapObjectFields->ForgetAll();
-        PlayerServices = &DefaultServices;
         Config.Logging = 0;
         std::filesystem::remove_all(folder);
     }
@@ -95,13 +89,13 @@ TEST_F(MapExportTest, GoldenTwoByTwo)
     north.startViewY = 1;
 
     CBuilding* tower = Players[0].AddBuilding(6, 0, 0);
-    MapObjectFields->AddBuildProgress(tower, 0.0f, true);
-    MapObjectFields->SetTowerArchers(tower, 2);
-    MapObjectFields->SetSpecialId(tower, 4);
+    tower->AddBuildProgress(0.0f, true);
+    tower->SetArcherCount(2);
+    tower->scriptId = 4;
     Players[0].AddDecoration(12, 1, 0);
     CUnit* named = Players[1].AddUnit(3, 0, 1);
-    MapObjectFields->SetCustomName(named, "Ann");
-    MapObjectFields->SetStance(named, 1);
+    named->customName = "Ann";
+    named->stance = 1;
     Players[2].AddUnit(1, 1, 1);
     for (int x = 0; x <= 2; ++x)
         for (int y = 0; y <= 2; ++y)

@@ -12,10 +12,8 @@
 #include "units/C_Unit.h"
 #include "world/C_GameMap.h"
 #include "world/C_MapFile.h"
-#include "world/C_MapObjectFields.h"
 #include "world/C_Player.h"
 #include "world/C_PlayerProfiles.h"
-#include "world/C_PlayerServices.h"
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +27,6 @@
 
 namespace
 {
-CPlayerServices Services;
 
 class MapFileTest : public ::testing::Test
 {
@@ -50,17 +47,14 @@ class MapFileTest : public ::testing::Test
             WriteTestTheme(folder, name, bytes);
         Config.Logging = 1;
         TheLog.Create((folder + "test.log").c_str());
-        PlayerServices = &Services;
         LocalPlayerIndex = 0;
     }
     void TearDown() override
     {
         TheMap.Free();
         TheMap.theme = -1;
-        MapObjectFields->ForgetAll();
         ThePlayerProfiles.Clear();
         TheLocalizer.Clear();
-        PlayerServices = &Services;
         Config.Logging = 0;
         std::filesystem::remove_all(folder);
     }
@@ -136,26 +130,29 @@ void BuildMap(int w, int h, int theme)
         return;
     }
     // Scrambled: far objects first.
-    CBuilding* b = Players[2].AddBuilding(6, w - 1, h - 1);
-    MapObjectFields->AddBuildProgress(b, 0.0f, true);
-    MapObjectFields->SetTowerArchers(b, 3);
-    MapObjectFields->SetSpecialId(b, 77);
+    CBuilding* b = Players[2].AddBuilding(6, w - 2, h - 2); // 2 x 2: covers the far corner
+    b->AddBuildProgress(0.0f, true);
+    b->SetArcherCount(3);
+    b->scriptId = 77;
     CUnit* u = Players[1].AddUnit(3, w - 2, 0);
-    MapObjectFields->SetCustomName(u, "Sir Test");
-    MapObjectFields->SetStance(u, 1);
-    MapObjectFields->SetSpecialId(u, 9);
+    u->customName = "Sir Test";
+    u->stance = 1;
+    u->scriptId = 9;
     Players[0].AddResource(2, 1, h - 2, 150, 3); // a tree keeps its own amount
     // The 4 x 5 gold mine at the corner where it fits; the others clear of it.
     const bool roomy = w >= 8 && h >= 8;
     CBuilding* d = Players[0].AddDecoration(15, roomy ? 5 : 2, 1);
-    MapObjectFields->SetSpecialId(d, 5);
+    d->scriptId = 5;
     Players[0].AddUnit(1, roomy ? 4 : 0, roomy ? 6 : 1);
     if (roomy)
     {
         CBuilding* g = Players[0].AddResource(4, 0, 0, 9000, 0);
-        MapObjectFields->SetResourceAmount(g, 9000);
+        g->SetResourceAmount(9000);
     }
-    MapObjectFields->AddBuildProgress(Players[3].AddBuilding(5, roomy ? 5 : 3, roomy ? 3 : 2), 0.0f, true);
+    if (roomy)
+        Players[3].AddBuilding(5, 5, 3)->AddBuildProgress(0.0f, true);
+    else // a wall in the free corner
+        Players[3].AddBuilding(9, 0, 0)->AddBuildProgress(0.0f, true);
     // Derived data as a read leaves it (trees shade corners).
     TheMap.UpdateShading(0, 0, -1, -1);
 }
@@ -239,13 +236,13 @@ TEST_F(MapFileTest, RoundTripTable)
         CBuilding* tower = TheMap.Block(c.w - 1, c.h - 1).building;
         ASSERT_NE(tower, nullptr);
         EXPECT_EQ(tower->buildProgress, 100.0f);
-        EXPECT_EQ(MapObjectFields->GetTowerArchers(tower), 3);
-        EXPECT_EQ(MapObjectFields->GetSpecialId(tower), 77u);
+        EXPECT_EQ(tower->GetArcherCount(), 3);
+        EXPECT_EQ(static_cast<uint32_t>(tower->scriptId), 77u);
         CUnit* unit = TheMap.Block(c.w - 2, 0).unit;
         ASSERT_NE(unit, nullptr);
-        EXPECT_STREQ(MapObjectFields->GetCustomName(unit), "Sir Test");
-        EXPECT_EQ(MapObjectFields->GetStance(unit), 1u);
-        EXPECT_EQ(MapObjectFields->GetResourceAmount(TheMap.Block(0, 0).building), 9000);
+        EXPECT_STREQ(unit->customName.c_str(), "Sir Test");
+        EXPECT_EQ(static_cast<uint32_t>(unit->stance), 1u);
+        EXPECT_EQ(TheMap.Block(0, 0).building->GetResourceAmount(), 9000);
     }
 }
 
@@ -361,13 +358,13 @@ TEST_F(MapFileTest, EditorKeepsNamesAndGameTranslates)
     BuildMap(8, 8, 0);
     TheMap.playerDefaults[1].name = "MAP_PLAYER_NAME"; // Local
     TheMap.playerDefaults[4].name = "MAP_PLAYER_NAME"; // Computer
-    MapObjectFields->SetCustomName(TheMap.Block(6, 0).unit, "MAP_UNIT_NAME");
+    TheMap.Block(6, 0).unit->customName = "MAP_UNIT_NAME";
     const std::vector<unsigned char> f = Write();
 
     ASSERT_TRUE(Read(f, true));
     EXPECT_STREQ(TheMap.playerDefaults[1].name.c_str(), "MAP_PLAYER_NAME");
     EXPECT_STREQ(TheMap.playerDefaults[4].name.c_str(), "MAP_PLAYER_NAME");
-    EXPECT_STREQ(MapObjectFields->GetCustomName(TheMap.Block(6, 0).unit), "MAP_UNIT_NAME");
+    EXPECT_STREQ(TheMap.Block(6, 0).unit->customName.c_str(), "MAP_UNIT_NAME");
     // Saved from the editor, the names stay raw.
     const std::vector<unsigned char> again = Write();
     ASSERT_EQ(again.size(), f.size());
@@ -379,7 +376,7 @@ TEST_F(MapFileTest, EditorKeepsNamesAndGameTranslates)
     EXPECT_STREQ(TheMap.playerDefaults[1].name.c_str(), "Hero");
     EXPECT_STREQ(TheMap.playerDefaults[4].name.c_str(), "Lord Brandt");
     EXPECT_STREQ(Players[4].name.c_str(), "Lord Brandt");
-    EXPECT_STREQ(MapObjectFields->GetCustomName(TheMap.Block(6, 0).unit), "Old Tom");
+    EXPECT_STREQ(TheMap.Block(6, 0).unit->customName.c_str(), "Old Tom");
 }
 
 TEST_F(MapFileTest, MissingFileGivesNewMapAndLogOrder)

@@ -13,7 +13,6 @@
 #include "tests/support/DrawingDevice.h"
 #include "units/C_Unit.h"
 #include "world/C_MapFile.h"
-#include "world/C_MapObjectFields.h"
 #include "world/C_Player.h"
 #include "world/C_RangeTable.h"
 
@@ -186,7 +185,6 @@ class KitFrames : public ::testing::Test
         TheMap.Free();
         Particles.Shutdown();
         TheMap.theme = -1;
-        MapObjectFields->ForgetAll();
         CloseDrawingDevice();
         deviceOpen = false;
         MountDataFile("", 0);

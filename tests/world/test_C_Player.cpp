@@ -477,7 +477,7 @@ TEST_F(PlayerTest, BuildingCounters)
         p.OnBuildingCompleted(b);
         EXPECT_EQ(p.buildingsByType[c.cast], 1);
         EXPECT_EQ(p.underConstructionByType[c.cast], 1);
-        EXPECT_TRUE(p.HasBuilding(b));
+        EXPECT_EQ(p.HasBuilding(b), c.cast != 9) << "walls are not listed";
         EXPECT_EQ(p.gameCounters[COUNTER_BUILDINGS_BUILT], built + (c.counted ? 1 : 0));
         p.RemoveBuilding(unfinished);
         EXPECT_EQ(p.underConstructionByType[c.cast], 0);
@@ -530,8 +530,8 @@ TEST_F(PlayerTest, DefeatingAComputerPlayer)
     EXPECT_TRUE(ai.IsFriendlyTo(0));
     EXPECT_EQ(Players[0].ally[1], 1);
     EXPECT_EQ(LastMessage(), "Orc lost %d");
-    for (CBuilding* b : {house, barracks, castle})
-        delete b;
+    // The destroyed ones went to their ruins.
+    delete house;
 }
 
 TEST_F(PlayerTest, NetworkMessages)

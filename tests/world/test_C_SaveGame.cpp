@@ -308,8 +308,11 @@ TEST(ReferenceBase, SaveLoadSaveIsByteIdentical)
     std::vector<unsigned char> file = ReadBytes(first);
     // count, unit (1 + 2 words) x 2, building (1 + 4) x 2, decoration 1 + 5; then each unit's
     // 250-byte record (unnamed, no path, no waypoints), the warrior's with its 4 bytes of class data,
-    // the galley's with its 10.
-    ASSERT_EQ(file.size(), 24u + 4u * (1 + 3 * 2 + 5 * 2 + 6) + 2u * 250u + 4u + 10u);
+    // the galley's with its 10; each building's 98 bytes, its fire points (24 each), its (w + 1) x (h + 1)
+    // corners (8 each) and class data: blacksmith 9 points, 5 x 5 corners, its smoke; tree 2 x 2 corners
+    // and its 16 bytes; decoration 7 3 x 4 corners and its subtype.
+    ASSERT_EQ(file.size(), 24u + 4u * (1 + 3 * 2 + 5 * 2 + 6) + 2u * 250u + 4u + 10u +
+                               (98u + 9u * 24u + 25u * 8u + 4u) + (98u + 4u * 8u + 16u) + (98u + 12u * 8u + 4u));
 
     CSaveGame load;
     ASSERT_TRUE(load.OpenForLoad(first.c_str()));

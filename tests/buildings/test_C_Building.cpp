@@ -1,0 +1,319 @@
+// Hits, production, destruction and saved records of the building base class.
+#include "tests/units/UnitWorld.h"
+
+#include "buildings/C_Build_Tower.h"
+#include "world/C_ReferenceBase.h"
+#include "world/C_SaveGame.h"
+
+#include <cstring>
+#include <vector>
+
+namespace
+{
+// A building whose hit points and damage factors the test sets.
+class CHitProbe : public CBuilding
+{
+  public:
+    CHitProbe() : CBuilding(2, 2, 0) { buildProgress = 100.0f; }
+    int GetMaxHitPoints() override { return maxHitPoints; }
+    float GetDamageFactorClose() override { return factors[0]; }
+    float GetDamageFactorRanged() override { return factors[1]; }
+    float GetDamageFactorSiege() override { return factors[2]; }
+    void OnHitEffect(int kind) override { effects.push_back(kind); }
+    int maxHitPoints = 1000;
+    float factors[3] = {0.5f, 0.0f, 1.0f};
+    std::vector<int> effects;
+};
+
+class BuildingTest : public UnitWorld
+{
+  protected:
+    // A complete building of the cast for the owner at (x, y), made by the factory and placed.
+    CBuilding* Make(int cast, int owner, int x, int y)
+    {
+        CBuilding* b = Players[owner].CreateBuilding(cast, 0, 0, 0);
+        b->x = x;
+        b->y = y;
+        b->PlaceOnMap();
+        b->AddBuildProgress(0.0f, true);
+        buildings.push_back(b);
+        return b;
+    }
+    static TTechTreeItem* Row(int i) { return &TechTreeItems[i]; }
+    // Room for ten units: a keep in the far corner.
+    void Housing() { Make(11, 0, Size - 4, Size - 4); }
+};
+
+std::vector<unsigned char> Save(CBuilding* b)
+{
+    CSaveGame out;
+    out.OpenForSave(nullptr);
+    b->SaveGame(&out);
+    return std::vector<unsigned char>(out.body, out.body + out.position);
+}
+
+bool Load(CBuilding* b, const std::vector<unsigned char>& bytes)
+{
+    CSaveGame in;
+    in.mode = 1;
+    in.body = new unsigned char[bytes.size() + 1];
+    if (!bytes.empty()) std::memcpy(in.body, bytes.data(), bytes.size());
+    in.size = static_cast<int>(bytes.size());
+    in.position = 0;
+    b->LoadGame(&in);
+    if (in.error)
+    {
+        EXPECT_STREQ(in.status, CSaveGame::StatusReadError);
+    }
+    return !in.error;
+}
+
+void PutU32(std::vector<unsigned char>& b, size_t at, uint32_t v)
+{
+    for (int i = 0; i < 4; i++)
+        b[at + static_cast<size_t>(i)] = static_cast<unsigned char>(v >> (8 * i));
+}
+} // namespace
+
+TEST_F(BuildingTest, HitAppliesTheFactorOfItsKind)
+{
+    struct Case
+    {
+        int kind;
+        float health; // expected
+        bool changed;
+    };
+    // hp = trunc(1000 x 55.55 %) = 555; damage 100; factors 0.5 / 0 / 1.
+    const Case cases[] = {{0, 55.55f, false}, {1, 50.5f, true},   {2, 55.5f, true},   {4, 45.5f, true},
+                          {5, 55.55f, false}, {6, 50.5f, true},   {9, 45.5f, true},   {10, 55.55f, false}};
+    for (const Case& c : cases)
+    {
+        CHitProbe b;
+        b.health = 55.55f;
+        EXPECT_EQ(b.Hit(nullptr, 100, c.kind, 0), c.changed) << c.kind;
+        EXPECT_FLOAT_EQ(b.health, c.health) << c.kind;
+        ASSERT_EQ(b.effects.size(), 1u) << "every kind runs the hit effect";
+        EXPECT_EQ(b.effects[0], c.kind);
+    }
+}
+
+TEST_F(BuildingTest, KillWithoutAttackerCountsForNobody)
+{
+    CBuilding* b = Make(5, 1, 4, 4); // house of player 1
+    const int before = Players[0].gameCounters[COUNTER_BUILDINGS_DESTROYED];
+    EXPECT_TRUE(b->Hit(nullptr, 100000, 4, 0));
+    EXPECT_EQ(b->health, 0.0f);
+    EXPECT_EQ(Players[0].gameCounters[COUNTER_BUILDINGS_DESTROYED], before);
+    EXPECT_FALSE(Players[1].HasBuilding(b));
+    EXPECT_EQ(TheMap.Block(4, 4).building, nullptr);
+    EXPECT_FALSE(b->Hit(nullptr, 10, 4, 0)) << "a destroyed building ignores hits";
+    // The ruin owns it now.
+    for (size_t i = 0; i < buildings.size(); i++)
+        if (buildings[i] == b) buildings.erase(buildings.begin() + static_cast<long>(i));
+    Particles.Reset();
+}
+
+TEST_F(BuildingTest, RepairStopsAtExactlyHundred)
+{
+    CBuilding* b = Make(5, 0, 4, 4);
+    b->health = 99.9f;
+    EXPECT_FALSE(b->Repair(1000.0f));
+    EXPECT_EQ(b->health, 100.0f);
+    EXPECT_FALSE(b->Repair(1.0f)) << "undamaged";
+}
+
+TEST_F(BuildingTest, QueueRefusesTheTwentyNinthUncharged)
+{
+    CBuilding* b = Make(2, 0, 4, 4);
+    Players[0].wood = Players[0].gold = Players[0].stone = 100000;
+    for (int i = 0; i < MaxProductionQueue; i++)
+        ASSERT_TRUE(b->AddToProductionQueue(Row(1)));
+    const int wood = Players[0].wood;
+    EXPECT_FALSE(b->AddToProductionQueue(Row(1)));
+    EXPECT_EQ(Players[0].wood, wood);
+    EXPECT_EQ(b->queueCount, MaxProductionQueue);
+}
+
+TEST_F(BuildingTest, ShiftQueuesFiveAndStopsAtTheFirstShortage)
+{
+    CBuilding* b = Make(2, 0, 4, 4);
+    Players[0].wood = 160; // three warriors of 50
+    EXPECT_TRUE(b->ExecutePanelCommand(Row(1), -1, -1, 0, true));
+    EXPECT_EQ(b->queueCount, 3);
+    EXPECT_EQ(Players[0].wood, 10);
+}
+
+TEST_F(BuildingTest, ProductionMakesTheUnitAndKeepsCountsBalanced)
+{
+    CBuilding* b = Make(2, 0, 4, 4);
+    Housing();
+    Players[0].wood = 1000;
+    ASSERT_TRUE(b->AddToProductionQueue(Row(1)));
+    const int units = Players[0].unitCount;
+    b->UpdateProduction(1);
+    EXPECT_EQ(b->prodState, static_cast<uint32_t>(PS_PRODUCING));
+    EXPECT_EQ(Players[0].unitsInTraining, 1);
+    b->UpdateProduction(1000);
+    ASSERT_NE(b->finishedUnit, nullptr);
+    EXPECT_EQ(Players[0].unitsInTraining, 0);
+    EXPECT_EQ(Players[0].unitCount, units + 1);
+    b->UpdateProduction(1);
+    EXPECT_EQ(b->finishedUnit, nullptr);
+    EXPECT_EQ(b->queueCount, 0);
+    EXPECT_EQ(Players[0].unitsInTraining, 0);
+    EXPECT_EQ(Players[0].inTrainingByType[2], 0);
+}
+
+TEST_F(BuildingTest, NoFreeBlockKeepsTheUnitWaitingAndCancelLowersNothingTwice)
+{
+    CBuilding* b = Make(2, 0, 4, 4);
+    Housing();
+    for (int x = 0; x < Size; x++)
+        for (int y = 0; y < Size; y++)
+            if (!TheMap.Block(x, y).building) TheMap.Block(x, y).blocked = 1;
+    ASSERT_TRUE(b->AddToProductionQueue(Row(1)));
+    b->UpdateProduction(1000);
+    b->UpdateProduction(1);
+    EXPECT_EQ(b->prodState, static_cast<uint32_t>(PS_UNIT_WAITING));
+    ASSERT_NE(b->finishedUnit, nullptr);
+    const int lost = Players[0].gameCounters[COUNTER_UNITS_LOST];
+    b->ExecutePanelCommand(nullptr, -1, 0, 0, false);
+    EXPECT_EQ(b->finishedUnit, nullptr);
+    EXPECT_EQ(b->queueCount, 0);
+    EXPECT_EQ(Players[0].unitsInTraining, 0);
+    EXPECT_EQ(Players[0].inTrainingByType[2], 0);
+    EXPECT_EQ(Players[0].gameCounters[COUNTER_UNITS_LOST], lost) << "a cancelled unit is no loss";
+}
+
+TEST_F(BuildingTest, PopulationMessageOnceAndUnitLimitWaits)
+{
+    CBuilding* b = Make(2, 0, 4, 4);
+    Players[0].populationLimit = 0;
+    ASSERT_TRUE(b->AddToProductionQueue(Row(1)));
+    const int before = MessageLog.count;
+    b->UpdateProduction(1);
+    b->UpdateProduction(1);
+    EXPECT_EQ(b->prodState, static_cast<uint32_t>(PS_POPULATION_LIMIT));
+    EXPECT_EQ(MessageLog.count, before + 1);
+    EXPECT_EQ(Players[0].unitsInTraining, 0);
+
+    // A full unit list: the finished entry waits at 100 with the counts untouched.
+    Housing();
+    Players[0].populationLimit = 256;
+    b->prodState = PS_IDLE;
+    b->UpdateProduction(1);
+    EXPECT_EQ(Players[0].unitsInTraining, 1);
+    while (Players[0].unitCount < MaxPlayerUnits)
+        Probe(0, -1, -1);
+    b->UpdateProduction(1000);
+    b->UpdateProduction(1000);
+    EXPECT_EQ(b->prodProgress, 100.0f);
+    EXPECT_EQ(b->finishedUnit, nullptr);
+    EXPECT_EQ(Players[0].unitsInTraining, 1);
+    b->Destroy();
+    EXPECT_EQ(Players[0].unitsInTraining, 0) << "destroyed before its unit was made";
+    for (size_t i = 0; i < buildings.size(); i++)
+        if (buildings[i] == b) buildings.erase(buildings.begin() + static_cast<long>(i));
+    Particles.Reset();
+}
+
+TEST_F(BuildingTest, TowerArcherDeliveryLowersTheTrainingCount)
+{
+    CBuilding* tower = Make(6, 0, 10, 10);
+    Housing();
+    EXPECT_EQ(tower->GetArcherCount(), 1) << "completion adds the first archer";
+    ASSERT_TRUE(tower->AddToProductionQueue(Row(3)));
+    tower->UpdateProduction(1);
+    EXPECT_EQ(Players[0].unitsInTraining, 1);
+    tower->UpdateProduction(1000);
+    EXPECT_EQ(tower->GetArcherCount(), 2);
+    EXPECT_EQ(tower->queueCount, 0);
+    EXPECT_EQ(Players[0].unitsInTraining, 0);
+    EXPECT_EQ(Players[0].inTrainingByType[8], 0);
+}
+
+TEST_F(BuildingTest, CancelIndexBeyondTheQueueIsIgnored)
+{
+    CBuilding* b = Make(2, 0, 4, 4);
+    ASSERT_TRUE(b->AddToProductionQueue(Row(1)));
+    const int wood = Players[0].wood;
+    b->ExecutePanelCommand(nullptr, -1, 5, 0, false);
+    EXPECT_EQ(Players[0].wood, wood);
+    EXPECT_EQ(b->queueCount, 1);
+}
+
+TEST_F(BuildingTest, RallyPointOnOwnBlockClears)
+{
+    CBuilding* b = Make(2, 0, 4, 4);
+    b->SetRallyPoint(20, 20);
+    EXPECT_EQ(b->rallyX, 20);
+    b->SetRallyPoint(5, 5);
+    EXPECT_EQ(b->rallyX, -1);
+    EXPECT_EQ(b->rallyY, -1);
+}
+
+TEST_F(BuildingTest, PlacingOverAnotherBuildingDestroysIt)
+{
+    CBuilding* wall = Make(9, 1, 6, 6);
+    CBuilding* house = Players[0].CreateBuilding(5, 0, 0, 0);
+    buildings.push_back(house);
+    house->x = 5;
+    house->y = 5;
+    house->PlaceOnMap();
+    EXPECT_EQ(TheMap.Block(6, 6).building, house);
+    EXPECT_EQ(wall->health, 100.0f);
+    EXPECT_FALSE(Players[1].HasBuilding(wall));
+    for (size_t i = 0; i < buildings.size(); i++)
+        if (buildings[i] == wall) buildings.erase(buildings.begin() + static_cast<long>(i));
+    Particles.Reset();
+}
+
+TEST_F(BuildingTest, SavedRecordsLoadBackEqual)
+{
+    Players[0].wood = Players[0].gold = Players[0].stone = 100000;
+    const int casts[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 15};
+    int x = 0;
+    for (int cast : casts)
+    {
+        CBuilding* b = Make(cast, 0, x, 20);
+        x += b->GetWidth();
+        b->health = 40.0f;
+        b->scriptId = 7;
+        b->rallyX = 3;
+        if (b->IsProductionBuilding()) b->AddToProductionQueue(Row(0));
+        const std::vector<unsigned char> bytes = Save(b);
+        CBuilding* copy = Players[0].CreateBuilding(cast, 0, 0, 0);
+        ASSERT_TRUE(Load(copy, bytes)) << cast;
+        EXPECT_EQ(Save(copy), bytes) << cast;
+        EXPECT_EQ(copy->GetArcherCount(), b->GetArcherCount());
+        delete copy;
+    }
+}
+
+TEST_F(BuildingTest, DamagedRecordsAreRefused)
+{
+    CBuilding* b = Make(2, 0, 4, 4);
+    b->AddToProductionQueue(Row(1));
+    const std::vector<unsigned char> good = Save(b);
+    // Offsets: owner 16, model 30, queue count 38, first row 42, unit 50, state 54, research 70/74,
+    // fire capacity 78, count 82, first fire record 90 (its particle at +20).
+    struct Case
+    {
+        size_t at;
+        uint32_t value;
+    };
+    const Case cases[] = {{16, 8},  {16, 0xFFFFFFFE}, {30, 346}, {38, 29}, {42, 100}, {50, 12345}, {54, 6},
+                          {70, 8},  {74, 61},         {78, 9},   {82, 11}, {90 + 20, 70000}};
+    for (const Case& c : cases)
+    {
+        std::vector<unsigned char> bad = good;
+        PutU32(bad, c.at, c.value);
+        CBuilding* copy = Players[0].CreateBuilding(2, 0, 0, 0);
+        EXPECT_FALSE(Load(copy, bad)) << c.at;
+        delete copy;
+    }
+    std::vector<unsigned char> shortRecord(good.begin(), good.begin() + 60);
+    CBuilding* copy = Players[0].CreateBuilding(2, 0, 0, 0);
+    EXPECT_FALSE(Load(copy, shortRecord));
+    delete copy;
+}
