@@ -134,7 +134,7 @@ void CRandomMapGenerator::PlaceCrownStart(int player)
         LogAssert("#DEBUG: Unable to place the king", __LINE__, "C_RandomMapGenerator_Defaults");
         return;
     }
-    // The crown's mark: the scripts find the king of player i by spec id i + 1.
+    // The crown's mark: the scripts find the king of player i by special id i + 1.
     king->scriptId = player + 1;
 }
 

@@ -3,7 +3,7 @@
 #include "units/C_Unit_Cavalry.h"
 #include "units/C_Unit_Melee.h"
 #include "units/C_Unit_Priest.h"
-#include "units/C_Unit_Special.h"
+#include "units/C_Unit_Demolishman.h"
 #include "units/C_Unit_Ranged.h"
 #include "units/C_Unit_Worker.h"
 #include "engine/C_3DObject.h"

@@ -1,5 +1,5 @@
 // The demolition man: walks up to the target and blows up, also five steps after being killed.
-#include "units/C_Unit_Special.h"
+#include "units/C_Unit_Demolishman.h"
 
 #include "effects/C_Particles.h"
 #include "engine/C_Config.h"

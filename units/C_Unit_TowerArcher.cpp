@@ -1,6 +1,6 @@
 // The archer in a tower: picks the first enemy in its firing ring and shoots every 30 steps, the
 // archers of one tower taking turns.
-#include "units/C_Unit_Special.h"
+#include "units/C_Unit_Demolishman.h"
 
 #include "effects/C_Particles.h"
 #include "engine/GlobalFunc.h"

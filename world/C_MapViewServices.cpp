@@ -1,5 +1,4 @@
-// The operations the map view calls on units, buildings, particles, the selection and the panel
-// (the building entries are stand-ins until the building classes take them over).
+// The operations the map view calls on units, buildings, particles, the selection and the panel.
 #include "world/C_MapView.h"
 
 #include "buildings/C_Building.h"
@@ -52,9 +51,9 @@ bool CMapViewServices::WasAttackedRecently(int x, int y)
     return Players[LocalIndex()].WasAttackedRecently(x, y);
 }
 
-bool CMapViewServices::IsTrapVisible(CBuilding*)
+bool CMapViewServices::IsTrapVisible(CBuilding* building)
 {
-    return true;
+    return building->IsTrapVisibleTo(LocalIndex());
 }
 int CMapViewServices::GetShadowKind(CBuilding* building)
 {
@@ -89,6 +88,7 @@ void CMapViewServices::AnimateBuilding(CBuilding* building, int ticks)
 {
     building->Animate(ticks);
 }
+// Buildings keep no time of their last hit.
 uint32_t CMapViewServices::BuildingLastHitTick(CBuilding*)
 {
     return 0;
@@ -180,7 +180,7 @@ uint32_t CMapViewServices::TickCount()
 void CMapViewServices::RenderHoverIcons(CUnit*, CBuilding*, int, int) {}
 void CMapViewServices::RenderHealthBar(int x, int y, int length, float percent)
 {
-    // Stand-in for the three bar images: a plain bar in green, yellow or red.
+    // A plain bar in green, yellow or red.
     if (!D3DDevice || length <= 0) return;
     const uint32_t colour = percent > 50 ? 0xFF00C000u : (percent > 25 ? 0xFFE0E000u : 0xFFE00000u);
     D3DDevice->SetTexture(0, nullptr);

@@ -166,7 +166,7 @@ TEST_F(RunTest, EventsMatchTheirParameters)
         EXPECT_EQ(Id("F") == 1, c.fires) << c.handler << " " << c.a << " " << c.b << " " << c.c;
     }
 
-    // The hooks: moves raise four kinds, conversions 15 then 17 unless the spec id is -1.
+    // The hooks: moves raise four kinds, conversions 15 then 17 unless the special id is -1.
     ASSERT_TRUE(Compile("#LET $S = !0\r\n#EVENT (~TR_UNIT_IN_RANGE !5 !0 !0 !9) { #EVAL $M = $M + !1 }\r\n"
                         "#EVENT (~TR_UNIT_OUT_RECTANGLE !5 !0 !0 !1 !1) { #EVAL $M = $M + !10 }\r\n"
                         "#EVENT (~UNIT_CONVERTED !0) { #EVAL $C = $C + !1 }\r\n"

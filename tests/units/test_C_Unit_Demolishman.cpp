@@ -1,6 +1,6 @@
 #include "tests/units/ClassWorld.h"
 
-#include "units/C_Unit_Special.h"
+#include "units/C_Unit_Demolishman.h"
 #include "world/C_Technology.h"
 
 #include <cmath>

@@ -1,4 +1,4 @@
-// Two special units: the demolition man, who blows himself up, and the archer that stands in a tower.
+// The demolition man, who blows himself up, and the archer that stands in a tower.
 #pragma once
 
 #include "units/C_Unit_Melee.h"
