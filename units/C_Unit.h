@@ -360,8 +360,12 @@ class CUnit
     int32_t groupKey = 0; // selection group, 0 none
 };
 
+// One unit's share of a world-update step: turning, action buffer, following, animation; false
+// when the unit left its list.
+bool UpdateUnitStep(CUnit* unit, int steps);
 // The free unit-and-building world update (steps 2-5 of a frame): units animate, walk, turn and
-// follow by the given number of simulation steps; dead units that finished leave their lists.
+// follow by the given number of simulation steps, dead units that finished leave their lists, and
+// the players' buildings animate (towers run their archers).
 void UpdateUnitsAndBuildings(int steps);
 
 // The lines of a unit's debug page, in order.

@@ -1,8 +1,17 @@
-// Steps 2-5 of the world update for units: until the in-game controller lands, callers hand it the
-// number of simulation steps directly.
+// Steps 2-5 of the world update for units and buildings: callers hand it the number of simulation
+// steps directly (the in-game controller runs the same operations through its services).
+#include "buildings/C_Building.h"
 #include "engine/C_Log.h"
 #include "units/C_Unit.h"
 #include "world/C_Player.h"
+
+bool UpdateUnitStep(CUnit* unit, int steps)
+{
+    unit->UpdateTurning(steps);
+    unit->UpdateActionBuffer(steps);
+    unit->UpdateFollow(steps);
+    return unit->AnimateFrame(steps);
+}
 
 void UpdateUnitsAndBuildings(int steps)
 {
@@ -21,12 +30,14 @@ void UpdateUnitsAndBuildings(int steps)
                     TheLog.Write("#DEBUG: Invalid animation type for a dead unit");
                     unit->Kill();
                 }
-                unit->UpdateTurning(steps);
-                unit->UpdateActionBuffer(steps);
-                unit->UpdateFollow(steps);
-                unit->AnimateFrame(steps);
+                UpdateUnitStep(unit, steps);
             }
             player.updateCursor = -1;
+            for (int i = 0; player.buildingList && i < player.buildingCount;)
+            {
+                CBuilding* building = player.buildingList[i];
+                if (building->Animate(steps) || (i < player.buildingCount && player.buildingList[i] == building)) ++i;
+            }
         }
     ScheduleAllUnitActions(3);
 }
