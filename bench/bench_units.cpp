@@ -3,9 +3,10 @@
 // interleaved in one run. The clock is frozen between steps (each step advances it by 28 ms), so the
 // scheduler's 3 ms budget never cuts work. Counters: sps (fighting), ref_sps (standing), ratio, and
 // ms_per_frame (the fighting update's cost of one frame of about 1.2 steps at the designed rate).
-// Second benchmark: 4 x 250 workers harvesting wood into storage, against 4 x 250 units walking
-// about (the walking baseline), interleaved: harvest cycles per simulated second, and the wall-clock
-// steps per second of both.
+// Second benchmark: 4 x 250 workers ordered onto real trees, harvesting wood into storage, against
+// 4 x 250 units walking about (the walking baseline), interleaved: harvest cycles (loads of 10
+// unloaded) per simulated second, and the wall-clock steps per second of both. The scheduler serves
+// one repeated action per player a step, which bounds the cycles of 250 workers a player.
 #include "bench/pathfinder_maps.h"
 #include "buildings/C_Building.h"
 #include "effects/C_Particles.h"
@@ -111,6 +112,7 @@ void Tables()
     for (int k = 0; k < FalloffRangeCount; ++k)
         FalloffRanges[k].BuildWithFalloff(k - 4, k + 2);
     TechTreeItems = new TTechTreeItem[TechTreeRowCount];
+    BuildTechnologyTree(); // the classes' hit points, attack and sight
 }
 
 // Eight armies of 16 x 16 in two facing rows.
@@ -236,21 +238,6 @@ constexpr int Harvesters = 250;
 constexpr int HarvestPlayers = 4;
 constexpr int HarvestSteps = 1500;
 
-class CBenchTree : public CBuilding
-{
-  public:
-    CBenchTree(int x, int y) : CBuilding(x, y, -1)
-    {
-        health = 100.0f;
-        buildProgress = 100.0f;
-    }
-    int GetBuildingCast() override { return 10; }
-    int GetResourceKind() override { return 2; }
-    int GetResourceAmount() override { return amount; }
-    int TakeResource() override { return amount > 0 ? (amount--, 1) : 0; }
-    int amount = 1000000;
-};
-
 class CBenchStorage : public CBuilding
 {
   public:
@@ -267,7 +254,7 @@ class CBenchStorage : public CBuilding
 
 std::vector<std::unique_ptr<CBuilding>> g_buildings;
 
-template <class T> void Put(T* b)
+void PutStorage(CBuilding* b)
 {
     for (int i = 0; i < b->GetWidth(); i++)
         for (int j = 0; j < b->GetHeight(); j++)
@@ -275,7 +262,8 @@ template <class T> void Put(T* b)
     g_buildings.emplace_back(b);
 }
 
-// Four camps of 250 units in 64 x 128 quarters; workers get a storage and a forest band each.
+// Four camps of 250 units in 128 x 128 quarters; workers get five storages and a band of real trees
+// (100 wood each: exhausted trees fall and the workers look for the next).
 void BuildHarvestWorld(bool harvest)
 {
     benchmaps::Open();
@@ -287,10 +275,11 @@ void BuildHarvestWorld(bool harvest)
         const int x0 = (p % 2) * 128 + 16, y0 = (p / 2) * 128 + 16;
         if (harvest)
         {
-            Put(new CBenchStorage(x0 + 40, y0 + 20, p));
+            for (int k = 0; k < 5; k++)
+                PutStorage(new CBenchStorage(x0 + 8 + k * 20, y0 + 42, p));
             for (int x = x0; x < x0 + 96; x++)
-                for (int y = y0 + 60; y < y0 + 64; y++)
-                    if ((x + y) % 3 != 0) Put(new CBenchTree(x, y));
+                for (int y = y0 + 50; y < y0 + 62; y++)
+                    if ((x + y) % 3 != 0) player.AddResource(2, x, y, 0, 1 + (x + y) % 8);
         }
         for (int i = 0; i < Harvesters; i++)
         {
@@ -310,9 +299,12 @@ void BuildHarvestWorld(bool harvest)
             unit->SetOnMap(true);
             if (harvest)
             {
-                static_cast<CUnitWorker*>(unit)->carriedKind = 2;
-                unit->SetCommand(nullptr, nullptr, nullptr, unit->blockX, unit->blockY, CMD_FINDRESOURCE, TARGET_RESOURCE,
-                                 1, 0);
+                // Ordered as a player does: onto the nearest tree, by right click.
+                CBuilding* tree = nullptr;
+                for (int dx = 0; dx < 3 && !tree; dx++)
+                    tree = TheMap.Block(unit->blockX + dx, y0 + 50).building;
+                unit->SetOrder(nullptr, nullptr, tree, tree ? tree->x : unit->blockX, tree ? tree->y : unit->blockY,
+                               CMD_HARVEST);
             }
             else
                 unit->onIdle();
@@ -322,6 +314,16 @@ void BuildHarvestWorld(bool harvest)
 
 void FreeHarvestWorld()
 {
+    // Standing trees are the map's; fallen ones went to their ruins (freed with the particles).
+    std::vector<CBuilding*> standing;
+    for (int x = 0; x < 256; x++)
+        for (int y = 0; y < 256; y++)
+        {
+            CBuilding* b = TheMap.Block(x, y).building;
+            if (b && b->GetBuildingCast() == 10 && b->x == x && b->y == y) standing.push_back(b);
+        }
+    for (CBuilding* b : standing)
+        delete b;
     FreeWorld();
     g_buildings.clear();
 }
@@ -413,7 +415,7 @@ void BM_UnitUpdateShipsHeroes(benchmark::State& state)
 
 BENCHMARK(BM_UnitUpdateShipsHeroes)->Name("UnitUpdate/8x256+ships+heroes")->Unit(benchmark::kMillisecond)->Iterations(3);
 
-BENCHMARK(BM_WorkerHarvest)->Name("WorkerHarvest/4x250")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_WorkerHarvest)->Name("WorkerHarvest/4x250")->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_UnitUpdate)->Name("UnitUpdate/8x256")->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK_MAIN();
