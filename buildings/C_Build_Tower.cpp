@@ -132,9 +132,12 @@ void CBuildingTower::FinishConstruction()
     BuildingFinished();
 }
 
+// The archers find, face and shoot their targets while the tower stands.
 bool CBuildingTower::Animate(int ticks)
 {
     animFrame += 0.3f * static_cast<float>(ticks);
+    for (int i = 0; i < archerCount && IsAlive(); i++)
+        if (archers[i]) archers[i]->UpdateTowerArcher(ticks);
     return true;
 }
 

@@ -145,6 +145,8 @@ class CUnit
     virtual int GetIconIndex() { return 0; }
     virtual float GetMaxHitPoints() { return 50.0f; }
     virtual bool AnimateFrame(int steps);
+    // A tower archer's finding, facing and shooting, run by its tower; others do nothing.
+    virtual void UpdateTowerArcher(int ticks) { (void)ticks; }
     virtual void StartAnimation() {}
     virtual bool IsMilitary() { return false; }
     virtual bool IsRangedAttacker() { return false; }

@@ -29,6 +29,8 @@ class CUnitTowerArcher : public CClassUnit
     explicit CUnitTowerArcher(int owner);
 
     bool AnimateFrame(int steps) override;
+    // A standing archer looks for a target, then the shot cycle runs.
+    void UpdateTowerArcher(int ticks) override;
     void StartAnimation() override {}
     void Render() override {}
     void onTargetLost(CUnit* unit, CBuilding* building) override { StopOnLost(unit, building); }

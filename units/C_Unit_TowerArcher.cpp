@@ -2,6 +2,7 @@
 // archers of one tower taking turns.
 #include "units/C_Unit_Demolishman.h"
 
+#include "buildings/C_Building.h"
 #include "effects/C_Particles.h"
 #include "engine/GlobalFunc.h"
 #include "world/C_GameMap.h"
@@ -70,13 +71,24 @@ void CUnitTowerArcher::Shoot()
     CPlayer& p = Players[owner];
     p.gameCounters[COUNTER_ARROWS_SHOT]++;
     // The others of the tower wait three steps after this shot.
-    for (int i = 0; i < p.unitCount && p.unitList; i++)
+    if (!TheMap.IsOnMap(blockX, blockY)) return;
+    CBuilding* tower = TheMap.Block(blockX, blockY).building;
+    if (!tower || tower->GetBuildingCast() != BC_TOWER) return;
+    CUnit* archers[8];
+    const int count = tower->GetTowerUnits(archers, 8);
+    for (int i = 0; i < count; i++)
     {
-        CUnit* other = p.unitList[i];
+        CUnit* other = archers[i];
         if (other == this || !other || other->GetUnitCast() != UNIT_TOWERARCHER) continue;
         if (other->blockX != blockX || other->blockY != blockY) continue;
         if (other->frame == 0.0f || other->frame > 27.0f) other->frame = 27.0f;
     }
+}
+
+void CUnitTowerArcher::UpdateTowerArcher(int ticks)
+{
+    if (animation != ANIM_ATTACK) onIdle();
+    AnimateFrame(ticks);
 }
 
 bool CUnitTowerArcher::AnimateFrame(int steps)

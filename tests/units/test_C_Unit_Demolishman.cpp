@@ -1,5 +1,6 @@
 #include "tests/units/ClassWorld.h"
 
+#include "buildings/C_Build_Tower.h"
 #include "units/C_Unit_Demolishman.h"
 #include "world/C_Technology.h"
 
@@ -104,36 +105,82 @@ TEST_F(ClassWorld, AttackPathBlastLeavesNoDanglingTargets)
     archer->AnimateFrame(10);
 }
 
+namespace
+{
+// A finished tower of the owner at (x, y), manned by the given number of archers.
+CBuildingTower* Tower(std::vector<CBuilding*>& buildings, int owner, int x, int y, int archers)
+{
+    auto* tower = static_cast<CBuildingTower*>(Players[owner].CreateBuilding(BC_TOWER, 0, 0, 0));
+    buildings.push_back(tower);
+    tower->x = x;
+    tower->y = y;
+    tower->PlaceOnMap();
+    tower->AddBuildProgress(0.0f, true);
+    tower->SetArcherCount(archers);
+    return tower;
+}
+} // namespace
+
 TEST_F(ClassWorld, TowerArchersTakeTurns)
 {
-    std::vector<CUnitTowerArcher*> archers;
-    for (int i = 0; i < 4; i++)
-        archers.push_back(static_cast<CUnitTowerArcher*>(Spawn(UNIT_TOWERARCHER, 1, 10, 10)));
+    CBuildingTower* tower = Tower(buildings, 1, 10, 10, 4);
+    ASSERT_EQ(tower->GetArcherCount(), 4);
     CTargetUnit* enemy = Target(2, 16, 10);
     enemy->maxHitPoints = 1.0e7f;
     std::map<int, std::vector<int>> shots; // archer -> steps
     for (int step = 1; step <= 120; step++)
     {
+        const uint32_t before = Players[1].gameCounters[COUNTER_ARROWS_SHOT];
+        tower->Animate(1);
+        EXPECT_LE(Players[1].gameCounters[COUNTER_ARROWS_SHOT] - before, 1u) << "step " << step;
         for (int i = 0; i < 4; i++)
-        {
-            const uint32_t before = Players[1].gameCounters[COUNTER_ARROWS_SHOT];
-            if (step == 1) archers[i]->onIdle();
-            archers[i]->AnimateFrame(1);
-            if (Players[1].gameCounters[COUNTER_ARROWS_SHOT] != before) shots[i].push_back(step);
-        }
+            if (tower->archers[i]->frame == 1.0f) shots[i].push_back(step); // shot at 0.0, then one step on
     }
-    std::map<int, int> perStep;
+    ASSERT_EQ(shots.size(), 4u);
     for (auto& [archer, steps] : shots)
     {
         SCOPED_TRACE(archer);
         ASSERT_GE(steps.size(), 3u);
         for (size_t k = 1; k < steps.size(); k++)
             EXPECT_EQ(steps[k] - steps[k - 1], 30);
-        for (int s : steps)
-            perStep[s]++;
     }
-    for (auto& [s, n] : perStep)
-        EXPECT_EQ(n, 1) << "step " << s;
+    EXPECT_EQ(shots[0][0], 1);
+    EXPECT_EQ(shots[1][0], 4);
+}
+
+// The tower runs its archers from the world update: an enemy walking into the ring is shot and
+// hit; the archer taken out while its arrow flies leaves nothing behind.
+TEST_F(ClassWorld, TowerShootsAnEnemyComingIntoRange)
+{
+    CBuildingTower* tower = Tower(buildings, 1, 10, 10, 2);
+    CTargetUnit* enemy = Target(2, 28, 11);
+    enemy->maxHitPoints = 1.0e7f;
+    ASSERT_FALSE(static_cast<CUnitTowerArcher*>(tower->archers[0])->IsInFiringRing(enemy));
+    auto run = [&](int steps) {
+        for (int s = 0; s < steps; s++)
+        {
+            step++;
+            plat::SetTestClock(1000 + 28 * static_cast<uint32_t>(step));
+            UpdateUnitsAndBuildings(1);
+            Particles.Update(1);
+        }
+    };
+    run(40);
+    EXPECT_EQ(Players[1].gameCounters[COUNTER_ARROWS_SHOT], 0u) << "out of range";
+    Shift(enemy, 16, 11);
+    run(4);
+    EXPECT_EQ(Players[1].gameCounters[COUNTER_ARROWS_SHOT], 2u);
+    EXPECT_EQ(tower->archers[0]->targetUnit, enemy);
+    // The second archer's arrow is in the air when the archer leaves the tower.
+    CUnit* gone = tower->archers[1];
+    ASSERT_EQ(gone->frame, 1.0f);
+    tower->SetArcherCount(1);
+    EXPECT_EQ(tower->GetArcherCount(), 1);
+    for (int i = 0; i < ParticleCapacity; i++)
+        if (Particles.IsLive(i)) EXPECT_NE(Particles[i].ownerUnit, gone);
+    run(120);
+    EXPECT_GE(enemy->hits.size(), 2u) << "the first archer's arrows hit";
+    EXPECT_LT(enemy->energy, 100.0f);
 }
 
 TEST_F(ClassWorld, TowerArcherRingAndRow)
