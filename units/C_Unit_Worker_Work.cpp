@@ -163,12 +163,21 @@ void CUnitWorker::onPerformAction()
         ThePathFinder.foundObject = nullptr;
         const int n = ThePathFinder.FindResource(blockX, blockY, static_cast<int>(carriedKind), false, range,
                                                  TPathDirections(pathSteps), end);
+        // A computer player keeps the time this kind was last not found (0: found).
+        uint32_t* notFound = computer && carriedKind >= WoodKind && carriedKind <= GoldKind
+                                 ? &Players[owner].computerAI.notFoundTicks[carriedKind - WoodKind]
+                                 : nullptr;
         if (ThePathFinder.foundObject)
         {
+            if (notFound) *notFound = 0;
             Search(n, ThePathFinder.foundObject, CMD_HARVEST, TARGET_RESOURCE);
             return;
         }
-        (void)computer;
+        if (notFound)
+        {
+            const uint32_t now = plat::GetTickCount();
+            *notFound = now != 0 ? now : 1;
+        }
         if (carriedAmount > 0)
             GoReturnGoods();
         else

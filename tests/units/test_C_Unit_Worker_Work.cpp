@@ -180,6 +180,35 @@ TEST_F(WorkerWork, SearchRangeByOwner)
     }
 }
 
+// A computer player's failed search notes the time for its kind; a later find clears it.
+TEST_F(WorkerWork, ComputerNotesTheKindItDidNotFind)
+{
+    uint32_t* notFound = Players[1].computerAI.notFoundTicks;
+    CUnitWorker* worker = Worker(1, 5, 5);
+    auto search = [worker](uint32_t kind) {
+        worker->carriedKind = kind;
+        worker->SetCommand(nullptr, nullptr, nullptr, 5, 5, CMD_FINDRESOURCE, TARGET_RESOURCE, 1, 0);
+        worker->PerformAction(1);
+    };
+    plat::SetTestClock(5000);
+    search(3);
+    EXPECT_EQ(worker->command, CMD_NONE);
+    EXPECT_EQ(notFound[1], 5000u);
+    EXPECT_EQ(notFound[0], 0u);
+    EXPECT_EQ(notFound[2], 0u);
+    Add<CStock>(9, 5, 3);
+    plat::SetTestClock(6000);
+    search(3);
+    EXPECT_EQ(worker->command, CMD_HARVEST);
+    EXPECT_EQ(notFound[1], 0u);
+    // A local player's worker leaves the computer player's record alone.
+    CUnitWorker* local = Worker(0, 20, 20);
+    local->carriedKind = 4;
+    local->SetCommand(nullptr, nullptr, nullptr, 20, 20, CMD_FINDRESOURCE, TARGET_RESOURCE, 1, 0);
+    local->PerformAction(1);
+    EXPECT_EQ(Players[0].computerAI.notFoundTicks[2], 0u);
+}
+
 TEST_F(WorkerWork, RepairStopsWhenTheStockIsEmpty)
 {
     class CDamaged : public CStorage
