@@ -196,7 +196,7 @@ void CUnitPriest::Shoot()
     PlaySoundAt(30, 1, false);
     shotFlag = 1;
     float aim[2];
-    const float lift = 40.0f;
+    float lift = 40.0f;
     if (targetUnit && targetBuilding) TheLog.Write("#DEBUG: Priest unit/building target at once");
     if (targetUnit)
     {
@@ -212,7 +212,9 @@ void CUnitPriest::Shoot()
         commandBlock[1] = targetBuilding->y + targetBuilding->GetHeight() / 2;
         aim[0] = static_cast<float>(commandBlock[0]) + 0.5f;
         aim[1] = static_cast<float>(commandBlock[1]) + 0.5f;
-        // The building's model box is not known yet: its third is taken as 0.
+        // Aimed at a third of the height of the building's model box.
+        C3DObject* object = targetBuilding->Get3DObject();
+        if (object && !object->boxes.empty()) lift += (object->boxes[0].max[1] - object->boxes[0].min[1]) / 3.0f;
     }
     TurnToward(true, aim[0], aim[1], 0.0f);
     const float a = static_cast<float>(direction) * 0.017453292f;

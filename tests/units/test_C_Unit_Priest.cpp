@@ -148,6 +148,51 @@ TEST_F(ClassWorld, PriestResearchDecidesFlightOrFight)
     }
 }
 
+// A fireball at a unit ends 40 above the ground; at a building, a third of its model box higher.
+TEST_F(ClassWorld, PriestFireballEndHeight)
+{
+    Objects3D[31].frameCount = 31;
+    Players[1].technologies[TC_PRIEST_ATT_1].progress = 100.0f;
+    Players[1].technologies[TC_PYRO].progress = 100.0f;
+    Players[1].technologies[TC_BALLISTIC].progress = 100.0f; // no spread
+    const int slot = 140;
+    THitBox box{};
+    box.min[1] = -6.0f;
+    box.max[1] = 84.0f;
+    Objects3D[slot].boxes.push_back(box);
+    auto* house = new CTestBuilding(9, 4, 2, 5, 2, 2);
+    house->health = 100.0f;
+    house->buildProgress = 100.0f;
+    house->model = slot;
+    buildings.push_back(house);
+    for (int x = 9; x < 11; x++)
+        for (int y = 4; y < 6; y++)
+            TheMap.Block(x, y).building = house;
+    CTargetUnit* enemy = Target(2, 8, 8);
+    struct Case
+    {
+        CUnit* unit;
+        CBuilding* building;
+        float lift;
+    };
+    for (const Case& c : {Case{enemy, nullptr, 40.0f}, Case{nullptr, house, 70.0f}})
+    {
+        SCOPED_TRACE(c.lift);
+        Particles.Reset();
+        CUnitPriest* priest = Priest(this, Spawn(UNIT_PRIEST, 1, 5, 5));
+        priest->SetOrder(c.unit, c.building, nullptr, c.unit ? 8 : 9, c.unit ? 8 : 4, CMD_ATTACK);
+        ASSERT_TRUE(priest->PerformAction(0));
+        ASSERT_EQ(priest->animation, ANIM_ATTACK);
+        priest->AnimateFrame(23);
+        const int ball = FindParticle(PT_FIREBALL);
+        ASSERT_GE(ball, 0);
+        const TParticle& p = Particles[ball];
+        EXPECT_FLOAT_EQ(p.vecA[1] - TheMap.GetSurfaceHeight(p.vecA[0], p.vecA[2]), c.lift);
+        priest->SetOnMap(false);
+    }
+    Objects3D[slot].boxes.clear();
+}
+
 TEST_F(ClassWorld, PriestClassData)
 {
     CUnitPriest priest(1);
