@@ -45,16 +45,22 @@ void CClassUnit::RenderMounted()
 void CClassUnit::RenderCorpseModels(int dieModel, int corpseModel, float a, float b)
 {
     if (shattered || !placed) return;
+    RenderCorpseModelsTilted(dieModel, corpseModel, a, b, TheMap.GetHeight(centre[0], centre[1]), 0.0f, 0.0f);
+}
+
+void CClassUnit::RenderCorpseModelsTilted(int dieModel, int corpseModel, float a, float b, float height, float pitch,
+                                          float roll)
+{
+    if (shattered || !placed) return;
     const int savedModel = model;
     const float savedFrame = frame;
-    const float height = TheMap.GetHeight(centre[0], centre[1]);
     auto layer = [&](int slot, float shownFrame, float weight, bool always, int step) {
         model = slot;
         frame = shownFrame;
         C3DObject* object = Get3DObject();
         if (!object) return;
         if (!always || weight != 1.0f) object->fadeAlpha = static_cast<int>(weight * 255.0f);
-        RenderBodyWithStep(height, step, 0.0f, 0.0f);
+        RenderBodyWithStep(height, step, pitch, roll);
         object->fadeAlpha = -1;
     };
     if (b != 0.0f && corpseModel >= 0) layer(corpseModel, 0.0f, b, true, 0);

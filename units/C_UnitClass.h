@@ -40,6 +40,9 @@ class CClassUnit : public CUnit
     // The corpse's two layers: the corpse model faded by b, the die model's last frame faded by a
     // (nothing for a torn unit); corpse model -1 = none.
     void RenderCorpseModels(int dieModel, int corpseModel, float a, float b);
+    // The same standing at the height and tilted by pitch and roll (a machine on a slope).
+    void RenderCorpseModelsTilted(int dieModel, int corpseModel, float a, float b, float height, float pitch,
+                                  float roll);
 
     // Shared fighting routines.
     void KeepPost();

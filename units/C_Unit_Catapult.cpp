@@ -135,6 +135,13 @@ void CUnitCatapult::Render()
     RenderBodyWithStep(groundHeight, 0, pitch, roll);
 }
 
+void CUnitCatapult::RenderCorpse(float a, float b, int)
+{
+    if (shattered || !placed) return;
+    UpdateLaunchOffset();
+    RenderCorpseModelsTilted(26, -1, a != 0.0f ? a : b, 0.0f, groundHeight, pitch, roll);
+}
+
 void CUnitCatapult::Throw()
 {
     shotFlag = 1;

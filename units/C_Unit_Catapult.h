@@ -12,7 +12,8 @@ class CUnitCatapult : public CClassUnit
     void StartAnimation() override;
     void Render() override;
     void PlayHitSound(int kind) override;
-    void RenderCorpse(float a, float b, int) override { RenderCorpseModels(26, -1, a != 0.0f ? a : b, 0.0f); }
+    // The wreck lies tilted on the ground like the catapult.
+    void RenderCorpse(float a, float b, int) override;
     void SetOrder(CUnit* unit, CBuilding* building, CBuilding* resource, int x, int y, int command) override;
     void onTargetUnreachable() override { GiveUpOrWait(idleFlag != 0); }
     void onPerformAction() override { FighterAction(0.0f, true); }

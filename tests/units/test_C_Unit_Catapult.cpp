@@ -144,6 +144,28 @@ TEST_F(ClassWorld, CatapultLaunchOffsetFollowsTheGround)
             TheMap.CornerHeight[x * MapCornerSize + y] = 0;
 }
 
+// The wreck is drawn with the tilt of the ground under it, worked out by the corpse drawing itself.
+TEST_F(ClassWorld, CatapultWreckLiesTiltedOnTheSlope)
+{
+    CUnitCatapult* catapult = AsCatapult(Spawn(UNIT_CATAPULT, 1, 10, 10));
+    catapult->shownDirection = catapult->direction = 0;
+    for (int x = 0; x < 20; x++)
+        for (int y = 0; y < 20; y++)
+            TheMap.CornerHeight[x * MapCornerSize + y] = y * 16;
+    catapult->pitch = catapult->roll = 0.0f;
+    catapult->groundHeight = 0.0f;
+    catapult->RenderCorpse(1.0f, 0.0f, 255);
+    EXPECT_GT(catapult->pitch, 0.1f);
+    EXPECT_GT(catapult->groundHeight, 100.0f);
+    const float drawn[2] = {catapult->pitch, catapult->groundHeight};
+    catapult->UpdateLaunchOffset();
+    EXPECT_EQ(catapult->pitch, drawn[0]) << "the same tilt as the living catapult";
+    EXPECT_EQ(catapult->groundHeight, drawn[1]);
+    for (int x = 0; x < 20; x++)
+        for (int y = 0; y < 20; y++)
+            TheMap.CornerHeight[x * MapCornerSize + y] = 0;
+}
+
 TEST_F(ClassWorld, CatapultAnswersOnlyStandingAndSavesItsOffset)
 {
     CUnitCatapult* catapult = AsCatapult(Spawn(UNIT_CATAPULT, 1, 2, 10));
