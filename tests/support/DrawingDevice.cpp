@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <unistd.h>
+#include <algorithm>
 #include <filesystem>
 #include <vector>
 
@@ -101,12 +102,32 @@ void SaveFramePpm(const std::string& path)
     fclose(f);
 }
 
+namespace
+{
+// Folders made for this process, removed when it ends.
+struct TestDataFolders
+{
+    std::vector<std::filesystem::path> dirs;
+    ~TestDataFolders()
+    {
+        for (const auto& d : dirs)
+        {
+            std::error_code ec;
+            std::filesystem::remove_all(d, ec);
+        }
+    }
+};
+TestDataFolders madeFolders;
+}
+
 std::string MakeTestDataFolder(const char* name)
 {
     std::filesystem::path dir =
         std::filesystem::temp_directory_path() / (std::string("vornk-") + name + "-" + std::to_string(getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
+    if (std::find(madeFolders.dirs.begin(), madeFolders.dirs.end(), dir) == madeFolders.dirs.end())
+        madeFolders.dirs.push_back(dir);
     std::string s = dir.string() + "/";
     MountDataFile(s.c_str(), 0);
     return s;
