@@ -60,6 +60,9 @@ class CPlayerBuilding : public CBuilding
     void GetDebrisPair(int* stones, int* woods) override;
     bool IsStorage() override { return info->storage && IsComplete(); }
     bool Animate(int ticks) override;
+    // Panel (C_Building_Panel.cpp): the shared details, and the command set's buttons and hotkeys.
+    void RenderDetailsOnPanel() override;
+    void SetupCommandPanel() override;
     // Drawing (C_Build_Render.cpp): the current model at position, then the winter cover and the parts.
     void Render(float sink) override;
     // Any box of the current model, as last drawn, under the point: the depth of position.
