@@ -88,10 +88,10 @@ void CMapViewServices::AnimateBuilding(CBuilding* building, int ticks)
 {
     building->Animate(ticks);
 }
-// Buildings keep no time of their last hit.
-uint32_t CMapViewServices::BuildingLastHitTick(CBuilding*)
+// The tick of the building's last hit (not saved: a loaded game starts with none).
+uint32_t CMapViewServices::BuildingLastHitTick(CBuilding* building)
 {
-    return 0;
+    return building->lastHitTime;
 }
 const char* CMapViewServices::BuildingName(CBuilding* building)
 {
