@@ -19,6 +19,8 @@
 #include "engine/GlobalFunc.h"
 #include "tests/support/DrawingDevice.h"
 #include "ui/C_CtrlGame.h"
+#include "ui/C_GamePanel.h"
+#include "ui/C_Selection.h"
 #include "world/C_GameMap.h"
 #include "world/C_MapFile.h"
 #include "world/C_MapView.h"
@@ -35,10 +37,12 @@ class BuildingServices : public CMapViewServices
     {
         if (!hideBuildings) CMapViewServices::RenderBuilding(building, light, shadow);
     }
-    void UpdateHoverAction(CUnit*, CUnit*, CBuilding* own, CBuilding* other, CBuilding*, int, int, int) override
+    void UpdateHoverAction(CUnit* ownUnit, CUnit* otherUnit, CBuilding* own, CBuilding* other, CBuilding* resource,
+                           int command, int bx, int by) override
     {
         ownBuilding = own;
         otherBuilding = other;
+        CMapViewServices::UpdateHoverAction(ownUnit, otherUnit, own, other, resource, command, bx, by);
     }
     bool hideBuildings = false;
     CBuilding* ownBuilding = nullptr;
@@ -176,6 +180,20 @@ TEST_F(BuildingFramesOnKit, StartHouseDrawnPickedAndBoxed)
     Frame(mx, my);
     EXPECT_EQ(services.ownBuilding, house);
     EXPECT_EQ(services.otherBuilding, nullptr);
+
+    // A click there selects it; the panel shows its details and its (empty) command set.
+    Selection.Clear();
+    Selection.OnLeftClick(false);
+    EXPECT_EQ(Selection.building, house);
+    CGamePanel panel;
+    Selection.panel = &panel;
+    BeginTestFrame(0);
+    Selection.RenderPanelPortraits();
+    house->SetupCommandPanel();
+    EndTestFrame();
+    EXPECT_NE(ReadFramePixel(25, 260) & 0xFFFFFF, 0u) << "the house icon";
+    Selection.panel = nullptr;
+    Selection.Clear();
 }
 
 TEST_F(BuildingFramesOnKit, WinterMapCoversTheStartHouseWithSnow)
