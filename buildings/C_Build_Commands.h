@@ -4,6 +4,7 @@
 #include <cstdint>
 
 class CBuilding;
+struct TTechTreeItem;
 
 enum TENUMPANELBUTTONKIND
 {
@@ -28,5 +29,7 @@ constexpr int MaxPanelButtons = 32;
 int GetBuildingButtons(CBuilding* building, TPanelButton* out, int max);
 // The type-table row that produces the unit cast, or -1.
 int FindUnitRow(int unitCast);
+// The unit row a building command's fourth field names (row index + 1), or null.
+TTechTreeItem* PanelItemRow(int field);
 // Runs the building's button for the key (either case); false when none matches.
 bool ExecuteBuildingHotkey(CBuilding* building, int key, bool shift);

@@ -10,6 +10,8 @@ class CBuildingDarkAltar : public CPlayerBuilding
 
     void FinishConstruction() override;
     void OnDestroyed() override;
+    // The details, then the one-shot cast's picture while it is ready.
+    void RenderDetailsOnPanel() override;
     void SaveClassData(CSaveGame* stream) override;
     bool LoadClassData(CSaveGame* stream) override;
 

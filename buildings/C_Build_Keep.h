@@ -24,6 +24,8 @@ class CBuildingKeep : public CPlayerBuilding
     bool Animate(int ticks) override;
     void OnDestroyed() override;
     bool UngarrisonKing() override { return ReleaseKing(); }
+    // The stronghold switch, then the shared drawing.
+    void Render(float sink) override;
     void SaveClassData(CSaveGame* stream) override;
     bool LoadClassData(CSaveGame* stream) override;
 

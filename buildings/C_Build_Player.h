@@ -60,6 +60,26 @@ class CPlayerBuilding : public CBuilding
     void GetDebrisPair(int* stones, int* woods) override;
     bool IsStorage() override { return info->storage && IsComplete(); }
     bool Animate(int ticks) override;
+    // Panel (C_Building_Panel.cpp): the shared details, and the command set's buttons and hotkeys.
+    void RenderDetailsOnPanel() override;
+    void SetupCommandPanel() override;
+    // Drawing (C_Build_Render.cpp): the current model at position, then the winter cover and the parts.
+    void Render(float sink) override;
+    // Any box of the current model, as last drawn, under the point: the depth of position.
+    float HitTestScreen(int sx, int sy) override;
+    bool IntersectsScreenRect(int x0, int y0, int x1, int y1) override;
+
+    // The winter cover of the complete building, -1 for none.
+    virtual int GetWinterModel() { return GetModels()[0] + 5; }
+    // Flags (and moving parts) of a complete building.
+    virtual void RenderParts(float sink, float light);
+    // Brightness read, the pulse for the blocked mark (owner 9), texture from the colour scheme;
+    // returns the brightness read before the pulse.
+    float PrepareModel(C3DObject* object);
+    // position: the footprint point (dx, dy) on the ground, or lowered and shaken while sinking.
+    void PlaceModel(float sink, float dx, float dy);
+    // The winter cover over the body, drawn as the body was, with the brightness read first.
+    void RenderWinterCover(float light, float shearA, float shearB);
 
     // The type-table row the class reads now (null before the table exists).
     virtual TTechTreeItem* GetRow();

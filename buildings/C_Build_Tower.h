@@ -27,6 +27,8 @@ class CBuildingTower : public CPlayerBuilding
     void onEnemySighted(CUnit* enemy) override;
     void onUnitRemoved(CUnit* unit) override;
     void OnDestroyed() override;
+    // The details, then the first archer's attack and range.
+    void RenderDetailsOnPanel() override;
     void SaveClassData(CSaveGame* stream) override;
     bool LoadClassData(CSaveGame* stream) override;
 

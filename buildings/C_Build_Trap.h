@@ -25,6 +25,9 @@ class CBuildingTrap : public CPlayerBuilding
     // Operation 3: the owner, everybody with the switch on, and everybody once it went off.
     bool IsTrapVisibleTo(int player) override;
     bool IsTrapArmed() override { return IsComplete() && model != SprungModel; }
+    // Standing only: the model, then the grid patch on its block.
+    void Render(float sink) override;
+    int GetWinterModel() override { return -1; }
 
     // Shows every player's traps (not read from the configuration; off at start).
     static bool ShowAllTraps;

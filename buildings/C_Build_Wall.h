@@ -17,6 +17,10 @@ class CBuildingWall : public CPlayerBuilding
     void UpdateWallShape() override;
     void onPlaced() override;
     void SetWallShape(int newShape) override;
+    // Shape 0 upright at the corner; joined pieces tilted along the ground from their edge's middle.
+    void Render(float sink) override;
+    int GetWinterModel() override;
+    void RenderParts(float, float) override {}
     void SaveClassData(CSaveGame* stream) override;
     bool LoadClassData(CSaveGame* stream) override;
 

@@ -50,6 +50,9 @@ enum
 };
 
 constexpr int MaxProductionQueue = 28;
+// Building commands of the panel: choose the rally point, let the king out.
+constexpr int CommandRallyPoint = 13;
+constexpr int CommandUngarrisonKing = 18;
 constexpr int MaxFootprintCorners = 8;
 
 // A point that burns while the building's health is below its threshold.
@@ -243,6 +246,10 @@ class CBuilding
     void RenderShadow();
     void RenderSelectionFrame(int code);
     void RenderRallyPoint();
+    // The icon as a panel button at (x, y): over it, the panel's hovered command and the highlight.
+    bool DrawPanelButton(int x, int y, uint32_t icon, int command);
+    // The details every player building shows on the panel (C_Building_Panel.cpp).
+    void RenderBaseDetails(const char* name, uint32_t icon);
 
     // ---- Map, sight and lists (C_Building.cpp) ----
     void PlaceOnMap();

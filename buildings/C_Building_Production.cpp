@@ -13,7 +13,6 @@
 namespace
 {
 constexpr int TowerArcherCast = 8;
-constexpr int CommandUngarrisonKing = 18;
 
 void Refund(int owner, const TTechTreeItem* item)
 {

@@ -39,7 +39,7 @@ void SetSampler(const char* tag, uint32_t state, uint32_t value)
 
 C3DObject* Model(uint32_t slot)
 {
-    return Objects3D && slot < static_cast<uint32_t>(ModelSlotCount) ? &Objects3D[slot] : nullptr;
+    return ModelSlot(slot);
 }
 
 // A turn about the vertical axis by the angle in degrees.
@@ -57,9 +57,27 @@ int ModelFrame(const C3DObject* object, float animFrame)
     return static_cast<int>(animFrame) % object->frameCount;
 }
 
+void (*ModelDrawHook)(const TModelDraw& draw) = nullptr;
+
+C3DObject* ModelSlot(unsigned slot)
+{
+    return Objects3D && slot < static_cast<unsigned>(ModelSlotCount) ? &Objects3D[slot] : nullptr;
+}
+
+namespace
+{
+bool Hooked(C3DObject* object, int frame, const float* p, bool rotated, float a, float b)
+{
+    if (!ModelDrawHook) return false;
+    ModelDrawHook(TModelDraw{object, frame, {p[0], p[1], p[2]}, rotated, a, b, object->currentSlot, object->brightness});
+    return true;
+}
+} // namespace
+
 void DrawModel(C3DObject* object, int frame, const float* p, const float* rotation)
 {
     if (!object || frame < 0 || object->faceCount == 0) return;
+    if (Hooked(object, frame, p, rotation != nullptr, 0.0f, 0.0f)) return;
     if (Config.UseHWTnL)
     {
         if (rotation)
@@ -76,6 +94,15 @@ void DrawModel(C3DObject* object, int frame, const float* p, const float* rotati
             object->SetSimpleTransform(frame, TheMap.viewRotation);
         object->Render(p[0], p[1], p[2]);
     }
+}
+
+void DrawModelSheared(C3DObject* object, int frame, const float* p, float a, float b)
+{
+    if (!object || frame < 0 || object->faceCount == 0) return;
+    if (Hooked(object, frame, p, false, a, b)) return;
+    // Always transformed here: the shear lifts every vertex.
+    object->SetSimpleTransformSheared(frame, TheMap.viewRotation, a, b);
+    object->Render(p[0], p[1], p[2]);
 }
 
 // ---- Base drawings ------------------------------------------------------------------------------

@@ -11,6 +11,8 @@ class CResource : public CBuilding
     int GetBuildingCast() override { return 10; }
     int GetResourceAmount() override { return amount; }
     bool IsConvertible() override { return false; }
+    // Icon, name, and the amount beside its resource icon.
+    void RenderResourceDetails(uint32_t icon, const char* name, uint32_t amountIcon);
 
     int32_t amount;
 };
@@ -29,6 +31,7 @@ class CResourceGoldMine : public CResource
     bool Animate(int ticks) override;
     void OnHitEffect(int kind) override;
     float HitTestScreen(int, int) override { return -1.0f; }
+    void RenderDetailsOnPanel() override;
     void Render(float sink) override;
     void SaveClassData(CSaveGame* stream) override;
     bool LoadClassData(CSaveGame* stream) override;
@@ -45,6 +48,7 @@ class CResourceRock : public CResource
     void GetDebrisPair(int* stones, int* woods) override;
     int Harvest() override;
     void Render(float sink) override;
+    void RenderDetailsOnPanel() override;
     void SaveClassData(CSaveGame* stream) override;
     bool LoadClassData(CSaveGame* stream) override;
 
@@ -65,6 +69,7 @@ class CResourceTree : public CResource
     bool Animate(int ticks) override;
     void OnHitEffect(int kind) override;
     bool CastsShadow() override { return amount >= 96 && treeCast != 4 && treeCast != 5 && treeCast != 6; }
+    void RenderDetailsOnPanel() override;
     void Render(float sink) override;
     void SaveClassData(CSaveGame* stream) override;
     bool LoadClassData(CSaveGame* stream) override;

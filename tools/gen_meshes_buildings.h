@@ -207,6 +207,7 @@ void AlchemyShape(TBuilder& b)
     BoxB(b, 0.5f, 3.2f, 1.4f, 4.1f, 0, 30, 3); // furnace
     BoxB(b, 3.3f, 1.2f, 3.7f, 1.6f, 40, 85, 3); // chimney
     BoxB(b, 4.1f, 2.2f, 4.5f, 2.8f, 0, 20, 2);
+    BoxB(b, 0.36f, 4.9f, 0.48f, 5.0f, 0, 96, 2); // the vane's mast
 }
 
 void BlacksmithShape(TBuilder& b)
@@ -329,8 +330,19 @@ void WallVerticalShape(TBuilder& b)
     Crenels(b, 0.3f, 0.0f, 0.7f, 1.0f, 50, 1);
 }
 
-// A wall piece: build0 a low course, finished, and rumble1 broken down with rubble.
-void SaveWall(const std::string& folder, const std::string& winter, TShape shape)
+// Moves every vertex (hit box corners too) by whole block fractions: x along +x, y along -z.
+void ShiftBlocks(TBuilder& b, float dx, float dy)
+{
+    for (size_t k = 0; k + 5 < b.vertices.size(); k += 6)
+    {
+        b.vertices[k] += dx * 32.0f;
+        b.vertices[k + 2] -= dy * 32.0f;
+    }
+}
+
+// A wall piece: build0 a low course, finished, and rumble1 broken down with rubble. The game draws
+// a joined piece from the middle of its first edge (ox, oy in blocks), so its mesh starts there.
+void SaveWall(const std::string& folder, const std::string& winter, TShape shape, float ox = 0.0f, float oy = 0.0f)
 {
     TBuilder low, whole, broken;
     Cut = 16;
@@ -342,13 +354,16 @@ void SaveWall(const std::string& folder, const std::string& winter, TShape shape
     Cut = 1e9f;
     BoxB(broken, 0.1f, 0.1f, 0.4f, 0.35f, 0, 8, 0);
     BoxB(broken, 0.6f, 0.6f, 0.9f, 0.85f, 0, 6, 0);
-    SaveBuilt(low, folder + "build0.qjx", {FootprintBox(low, 1, 1, 16)});
-    SaveBuilt(whole, folder + "finished.qjx", {FootprintBox(whole, 1, 1, 60)});
-    SaveBuilt(broken, folder + "rumble1.qjx", {FootprintBox(broken, 1, 1, 22)});
+    const THitBox boxes[3] = {FootprintBox(low, 1, 1, 16), FootprintBox(whole, 1, 1, 60), FootprintBox(broken, 1, 1, 22)};
     TBuilder snow;
     Winter = true;
     shape(snow);
     Winter = false;
+    for (TBuilder* b : {&low, &whole, &broken, &snow})
+        ShiftBlocks(*b, -ox, -oy);
+    SaveBuilt(low, folder + "build0.qjx", {boxes[0]});
+    SaveBuilt(whole, folder + "finished.qjx", {boxes[1]});
+    SaveBuilt(broken, folder + "rumble1.qjx", {boxes[2]});
     SaveBuilt(snow, "Objects/Buildings/!Winter!/" + winter + ".qjx");
 }
 
@@ -423,8 +438,8 @@ void MakePlayerBuildings()
     KeepUpgradeShape(upgrade);
     SaveBuilt(upgrade, "Objects/Buildings/Keep/upgrade.qjx", {FootprintBox(upgrade, 4, 4, 120)});
     SaveWall("Objects/Buildings/Wall/Corner/", "wall_corner", WallCornerShape);
-    SaveWall("Objects/Buildings/Wall/Horizontal/", "wall_horizontal", WallHorizontalShape);
-    SaveWall("Objects/Buildings/Wall/Vertical/", "wall_vertical", WallVerticalShape);
+    SaveWall("Objects/Buildings/Wall/Horizontal/", "wall_horizontal", WallHorizontalShape, 0.0f, 0.5f);
+    SaveWall("Objects/Buildings/Wall/Vertical/", "wall_vertical", WallVerticalShape, 0.5f, 0.0f);
     SaveFourSquares("Objects/Buildings/Wall/finished.tga", 0xB0A898, 0x6A4A2A, 0x404040, true);
     // Snow: white with a blue shade; no pure red, which the winter models key out.
     SaveFourSquares("Objects/Buildings/!Winter!/texture.tga", 0xF4F8FF, 0xE0E8F8, 0xD0DCF0, false, 0xFFFFFF);

@@ -1,5 +1,6 @@
 #include "ui/C_GamePanel.h"
 
+#include "buildings/C_Build_Commands.h"
 #include "buildings/C_Building.h"
 #include "effects/C_VoiceBank.h"
 #include "engine/C_2DImage.h"
@@ -328,7 +329,8 @@ bool CGamePanel::OnClick()
     if (Selection.unitCount == 0 && building && building->owner == LocalPlayerIndex)
     {
         if (Selection.OnPanelPortraitClick(shift)) PlayInterfaceSound(255);
-        if (building->ExecutePanelCommand(nullptr, buildingCommand[1], buildingCommand[2], buildingCommand[0], shift))
+        if (building->ExecutePanelCommand(PanelItemRow(buildingCommand[3]), buildingCommand[1], buildingCommand[2],
+                                          buildingCommand[0], shift))
             PlayInterfaceSound(255);
         return true;
     }
@@ -365,7 +367,7 @@ bool CGamePanel::OnHotkey(int key)
         {
             for (int k = 0; k < 4; k++)
                 buildingCommand[k] = e.buildingCommand[k];
-            Selection.building->ExecutePanelCommand(nullptr, buildingCommand[1], buildingCommand[2],
+            Selection.building->ExecutePanelCommand(PanelItemRow(buildingCommand[3]), buildingCommand[1], buildingCommand[2],
                                                     buildingCommand[0], TheGame.shift);
         }
         return true;

@@ -279,6 +279,8 @@ void CGameMap::Free()
             }
             if (building->x != x || building->y != y)
                 continue;
+            // Off the blocks first: sight, AI tilt and wall runs let go of it (its other blocks too).
+            building->RemoveFromMap();
             block.building = nullptr;
             const int owner = building->owner;
             // Only listed buildings are in the list: an unlisted one leaves the count alone.
@@ -296,6 +298,7 @@ void CGameMap::Free()
             deleted.insert(building);
             delete building;
         }
+    std::memset(AITiltMap, 0, sizeof(AITiltMap));
 
     TheLog.Write("-Terrain textures");
     FreeTerrainTextures();

@@ -5,6 +5,7 @@
 #include "buildings/C_BuildingRender.h"
 #include "buildings/C_Decoration.h"
 #include "effects/C_Particles.h"
+#include "engine/C_2DImage.h"
 #include "engine/C_3DObject.h"
 #include "engine/C_Config.h"
 #include "engine/C_D3D8Game.h"
@@ -88,10 +89,10 @@ void CMapViewServices::AnimateBuilding(CBuilding* building, int ticks)
 {
     building->Animate(ticks);
 }
-// Buildings keep no time of their last hit.
-uint32_t CMapViewServices::BuildingLastHitTick(CBuilding*)
+// The tick of the building's last hit (not saved: a loaded game starts with none).
+uint32_t CMapViewServices::BuildingLastHitTick(CBuilding* building)
 {
-    return 0;
+    return building->lastHitTime;
 }
 const char* CMapViewServices::BuildingName(CBuilding* building)
 {
@@ -177,7 +178,21 @@ uint32_t CMapViewServices::TickCount()
     return plat::GetTickCount();
 }
 
-void CMapViewServices::RenderHoverIcons(CUnit*, CBuilding*, int, int) {}
+// The object's icon at the box's left, a unit's action icon under it; both at half size.
+void CMapViewServices::RenderHoverIcons(CUnit* unit, CBuilding* building, int x, int y)
+{
+    if (!Images2D) return;
+    auto draw = [](int index, int ix, int iy) {
+        if (index >= 0 && index < InterfaceImageCount) Images2D[index].RenderStretch(ix, iy, 20, 20, true);
+    };
+    if (unit)
+    {
+        draw(unit->GetIconIndex(), x + 3, y + 6);
+        draw(unit->GetActionIconIndex(), x + 3, y + 32);
+    }
+    else if (building)
+        draw(static_cast<int>(building->GetIconIndex()), x + 3, y + 6);
+}
 void CMapViewServices::RenderHealthBar(int x, int y, int length, float percent)
 {
     // A plain bar in green, yellow or red.

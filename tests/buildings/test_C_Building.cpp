@@ -2,6 +2,8 @@
 #include "tests/units/UnitWorld.h"
 
 #include "buildings/C_Build_Tower.h"
+#include "buildings/C_Decoration.h"
+#include "world/C_MapView.h"
 #include "world/C_ReferenceBase.h"
 #include "world/C_SaveGame.h"
 
@@ -316,4 +318,33 @@ TEST_F(BuildingTest, DamagedRecordsAreRefused)
     CBuilding* copy = Players[0].CreateBuilding(2, 0, 0, 0);
     EXPECT_FALSE(Load(copy, shortRecord));
     delete copy;
+}
+
+TEST_F(BuildingTest, ClosingGateHitsWhatStandsInItAndTheViewSeesTheLastHit)
+{
+    CBuilding* gate = CreateDecoration(37, false); // five blocks along x
+    ASSERT_NE(gate, nullptr);
+    buildings.push_back(gate);
+    gate->x = 4;
+    gate->y = 4;
+    gate->PlaceOnMap();
+    gate->Activate(1); // open: units may walk in
+    CProbeUnit* inside = Probe(1, 6, 4);
+    inside->maxHitPoints = 10000.0f;
+    inside->factors[0] = 1.0f;
+    CProbeUnit* beside = Probe(1, 6, 5);
+    plat::SetTestClock(4321);
+    gate->Activate(2);
+    EXPECT_FLOAT_EQ(inside->energy, 95.0f) << "500 of 10000";
+    EXPECT_EQ(inside->lastSound, 1);
+    EXPECT_EQ(beside->lastSound, 0);
+    EXPECT_FLOAT_EQ(beside->energy, 100.0f);
+    // The gate hit itself with kind 6: no damage, but the view's alarm knows when.
+    EXPECT_FLOAT_EQ(gate->health, 100.0f);
+    EXPECT_EQ(MapViewServices->BuildingLastHitTick(gate), 4321u);
+    CBuilding* house = Make(5, 0, 10, 10);
+    EXPECT_EQ(MapViewServices->BuildingLastHitTick(house), 0u) << "never hit";
+    plat::SetTestClock(9000);
+    house->Hit(nullptr, 10, 4, 0);
+    EXPECT_EQ(MapViewServices->BuildingLastHitTick(house), 9000u);
 }

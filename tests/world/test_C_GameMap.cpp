@@ -157,6 +157,25 @@ TEST(GameMap, FreeDeletesEveryObjectOnce)
     delete listed;
 }
 
+TEST(GameMap, FreeTakesEachBuildingOffTheMapFirst)
+{
+    ThemeFolder();
+    TheMap.New(16, 16, 0, MAPTHEME_CONTINENTAL);
+    const int buildings0 = GlobalFunc::GetBuildingReferences();
+    CTwoByTwo* tower = new CTwoByTwo(4, 5, 1);
+    tower->PlaceOnMap();
+    tower->buildProgress = 100.0f;
+    tower->BuildingFinished();
+    const int block = 4 * MapMaxSize + 5;
+    ASSERT_GT(Players[1].buildingSight[block], 0);
+    TheMap.Free();
+    EXPECT_EQ(Players[1].buildingSight[block], 0) << "its sight left with it";
+    EXPECT_EQ(GlobalFunc::GetBuildingReferences(), buildings0);
+    for (int i = 0; i < 16; i++)
+        for (int j = 0; j < 16; j++)
+            ASSERT_EQ(TheMap.AITiltMap[i * MapMaxSize + j], 0);
+}
+
 // Ground mix: the passes of a block from its corner textures.
 TEST(GameMap, GroundMixTable)
 {
