@@ -63,6 +63,7 @@ class PanelFrameTest : public UnitWorld
         {
             ShutdownFileSystem();
             CloseDrawingDevice();
+            std::filesystem::remove_all(folder);
         }
         UnitWorld::TearDown();
     }
