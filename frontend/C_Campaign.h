@@ -30,6 +30,7 @@ struct CCampaignScenario
 {
     int id = 0;
     CStr mapFile;               // under "Maps\"
+    CStr skin;                  // command panel skin folder, empty: the default
     int autoStartMission = -1;  // mission id started at once after a win, -1 none
     CStr outroCutscene;         // empty: none
     bool showSummary = true;    // after the game: summary, else the next briefing

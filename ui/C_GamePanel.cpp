@@ -2,9 +2,10 @@
 
 #include "buildings/C_Build_Commands.h"
 #include "buildings/C_Building.h"
+#include "effects/C_Particles.h"
 #include "effects/C_VoiceBank.h"
-#include "engine/C_2DImage.h"
 #include "engine/C_2DFont.h"
+#include "engine/C_2DImage.h"
 #include "engine/C_Config.h"
 #include "engine/C_D3D8Game.h"
 #include "engine/C_File.h"
@@ -12,8 +13,10 @@
 #include "engine/C_Startup.h"
 #include "engine/GlobalFunc_Paths.h"
 #include "engine/GlobalFunc_Screen.h"
+#include "frontend/C_Campaign.h"
 #include "ui/C_CtrlBase.h"
 #include "ui/C_Hint.h"
+#include "ui/C_Mission.h"
 #include "ui/C_Selection.h"
 #include "world/C_GameMap.h"
 #include "world/C_MapView.h"
@@ -76,7 +79,9 @@ void CGamePanel::Init()
     hotkeyCount = 0;
     skinName.clear();
     skinFolder = DefaultSkin;
-    ChangeSkin("");
+    // A campaign mission may name its own skin.
+    const CCampaignScenario* mission = TheMission.GetMissionRecord();
+    ChangeSkin(mission ? mission->skin.c_str() : "");
     LoadKeyed(shadowImage, "InGame\\gamepanel_shadow.tga", false);
 }
 
@@ -174,6 +179,27 @@ void CGamePanel::Render()
     if (separatorImage) separatorImage->Render(0, 570);
     RenderPage();
     if (!IsPointOverGamePanel(MousePosition.x, MousePosition.y)) RenderGhosts();
+    RenderSpellTarget();
+}
+
+// The spell's target decal under the cursor while cast magic is armed: white where the local
+// player sees the block, red where not.
+void CGamePanel::RenderSpellTarget()
+{
+    if (Selection.pendingCommand != 16 || !LocalOk()) return;
+    CPlayer& me = Players[LocalPlayerIndex];
+    const TMapPoint& h = TheMap.HooveredBlock;
+    if (!me.GetSpellCastData() || h.x < 0 || h.y < 0 || h.x >= TheMap.width || h.y >= TheMap.height) return;
+    const uint32_t colour = SpellTargetColour(me.IsBlockExploredAndVisible(h.x, h.y));
+    if (D3DDevice) ReportFatalD3DError("CGamePanel::Render()/1", D3DDevice->SetRenderState(plat::D3DRS_ZENABLE, 0));
+    Particles.MapSpriteToGround(Particles.magicCastTexture, static_cast<float>(h.x) + 0.5f,
+                                static_cast<float>(h.y) + 0.5f, 15.0f, colour);
+    if (D3DDevice) ReportFatalD3DError("CGamePanel::Render()/2", D3DDevice->SetRenderState(plat::D3DRS_ZENABLE, 1));
+}
+
+uint32_t CGamePanel::SpellTargetColour(bool visible)
+{
+    return visible ? 0xFFFFFFFF : 0xFFFF0000;
 }
 
 void CGamePanel::RenderHint()

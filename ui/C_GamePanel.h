@@ -81,6 +81,9 @@ class CGamePanel
     bool OnToggleClick();
     void RenderPage();
     void RenderGhosts();
+    void RenderSpellTarget();
+    // The spell decal's colour (ARGB) for a visible or unseen cursor block.
+    static uint32_t SpellTargetColour(bool visible);
     // Population text parts: count, and the "/capacity" that follows; the count's colour.
     static uint32_t PopulationColour(int units, int capacity);
 

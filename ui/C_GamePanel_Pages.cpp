@@ -258,11 +258,14 @@ CBuilding* CGamePanel::PlaceBuilding()
         }
         g->owner = LocalPlayerIndex;
         g->PlaceOnMap();
+        // A placed wall clears the block's wall mark.
+        if (g->GetBuildingCast() == 9 && g->x >= 0 && g->y >= 0 && g->x < TheMap.width && g->y < TheMap.height)
+            TheMap.Block(g->x, g->y).markedBlocked = 0;
         g->AddBuildProgress(0.0f, false);
         if (!first)
         {
             first = g;
-            PlayInterfaceSound(163);
+            InterfaceSoundCount[163]++; // played at the building, not as an interface sound
             TheVoiceBank.PlayAt(g->x + g->GetWidth() / 2, g->y + g->GetHeight() / 2, 163, 1, false, 100, 0.0f);
         }
     }

@@ -1,18 +1,24 @@
 #include "ui/C_Selection.h"
 
 #include "buildings/C_Building.h"
+#include "buildings/C_BuildingRender.h"
 #include "effects/C_Particles.h"
 #include "effects/C_VoiceBank.h"
 #include "engine/C_2DFont.h"
+#include "engine/C_2DImage.h"
+#include "engine/C_3DObject.h"
 #include "engine/C_Config.h"
 #include "engine/C_Cursors.h"
-#include "engine/C_Log.h"
-#include "engine/GlobalFunc_Screen.h"
 #include "engine/C_Localizer.h"
+#include "engine/C_Log.h"
+#include "engine/C_Startup.h"
+#include "engine/GlobalFunc_Screen.h"
+#include "platform/P_System.h"
 #include "ui/C_GamePanel.h"
 #include "ui/C_MessageLog.h"
 #include "units/C_Unit.h"
 #include "world/C_GameMap.h"
+#include "world/C_MapView.h"
 #include "world/C_Player.h"
 #include "world/C_RangeTable.h"
 
@@ -20,6 +26,7 @@
 #include <cstdio>
 
 CSelection Selection;
+uint8_t AlarmDisplay = 1;
 int InterfaceSoundCount[256] = {};
 
 void PlayInterfaceSound(int sound)
@@ -83,6 +90,13 @@ const char* Text(const char* key)
 {
     const char* t = TheLocalizer.GetText(key, false);
     return t ? t : key;
+}
+
+// True when the block was drawn in this frame (off the map: never).
+bool BlockDrawn(int x, int y)
+{
+    if (x < 0 || y < 0 || x >= TheMap.width || y >= TheMap.height) return false;
+    return TheMap.Block(x, y).viewStamp == TheMap.frameCounter;
 }
 
 void ClearRecord(THoverRecord& r)
@@ -771,7 +785,7 @@ void CSelection::Render()
             RemoveUnit(u);
             continue;
         }
-        u->RenderSelectionCircle(IsLocal(u->owner) ? 3 : 4);
+        if (BlockDrawn(u->blockX + half, u->blockY + half)) u->RenderSelectionCircle(IsLocal(u->owner) ? 3 : 4);
         i++;
     }
     if (building)
@@ -780,8 +794,35 @@ void CSelection::Render()
         if (localOk && !Players[local].IsBlockExploredAndVisible(mx, my))
             building = nullptr;
         else
+        {
             building->RenderSelectionFrame(IsLocal(building->owner) ? 3 : 4);
+            building->RenderRallyPoint();
+        }
     }
+    RenderWaypointFlags();
+}
+
+// The queued waypoints as flags in the local player's colour, animated by the map's frame counter.
+void CSelection::RenderWaypointFlags()
+{
+    C3DObject* flag = Objects3D ? &Objects3D[WaypointFlagModel] : nullptr;
+    // A flag model without frames draws nothing.
+    if (!flag || flag->faceCount == 0 || flag->frameCount <= 0 || waypointCount == 0) return;
+    flag->currentSlot = LocalPlayerIndex >= 0 && LocalPlayerIndex < PlayerCount ? LocalPlayerIndex : 0;
+    flag->brightness = 1.0f;
+    const int frame = static_cast<int>(TheMap.frameCounter % static_cast<uint32_t>(flag->frameCount));
+    for (int i = 0; i < waypointCount; i++)
+    {
+        const float fx = static_cast<float>(waypoints[i][0]) + 0.5f, fy = static_cast<float>(waypoints[i][1]) + 0.5f;
+        float p[3];
+        TheMap.MapToScreenAtHeight(fx, fy, TheMap.GetHeight(fx, fy), p);
+        DrawModel(flag, frame, p, nullptr);
+    }
+}
+
+bool HitLately(uint32_t lastHit, uint32_t now)
+{
+    return lastHit != 0 && static_cast<int32_t>(now - lastHit) < static_cast<int32_t>(PortraitAlarmMs);
 }
 
 void CSelection::RenderPanelPortraits()
@@ -790,11 +831,23 @@ void CSelection::RenderPanelPortraits()
         units[0]->RenderDetailsOnPanel();
     else if (unitCount > 1)
     {
+        const uint32_t now = plat::GetTickCount();
         for (int i = 0; i < unitCount; i++)
-            units[i]->RenderPanelIcon(portraits[i][0], portraits[i][1]);
+        {
+            const int x = portraits[i][0], y = portraits[i][1];
+            units[i]->RenderPanelIcon(x, y);
+            if (Images2D && GlobalFunc::IsMouseInRect(x, y, 40, 40)) Images2D[5].Render(x, y);
+            if (AlarmDisplay && HitLately(units[i]->lastHitTick, now)) DrawBox(x, y, x + 40, y + 40, 0x80FF0000);
+        }
     }
     else if (building)
+    {
         building->RenderDetailsOnPanel();
+        // The building's portrait turns red as well while it is under attack.
+        const uint32_t lastHit = MapViewServices ? MapViewServices->BuildingLastHitTick(building) : 0;
+        const int x = portraits[0][0], y = portraits[0][1];
+        if (AlarmDisplay && HitLately(lastHit, plat::GetTickCount())) DrawBox(x, y, x + 40, y + 40, 0x80FF0000);
+    }
 }
 
 bool CSelection::OnPanelPortraitClick(bool shift)
@@ -869,4 +922,5 @@ void CSelection::DebugDump()
         GameFonts[0].Print(270, y, line.c_str(), 0xFFFFFF, 0);
         y += 20;
     }
+    if (building) building->DebugDump();
 }

@@ -13,6 +13,12 @@ class CGamePanel;
 
 constexpr int MaxSelectedUnits = 25;
 constexpr int MaxSelectionWaypoints = 63;
+constexpr int WaypointFlagModel = 234;
+// A unit's portrait shows the red box for this long after a hit.
+constexpr uint32_t PortraitAlarmMs = 10000;
+
+// The alarm display switch (red portraits of units hit lately): game-wide, on from start-up.
+extern uint8_t AlarmDisplay;
 
 // What a click would do on the hovered block.
 struct THoverRecord
@@ -90,6 +96,7 @@ class CSelection
     void RenderPanelPortraits();
     bool OnPanelPortraitClick(bool shift);
     void Render();
+    void RenderWaypointFlags();
     // The debug page: white lines in font 0 from (270, 0), 20 pixels apart.
     void DebugDump();
 
@@ -116,6 +123,9 @@ extern CSelection Selection;
 
 // The lines of the selection's debug page, in order.
 std::vector<std::string> SelectionDebugLines(const CSelection& selection);
+
+// True while a hit at lastHit (0: never) is less than the alarm time before now (wrap-safe).
+bool HitLately(uint32_t lastHit, uint32_t now);
 
 // Interface sounds (163 placed, 164 refused, 255 click), counted for tests.
 void PlayInterfaceSound(int sound);

@@ -2,6 +2,7 @@
 // placing buildings, walls along a drag and skins.
 #include "tests/units/UnitWorld.h"
 
+#include "engine/C_D3D8Game.h"
 #include "engine/GlobalFunc_Screen.h"
 #include "ui/C_CtrlBase.h"
 #include "ui/C_GamePanel.h"
@@ -294,6 +295,21 @@ TEST_F(GamePanelTest, PlaceBuildingPaysInOrder)
     EXPECT_EQ(placed->x, 22);
     buildings.push_back(placed);
     TheMap.Block(20, 20).blocked = 0;
+
+    // A placed wall clears the wall mark of its block; other buildings leave marks alone.
+    for (int cast : {9, 5})
+    {
+        const int x = cast == 9 ? 25 : 27;
+        panel.chosenRow = RowOfCast(cast);
+        TheMap.Block(x, 25).markedBlocked = 1;
+        panel.ghosts[0] = new CTestBuilding(x, 25, 0, cast);
+        panel.ghostCount = 1;
+        CBuilding* placedHere = panel.PlaceBuilding();
+        ASSERT_NE(placedHere, nullptr) << cast;
+        buildings.push_back(placedHere);
+        EXPECT_EQ(TheMap.Block(x, 25).markedBlocked, cast == 9 ? 0 : 1) << cast;
+        TheMap.Block(x, 25).markedBlocked = 0;
+    }
 }
 
 TEST_F(GamePanelTest, WallsAlongAnLDrag)
@@ -378,4 +394,58 @@ TEST_F(GamePanelTest, UnsafeOrMissingSkinsGiveTheDefault)
         EXPECT_EQ(panel.skinFolder, CGamePanel::DefaultSkin) << name;
         EXPECT_EQ(panel.skinName, name);
     }
+}
+
+TEST_F(GamePanelTest, ClicksTryPortraitsThenTheHoveredCommand)
+{
+    struct Case
+    {
+        int units;
+        bool shift;
+        int mouseX, mouseY;
+        int hovered;
+        int unitsAfter, modeAfter, sounds;
+    };
+    // Portrait 1 stands at (50, 240); three units fill only the first row of portraits.
+    const Case cases[] = {
+        {3, false, 60, 250, 7, 1, 0, 1},  // a portrait: that unit alone, the command not run
+        {3, true, 60, 250, 7, 2, 0, 1},   // with Shift the unit leaves the selection
+        {3, false, 60, 400, -1, 3, 0, 0}, // nothing under the mouse
+        {3, false, 60, 400, 7, 3, 7, 1},  // no portrait there: the hovered command
+        {25, false, 10, 560, 9, 1, 0, 1}, // portrait 24 reaches y 562
+        {25, false, 10, 600, 9, 25, 9, 1}, // from y 595 on, commands only
+    };
+    for (const Case& c : cases)
+    {
+        const std::string trace = std::to_string(c.units) + (c.shift ? " shift " : " ") + std::to_string(c.mouseY);
+        Selection.Clear();
+        for (int i = 0; i < c.units; i++)
+            Select(UNIT_WARRIOR, i % Size);
+        panel.commandMode = 0;
+        panel.hoveredCommand = c.hovered;
+        MousePosition = {c.mouseX, c.mouseY};
+        TheGame.shift = c.shift;
+        InterfaceSoundCount[255] = 0;
+        EXPECT_TRUE(panel.OnClick()) << trace;
+        EXPECT_EQ(Selection.unitCount, c.unitsAfter) << trace;
+        EXPECT_EQ(panel.commandMode, c.modeAfter) << trace;
+        EXPECT_EQ(InterfaceSoundCount[255], c.sounds) << trace;
+    }
+    TheGame.shift = false;
+
+    // One unit or a building: a click on the portrait centres the view on it.
+    Selection.Clear();
+    CKindUnit* one = Select(UNIT_WARRIOR, 7);
+    MousePosition = {20, 260};
+    TheMap.centreX = TheMap.centreY = 0;
+    panel.hoveredCommand = -1;
+    EXPECT_TRUE(panel.OnClick());
+    EXPECT_EQ(TheMap.centreX, static_cast<float>(one->blockX));
+    EXPECT_EQ(TheMap.centreY, static_cast<float>(one->blockY));
+    Selection.SelectBuilding(Building(0, 5, 12, 14));
+    InterfaceSoundCount[255] = 0;
+    EXPECT_TRUE(panel.OnClick());
+    EXPECT_EQ(TheMap.centreX, 12.0f);
+    EXPECT_EQ(TheMap.centreY, 14.0f);
+    EXPECT_EQ(InterfaceSoundCount[255], 2) << "the portrait, then the building's command";
 }

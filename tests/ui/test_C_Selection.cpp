@@ -486,3 +486,48 @@ TEST_F(SelectionTest, RemovedUnitLeavesSelectionHoverAndPanel)
     EXPECT_EQ(Selection.building, nullptr);
     EXPECT_EQ(Selection.left.building, nullptr);
 }
+
+TEST_F(SelectionTest, LeftClicksSelectToggleAndKeepTheCap)
+{
+    std::vector<CUnit*> own;
+    for (int i = 0; i < 27; i++)
+        own.push_back(Unit(0, UNIT_WARRIOR, i % Size, 5 + i / Size));
+    CUnit* enemy = Unit(1, UNIT_WARRIOR, 10, 10);
+    CTestBuilding* house = Building(0, 5, 20, 20);
+    struct Case
+    {
+        const char* name;
+        std::vector<CUnit*> before;
+        CUnit* clicked;
+        CBuilding* building;
+        int action;
+        bool shift;
+        std::vector<CUnit*> after;
+        CBuilding* selected;
+    };
+    const std::vector<CUnit*> full(own.begin(), own.begin() + 25);
+    const Case cases[] = {
+        {"plain click replaces", {own[0], own[1]}, own[2], nullptr, -1, false, {own[2]}, nullptr},
+        {"shift adds", {own[0], own[1]}, own[2], nullptr, -1, true, {own[0], own[1], own[2]}, nullptr},
+        {"shift removes", {own[0], own[1]}, own[0], nullptr, -1, true, {own[1]}, nullptr},
+        {"25: shift adds nothing", full, own[25], nullptr, -1, true, full, nullptr},
+        {"25: shift removes nothing", full, own[0], nullptr, -1, true, full, nullptr},
+        {"25: plain click selects alone", full, own[25], nullptr, -1, false, {own[25]}, nullptr},
+        {"foreign selection goes even with shift", {enemy}, own[3], nullptr, -1, true, {own[3]}, nullptr},
+        {"a building replaces the units", {own[0]}, nullptr, house, -1, false, {}, house},
+        {"nothing to do there", {own[0]}, own[4], nullptr, 0, false, {own[0]}, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        Selection.Clear();
+        for (CUnit* u : c.before)
+            Selection.AddUnit(u, 0);
+        Selection.left = {5, 5, c.clicked, c.building, nullptr, c.action, 3};
+        Selection.OnLeftClick(c.shift);
+        ASSERT_EQ(Selection.unitCount, static_cast<int>(c.after.size())) << c.name;
+        for (size_t i = 0; i < c.after.size(); i++)
+            EXPECT_EQ(Selection.units[i], c.after[i]) << c.name << " " << i;
+        EXPECT_EQ(Selection.building, c.selected) << c.name;
+        ExpectCountsMatch(Selection);
+    }
+}

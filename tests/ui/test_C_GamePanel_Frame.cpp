@@ -1,0 +1,174 @@
+// The command panel drawn headless: the mission's skin, the highlight over the portrait under the
+// mouse and the red box over units and buildings hit in the last ten seconds.
+#include "tests/units/UnitWorld.h"
+
+#include "engine/C_2DImage.h"
+#include "engine/C_File.h"
+#include "engine/C_Startup.h"
+#include "engine/C_TGA.h"
+#include "engine/GlobalFunc_Screen.h"
+#include "frontend/C_Campaign.h"
+#include "tests/support/DrawingDevice.h"
+#include "ui/C_GamePanel.h"
+#include "ui/C_Mission.h"
+#include "world/C_MapView.h"
+
+#include <filesystem>
+#include <string>
+
+namespace
+{
+void WriteFilledTga(const std::string& path, int w, int h, uint32_t colour)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    CTGA tga;
+    ASSERT_TRUE(tga.Create(w, h));
+    tga.FillRect(0, 0, w - 1, h - 1, colour);
+    ASSERT_TRUE(tga.Save(path.c_str()));
+}
+
+class CHitServices : public CMapViewServices
+{
+  public:
+    uint32_t BuildingLastHitTick(CBuilding*) override { return lastHit; }
+    uint32_t lastHit = 0;
+};
+
+bool Reddish(uint32_t rgb)
+{
+    return (rgb >> 16) >= 0x60 && (rgb & 0xFFFF) == 0;
+}
+
+class PanelFrameTest : public UnitWorld
+{
+  protected:
+    void SetUp() override
+    {
+        UnitWorld::SetUp();
+        device = OpenDrawingDevice(1024, 768);
+        if (!device) return;
+        folder = MakeTestDataFolder("panelframe");
+        Images2D = new C2DImage[InterfaceImageCount];
+    }
+    void TearDown() override
+    {
+        Selection.Clear();
+        TheMission.missionRecord = nullptr;
+        MapViewServices = savedServices;
+        AlarmDisplay = 1;
+        panel.Shutdown();
+        delete[] Images2D;
+        Images2D = nullptr;
+        if (device)
+        {
+            ShutdownFileSystem();
+            CloseDrawingDevice();
+            std::filesystem::remove_all(folder);
+        }
+        UnitWorld::TearDown();
+    }
+    bool device = false;
+    std::string folder;
+    CGamePanel panel;
+    CMapViewServices* savedServices = MapViewServices;
+};
+} // namespace
+
+TEST_F(PanelFrameTest, MissionSkinOrTheDefault)
+{
+    if (!device) GTEST_SKIP() << "no display";
+    WriteFilledTga(folder + "Skins/Blue/gamepanel.tga", 276, 768, 0xFF0000FF);
+    WriteFilledTga(folder + "Skins/Blue/menuseparator.tga", 205, 4, 0xFF00FF00);
+    CCampaignScenario row;
+    row.skin = "Skins\\Blue";
+    TheMission.missionRecord = &row;
+    panel.Init();
+    EXPECT_EQ(panel.skinFolder, "Skins\\Blue\\");
+    EXPECT_EQ(panel.skinName, "Skins\\Blue");
+    BeginTestFrame(0);
+    panel.panelImage->Render(0, 0);
+    panel.separatorImage->Render(0, 215);
+    EndTestFrame();
+    EXPECT_EQ(ReadFramePixel(100, 100), 0x0000FFu);
+    EXPECT_EQ(ReadFramePixel(100, 216), 0x00FF00u);
+
+    // A mission naming a missing or unsafe folder, and no mission: the default skin.
+    for (const char* skin : {"Skins\\Gone", "..\\Skins\\Blue", ""})
+    {
+        row.skin = skin;
+        panel.Init();
+        EXPECT_EQ(panel.skinFolder, CGamePanel::DefaultSkin) << skin;
+        EXPECT_EQ(panel.skinName, skin);
+    }
+    TheMission.missionRecord = nullptr;
+    panel.Init();
+    EXPECT_EQ(panel.skinFolder, CGamePanel::DefaultSkin);
+    EXPECT_EQ(panel.skinName, "");
+}
+
+TEST_F(PanelFrameTest, PortraitHighlightAndRedBoxForRecentHits)
+{
+    if (!device) GTEST_SKIP() << "no display";
+    WriteFilledTga(folder + "highlight.tga", 40, 40, 0xFF00FF00);
+    Images2D[5].Load("highlight.tga");
+    // The clock just past its wrap: a hit 512 ms ago stands before it.
+    plat::SetTestClock(0x100);
+    CProbeUnit* never = Probe(0, 1, 1);
+    CProbeUnit* lately = Probe(0, 2, 1);
+    CProbeUnit* long_ago = Probe(0, 3, 1);
+    lately->lastHitTick = 0xFFFFFF00u;
+    long_ago->lastHitTick = 0x100u - PortraitAlarmMs;
+    for (CUnit* u : {static_cast<CUnit*>(never), static_cast<CUnit*>(lately), static_cast<CUnit*>(long_ago)})
+        Selection.AddUnit(u, 0);
+    MousePosition = {Selection.portraits[2][0] + 20, Selection.portraits[2][1] + 20};
+    auto pixelIn = [](int portrait) {
+        return ReadFramePixel(Selection.portraits[portrait][0] + 20, Selection.portraits[portrait][1] + 10);
+    };
+
+    BeginTestFrame(0);
+    Selection.RenderPanelPortraits();
+    EndTestFrame();
+    EXPECT_EQ(pixelIn(0), 0u);
+    EXPECT_TRUE(Reddish(pixelIn(1))) << std::hex << pixelIn(1);
+    EXPECT_EQ(pixelIn(2), 0x00FF00u) << "the highlight over the portrait under the mouse, no box";
+
+    AlarmDisplay = 0;
+    BeginTestFrame(0);
+    Selection.RenderPanelPortraits();
+    EndTestFrame();
+    EXPECT_EQ(pixelIn(1), 0u) << "alarm display off";
+    AlarmDisplay = 1;
+
+    // One building: its portrait turns red while it was hit lately.
+    CHitServices services;
+    MapViewServices = &services;
+    CBuilding* house = Building(0, 5, 20, 20);
+    Selection.SelectBuilding(house);
+    for (uint32_t hit : {0u, 0x100u - PortraitAlarmMs, 0x80u})
+    {
+        services.lastHit = hit;
+        BeginTestFrame(0);
+        Selection.RenderPanelPortraits();
+        EndTestFrame();
+        EXPECT_EQ(Reddish(pixelIn(0)), hit == 0x80u) << hit;
+    }
+}
+
+TEST(PortraitAlarm, HitLatelyIsWrapSafe)
+{
+    struct Case
+    {
+        uint32_t lastHit, now;
+        bool lately;
+    };
+    const Case cases[] = {
+        {0, 5000, false},                 // never hit
+        {1000, 1000, true},               // this moment
+        {1000, 10999, true},              // 9,999 ms
+        {1000, 11000, false},             // 10,000 ms
+        {0xFFFFF000u, 0x00000100u, true}, // across the wrap
+        {0xFFFFF000u, 0x00002000u + 0x1000u, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(HitLately(c.lastHit, c.now), c.lately) << c.lastHit << " " << c.now;
+}
