@@ -42,6 +42,7 @@ bool IsFlag(uint8_t v)
 // How far a load got: what the recovery must let go of, and how.
 struct TLoadProgress
 {
+    bool mapBuildingsDeleted = false;
     bool playersReset = false;
     bool particlesEntered = false;
 };
@@ -232,6 +233,7 @@ bool ReadBody(CCtrlGame& c, CSaveGame* s, TLoadProgress& progress)
     if (!TheReferenceBase.LoadGame(s))
         return false;
     DeleteMapBuildings();
+    progress.mapBuildingsDeleted = true;
     if (!ReadControllerFields(c, s) || !ReadTimers(s) || !ReadLocalPlayerAndSkin(c, s))
         return false;
     if (!TheMission.LoadGame(s) || !ThePlayerProfiles.LoadGame(s) || !ReadOptions(s))
@@ -268,6 +270,9 @@ void DiscardFailedLoad(const TLoadProgress& progress)
             Players[i].unitCount = Players[i].buildingCount = 0; // the table's objects
         Players[i].Init(i, i, PLAYER_LOCAL, nullptr);
     }
+    // Before the load reached them, the map's buildings are still the old game's.
+    if (!progress.mapBuildingsDeleted)
+        DeleteMapBuildings();
     ClearMapObjects();
     TheReferenceBase.DeleteObjects();
 }
