@@ -217,6 +217,15 @@ TEST_F(SaveGameTest, RoundTripAndDamagedSaves)
     TheMap.AddBuildingReferences();
     Particles.RegisterReferences();
     const size_t part2 = static_cast<size_t>(SectionSize([](CSaveGame* s) { TheReferenceBase.SaveGame(s); }));
+    ASSERT_GT(Players[0].unitCount, 0);
+    Bytes unitsField(4); // player 0's unit count and its units' ids
+    Put32(unitsField, 0, static_cast<uint32_t>(Players[0].unitCount));
+    for (int i = 0; i < Players[0].unitCount; ++i)
+    {
+        unitsField.resize(unitsField.size() + 4);
+        Put32(unitsField, unitsField.size() - 4,
+              static_cast<uint32_t>(TheReferenceBase.GetUnitReference(Players[0].unitList[i])));
+    }
     TheReferenceBase.Clear();
     const size_t part4 = part2 + 30 + 16 * 12;
     const size_t part5 = part4 + 4;
@@ -224,6 +233,11 @@ TEST_F(SaveGameTest, RoundTripAndDamagedSaves)
     const size_t mapStart =
         first.size() - 24 - static_cast<size_t>(SectionSize([](CSaveGame* s) { TheMap.SaveGame(s); }));
     const Bytes body(first.begin() + 24, first.end());
+    const size_t player0Units =
+        static_cast<size_t>(std::search(body.begin() + static_cast<long>(part6), body.end(), unitsField.begin(),
+                                        unitsField.end()) -
+                            body.begin());
+    ASSERT_LT(player0Units, body.size());
     EXPECT_EQ(body[part5], 7);
     EXPECT_EQ(body[part2 + 16 + 2], 77); // game seconds after the step counters, press tick and two flags
 
@@ -254,6 +268,7 @@ TEST_F(SaveGameTest, RoundTripAndDamagedSaves)
         {"step counter past 65535", [&](Bytes& b) { Put32(b, part2 + 4, 70000); }},
         {"objective count 2^31", [&](Bytes& b) { Put32(b, part6 + 20, 0x80000000u); }},
         {"objective text length 1025", [&](Bytes& b) { Put32(b, part6 + 24 + 5, 1025); }},
+        {"a player with 257 units", [&](Bytes& b) { Put32(b, player0Units, 257); }},
         {"map width 257", [&](Bytes& b) { Put32(b, mapStart + 4, 257); }},
     };
     for (const Damage& d : damages)
