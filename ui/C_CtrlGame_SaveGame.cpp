@@ -206,7 +206,9 @@ bool ReadLocalPlayerAndSkin(CCtrlGame& c, CSaveGame* s)
     if (s->error || skin[length - 1] != 0)
         return Fail(s);
     LocalPlayerIndex = static_cast<int>(local);
-    c.gamePanel.ChangeSkin(skin);
+    // The panel's pictures are read again only for another skin.
+    if (c.gamePanel.skinName != skin || !c.gamePanel.panelImage)
+        c.gamePanel.ChangeSkin(skin);
     return true;
 }
 
