@@ -24,7 +24,9 @@
 namespace
 {
 using Clock = std::chrono::steady_clock;
-const std::string Ours = "/tmp/vornk_bench_game.save", Plain = "/tmp/vornk_bench_game.bin";
+// A folder of their own, as a save folder holds few files (a crowded /tmp would time its listing).
+const std::string Folder = "/tmp/vornk_bench_gamesave_" + std::to_string(getpid()) + "/";
+const std::string Ours = Folder + "game.save", Plain = Folder + "game.bin";
 
 double Seconds(Clock::time_point since)
 {
@@ -39,6 +41,7 @@ bool BuildGame()
     const std::string kit = (std::filesystem::path(plat::ProgramDirectory()) / ".." / "app" / "vornk.med").string();
     if (!std::filesystem::exists(kit))
         return false;
+    std::filesystem::create_directories(Folder);
     MountDataFile(kit.c_str(), 1);
     Particles.InitPool(65536);
     TheMap.New(256, 256, 0, MAPTHEME_CONTINENTAL);
@@ -120,4 +123,11 @@ void BM_LoadGame(benchmark::State& state)
 
 BENCHMARK(BM_SaveGame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_LoadGame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::filesystem::remove_all(Folder);
+    return 0;
+}

@@ -176,9 +176,18 @@ bool CBuildingTower::LoadClassData(CSaveGame* stream)
     const int32_t sight = stream->ReadInt32();
     const int32_t count = stream->ReadInt32();
     if (stream->error || count < 0 || count > MaxArchers || sight < 0 || sight > RangeDiscCount) return false;
+    // The archers are saved units of their own: the tower takes them from the reference table, each
+    // once; an archer saved without a reference (-1) is made again.
+    CUnit* loaded[MaxArchers] = {};
     for (int i = 0; i < count; i++)
-        if (stream->ReadInt32() < -1 || stream->error) return false;
-    // The archers are the tower's own: made again (their sight is in the owner's saved grids).
+    {
+        const int32_t id = stream->ReadInt32();
+        if (stream->error) return false;
+        if (id == -1) continue;
+        CUnit* archer = TheReferenceBase.ClaimUnit(id);
+        if (!archer || archer->GetUnitCast() != TowerArcherCast || archer->owner != owner) return false;
+        loaded[i] = archer;
+    }
     for (CUnit*& archer : archers)
     {
         delete archer;
@@ -186,15 +195,17 @@ bool CBuildingTower::LoadClassData(CSaveGame* stream)
     }
     archerCount = 0;
     archerSight = sight;
-    for (int i = 0; i < count && OwnerIsPlayer(owner); i++)
+    for (int i = 0; i < count; i++)
     {
-        CUnit* archer = Players[owner].CreateUnit(TowerArcherCast);
-        if (!archer) break;
-        archer->blockX = x;
-        archer->blockY = y;
-        archer->centre[0] = static_cast<float>(x) + 1.0f;
-        archer->centre[1] = static_cast<float>(y) + 1.0f;
-        archers[archerCount++] = archer;
+        CUnit* archer = loaded[i];
+        if (!archer && OwnerIsPlayer(owner) && (archer = Players[owner].CreateUnit(TowerArcherCast)))
+        {
+            archer->blockX = x;
+            archer->blockY = y;
+            archer->centre[0] = static_cast<float>(x) + 1.0f;
+            archer->centre[1] = static_cast<float>(y) + 1.0f;
+        }
+        if (archer) archers[archerCount++] = archer;
     }
     return true;
 }

@@ -42,6 +42,7 @@ bool IsFlag(uint8_t v)
 // How far a load got: what the recovery must let go of, and how.
 struct TLoadProgress
 {
+    bool mapBuildingsDeleted = false;
     bool playersReset = false;
     bool particlesEntered = false;
 };
@@ -205,7 +206,9 @@ bool ReadLocalPlayerAndSkin(CCtrlGame& c, CSaveGame* s)
     if (s->error || skin[length - 1] != 0)
         return Fail(s);
     LocalPlayerIndex = static_cast<int>(local);
-    c.gamePanel.ChangeSkin(skin);
+    // The panel's pictures are read again only for another skin.
+    if (c.gamePanel.skinName != skin || !c.gamePanel.panelImage)
+        c.gamePanel.ChangeSkin(skin);
     return true;
 }
 
@@ -232,6 +235,7 @@ bool ReadBody(CCtrlGame& c, CSaveGame* s, TLoadProgress& progress)
     if (!TheReferenceBase.LoadGame(s))
         return false;
     DeleteMapBuildings();
+    progress.mapBuildingsDeleted = true;
     if (!ReadControllerFields(c, s) || !ReadTimers(s) || !ReadLocalPlayerAndSkin(c, s))
         return false;
     if (!TheMission.LoadGame(s) || !ThePlayerProfiles.LoadGame(s) || !ReadOptions(s))
@@ -268,6 +272,9 @@ void DiscardFailedLoad(const TLoadProgress& progress)
             Players[i].unitCount = Players[i].buildingCount = 0; // the table's objects
         Players[i].Init(i, i, PLAYER_LOCAL, nullptr);
     }
+    // Before the load reached them, the map's buildings are still the old game's.
+    if (!progress.mapBuildingsDeleted)
+        DeleteMapBuildings();
     ClearMapObjects();
     TheReferenceBase.DeleteObjects();
 }

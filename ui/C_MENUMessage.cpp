@@ -108,6 +108,17 @@ bool Starts(const std::string& upper, const char* prefix)
 {
     return upper.compare(0, std::strlen(prefix), prefix) == 0;
 }
+
+// The battle plan number behind the prefix; -1 (no plan) unless the rest is a whole decimal number.
+int PlanNumber(const std::string& upper, const char* prefix)
+{
+    const char* text = upper.c_str() + std::strlen(prefix);
+    char* end = nullptr;
+    const long n = std::strtol(text, &end, 10);
+    if (end == text || *end != 0 || n < 0 || n > 0x7FFFFFFF)
+        return -1;
+    return static_cast<int>(n);
+}
 } // namespace
 
 void CMENUMessage::Create()
@@ -295,7 +306,13 @@ bool CMENUMessage::ChatCommandParser()
     }
     else if (upper == "GATHERERS OF BARLEY")
     {
-        // Emptying a rock or gold mine waits for the resource buildings.
+        CBuilding* resource = Selection.building;
+        const int kind = resource ? resource->GetResourceKind() : 0;
+        if (kind == 4 || kind == 3)
+            // One step per unit left: the step that empties a rock destroys it, so nothing follows it.
+            for (int left = resource->GetResourceAmount(); left > 0; --left)
+                if (resource->Harvest() == 0)
+                    break;
     }
     else if (upper == "THIS LAMP GLOWS BRIGHT")
         HarvestMultiplier() = 50;
@@ -342,11 +359,12 @@ bool CMENUMessage::ChatCommandParser()
     else if (Starts(upper, "#LOAD SCRIPT") || Starts(upper, "#AIVALUE ") || Starts(upper, "#AILET "))
         ChatScriptCommand(line.c_str());
     else if (Starts(upper, "DELETE BATTLEPLAN "))
-        MessageLog.Add("-- Battleplan deleted --", White); // the plans themselves belong to the computer AI
-    else if (Starts(upper, "SELECT UNITS IN BATTLEPLAN "))
     {
-        // Selecting a plan's units belongs to the computer AI.
+        me.computerAI.DeleteBattlePlan(PlanNumber(upper, "DELETE BATTLEPLAN "));
+        MessageLog.Add("-- Battleplan deleted --", White);
     }
+    else if (Starts(upper, "SELECT UNITS IN BATTLEPLAN "))
+        me.computerAI.SelectBattlePlanUnits(PlanNumber(upper, "SELECT UNITS IN BATTLEPLAN "));
     else if (Starts(upper, "#GIMME "))
     {
         const std::string word = upper.substr(7);

@@ -9,6 +9,8 @@
 #include "world/C_Player.h"
 #include "world/C_SaveGame.h"
 
+#include <unordered_set>
+
 CReferenceBase TheReferenceBase;
 
 namespace
@@ -151,13 +153,26 @@ void CReferenceBase::SaveGame(CSaveGame* stream)
 
 void CReferenceBase::DeleteObjects()
 {
+    // A tower deletes the archers it holds.
+    std::unordered_set<const void*> held;
+    CUnit* inside[64];
+    for (int32_t id = 0; id < table.count; id++)
+        if (table.entries[id].kind == KIND_BUILDING)
+        {
+            const int n = static_cast<CBuilding*>(table.entries[id].object)->GetTowerUnits(inside, 64);
+            for (int i = 0; i < n && i < 64; i++)
+                held.insert(inside[i]);
+        }
     for (int32_t id = 0; id < table.count; id++)
     {
         TReferenceEntry& entry = table.entries[id];
         if (entry.kind == KIND_UNIT)
         {
-            CScript::OnUnitDeleted(static_cast<CUnit*>(entry.object));
-            delete static_cast<CUnit*>(entry.object);
+            if (!held.count(entry.object))
+            {
+                CScript::OnUnitDeleted(static_cast<CUnit*>(entry.object));
+                delete static_cast<CUnit*>(entry.object);
+            }
         }
         else
             delete static_cast<CBuilding*>(entry.object);

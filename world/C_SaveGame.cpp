@@ -102,7 +102,7 @@ bool CSaveGame::OpenForLoad(const char* fileName)
     return true;
 }
 
-void CSaveGame::Write(const void* data, int count)
+void CSaveGame::WriteSlow(const void* data, int count)
 {
     if (mode != 0)
     {
@@ -131,7 +131,7 @@ void CSaveGame::Write(const void* data, int count)
     position += count;
 }
 
-void CSaveGame::Read(void* data, int count)
+void CSaveGame::ReadSlow(void* data, int count)
 {
     if (count <= 0)
         return;
@@ -199,53 +199,4 @@ void CSaveGame::Close()
     }
     FreeBody();
     CFile::Close();
-}
-
-void CSaveGame::WriteInt16(int16_t value)
-{
-    unsigned char b[2] = {static_cast<unsigned char>(value), static_cast<unsigned char>(static_cast<uint16_t>(value) >> 8)};
-    Write(b, 2);
-}
-
-void CSaveGame::WriteUInt32(uint32_t value)
-{
-    unsigned char b[4];
-    PutU32LE(b, value);
-    Write(b, 4);
-}
-
-void CSaveGame::WriteFloat(float value)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &value, 4);
-    WriteUInt32(bits);
-}
-
-uint8_t CSaveGame::ReadUInt8()
-{
-    uint8_t v = 0;
-    Read(&v, 1);
-    return v;
-}
-
-int16_t CSaveGame::ReadInt16()
-{
-    unsigned char b[2];
-    Read(b, 2);
-    return static_cast<int16_t>(b[0] | (b[1] << 8));
-}
-
-uint32_t CSaveGame::ReadUInt32()
-{
-    unsigned char b[4];
-    Read(b, 4);
-    return GetU32LE(b);
-}
-
-float CSaveGame::ReadFloat()
-{
-    uint32_t bits = ReadUInt32();
-    float v;
-    std::memcpy(&v, &bits, 4);
-    return v;
 }

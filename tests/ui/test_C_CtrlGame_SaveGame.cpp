@@ -24,6 +24,7 @@
 #include "world/C_PlayerProfiles.h"
 #include "world/C_ReferenceBase.h"
 #include "world/C_SaveGame.h"
+#include "world/C_TechTree.h"
 
 namespace
 {
@@ -61,12 +62,18 @@ class SaveGameTest : public ::testing::Test
     void SetUp() override
     {
         folder = OpenRandomMapWorld("savegame");
+        if (!TechTreeItems)
+        {
+            TechTreeItems = new TTechTreeItem[TechTreeRowCount];
+            BuildTechnologyTree();
+            ownTree = true;
+        }
         ASSERT_TRUE(BuildRandomMapRanges());
         if (!Particles.records)
             Particles.InitPool(400);
         TRandomGameSettings settings;
         settings.mapSize = 0;
-        settings.landType = 1;
+        settings.landType = 3; // rivers: a coast for the docks
         settings.players = 1;
         settings.terrainType = 1;
         SeedRandom(31);
@@ -76,20 +83,7 @@ class SaveGameTest : public ::testing::Test
         TheMission.startMode = 3;
         CtrlGame.StartScenario();
         CtrlGame.SetTimerPeriods();
-        // Buildings keep no section of their own yet: the round trip runs on units alone.
-        std::vector<CBuilding*> gone;
-        for (int x = 0; x < MapMaxSize; ++x)
-            for (int y = 0; y < MapMaxSize; ++y)
-                if (CBuilding* b = TheMap.Block(x, y).building)
-                {
-                    TheMap.Block(x, y).building = nullptr;
-                    if (std::find(gone.begin(), gone.end(), b) == gone.end())
-                        gone.push_back(b);
-                }
-        for (CBuilding* b : gone)
-            delete b;
-        for (CPlayer& p : Players)
-            p.buildingCount = 0;
+        ASSERT_NO_FATAL_FAILURE(AddEveryBuildingClass());
         // Mid-game state in every section.
         TheMission.AddObjective(4, "Hold the ford", "Keep the bridge", false);
         TheMission.AddObjective(9, "Find the shrine", "", false);
@@ -114,6 +108,86 @@ class SaveGameTest : public ::testing::Test
         CtrlGame.gamePanel.ChangeSkin("");
         TheMission.Reset();
         CloseRandomMapWorld(folder);
+        if (ownTree)
+        {
+            delete[] TechTreeItems;
+            TechTreeItems = nullptr;
+        }
+    }
+    // A building of the cast at the first free spot, complete unless told otherwise; null where none fits.
+    static CBuilding* PlaceSomewhere(int owner, int cast, bool finish = true)
+    {
+        CBuilding* b = Players[owner].CreateBuilding(cast, 0, 0, 0);
+        if (!b)
+            return nullptr;
+        for (int y = 1; y + b->GetHeight() < TheMap.height; ++y)
+            for (int x = 1; x + b->GetWidth() < TheMap.width; ++x)
+            {
+                b->x = x;
+                b->y = y;
+                if (!b->CanPlace(owner, 1, false, false))
+                    continue;
+                b->PlaceOnMap();
+                if (finish)
+                    b->AddBuildProgress(0.0f, true);
+                return b;
+            }
+        delete b;
+        return nullptr;
+    }
+    // A decoration of the subtype where its whole rectangle and a ring around it are free.
+    static CBuilding* DecorateSomewhere(int subtype)
+    {
+        CBuilding* probe = Players[0].CreateBuilding(18, 0, 0, subtype);
+        const int w = probe->GetWidth(), h = probe->GetHeight();
+        delete probe;
+        for (int y = 1; y + h < TheMap.height; ++y)
+            for (int x = 1; x + w < TheMap.width; ++x)
+            {
+                bool free = true;
+                for (int i = -1; i <= w && free; ++i)
+                    for (int j = -1; j <= h && free; ++j)
+                    {
+                        const TMapBlock& b = TheMap.Block(x + i, y + j);
+                        free = !b.building && !b.unit && !b.blocked && b.waterLevel == 0;
+                    }
+                if (free)
+                    return Players[0].AddDecoration(subtype, x, y);
+            }
+        return nullptr;
+    }
+    // Every player building class for two players, one left unfinished, and every decoration class.
+    static void AddEveryBuildingClass()
+    {
+        const int casts[] = {BC_CASTLE,   BC_BARRACKS, BC_ALCHEMY, BC_BLACKSMITH, BC_HOUSE, BC_TOWER, BC_WAREHOUSE,
+                             BC_MONASTERY, BC_WALL,     BC_KEEP,    BC_TRAP,       BC_DOCKS, BC_DARKALTAR};
+        ASSERT_NE(TechTreeItems, nullptr);
+        for (int owner : {0, 1})
+            for (int cast : casts)
+            {
+                CBuilding* b = PlaceSomewhere(owner, cast);
+                ASSERT_NE(b, nullptr) << "cast " << cast << " of player " << owner;
+                // Work under way: a unit in training and a research in the castle, a burning barracks.
+                if (cast == BC_CASTLE && owner == 0)
+                {
+                    for (int row = 0; row < FirstBuildingRow; ++row)
+                        if (TechTreeItems[row].producerCast == BC_CASTLE)
+                        {
+                            EXPECT_TRUE(b->AddToProductionQueue(&TechTreeItems[row]));
+                            break;
+                        }
+                    for (int t = 0; t < TechnologyCount && !b->research; ++t)
+                        if (TechTreeItems[FirstTechnologyRow + t].producerCast == BC_CASTLE)
+                            b->StartResearch(t);
+                    EXPECT_NE(b->research, nullptr);
+                    b->UpdateProduction(40);
+                }
+                if (cast == BC_BARRACKS)
+                    b->Hit(nullptr, 1500, 0, 0);
+            }
+        ASSERT_NE(PlaceSomewhere(1, BC_HOUSE, false), nullptr);
+        for (int subtype : {1, 2, 6, 11, 19, 27, 31, 32, 37, 39, 41, 70, 72, 74})
+            ASSERT_NE(DecorateSomewhere(subtype), nullptr) << "decoration " << subtype;
     }
     Bytes Save(const std::string& name)
     {
@@ -121,6 +195,7 @@ class SaveGameTest : public ::testing::Test
         return ReadBytes(folder + name);
     }
     std::string folder;
+    bool ownTree = false;
 };
 } // namespace
 
@@ -142,6 +217,15 @@ TEST_F(SaveGameTest, RoundTripAndDamagedSaves)
     TheMap.AddBuildingReferences();
     Particles.RegisterReferences();
     const size_t part2 = static_cast<size_t>(SectionSize([](CSaveGame* s) { TheReferenceBase.SaveGame(s); }));
+    ASSERT_GT(Players[0].unitCount, 0);
+    Bytes unitsField(4); // player 0's unit count and its units' ids
+    Put32(unitsField, 0, static_cast<uint32_t>(Players[0].unitCount));
+    for (int i = 0; i < Players[0].unitCount; ++i)
+    {
+        unitsField.resize(unitsField.size() + 4);
+        Put32(unitsField, unitsField.size() - 4,
+              static_cast<uint32_t>(TheReferenceBase.GetUnitReference(Players[0].unitList[i])));
+    }
     TheReferenceBase.Clear();
     const size_t part4 = part2 + 30 + 16 * 12;
     const size_t part5 = part4 + 4;
@@ -149,6 +233,11 @@ TEST_F(SaveGameTest, RoundTripAndDamagedSaves)
     const size_t mapStart =
         first.size() - 24 - static_cast<size_t>(SectionSize([](CSaveGame* s) { TheMap.SaveGame(s); }));
     const Bytes body(first.begin() + 24, first.end());
+    const size_t player0Units =
+        static_cast<size_t>(std::search(body.begin() + static_cast<long>(part6), body.end(), unitsField.begin(),
+                                        unitsField.end()) -
+                            body.begin());
+    ASSERT_LT(player0Units, body.size());
     EXPECT_EQ(body[part5], 7);
     EXPECT_EQ(body[part2 + 16 + 2], 77); // game seconds after the step counters, press tick and two flags
 
@@ -179,6 +268,7 @@ TEST_F(SaveGameTest, RoundTripAndDamagedSaves)
         {"step counter past 65535", [&](Bytes& b) { Put32(b, part2 + 4, 70000); }},
         {"objective count 2^31", [&](Bytes& b) { Put32(b, part6 + 20, 0x80000000u); }},
         {"objective text length 1025", [&](Bytes& b) { Put32(b, part6 + 24 + 5, 1025); }},
+        {"a player with 257 units", [&](Bytes& b) { Put32(b, player0Units, 257); }},
         {"map width 257", [&](Bytes& b) { Put32(b, mapStart + 4, 257); }},
     };
     for (const Damage& d : damages)
