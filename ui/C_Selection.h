@@ -114,8 +114,10 @@ class CSelection
 
 extern CSelection Selection;
 
-// The lines of the selection's debug page, in order.
+// The lines of the selection's debug page, in order; a selected building's own page follows.
 std::vector<std::string> SelectionDebugLines(const CSelection& selection);
+// A building's debug page: production queue, progress and state, the technology under research.
+std::vector<std::string> BuildingDebugLines(const CBuilding& building);
 
 // Interface sounds (163 placed, 164 refused, 255 click), counted for tests.
 void PlayInterfaceSound(int sound);

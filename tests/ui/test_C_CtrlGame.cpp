@@ -2,6 +2,7 @@
 // autosave, pause and mouse input.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,9 @@
 #include "tests/support/MapThemeWriter.h"
 #include "tests/support/TestFiles.h"
 #include "units/C_Unit.h"
+#include "buildings/C_Building.h"
+#include "world/C_TechTree.h"
+#include "world/C_Technology.h"
 #include "world/C_GameMap.h"
 #include "world/C_MapView.h"
 #include "world/C_Player.h"
@@ -724,4 +728,54 @@ TEST(SelectionDebugPage, CountsByCastCommandAndWaypoints)
         for (int i = 0; i < 5; ++i)
             EXPECT_EQ(lines[i + 1], c.lines[i]);
     }
+}
+
+TEST(SelectionDebugPage, ActionRecordsAndTheSelectedBuildingsPage)
+{
+    CSelection s;
+    CBuilding building(4, 5, 0);
+    s.left = THoverRecord{12, 7, nullptr, &building, nullptr, -2, 0};
+    s.right = THoverRecord{3, 40, nullptr, nullptr, &building, 9, 0};
+    char hex[32];
+    std::snprintf(hex, sizeof hex, "%llx", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(&building)));
+    const std::vector<std::string> actions = {
+        "---===( LEFT Action )===---", "Block:12,7", "Unit*:0", std::string("Building*:") + hex, "Resource*:0",
+        "Action:-2", "---===( RIGHT Action )===---", "Block:3,40", "Unit*:0", "Building*:0",
+        std::string("Resource*:") + hex, "Action:9"};
+    std::vector<std::string> lines = SelectionDebugLines(s);
+    ASSERT_EQ(lines.size(), 18u);
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 6, lines.end()), actions);
+
+    // A selected building adds its own page: queue, progress, state and research.
+    CTechnology technology;
+    TTechTreeItem row;
+    row.name = "Ironwork";
+    technology.row = &row;
+    const struct
+    {
+        int queue;
+        float progress;
+        uint32_t state;
+        CTechnology* research;
+        const char* lines[4];
+    } cases[] = {
+        {0, 0.0f, 0, nullptr, {"Prodnum:0", "Prodprogress:0.00", "Prodstate:0", "Research:None"}},
+        {3, 42.5f, 2, &technology, {"Prodnum:3", "Prodprogress:42.50", "Prodstate:2", "Research:Ironwork"}},
+    };
+    s.building = &building;
+    for (const auto& c : cases)
+    {
+        building.queueCount = c.queue;
+        building.prodProgress = c.progress;
+        building.prodState = c.state;
+        building.research = c.research;
+        lines = SelectionDebugLines(s);
+        ASSERT_EQ(lines.size(), 24u);
+        EXPECT_EQ(lines[18], "---===( Building General )===---");
+        EXPECT_EQ(lines[19], std::string("this*:") + hex);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(lines[20 + i], c.lines[i]);
+    }
+    building.queueCount = 0;
+    building.research = nullptr;
 }
