@@ -333,6 +333,8 @@ void CCtrlGame::RenderGame()
         GlobalFunc::DrawRect(x0, y0, x1, y1, 0xFFFFFFFFu);
     }
     gamePanel.Render();
+    // Rain or snow over the blocks in view; the panel's depth keeps it off the panel.
+    TheMapView.SpawnWeatherParticles();
     MessageLog.Render();
     if (TheMission.newObjective)
     {
