@@ -35,8 +35,8 @@ extern const uint32_t PlayerColorTable[8];
 // A hook for lists of files to preload; nothing reads the name.
 void LoadFileList(const char* name);
 
-// The per-object operations of the world update. The units and buildings take them over as they
-// are built; until then this object answers (tests replace it).
+// The per-object operations of the world update, on the real units, buildings and scripts (tests
+// replace them).
 class CWorldUpdateServices
 {
   public:
@@ -91,6 +91,7 @@ class CCtrlGame : public CCtrlBase
     void TogglePause();
     // The pending game command; the result is Run1Frame's.
     CCtrlBase* RunGameCommand();
+    CCtrlBase* Restart();
     void CheckEndOfGame();
     void RunAutosave();
     bool SaveGameFile(const char* path);

@@ -8,6 +8,7 @@
 
 #include "engine/C_Config.h"
 #include "engine/C_D3D8Game.h"
+#include "engine/C_Log.h"
 #include "frontend/C_Campaign.h"
 #include "frontend/C_CtrlBriefing.h"
 #include "frontend/C_CtrlCutscene.h"
@@ -15,6 +16,7 @@
 #include "frontend/C_CtrlSummary.h"
 #include "platform/P_System.h"
 #include "engine/C_MemoryBlock.h"
+#include "script/C_Script.h"
 #include "ui/C_CtrlGame.h"
 #include "ui/C_MessageLog.h"
 #include "ui/C_Mission.h"
@@ -44,18 +46,26 @@ struct FakeWorld : CWorldUpdateServices
     int schedules = 0;
 
     static std::string Name(const void* p) { return std::to_string(reinterpret_cast<uintptr_t>(p) & 0xFF); }
+    int UnitAnimFrame(CUnit*) override { return 0; }
+    int UnitAnimation(CUnit*) override { return 0; }
     float UnitHitPoints(CUnit*) override { return 1.0f; }
     bool UpdateUnit(CUnit* unit, int steps) override
     {
         calls += "u" + Name(unit) + "/" + std::to_string(steps) + " ";
         if (unit != leaver)
             return true;
-        for (int i = 0; i < owner->unitCount; ++i)
-            if (owner->unitList[i] == unit)
-            {
-                owner->unitList[i] = owner->unitList[--owner->unitCount];
-                break;
-            }
+        // As the player's list does: a gap behind the walk's cursor takes the last visited unit.
+        int slot = 0;
+        while (owner->unitList[slot] != unit)
+            ++slot;
+        const int last = --owner->unitCount;
+        if (slot < owner->updateCursor && owner->updateCursor > 0)
+        {
+            const int visited = --owner->updateCursor;
+            owner->unitList[slot] = owner->unitList[visited];
+            slot = visited;
+        }
+        owner->unitList[slot] = owner->unitList[last];
         return false;
     }
     float BuildingHitPoints(CBuilding* b) override
@@ -192,6 +202,56 @@ TEST_F(CtrlGameTest, LeavingUnitAndWreckedBuildingLeaveEveryOtherObjectUpdatedOn
     p.buildingCount = 0;
 }
 
+TEST_F(CtrlGameTest, DefaultServicesDriveTheRealObjects)
+{
+    WorldUpdateServices = saved; // the game's own
+    struct CountingUnit : CUnit
+    {
+        CountingUnit() : CUnit(3, 3, 1) {}
+        bool AnimateFrame(int steps) override
+        {
+            frames += steps;
+            return true;
+        }
+        int frames = 0;
+    } unit;
+    struct CountingBuilding : CBuilding
+    {
+        CountingBuilding() : CBuilding(6, 6, 1) {}
+        bool Animate(int ticks) override
+        {
+            animated += ticks;
+            return true;
+        }
+        int animated = 0;
+    } building;
+    CUnit* units[1] = {&unit};
+    CBuilding* buildings[1] = {&building};
+    CPlayer& p = Players[1];
+    p.unitList = units;
+    p.unitCount = 1;
+    p.buildingList = buildings;
+    p.buildingCount = 1;
+    Expire(0, 2);
+    CtrlGame.UpdateUnitsAndBuildings(true);
+    EXPECT_EQ(unit.frames, 2);
+    EXPECT_EQ(building.animated, 2);
+    EXPECT_EQ(p.updateCursor, -1);
+    p.unitList = nullptr;
+    p.unitCount = 0;
+    p.buildingList = nullptr;
+    p.buildingCount = 0;
+
+    // Pausing restarts the count of every script timer.
+    TScriptTimer timer = {1, 4, 5000, 1234};
+    Players[1].script.timers.Add(timer);
+    CtrlGame.OnKeyDown(19);
+    EXPECT_EQ(Players[1].script.timers[0].lastTick, 0u);
+    CtrlGame.OnKeyDown(19);
+    CtrlGame.StopTimers();
+    Players[1].script.timers.Clear();
+}
+
 TEST_F(CtrlGameTest, GameCommandsChooseTheNextController)
 {
     CCampaignScenario summaryRow, briefingRow, outroRow;
@@ -231,6 +291,41 @@ TEST_F(CtrlGameTest, GameCommandsChooseTheNextController)
         }
     }
     TheMission.missionRecord = nullptr;
+}
+
+TEST_F(CtrlGameTest, PauseKeyRestartAndInvalidCommands)
+{
+    const std::string folder = MakeTempFolder("commands");
+    Config.Logging = 1;
+    TheLog.Create((folder + "/game.log").c_str());
+    // 1 does nothing; 7 toggles the pause and clears the command.
+    CtrlGame.pendingGameCommand = 1;
+    EXPECT_EQ(CtrlGame.RunGameCommand(), &CtrlGame);
+    EXPECT_EQ(CtrlGame.pendingGameCommand, 1);
+    CtrlGame.paused = true;
+    CtrlGame.pendingGameCommand = GAMECOMMAND_PAUSEKEY;
+    EXPECT_EQ(CtrlGame.RunGameCommand(), &CtrlGame);
+    EXPECT_FALSE(CtrlGame.paused);
+    EXPECT_EQ(CtrlGame.pendingGameCommand, 0);
+    // A won mission whose record starts another at once restarts this controller with it.
+    CCampaignScenario next;
+    next.autoStartMission = 7;
+    TheMission.missionRecord = &next;
+    TheMission.startMode = 4; // loads nothing
+    TheMission.missionId = 3;
+    CtrlGame.pendingGameCommand = GAMECOMMAND_MISSIONWON;
+    EXPECT_EQ(CtrlGame.RunGameCommand(), &CtrlGame);
+    EXPECT_EQ(TheMission.missionId, 7);
+    EXPECT_EQ(TheMission.missionResult, 1);
+    EXPECT_EQ(CtrlGame.pendingGameCommand, 0);
+    EXPECT_TRUE(CtrlGame.initialized);
+    CtrlGame.Shutdown();
+    TheMission.missionRecord = nullptr;
+    // An unknown command ends the program with a log line.
+    CtrlGame.pendingGameCommand = 12;
+    EXPECT_EQ(CtrlGame.RunGameCommand(), nullptr);
+    Config.Logging = 0;
+    EXPECT_NE(ReadText(folder + "/game.log").find("#DEBUG: Invalid game command"), std::string::npos);
 }
 
 TEST_F(CtrlGameTest, SaveAndLoadCommandsReportFailureInRedAndResume)
