@@ -602,25 +602,33 @@ CCtrlBase* CCtrlGame::RunGameCommand()
     }
 }
 
+// Arrow keys (Right over Left, Down over Up) while running without the chat window; then the
+// screen edges, unless a drag is under way.
+void CCtrlGame::ReadScrollInput(int* sx, int* sy) const
+{
+    *sx = *sy = 0;
+    if (!paused && !shownChatWindow)
+    {
+        if (KeyHeld(VK_LEFT)) *sx = -1;
+        if (KeyHeld(VK_RIGHT)) *sx = 1;
+        if (KeyHeld(VK_UP)) *sy = -1;
+        if (KeyHeld(VK_DOWN)) *sy = 1;
+    }
+    if (Config.MouseScrolling && !leftButtonHeld)
+    {
+        if (mouseX < 5) *sx = -1;
+        if (mouseY < 5) *sy = -1;
+        if (mouseX > 1018) *sx = 1;
+        if (mouseY > 762) *sy = 1;
+    }
+}
+
 CCtrlBase* CCtrlGame::Run1Frame()
 {
     MousePosition.x = mouseX;
     MousePosition.y = mouseY;
     int sx = 0, sy = 0;
-    if (!paused && !shownChatWindow)
-    {
-        if (KeyHeld(VK_LEFT)) sx = -1;
-        if (KeyHeld(VK_RIGHT)) sx = 1;
-        if (KeyHeld(VK_UP)) sy = -1;
-        if (KeyHeld(VK_DOWN)) sy = 1;
-    }
-    if (Config.MouseScrolling && !leftButtonHeld)
-    {
-        if (mouseX < 5) sx = -1;
-        if (mouseY < 5) sy = -1;
-        if (mouseX > 1018) sx = 1;
-        if (mouseY > 762) sy = 1;
-    }
+    ReadScrollInput(&sx, &sy);
     TheMap.scrollInputX = sx;
     TheMap.scrollInputY = sy;
     if (Config.DebugInfo && KeyHeld(VK_F8))

@@ -92,6 +92,8 @@ class CCtrlGame : public CCtrlBase
     // The pending game command; the result is Run1Frame's.
     CCtrlBase* RunGameCommand();
     CCtrlBase* Restart();
+    // The map's scroll directions this frame, -1, 0 or +1 each.
+    void ReadScrollInput(int* sx, int* sy) const;
     void CheckEndOfGame();
     void RunAutosave();
     bool SaveGameFile(const char* path);

@@ -2,7 +2,9 @@
 // autosave, pause and mouse input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -250,6 +252,52 @@ TEST_F(CtrlGameTest, DefaultServicesDriveTheRealObjects)
     CtrlGame.OnKeyDown(19);
     CtrlGame.StopTimers();
     Players[1].script.timers.Clear();
+}
+
+TEST_F(CtrlGameTest, ScrollKeysAndScreenEdges)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<int> keys;
+        int x, y;
+        bool paused, chat, held, edges;
+        int sx, sy;
+    };
+    const Case cases[] = {
+        {"nothing", {}, 500, 300, false, false, false, true, 0, 0},
+        {"right beats left, down beats up", {37, 39, 38, 40}, 500, 300, false, false, false, true, 1, 1},
+        {"left and up", {37, 38}, 500, 300, false, false, false, true, -1, -1},
+        {"paused: keys ignored", {39}, 500, 300, true, false, false, true, 0, 0},
+        {"chat window: keys ignored", {39}, 500, 300, false, true, false, true, 0, 0},
+        {"edge overrides the key", {39, 40}, 4, 4, false, false, false, true, -1, -1},
+        {"right and bottom edges", {}, 1019, 763, false, false, false, true, 1, 1},
+        {"inside the edges", {}, 5, 762, false, false, false, true, 0, 0},
+        {"edges while paused", {}, 1019, 300, true, false, false, true, 1, 0},
+        {"a drag keeps the edges off", {}, 1019, 763, false, false, true, true, 0, 0},
+        {"mouse scrolling off", {37}, 1019, 763, false, false, false, false, -1, 0},
+    };
+    const uint8_t savedScrolling = Config.MouseScrolling;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::fill(std::begin(TheGame.keyStates), std::end(TheGame.keyStates), 0);
+        for (int k : c.keys)
+            TheGame.keyStates[k] = 1;
+        CtrlGame.mouseX = c.x;
+        CtrlGame.mouseY = c.y;
+        CtrlGame.paused = c.paused;
+        CtrlGame.shownChatWindow = c.chat ? &CtrlGame.chatWindow : nullptr;
+        CtrlGame.leftButtonHeld = c.held;
+        Config.MouseScrolling = c.edges;
+        int sx = 7, sy = 7;
+        CtrlGame.ReadScrollInput(&sx, &sy);
+        EXPECT_EQ(sx, c.sx);
+        EXPECT_EQ(sy, c.sy);
+    }
+    std::fill(std::begin(TheGame.keyStates), std::end(TheGame.keyStates), 0);
+    CtrlGame.leftButtonHeld = false;
+    Config.MouseScrolling = savedScrolling;
 }
 
 TEST_F(CtrlGameTest, GameCommandsChooseTheNextController)
