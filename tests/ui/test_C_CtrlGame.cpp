@@ -404,8 +404,12 @@ TEST_F(CtrlGameTest, EndOfGameTable)
         bool holds; // the local player has a castle
         int command;
         bool form;
+        int scriptWin = 0; // the map script's victory: 1 with the end-game form, 2 going on at once
     };
     const Case cases[] = {
+        {"script victory with the end-game form", {1, 2, 0}, false, 1, true, false, true, 9, true, 1},
+        {"script victory going on at once", {1, 2, 0}, false, 1, true, false, true, 5, false, 2},
+        {"script victory waits while paused", {1, 2, 0}, false, 1, true, true, true, 0, false, 2},
         {"computer enemy left", {1, 2, 0}, false, 0, true, false, true, 0, false},
         {"all enemies defeated", {1, 4, 4}, false, 0, true, false, true, 9, true},
         {"friendly computer counts down", {1, 2, 0}, true, 0, true, false, true, 9, true},
@@ -424,7 +428,8 @@ TEST_F(CtrlGameTest, EndOfGameTable)
         Players[0].buildingsByType[1] = c.holds ? 1 : 0;
         Players[0].script.compiled = c.compiled;
         TheMission.objectiveCount = c.objectives;
-        TheMission.missionOver = 0;
+        TheMission.missionOver = c.scriptWin != 0;
+        TheMission.continueAtOnce = c.scriptWin == 2;
         CtrlGame.paused = c.paused;
         CtrlGame.gameOverHandled = false;
         CtrlGame.formCount = 0;
@@ -432,6 +437,7 @@ TEST_F(CtrlGameTest, EndOfGameTable)
         CtrlGame.CheckEndOfGame();
         EXPECT_EQ(CtrlGame.pendingGameCommand, c.command);
         EXPECT_EQ(CtrlGame.formCount, c.form ? 1 : 0);
+        EXPECT_EQ(CtrlGame.paused, c.command != 0 || c.paused);
         if (c.form)
         {
             EXPECT_TRUE(CtrlGame.paused);
@@ -443,6 +449,9 @@ TEST_F(CtrlGameTest, EndOfGameTable)
             CtrlGame.DestroyAllForms();
         }
     }
+    TheMission.missionOver = 0;
+    TheMission.continueAtOnce = 0;
+    CtrlGame.paused = false;
     Players[0].ally[1] = 0;
 }
 
