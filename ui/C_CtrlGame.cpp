@@ -31,6 +31,7 @@
 #include "ui/C_Selection.h"
 #include "ui/F_EndGame.h"
 #include "ui/F_GameMenu.h"
+#include "buildings/C_Building.h"
 #include "units/C_Unit.h"
 #include "world/C_GameMap.h"
 #include "world/C_MapView.h"
@@ -44,19 +45,25 @@ const uint32_t PlayerColorTable[8] = {0xFFFFFF, 0xFF4040, 0x00FF00, 0x4040FF, 0x
 
 void LoadFileList(const char*) {}
 
-// The world update's per-object operations: the units' and buildings' own.
-int CWorldUpdateServices::UnitAnimFrame(CUnit* unit) { return unit->frame < 0.0f ? -1 : static_cast<int>(unit->frame); }
+// The world update's calls on the real objects (tests replace them).
+int CWorldUpdateServices::UnitAnimFrame(CUnit* unit)
+{
+    const float frame = unit->frame;
+    if (frame < 0.0f)
+        return -1;
+    return frame < 1e6f ? static_cast<int>(frame) : 0;
+}
 int CWorldUpdateServices::UnitAnimation(CUnit* unit) { return unit->animation; }
 float CWorldUpdateServices::UnitHitPoints(CUnit* unit) { return static_cast<float>(unit->GetHitPoints()); }
 void CWorldUpdateServices::KillUnit(CUnit* unit) { unit->Kill(); }
 bool CWorldUpdateServices::UpdateUnit(CUnit* unit, int steps) { return UpdateUnitStep(unit, steps); }
-float CWorldUpdateServices::BuildingHitPoints(CBuilding* building) { return building->IsAlive() ? 1.0f : 0.0f; }
+float CWorldUpdateServices::BuildingHitPoints(CBuilding* building) { return building->health; }
 void CWorldUpdateServices::UpdateProduction(CBuilding* building, int steps) { building->UpdateProduction(steps); }
 bool CWorldUpdateServices::AnimateBuilding(CBuilding* building, int steps) { return building->Animate(steps); }
 void CWorldUpdateServices::ScheduleUnitActions(uint32_t budgetMs) { ScheduleAllUnitActions(budgetMs); }
 void CWorldUpdateServices::UpdateComputerAI(int player) { Players[player].UpdateComputerAI(); }
-void CWorldUpdateServices::UpdateScript(int) {}
-void CWorldUpdateServices::ResetScriptClocks(int) {}
+void CWorldUpdateServices::UpdateScript(int player) { Players[player].script.Update(); }
+void CWorldUpdateServices::ResetScriptClocks(int player) { Players[player].script.ResetTimerClocks(); }
 
 static CWorldUpdateServices DefaultWorldUpdateServices;
 CWorldUpdateServices* WorldUpdateServices = &DefaultWorldUpdateServices;
@@ -275,9 +282,11 @@ void CCtrlGame::UpdateUnitsAndBuildings(bool editor)
             CPlayer& player = Players[p];
             if (!editor)
                 player.UpdateStarving(steps);
-            for (int i = 0; i < player.unitCount;)
+            // The walk's cursor lives in the player: a unit that leaves the list (its own death or
+            // conversion, or one it kills) moves the cursor so that no unit is skipped or visited twice.
+            for (player.updateCursor = 0; player.unitList && player.updateCursor < player.unitCount;)
             {
-                CUnit* unit = player.unitList[i];
+                CUnit* unit = player.unitList[player.updateCursor++];
                 if (s->UnitAnimFrame(unit) < 0)
                     TheLog.Write("#DEBUG: Unit Animframe < 0");
                 const int animation = s->UnitAnimation(unit);
@@ -286,11 +295,9 @@ void CCtrlGame::UpdateUnitsAndBuildings(bool editor)
                     TheLog.Write("#DEBUG: Invalid animation type for a dead unit");
                     s->KillUnit(unit);
                 }
-                if (s->UpdateUnit(unit, steps))
-                    ++i;
-                else if (i < player.unitCount && player.unitList[i] == unit)
-                    ++i; // it said it left but is still here: go on rather than loop
+                s->UpdateUnit(unit, steps);
             }
+            player.updateCursor = -1;
             for (int i = 0; i < player.buildingCount;)
             {
                 CBuilding* building = player.buildingList[i];
@@ -334,6 +341,8 @@ void CCtrlGame::RenderGame()
         GlobalFunc::DrawRect(x0, y0, x1, y1, 0xFFFFFFFFu);
     }
     gamePanel.Render();
+    // Rain or snow over the blocks in view; the panel's depth keeps it off the panel.
+    TheMapView.SpawnWeatherParticles();
     MessageLog.Render();
     if (TheMission.newObjective)
     {
@@ -513,6 +522,18 @@ static CCtrlBase* AfterMission(CCampaignScenario* record)
     return record->showSummary ? static_cast<CCtrlBase*>(&CtrlSummary) : &CtrlBriefing;
 }
 
+// Shutdown under the tick lock, as a controller switch does, then Init again.
+CCtrlBase* CCtrlGame::Restart()
+{
+    {
+        std::lock_guard<std::mutex> lock(TheGame.tickLock);
+        Shutdown();
+    }
+    Init();
+    pendingGameCommand = 0;
+    return this;
+}
+
 CCtrlBase* CCtrlGame::RunGameCommand()
 {
     const int command = pendingGameCommand;
@@ -536,12 +557,9 @@ CCtrlBase* CCtrlGame::RunGameCommand()
         if (record->autoStartMission >= 0)
         {
             TheMission.missionId = record->autoStartMission;
-            Shutdown();
-            Init();
-            pendingGameCommand = 0;
-            return this;
+            return Restart();
         }
-        if (!record->outroCutscene.Length() == 0)
+        if (record->outroCutscene.Length() != 0)
         {
             CtrlCutscene.file = record->outroCutscene.c_str();
             CtrlCutscene.nextController = record->showSummary ? 0 : 1;
@@ -558,15 +576,7 @@ CCtrlBase* CCtrlGame::RunGameCommand()
         OnKeyDown(19);
         pendingGameCommand = 0;
         return this;
-    case GAMECOMMAND_RESTART: {
-        {
-            std::lock_guard<std::mutex> lock(TheGame.tickLock);
-            Shutdown();
-        }
-        Init();
-        pendingGameCommand = 0;
-        return this;
-    }
+    case GAMECOMMAND_RESTART: return Restart();
     case GAMECOMMAND_GAMEENDED:
         TheGame.timers[6].Stop();
         TheGame.timers[9].Stop();
@@ -587,25 +597,33 @@ CCtrlBase* CCtrlGame::RunGameCommand()
     }
 }
 
+// Arrow keys (Right over Left, Down over Up) while running without the chat window; then the
+// screen edges, unless a drag is under way.
+void CCtrlGame::ReadScrollInput(int* sx, int* sy) const
+{
+    *sx = *sy = 0;
+    if (!paused && !shownChatWindow)
+    {
+        if (KeyHeld(VK_LEFT)) *sx = -1;
+        if (KeyHeld(VK_RIGHT)) *sx = 1;
+        if (KeyHeld(VK_UP)) *sy = -1;
+        if (KeyHeld(VK_DOWN)) *sy = 1;
+    }
+    if (Config.MouseScrolling && !leftButtonHeld)
+    {
+        if (mouseX < 5) *sx = -1;
+        if (mouseY < 5) *sy = -1;
+        if (mouseX > 1018) *sx = 1;
+        if (mouseY > 762) *sy = 1;
+    }
+}
+
 CCtrlBase* CCtrlGame::Run1Frame()
 {
     MousePosition.x = mouseX;
     MousePosition.y = mouseY;
     int sx = 0, sy = 0;
-    if (!paused && !shownChatWindow)
-    {
-        if (KeyHeld(VK_LEFT)) sx = -1;
-        if (KeyHeld(VK_RIGHT)) sx = 1;
-        if (KeyHeld(VK_UP)) sy = -1;
-        if (KeyHeld(VK_DOWN)) sy = 1;
-    }
-    if (Config.MouseScrolling && !leftButtonHeld)
-    {
-        if (mouseX < 5) sx = -1;
-        if (mouseY < 5) sy = -1;
-        if (mouseX > 1018) sx = 1;
-        if (mouseY > 762) sy = 1;
-    }
+    ReadScrollInput(&sx, &sy);
     TheMap.scrollInputX = sx;
     TheMap.scrollInputY = sy;
     if (Config.DebugInfo && KeyHeld(VK_F8))

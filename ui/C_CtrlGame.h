@@ -35,7 +35,8 @@ extern const uint32_t PlayerColorTable[8];
 // A hook for lists of files to preload; nothing reads the name.
 void LoadFileList(const char* name);
 
-// The per-object operations of the world update: the units' and buildings' own (tests replace it).
+// The per-object operations of the world update, on the real units, buildings and scripts (tests
+// replace them).
 class CWorldUpdateServices
 {
   public:
@@ -90,6 +91,9 @@ class CCtrlGame : public CCtrlBase
     void TogglePause();
     // The pending game command; the result is Run1Frame's.
     CCtrlBase* RunGameCommand();
+    CCtrlBase* Restart();
+    // The map's scroll directions this frame, -1, 0 or +1 each.
+    void ReadScrollInput(int* sx, int* sy) const;
     void CheckEndOfGame();
     void RunAutosave();
     bool SaveGameFile(const char* path);

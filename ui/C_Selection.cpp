@@ -21,6 +21,8 @@
 #include "world/C_MapView.h"
 #include "world/C_Player.h"
 #include "world/C_RangeTable.h"
+#include "world/C_TechTree.h"
+#include "world/C_Technology.h"
 
 #include <cmath>
 #include <cstdio>
@@ -911,7 +913,23 @@ std::vector<std::string> SelectionDebugLines(const CSelection& s)
                                       "Waypoints:" + std::to_string(s.waypointCount)};
     RecordLines(lines, "---===( LEFT Action )===---", s.left);
     RecordLines(lines, "---===( RIGHT Action )===---", s.right);
+    if (s.building)
+        for (std::string& line : BuildingDebugLines(*s.building))
+            lines.push_back(std::move(line));
     return lines;
+}
+
+std::vector<std::string> BuildingDebugLines(const CBuilding& b)
+{
+    char progress[32];
+    std::snprintf(progress, sizeof progress, "%.2f", static_cast<double>(b.prodProgress));
+    const char* research = b.research && b.research->row && b.research->row->name ? b.research->row->name : "None";
+    return {"---===( Building General )===---",
+            "this*:" + Hex(&b),
+            "Prodnum:" + std::to_string(b.queueCount),
+            std::string("Prodprogress:") + progress,
+            "Prodstate:" + std::to_string(b.prodState),
+            std::string("Research:") + research};
 }
 
 void CSelection::DebugDump()

@@ -121,8 +121,10 @@ class CSelection
 
 extern CSelection Selection;
 
-// The lines of the selection's debug page, in order.
+// The lines of the selection's debug page, in order; a selected building's own page follows.
 std::vector<std::string> SelectionDebugLines(const CSelection& selection);
+// A building's debug page: production queue, progress and state, the technology under research.
+std::vector<std::string> BuildingDebugLines(const CBuilding& building);
 
 // True while a hit at lastHit (0: never) is less than the alarm time before now (wrap-safe).
 bool HitLately(uint32_t lastHit, uint32_t now);

@@ -87,7 +87,9 @@ TEST(Program, MenuWalkStartsARandomGameAndEndsThroughTheExitPrompt)
            "xdotool mousemove 719 380 click 1; sleep 1\n"   // Random game
            "xdotool mousemove 512 384; sleep 0.5\n"
            "xdotool key Return\n"                            // Begin
-           "for i in $(seq 1 1200); do grep -q 'sucessfuly' Kelmarch.log 2>/dev/null && break; sleep 0.1; done\n"
+           // The scenario is read after the resources; the render states are set before the first frame.
+           "for i in $(seq 1 1200); do awk '/sucessfuly/{f=1} f&&/Creating Gamma ramp/{ok=1} END{exit !ok}' "
+           "Kelmarch.log 2>/dev/null && break; sleep 0.1; done\n"
            "sleep 3\n"
            "import -window root running.png\n"
            "xdotool key Pause; sleep 2\n"

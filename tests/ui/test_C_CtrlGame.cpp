@@ -2,11 +2,15 @@
 // autosave, pause and mouse input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "engine/C_Config.h"
 #include "engine/C_D3D8Game.h"
+#include "engine/C_Log.h"
 #include "frontend/C_Campaign.h"
 #include "frontend/C_CtrlBriefing.h"
 #include "frontend/C_CtrlCutscene.h"
@@ -14,6 +18,7 @@
 #include "frontend/C_CtrlSummary.h"
 #include "platform/P_System.h"
 #include "engine/C_MemoryBlock.h"
+#include "script/C_Script.h"
 #include "ui/C_CtrlGame.h"
 #include "ui/C_MessageLog.h"
 #include "ui/C_Mission.h"
@@ -24,6 +29,9 @@
 #include "tests/support/MapThemeWriter.h"
 #include "tests/support/TestFiles.h"
 #include "units/C_Unit.h"
+#include "buildings/C_Building.h"
+#include "world/C_TechTree.h"
+#include "world/C_Technology.h"
 #include "world/C_GameMap.h"
 #include "world/C_MapView.h"
 #include "world/C_Player.h"
@@ -48,12 +56,18 @@ struct FakeWorld : CWorldUpdateServices
         calls += "u" + Name(unit) + "/" + std::to_string(steps) + " ";
         if (unit != leaver)
             return true;
-        for (int i = 0; i < owner->unitCount; ++i)
-            if (owner->unitList[i] == unit)
-            {
-                owner->unitList[i] = owner->unitList[--owner->unitCount];
-                break;
-            }
+        // As the player's list does: a gap behind the walk's cursor takes the last visited unit.
+        int slot = 0;
+        while (owner->unitList[slot] != unit)
+            ++slot;
+        const int last = --owner->unitCount;
+        if (slot < owner->updateCursor && owner->updateCursor > 0)
+        {
+            const int visited = --owner->updateCursor;
+            owner->unitList[slot] = owner->unitList[visited];
+            slot = visited;
+        }
+        owner->unitList[slot] = owner->unitList[last];
         return false;
     }
     float BuildingHitPoints(CBuilding* b) override
@@ -190,6 +204,102 @@ TEST_F(CtrlGameTest, LeavingUnitAndWreckedBuildingLeaveEveryOtherObjectUpdatedOn
     p.buildingCount = 0;
 }
 
+TEST_F(CtrlGameTest, DefaultServicesDriveTheRealObjects)
+{
+    WorldUpdateServices = saved; // the game's own
+    struct CountingUnit : CUnit
+    {
+        CountingUnit() : CUnit(3, 3, 1) {}
+        bool AnimateFrame(int steps) override
+        {
+            frames += steps;
+            return true;
+        }
+        int frames = 0;
+    } unit;
+    struct CountingBuilding : CBuilding
+    {
+        CountingBuilding() : CBuilding(6, 6, 1) {}
+        bool Animate(int ticks) override
+        {
+            animated += ticks;
+            return true;
+        }
+        int animated = 0;
+    } building;
+    CUnit* units[1] = {&unit};
+    CBuilding* buildings[1] = {&building};
+    CPlayer& p = Players[1];
+    p.unitList = units;
+    p.unitCount = 1;
+    p.buildingList = buildings;
+    p.buildingCount = 1;
+    Expire(0, 2);
+    CtrlGame.UpdateUnitsAndBuildings(true);
+    EXPECT_EQ(unit.frames, 2);
+    EXPECT_EQ(building.animated, 2);
+    EXPECT_EQ(p.updateCursor, -1);
+    p.unitList = nullptr;
+    p.unitCount = 0;
+    p.buildingList = nullptr;
+    p.buildingCount = 0;
+
+    // Pausing restarts the count of every script timer.
+    TScriptTimer timer = {1, 4, 5000, 1234};
+    Players[1].script.timers.Add(timer);
+    CtrlGame.OnKeyDown(19);
+    EXPECT_EQ(Players[1].script.timers[0].lastTick, 0u);
+    CtrlGame.OnKeyDown(19);
+    CtrlGame.StopTimers();
+    Players[1].script.timers.Clear();
+}
+
+TEST_F(CtrlGameTest, ScrollKeysAndScreenEdges)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<int> keys;
+        int x, y;
+        bool paused, chat, held, edges;
+        int sx, sy;
+    };
+    const Case cases[] = {
+        {"nothing", {}, 500, 300, false, false, false, true, 0, 0},
+        {"right beats left, down beats up", {37, 39, 38, 40}, 500, 300, false, false, false, true, 1, 1},
+        {"left and up", {37, 38}, 500, 300, false, false, false, true, -1, -1},
+        {"paused: keys ignored", {39}, 500, 300, true, false, false, true, 0, 0},
+        {"chat window: keys ignored", {39}, 500, 300, false, true, false, true, 0, 0},
+        {"edge overrides the key", {39, 40}, 4, 4, false, false, false, true, -1, -1},
+        {"right and bottom edges", {}, 1019, 763, false, false, false, true, 1, 1},
+        {"inside the edges", {}, 5, 762, false, false, false, true, 0, 0},
+        {"edges while paused", {}, 1019, 300, true, false, false, true, 1, 0},
+        {"a drag keeps the edges off", {}, 1019, 763, false, false, true, true, 0, 0},
+        {"mouse scrolling off", {37}, 1019, 763, false, false, false, false, -1, 0},
+    };
+    const uint8_t savedScrolling = Config.MouseScrolling;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::fill(std::begin(TheGame.keyStates), std::end(TheGame.keyStates), 0);
+        for (int k : c.keys)
+            TheGame.keyStates[k] = 1;
+        CtrlGame.mouseX = c.x;
+        CtrlGame.mouseY = c.y;
+        CtrlGame.paused = c.paused;
+        CtrlGame.shownChatWindow = c.chat ? &CtrlGame.chatWindow : nullptr;
+        CtrlGame.leftButtonHeld = c.held;
+        Config.MouseScrolling = c.edges;
+        int sx = 7, sy = 7;
+        CtrlGame.ReadScrollInput(&sx, &sy);
+        EXPECT_EQ(sx, c.sx);
+        EXPECT_EQ(sy, c.sy);
+    }
+    std::fill(std::begin(TheGame.keyStates), std::end(TheGame.keyStates), 0);
+    CtrlGame.leftButtonHeld = false;
+    Config.MouseScrolling = savedScrolling;
+}
+
 TEST_F(CtrlGameTest, GameCommandsChooseTheNextController)
 {
     CCampaignScenario summaryRow, briefingRow, outroRow;
@@ -231,6 +341,41 @@ TEST_F(CtrlGameTest, GameCommandsChooseTheNextController)
     TheMission.missionRecord = nullptr;
 }
 
+TEST_F(CtrlGameTest, PauseKeyRestartAndInvalidCommands)
+{
+    const std::string folder = MakeTempFolder("commands");
+    Config.Logging = 1;
+    TheLog.Create((folder + "/game.log").c_str());
+    // 1 does nothing; 7 toggles the pause and clears the command.
+    CtrlGame.pendingGameCommand = 1;
+    EXPECT_EQ(CtrlGame.RunGameCommand(), &CtrlGame);
+    EXPECT_EQ(CtrlGame.pendingGameCommand, 1);
+    CtrlGame.paused = true;
+    CtrlGame.pendingGameCommand = GAMECOMMAND_PAUSEKEY;
+    EXPECT_EQ(CtrlGame.RunGameCommand(), &CtrlGame);
+    EXPECT_FALSE(CtrlGame.paused);
+    EXPECT_EQ(CtrlGame.pendingGameCommand, 0);
+    // A won mission whose record starts another at once restarts this controller with it.
+    CCampaignScenario next;
+    next.autoStartMission = 7;
+    TheMission.missionRecord = &next;
+    TheMission.startMode = 4; // loads nothing
+    TheMission.missionId = 3;
+    CtrlGame.pendingGameCommand = GAMECOMMAND_MISSIONWON;
+    EXPECT_EQ(CtrlGame.RunGameCommand(), &CtrlGame);
+    EXPECT_EQ(TheMission.missionId, 7);
+    EXPECT_EQ(TheMission.missionResult, 1);
+    EXPECT_EQ(CtrlGame.pendingGameCommand, 0);
+    EXPECT_TRUE(CtrlGame.initialized);
+    CtrlGame.Shutdown();
+    TheMission.missionRecord = nullptr;
+    // An unknown command ends the program with a log line.
+    CtrlGame.pendingGameCommand = 12;
+    EXPECT_EQ(CtrlGame.RunGameCommand(), nullptr);
+    Config.Logging = 0;
+    EXPECT_NE(ReadText(folder + "/game.log").find("#DEBUG: Invalid game command"), std::string::npos);
+}
+
 TEST_F(CtrlGameTest, SaveAndLoadCommandsReportFailureInRedAndResume)
 {
     for (int command : {10, 11})
@@ -259,8 +404,12 @@ TEST_F(CtrlGameTest, EndOfGameTable)
         bool holds; // the local player has a castle
         int command;
         bool form;
+        int scriptWin = 0; // the map script's victory: 1 with the end-game form, 2 going on at once
     };
     const Case cases[] = {
+        {"script victory with the end-game form", {1, 2, 0}, false, 1, true, false, true, 9, true, 1},
+        {"script victory going on at once", {1, 2, 0}, false, 1, true, false, true, 5, false, 2},
+        {"script victory waits while paused", {1, 2, 0}, false, 1, true, true, true, 0, false, 2},
         {"computer enemy left", {1, 2, 0}, false, 0, true, false, true, 0, false},
         {"all enemies defeated", {1, 4, 4}, false, 0, true, false, true, 9, true},
         {"friendly computer counts down", {1, 2, 0}, true, 0, true, false, true, 9, true},
@@ -279,7 +428,8 @@ TEST_F(CtrlGameTest, EndOfGameTable)
         Players[0].buildingsByType[1] = c.holds ? 1 : 0;
         Players[0].script.compiled = c.compiled;
         TheMission.objectiveCount = c.objectives;
-        TheMission.missionOver = 0;
+        TheMission.missionOver = c.scriptWin != 0;
+        TheMission.continueAtOnce = c.scriptWin == 2;
         CtrlGame.paused = c.paused;
         CtrlGame.gameOverHandled = false;
         CtrlGame.formCount = 0;
@@ -287,6 +437,7 @@ TEST_F(CtrlGameTest, EndOfGameTable)
         CtrlGame.CheckEndOfGame();
         EXPECT_EQ(CtrlGame.pendingGameCommand, c.command);
         EXPECT_EQ(CtrlGame.formCount, c.form ? 1 : 0);
+        EXPECT_EQ(CtrlGame.paused, c.command != 0 || c.paused);
         if (c.form)
         {
             EXPECT_TRUE(CtrlGame.paused);
@@ -298,6 +449,9 @@ TEST_F(CtrlGameTest, EndOfGameTable)
             CtrlGame.DestroyAllForms();
         }
     }
+    TheMission.missionOver = 0;
+    TheMission.continueAtOnce = 0;
+    CtrlGame.paused = false;
     Players[0].ally[1] = 0;
 }
 
@@ -726,4 +880,54 @@ TEST(SelectionDebugPage, CountsByCastCommandAndWaypoints)
         for (int i = 0; i < 5; ++i)
             EXPECT_EQ(lines[i + 1], c.lines[i]);
     }
+}
+
+TEST(SelectionDebugPage, ActionRecordsAndTheSelectedBuildingsPage)
+{
+    CSelection s;
+    CBuilding building(4, 5, 0);
+    s.left = THoverRecord{12, 7, nullptr, &building, nullptr, -2, 0};
+    s.right = THoverRecord{3, 40, nullptr, nullptr, &building, 9, 0};
+    char hex[32];
+    std::snprintf(hex, sizeof hex, "%llx", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(&building)));
+    const std::vector<std::string> actions = {
+        "---===( LEFT Action )===---", "Block:12,7", "Unit*:0", std::string("Building*:") + hex, "Resource*:0",
+        "Action:-2", "---===( RIGHT Action )===---", "Block:3,40", "Unit*:0", "Building*:0",
+        std::string("Resource*:") + hex, "Action:9"};
+    std::vector<std::string> lines = SelectionDebugLines(s);
+    ASSERT_EQ(lines.size(), 18u);
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 6, lines.end()), actions);
+
+    // A selected building adds its own page: queue, progress, state and research.
+    CTechnology technology;
+    TTechTreeItem row;
+    row.name = "Ironwork";
+    technology.row = &row;
+    const struct
+    {
+        int queue;
+        float progress;
+        uint32_t state;
+        CTechnology* research;
+        const char* lines[4];
+    } cases[] = {
+        {0, 0.0f, 0, nullptr, {"Prodnum:0", "Prodprogress:0.00", "Prodstate:0", "Research:None"}},
+        {3, 42.5f, 2, &technology, {"Prodnum:3", "Prodprogress:42.50", "Prodstate:2", "Research:Ironwork"}},
+    };
+    s.building = &building;
+    for (const auto& c : cases)
+    {
+        building.queueCount = c.queue;
+        building.prodProgress = c.progress;
+        building.prodState = c.state;
+        building.research = c.research;
+        lines = SelectionDebugLines(s);
+        ASSERT_EQ(lines.size(), 24u);
+        EXPECT_EQ(lines[18], "---===( Building General )===---");
+        EXPECT_EQ(lines[19], std::string("this*:") + hex);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(lines[20 + i], c.lines[i]);
+    }
+    building.queueCount = 0;
+    building.research = nullptr;
 }

@@ -1,9 +1,16 @@
-// The game media loaded over the built kit: the logged loading sequence starts as written, every
-// shared file is read once, and the bar ends without overflowing.
+// The game media loaded over the built kit: the whole loading log equals the expected one (written
+// from the loading order, the siblings' rows in the empty steps), every shared file is read once,
+// and the bar takes exactly its 484 steps without overflowing.
+// VORNK_REGENERATE_EXPECTED=1 rewrites the expected log: only on a deliberate change.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <map>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <regex>
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -12,6 +19,7 @@
 #include "engine/C_3DObject.h"
 #include "engine/C_Config.h"
 #include "engine/C_File.h"
+#include "engine/C_LoadingScreen.h"
 #include "engine/C_Log.h"
 #include "engine/C_Startup.h"
 #include "engine/C_Texture.h"
@@ -20,7 +28,12 @@
 #include "script/C_Script.h"
 #include "ui/C_CtrlGame.h"
 
-TEST(GameResourcesOnKit, LoggedSequenceAndSharedFilesReadOnce)
+namespace
+{
+int Steps = 0;
+}
+
+TEST(GameResourcesOnKit, WholeLogStepsAndSharedFilesReadOnce)
 {
     const std::string kit = std::string(VORNK_BINARY_DIR) + "/app/vornk.med";
     if (!std::filesystem::exists(kit))
@@ -34,54 +47,47 @@ TEST(GameResourcesOnKit, LoggedSequenceAndSharedFilesReadOnce)
     Config.Logging = 1;
     TheLog.Create((folder + "/game.log").c_str());
     CtrlGame.ResourcesLoaded = false;
+    CLoadingScreen::UpdateMusicHook = [] {};
+    CLoadingScreen::PumpMessagesHook = [] { ++Steps; };
     CtrlGame.LoadGameResources();
+    CLoadingScreen::UpdateMusicHook = nullptr;
+    CLoadingScreen::PumpMessagesHook = nullptr;
     Config.Logging = 0;
+    EXPECT_EQ(Steps, 484);
 
     std::vector<std::string> loads;
     std::istringstream in(ReadText(folder + "/game.log"));
-    std::string line, all;
+    std::string line, all, last;
     while (std::getline(in, line))
     {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         all += line + "\n";
+        last = line;
         for (const char* prefix : {"Loading texture file:", "Loading 3DObject:", "Loading 2D Image:"})
             if (line.rfind(prefix, 0) == 0)
                 loads.push_back(line);
     }
-    // Written from the loading order: the loading pictures, the five textures, then the worker.
-    const std::vector<std::string> start = {
-        "Loading 2D Image:Loading\\back-3.tga",
-        "Loading 2D Image:Loading\\stripe1.tga",
-        "Loading texture file:InGame\\unitmarker.tga",
-        "Loading texture file:InGame\\minimap_sign_custom.tga",
-        "Loading texture file:InGame\\unitmarker_big.tga",
-        "Loading texture file:InGame\\unitshadow.tga",
-        "Loading texture file:InGame\\grid_zigzag.tga",
-        "Loading texture file:Objects\\Units\\Worker\\texture.tga",
-        "Loading 3DObject:Objects\\Units\\Worker\\stand.qjx",
-        "Loading 3DObject:Objects\\Units\\Worker\\walk.qjx",
-        "Loading 3DObject:Objects\\Units\\Worker\\stand-wood.qjx",
-        "Loading 3DObject:Objects\\Units\\Worker\\walk-wood.qjx",
-        "Loading 3DObject:Objects\\Units\\Worker\\stand-stone.qjx",
-        "Loading 3DObject:Objects\\Units\\Worker\\walk-stone.qjx",
-        "Loading 3DObject:Objects\\Units\\Worker\\stand-gold.qjx",
-        "Loading 3DObject:Objects\\Units\\Worker\\walk-gold.qjx",
-        "Loading 3DObject:Objects\\Units\\Worker\\chop-tree.qjx",
-        "Loading 3DObject:Objects\\Units\\Worker\\mine.qjx",
-        "Loading 3DObject:Objects\\Units\\Worker\\build-repair.qjx",
-        "Loading 3DObject:Objects\\Units\\Worker\\die.qjx",
-        "Loading texture file:Objects\\Units\\Worker\\corpse.tga",
-        "Loading 3DObject:Objects\\Units\\Worker\\corpse.qjx",
-        "Loading texture file:Objects\\Units\\Warrior\\texture.tga",
-        "Loading 3DObject:Objects\\Units\\Warrior\\stand.qjx",
-        "Loading 3DObject:Objects\\Units\\Warrior\\walk.qjx",
-    };
-    ASSERT_GE(loads.size(), start.size());
-    for (size_t i = 0; i < start.size(); ++i)
-        EXPECT_EQ(loads[i], start[i]) << i;
-    // The last rows: the columns of the decorations.
-    EXPECT_EQ(loads.back(), "Loading 3DObject:Objects\\Buildings\\Decoration\\ally-y.qjx");
+    // The log ends with the time; the loading lines before it equal the expected list.
+    EXPECT_TRUE(std::regex_match(last, std::regex("Game files loaded:[0-9]+\\.[0-9][0-9] sec"))) << last;
+    for (const char* fault : {"not found", "ReLoaded", "Progressbar overflow"})
+        EXPECT_EQ(all.find(fault), std::string::npos) << fault;
+    const std::string expectedPath = std::string(VORNK_SOURCE_DIR) + "/tests/data/expected/game_resources.txt";
+    const char* regenerate = std::getenv("VORNK_REGENERATE_EXPECTED");
+    if (regenerate && !std::strcmp(regenerate, "1"))
+    {
+        std::ofstream out(expectedPath, std::ios::binary);
+        for (const std::string& l : loads)
+            out << l << "\n";
+    }
+    std::vector<std::string> expected;
+    std::istringstream expectedText(ReadText(expectedPath));
+    while (std::getline(expectedText, line))
+        expected.push_back(line);
+    ASSERT_FALSE(expected.empty()) << "no expected log " << expectedPath;
+    for (size_t i = 0; i < std::min(loads.size(), expected.size()); ++i)
+        ASSERT_EQ(loads[i], expected[i]) << "line " << i + 1;
+    EXPECT_EQ(loads.size(), expected.size());
     // Shared textures are read once; the propeller and the chopped pine name their files again.
     std::map<std::string, int> reads;
     for (const std::string& l : loads)
@@ -93,8 +99,6 @@ TEST(GameResourcesOnKit, LoggedSequenceAndSharedFilesReadOnce)
                                  l == "Loading texture file:Objects\\Tree\\pine1-1.tga";
         EXPECT_EQ(n, namedTwice ? 2 : 1) << l;
     }
-    EXPECT_EQ(all.find("Progressbar overflow"), std::string::npos);
-    EXPECT_NE(all.find("Game files loaded:"), std::string::npos);
     // The kit's warrior: stand loads its eight textures, walk shares them.
     EXPECT_GT(Objects3D[13].faceCount, 0);
     ASSERT_EQ(Objects3D[14].slotCount, 8);

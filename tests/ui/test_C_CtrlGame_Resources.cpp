@@ -3,18 +3,23 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "engine/C_2DImage.h"
 #include "engine/C_3DObject.h"
 #include "engine/C_Config.h"
+#include "engine/C_LoadingScreen.h"
+#include "engine/C_Log.h"
 #include "engine/C_Startup.h"
 #include "engine/C_TGA.h"
 #include "engine/C_Texture.h"
 #include "engine/GlobalFunc.h"
 #include "tests/support/DrawingDevice.h"
+#include "tests/support/TestFiles.h"
 #include "script/C_Script.h"
 #include "ui/C_CtrlGame.h"
+#include "platform/P_Device.h"
 
 namespace
 {
@@ -30,6 +35,31 @@ void WritePicture(const std::string& name, uint32_t colour)
         c.pixels[i] = colour;
     ASSERT_TRUE(c.Save(p.c_str()));
 }
+
+// Top half one colour, bottom half another.
+void WriteTwoColours(const std::string& name, uint32_t top, uint32_t bottom)
+{
+    std::filesystem::path p = Folder + name;
+    std::filesystem::create_directories(p.parent_path());
+    CTGA c;
+    ASSERT_TRUE(c.Create(8, 8));
+    for (int i = 0; i < 64; ++i)
+        c.pixels[i] = i < 32 ? top : bottom;
+    ASSERT_TRUE(c.Save(p.c_str()));
+}
+
+// How many texels of the first level carry each 4-bit alpha; -1 when a texel is not white.
+std::map<int, int> AlphaCounts(const CTexture& t)
+{
+    std::map<int, int> counts;
+    if (!t.texture)
+        return counts;
+    for (uint16_t texel : t.texture->levels[0].texels)
+        ++counts[(texel & 0xFFF) == 0xFFF ? texel >> 12 : -1];
+    return counts;
+}
+
+int Steps = 0;
 
 void WriteMesh(const std::string& name)
 {
@@ -90,18 +120,28 @@ TEST(GameResourceTable, LoadTimeText)
 TEST_F(ResourcesTest, EmptyFolderLeavesEverySlotEmpty)
 {
     CtrlGame.ResourcesLoaded = false;
+    Steps = 0;
+    CLoadingScreen::UpdateMusicHook = [] {};
+    CLoadingScreen::PumpMessagesHook = [] { ++Steps; };
     CtrlGame.LoadGameResources();
+    CLoadingScreen::UpdateMusicHook = nullptr;
+    CLoadingScreen::PumpMessagesHook = nullptr;
     EXPECT_TRUE(CtrlGame.ResourcesLoaded);
+    EXPECT_EQ(Steps, 484);
     for (int i = 0; i < ModelSlotCount; ++i)
         EXPECT_EQ(Objects3D[i].faceCount, 0) << i;
     for (int i : {0, 1, 27, 176})
         EXPECT_EQ(Images2D[i].width, 0) << i;
+    // A game frame still draws with every slot empty.
+    BeginTestFrame(0);
+    CtrlGame.RenderGame();
+    EndTestFrame();
 }
 
 TEST_F(ResourcesTest, LoadedParametersAndReload)
 {
-    WritePicture("InGame/unitmarker.tga", 0xFF000080);
-    WritePicture("InGame/minimap_sign_custom.tga", 0xFF0000FF);
+    WriteTwoColours("InGame/unitmarker.tga", 0xFF000080, 0xFF0000FF);
+    WriteTwoColours("InGame/minimap_sign_custom.tga", 0xFF000080, 0xFF0000FF);
     WriteMesh("Objects/Decoration/grass-1.qjx");
     WriteMesh("Objects/Decoration/grass-2.qjx");
     WritePicture("Objects/Decoration/grass.tga", 0xFF00FF00);
@@ -151,16 +191,28 @@ TEST_F(ResourcesTest, LoadedParametersAndReload)
     EXPECT_EQ(MarkerTextures[5].code, 12);
     EXPECT_EQ(ScriptSignTexture, &MarkerTextures[5]);
     EXPECT_EQ(MarkerTextures[4].texture, nullptr);
+    // White, the blue as alpha: halved for the minimap sign.
+    EXPECT_EQ(AlphaCounts(MarkerTextures[0]), (std::map<int, int>{{0x8, 32}, {0xF, 32}}));
+    EXPECT_EQ(AlphaCounts(MarkerTextures[5]), (std::map<int, int>{{0x4, 32}, {0x7, 32}}));
 
     // Equal details: nothing happens. A terrain detail change reloads the whole set and leaves the
     // live counters where they were.
     const int textures = GlobalFunc::GetTextureReferences();
     const int objects = GlobalFunc::Get3DObjectReferences();
     plat::Texture* before = Objects3D[239].textures[0].texture;
+    const std::string log = MakeTempFolder("ingame-log") + "/game.log";
+    Config.Logging = 1;
+    TheLog.Create(log.c_str());
+    const std::string header = ReadText(log);
     CtrlGame.LoadGameResources();
     EXPECT_EQ(Objects3D[239].textures[0].texture, before);
+    EXPECT_EQ(ReadText(log), header);
     Config.TerrainTextureDetail = Config.TerrainTextureDetail == 2 ? 1 : 2;
     CtrlGame.LoadGameResources();
+    Config.Logging = 0;
+    const std::string reload = ReadText(log);
+    EXPECT_NE(reload.find("Game files loaded:"), std::string::npos);
+    EXPECT_EQ(reload.find("ReLoaded"), std::string::npos);
     EXPECT_EQ(GlobalFunc::GetTextureReferences(), textures);
     EXPECT_EQ(GlobalFunc::Get3DObjectReferences(), objects);
     EXPECT_EQ(Objects3D[239].faceCount, 1);
