@@ -506,21 +506,14 @@ void CGameMap::UpdateShading(int x, int y, int w, int h)
             block.waterLevel = WaterGrid[n];
             block.splitDiagonal = (kind & KindSplit) ? 1 : 0;
             block.shoreDirection = ShoreGrid[n];
-            switch (kind & KindSlope)
-            {
-            case KindFlat:
-                if (!block.building)
-                    block.blocked = 0;
-                break;
-            case KindOpenWater:
-                block.blocked = 0;
-                break;
-            default:
-                block.blocked = block.unit ? 0 : 1;
-                break;
-            }
-            if (block.markedBlocked)
-                block.blocked = 1;
+            // Flat ground keeps a building's block blocked, open water is never blocked, a slope
+            // is unless a unit stands on it; a marked block always is. Chosen without branches:
+            // the kinds follow the terrain's noise.
+            const uint8_t slope = kind & KindSlope;
+            const uint8_t onFlat = block.building ? block.blocked : uint8_t{0};
+            const uint8_t onSlope = block.unit ? uint8_t{0} : uint8_t{1};
+            const uint8_t blocked = slope == KindFlat ? onFlat : (slope == KindOpenWater ? uint8_t{0} : onSlope);
+            block.blocked = block.markedBlocked ? uint8_t{1} : blocked;
             if (shadows && block.building)
                 castShadow(i, j, block.building);
         }
@@ -555,20 +548,19 @@ void CGameMap::UpdateShading(int x, int y, int w, int h)
 
     // Smooth the shore directions over the whole map: only shore blocks take part. Each one sums
     // itself, then its neighbours from (i - 1, j - 1) to (i + 1, j + 1) (itself again among them).
+    // Shore blocks are inner blocks, so all nine lie on the map.
+    static const int Around[9] = {-MapMaxSize - 1, -MapMaxSize, -MapMaxSize + 1, -1, 0, 1,
+                                  MapMaxSize - 1,  MapMaxSize,  MapMaxSize + 1};
     int listed = 0;
     for (int k = 0; k < shoreCount; k++)
     {
         const int index = ShoreList[k];
-        const int i = index / MapMaxSize, j = index % MapMaxSize;
-        for (int ni = i - 1; ni <= i + 1; ni++)
-            for (int nj = j - 1; nj <= j + 1; nj++)
-            {
-                if (ni < 0 || nj < 0 || ni >= width || nj >= height)
-                    continue;
-                const int n = ni * MapMaxSize + nj;
-                if (ShoreGrid[n] != -1)
-                    ShoreNeighbours[listed++] = ShorePlace[n];
-            }
+        for (const int step : Around)
+        {
+            const int n = index + step;
+            if (ShoreGrid[n] != -1)
+                ShoreNeighbours[listed++] = ShorePlace[n];
+        }
         ShoreNeighbourEnd[k] = listed;
     }
     // Both components at once, each summed in the same order.
