@@ -190,6 +190,6 @@ static void BM_Triangles(benchmark::State& state)
         [&] { BaselineTriangleFrame(v.data(), Triangles); });
     state.SetItemsProcessed(state.iterations() * Triangles);
 }
-BENCHMARK(BM_Triangles)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_Triangles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(6);
 
 BENCHMARK_MAIN();

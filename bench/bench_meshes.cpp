@@ -182,8 +182,8 @@ void BM_MeshHardware(benchmark::State& state)
     Config.UseHWTnL = 0;
 }
 
-BENCHMARK(BM_MeshSoftware)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_MeshHardware)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_MeshSoftware)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(6);
+BENCHMARK(BM_MeshHardware)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(6);
 } // namespace
 
 int main(int argc, char** argv)
