@@ -3,8 +3,10 @@
 // small shader; it leaves out what the layer does per call: re-sending the vertices of each
 // DrawPrimitiveUP and the render-state and texture-stage translation. Both draw into the window
 // (the layer's own frame buffer and gamma pass are not used with an identity ramp at window size).
+// The two run frame by frame in turns, each in its own window and context.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstring>
 #include <vector>
 
@@ -99,23 +101,18 @@ struct Layer
 };
 } // namespace
 
-static void BM_EmptyFrame_Baseline(benchmark::State& state)
+namespace
 {
-    if (!BaselineOpen(W, H))
-    {
-        state.SkipWithError("no GL");
-        return;
-    }
-    for (auto _ : state)
-    {
-        BaselineEmptyFrame();
-        BenchFinish();
-    }
-    BaselineClose();
+double Seconds(std::chrono::steady_clock::time_point since)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
-BENCHMARK(BM_EmptyFrame_Baseline)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-static void BM_EmptyFrame_Layer(benchmark::State& state)
+// The layer's frame and the bare GL frame in turns, each in its own window and context and timed
+// alone (the switch between the contexts is not timed). Counters: ours_ms, ref_ms, ratio = ours / ref
+// (above 1: the layer is slower).
+template <class LayerFrame, class BareFrame>
+void Interleaved(benchmark::State& state, LayerFrame layerFrame, BareFrame bareFrame)
 {
     Layer l;
     if (!l.Open())
@@ -123,64 +120,76 @@ static void BM_EmptyFrame_Layer(benchmark::State& state)
         state.SkipWithError("no device");
         return;
     }
-    for (auto _ : state)
+    BaselineUse();
+    const bool bare = BaselineOpen(W, H);
+    BaselineDone();
+    if (!bare)
     {
-        l.dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
-        l.dev->BeginScene();
-        l.dev->EndScene();
-        l.dev->Present();
-        BenchFinish();
-    }
-    l.Close();
-}
-BENCHMARK(BM_EmptyFrame_Layer)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-static void BM_Triangles_Baseline(benchmark::State& state)
-{
-    const auto& v = TriangleData();
-    if (!BaselineOpen(W, H))
-    {
+        l.Close();
         state.SkipWithError("no GL");
         return;
     }
+    double ours = 0, ref = 0;
     for (auto _ : state)
     {
-        BaselineTriangleFrame(v.data(), Triangles);
+        auto t0 = std::chrono::steady_clock::now();
+        layerFrame(l);
         BenchFinish();
+        ours += Seconds(t0);
+        BaselineUse();
+        t0 = std::chrono::steady_clock::now();
+        bareFrame();
+        BenchFinish();
+        ref += Seconds(t0);
+        BaselineDone();
     }
+    BaselineUse();
     BaselineClose();
-    state.SetItemsProcessed(state.iterations() * Triangles);
+    BaselineDone();
+    l.Close();
+    const double n = static_cast<double>(state.iterations());
+    state.counters["ours_ms"] = n > 0 ? ours / n * 1000 : 0;
+    state.counters["ref_ms"] = n > 0 ? ref / n * 1000 : 0;
+    state.counters["ratio"] = ref > 0 ? ours / ref : 0;
 }
-BENCHMARK(BM_Triangles_Baseline)->Unit(benchmark::kMillisecond)->UseRealTime();
+} // namespace
 
-static void BM_Triangles_Layer(benchmark::State& state)
+static void BM_EmptyFrame(benchmark::State& state)
+{
+    Interleaved(
+        state,
+        [](Layer& l) {
+            l.dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+            l.dev->BeginScene();
+            l.dev->EndScene();
+            l.dev->Present();
+        },
+        [] { BaselineEmptyFrame(); });
+}
+BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+static void BM_Triangles(benchmark::State& state)
 {
     const auto& v = TriangleData();
-    Layer l;
-    if (!l.Open())
-    {
-        state.SkipWithError("no device");
-        return;
-    }
-    for (auto _ : state)
-    {
-        l.dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
-        l.dev->BeginScene();
-        l.dev->SetTexture(0, l.tex);
-        l.dev->SetVertexShader(FVF_3D);
-        // At most 16,384 triangles a call, as the game draws them.
-        for (int first = 0; first < Triangles; first += 16384)
-        {
-            int n = Triangles - first < 16384 ? Triangles - first : 16384;
-            l.dev->DrawPrimitiveUP(D3DPT_TRIANGLELIST, (uint32_t)n, &v[(size_t)first * 3], sizeof(V3));
-        }
-        l.dev->EndScene();
-        l.dev->Present();
-        BenchFinish();
-    }
-    l.Close();
+    Interleaved(
+        state,
+        [&](Layer& l) {
+            l.dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+            l.dev->BeginScene();
+            l.dev->SetTexture(0, l.tex);
+            l.dev->SetVertexShader(FVF_3D);
+            // At most 16,384 triangles a call, as the game draws them.
+            for (int first = 0; first < Triangles; first += 16384)
+            {
+                int n = Triangles - first < 16384 ? Triangles - first : 16384;
+                l.dev->DrawPrimitiveUP(D3DPT_TRIANGLELIST, (uint32_t)n, &v[(size_t)first * 3], sizeof(V3));
+            }
+            l.dev->EndScene();
+            l.dev->Present();
+        },
+        [&] { BaselineTriangleFrame(v.data(), Triangles); });
     state.SetItemsProcessed(state.iterations() * Triangles);
 }
-BENCHMARK(BM_Triangles_Layer)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Triangles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(6);
 
 BENCHMARK_MAIN();

@@ -1,12 +1,14 @@
 // The whole-map upkeep pass and the region labelling of a 256 x 256 map, each against a plain pass
-// that touches every corner and block once, measured in the same run. Counter: ratio (ours / plain).
+// that touches every corner and block once, measured in the same run by the thread's processor time.
+// Counter: ratio (ours / plain).
 #include "engine/C_Config.h"
 #include "world/C_GameMap.h"
+#include "world/C_Player.h"
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
+#include <ctime>
 #include <random>
 
 namespace
@@ -29,6 +31,15 @@ void BuildMap()
         block.regionId = NoRegion;
         block.decorationObject = -1;
     }
+    // The local player has explored the west half and sees a quarter of the map, so the colours
+    // under the fog take every path.
+    CPlayer& local = Players[LocalPlayerIndex];
+    for (int x = 0; x <= 256; x++)
+        for (int y = 0; y <= 256; y++)
+            local.explored[x * MapCornerSize + y] = x < 128 ? 255 : 0;
+    for (int x = 0; x < 256; x++)
+        for (int y = 0; y < 256; y++)
+            local.unitSight[x * MapMaxSize + y] = x >= 64 && x < 192 && y < 128 ? 1 : 0;
 }
 
 // Every corner read and written once, every block read and written once.
@@ -49,6 +60,14 @@ void PlainPass()
     benchmark::ClobberMemory();
 }
 
+// The thread's processor time: the ratio stays put on a loaded machine.
+double ThreadSeconds()
+{
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 template <class Work> void Compare(benchmark::State& state, Work work)
 {
     BuildMap();
@@ -56,13 +75,13 @@ template <class Work> void Compare(benchmark::State& state, Work work)
     double ours = 0, plain = 0;
     for (auto _ : state)
     {
-        const auto t0 = std::chrono::steady_clock::now();
+        const double t0 = ThreadSeconds();
         work();
-        ours += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        ours += ThreadSeconds() - t0;
         state.PauseTiming();
-        const auto t1 = std::chrono::steady_clock::now();
+        const double t1 = ThreadSeconds();
         PlainPass();
-        plain += std::chrono::duration<double>(std::chrono::steady_clock::now() - t1).count();
+        plain += ThreadSeconds() - t1;
         state.ResumeTiming();
     }
     state.counters["ratio"] = plain > 0 ? ours / plain : 0;

@@ -1,5 +1,5 @@
 // Meshes: 500 animated meshes of 500 faces a frame through C3DObject against the same vertices
-// drawn straight through the layer without per-object work. Both cover the same screen: the same
+// drawn straight through the layer without per-object work, frame by frame in turns. Both cover the same screen: the same
 // faces at the world scale (CVXBuffer::WorldScale), untextured as the test mesh has no texture.
 // The reference leaves out the pose interpolation, the back-face test and the per-object states.
 #include "bench/bench_common.h"
@@ -12,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -72,15 +73,82 @@ void Place(int i, float* x, float* y, float* z)
     *z = 900.0f + (float)(i % 7) * 10.0f;
 }
 
+// The reference: every mesh's corners prepared once per frame pose and position; one draw per mesh.
+class CReferenceFrame
+{
+  public:
+    CReferenceFrame()
+    {
+        C3DObject& mesh = TestMesh();
+        prepared.resize((size_t)Meshes);
+        for (int i = 0; i < Meshes; ++i)
+        {
+            float x, y, z;
+            Place(i, &x, &y, &z);
+            const std::vector<float>& p = mesh.positions[(size_t)(i % Frames)];
+            for (const TMeshFace& face : mesh.faces)
+            {
+                const int idx[3] = {face.a, face.b, face.c};
+                for (int k = 0; k < 3; ++k)
+                {
+                    const float* v = &p[(size_t)idx[k] * 3];
+                    const float w = CVXBuffer::WorldScale;
+                    prepared[(size_t)i].push_back(
+                        TVertex3D{(v[0] + x) * w, (v[1] + y) * w, (v[2] + z) * w, 0xFFFFFF, face.u[k], face.v[k]});
+                }
+            }
+        }
+    }
+    void Draw()
+    {
+        D3DDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+        D3DDevice->BeginScene();
+        D3DDevice->SetTexture(0, nullptr);
+        D3DDevice->SetVertexShader(FVF_3D);
+        for (const auto& v : prepared)
+            D3DDevice->DrawPrimitiveUP(D3DPT_TRIANGLELIST, (uint32_t)(v.size() / 3), v.data(), sizeof(TVertex3D));
+        bench::FinishGameFrame();
+    }
+
+  private:
+    std::vector<std::vector<TVertex3D>> prepared;
+};
+
+double Seconds(std::chrono::steady_clock::time_point since)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// Our frame and the reference frame in turns, each timed alone: counters ours_ms, ref_ms and
+// ratio = ours / ref.
+template <class Frame> void Interleaved(benchmark::State& state, Frame ourFrame)
+{
+    CReferenceFrame reference;
+    ourFrame(0);
+    reference.Draw(); // shaders outside the timing
+    double ours = 0, ref = 0;
+    int tick = 0;
+    for (auto _ : state)
+    {
+        auto t0 = std::chrono::steady_clock::now();
+        ourFrame(tick++);
+        ours += Seconds(t0);
+        t0 = std::chrono::steady_clock::now();
+        reference.Draw();
+        ref += Seconds(t0);
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["ours_ms"] = n > 0 ? ours / n * 1000 : 0;
+    state.counters["ref_ms"] = n > 0 ? ref / n * 1000 : 0;
+    state.counters["ratio"] = ref > 0 ? ours / ref : 0;
+    state.SetItemsProcessed(state.iterations() * Meshes);
+}
+
 void BM_MeshSoftware(benchmark::State& state)
 {
     C3DObject& mesh = TestMesh();
     Config.UseHWTnL = 0;
-    int tick = 0;
-    mesh.SetTransform(0, Identity, Identity);
-    mesh.Render(0, 0, 900);
-    for (auto _ : state)
-    {
+    Interleaved(state, [&](int tick) {
         D3DDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
         D3DDevice->BeginScene();
         for (int i = 0; i < Meshes; ++i)
@@ -91,77 +159,31 @@ void BM_MeshSoftware(benchmark::State& state)
             mesh.Render(x, y, z);
         }
         bench::FinishGameFrame();
-        ++tick;
-    }
-    state.SetItemsProcessed(state.iterations() * Meshes);
+    });
 }
 
 void BM_MeshHardware(benchmark::State& state)
 {
     C3DObject& mesh = TestMesh();
     Config.UseHWTnL = 1;
-    int tick = 0;
-    mesh.SetHWTNLTransform(0, 0, 0, 900, Identity, Identity);
-    mesh.RenderVXBuffer(0);
-    for (auto _ : state)
-    {
+    Interleaved(state, [&](int tick) {
         D3DDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
         D3DDevice->BeginScene();
         for (int i = 0; i < Meshes; ++i)
         {
             float x, y, z;
             Place(i, &x, &y, &z);
-            int f = (i + tick) % Frames;
+            const int f = (i + tick) % Frames;
             mesh.SetHWTNLTransform(f, x, y, z, Identity, Identity);
             mesh.RenderVXBuffer(f);
         }
         bench::FinishGameFrame();
-        ++tick;
-    }
+    });
     Config.UseHWTnL = 0;
-    state.SetItemsProcessed(state.iterations() * Meshes);
 }
 
-// Baseline: every mesh's corners prepared once per frame pose and position; one draw per mesh.
-void BM_LayerOnly(benchmark::State& state)
-{
-    C3DObject& mesh = TestMesh();
-    std::vector<std::vector<TVertex3D>> prepared((size_t)Meshes);
-    for (int i = 0; i < Meshes; ++i)
-    {
-        float x, y, z;
-        Place(i, &x, &y, &z);
-        const std::vector<float>& p = mesh.positions[(size_t)(i % Frames)];
-        for (const TMeshFace& face : mesh.faces)
-        {
-            const int idx[3] = {face.a, face.b, face.c};
-            for (int k = 0; k < 3; ++k)
-            {
-                const float* v = &p[(size_t)idx[k] * 3];
-                const float w = CVXBuffer::WorldScale;
-                prepared[(size_t)i].push_back(
-                    TVertex3D{(v[0] + x) * w, (v[1] + y) * w, (v[2] + z) * w, 0xFFFFFF, face.u[k], face.v[k]});
-            }
-        }
-    }
-    auto frame = [&]() {
-        D3DDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
-        D3DDevice->BeginScene();
-        D3DDevice->SetTexture(0, nullptr);
-        D3DDevice->SetVertexShader(FVF_3D);
-        for (const auto& v : prepared)
-            D3DDevice->DrawPrimitiveUP(D3DPT_TRIANGLELIST, (uint32_t)(v.size() / 3), v.data(), sizeof(TVertex3D));
-        bench::FinishGameFrame();
-    };
-    frame(); // shaders outside the timing
-    for (auto _ : state)
-        frame();
-    state.SetItemsProcessed(state.iterations() * Meshes);
-}
-
-BENCHMARK(BM_LayerOnly)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MeshSoftware)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MeshHardware)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MeshSoftware)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(6);
+BENCHMARK(BM_MeshHardware)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(6);
 } // namespace
 
 int main(int argc, char** argv)

@@ -41,8 +41,8 @@ void BM_FindPath(benchmark::State& state)
     std::vector<uint8_t> buffer(65536);
     double refSeconds = 0, ourSeconds = 0;
     int64_t refQueries = 0, ourQueries = 0;
-    for (auto _ : state)
-    {
+    // The two run in turns, each first every other round, so neither warms the caches for the other.
+    auto runOurs = [&]() {
         const auto t0 = std::chrono::steady_clock::now();
         for (const auto& q : queries)
         {
@@ -54,15 +54,29 @@ void BM_FindPath(benchmark::State& state)
         }
         ourSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         ourQueries += static_cast<int64_t>(queries.size());
-
-        state.PauseTiming();
+    };
+    auto runReference = [&]() {
         const auto t1 = std::chrono::steady_clock::now();
         for (const auto& q : queries)
             benchmark::DoNotOptimize(
                 reference.Find(q.first.first, q.first.second, q.second.first, q.second.second));
         refSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t1).count();
         refQueries += static_cast<int64_t>(queries.size());
-        state.ResumeTiming();
+    };
+    bool oursFirst = true;
+    for (auto _ : state)
+    {
+        if (oursFirst)
+        {
+            runOurs();
+            runReference();
+        }
+        else
+        {
+            runReference();
+            runOurs();
+        }
+        oursFirst = !oursFirst;
     }
     const double qps = ourSeconds > 0 ? ourQueries / ourSeconds : 0;
     const double refQps = refSeconds > 0 ? refQueries / refSeconds : 0;

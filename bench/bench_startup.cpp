@@ -148,17 +148,22 @@ void BM_WholeProgram(benchmark::State& state)
     const std::vector<std::string> bare = {"--run-bare", folder + "vornk.med", std::to_string(DefaultWidth()),
                                            std::to_string(DefaultHeight())};
     double ours = 0, ref = 0;
+    bool gameFirst = true;
     for (auto _ : state)
     {
-        const double a = RunChild(game), b = RunChild(bare);
-        if (a < 0 || b < 0)
+        // Each goes first every other round, so neither finds the other's files and libraries warm.
+        const double a = gameFirst ? RunChild(game) : -2;
+        const double b = RunChild(bare);
+        const double c = gameFirst ? a : RunChild(game);
+        gameFirst = !gameFirst;
+        if (c < 0 || b < 0)
             return state.SkipWithError("a child program failed");
-        ours += a;
+        ours += c;
         ref += b;
     }
     Report(state, ours, ref);
 }
-BENCHMARK(BM_WholeProgram)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_WholeProgram)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(6);
 
 void BM_InitGame(benchmark::State& state)
 {

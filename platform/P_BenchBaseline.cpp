@@ -107,6 +107,28 @@ void BaselineClose()
     baseWindow = nullptr;
 }
 
+namespace
+{
+SDL_Window* savedWindow = nullptr;
+SDL_GLContext savedContext = nullptr;
+} // namespace
+
+void BaselineUse()
+{
+    savedWindow = SDL_GL_GetCurrentWindow();
+    savedContext = SDL_GL_GetCurrentContext();
+    if (baseWindow && baseContext)
+        SDL_GL_MakeCurrent(baseWindow, baseContext);
+}
+
+void BaselineDone()
+{
+    if (savedWindow && savedContext)
+        SDL_GL_MakeCurrent(savedWindow, savedContext);
+    savedWindow = nullptr;
+    savedContext = nullptr;
+}
+
 void BaselineEmptyFrame()
 {
     glClearColor(0, 0, 0, 0);

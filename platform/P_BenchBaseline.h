@@ -6,6 +6,11 @@ namespace plat
 // Opens a window of its own with a plain GL context (no layer in between).
 bool BaselineOpen(int width, int height);
 void BaselineClose();
+// Makes the baseline's window and context current, keeping the ones current before; BaselineDone
+// makes those current again. A benchmark alternates frames of the game's device and the baseline
+// this way, each in its own window.
+void BaselineUse();
+void BaselineDone();
 // Clear colour and depth, swap.
 void BaselineEmptyFrame();
 // Draws `count` triangles from vertices laid out as x, y, z, BGRA colour, u, v (24 bytes) from a

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <iterator>
 #include <cstdlib>
+#include <cstring>
 
 namespace
 {
@@ -53,11 +54,6 @@ struct TShoreVector
     float y;
 };
 int32_t ShoreList[MapBlockCount];
-// Per-pass cache of each block's pull toward its dry sides (shore directions).
-TShoreVector Pull[MapBlockCount];
-uint8_t PullValid[MapBlockCount];
-uint32_t PullStamp[MapBlockCount];
-uint32_t pullStamp = 0;
 // Side grids of one pass: water level and shore direction of the blocks it reads, the light of
 // each corner before shadows, and for the smoothing each shore block's place in ShoreList and its
 // neighbours' places, listed once in the order they are summed.
@@ -72,15 +68,145 @@ TShoreVector ShoreSmoothNext[MapBlockCount];
 int32_t ShoreNeighbours[MapBlockCount * 9];
 int32_t ShoreNeighbourEnd[MapBlockCount];
 // min(255, 1024 / d) for a depth d >= 1.
-uint32_t DepthTint(int d)
+const std::array<uint8_t, 1025> DepthTints = [] {
+    std::array<uint8_t, 1025> t{};
+    for (int k = 1; k <= 1024; k++)
+        t[static_cast<size_t>(k)] = static_cast<uint8_t>(1024 / k > 255 ? 255 : 1024 / k);
+    return t;
+}();
+// The same for any depth d >= 0 up to 1025 (1025 standing for all beyond): 255 (no tint) at 0.
+const std::array<uint32_t, 1026> TintOfDepth = [] {
+    std::array<uint32_t, 1026> t{};
+    t[0] = 255;
+    for (int k = 1; k <= 1024; k++)
+        t[static_cast<size_t>(k)] = DepthTints[static_cast<size_t>(k)];
+    return t;
+}();
+
+// The unit vector of a shore direction in degrees, from a table for 0..359.
+TShoreVector ShoreVectorOfAngle(int direction)
 {
-    static const auto table = [] {
-        std::array<uint8_t, 1025> t{};
-        for (int k = 1; k <= 1024; k++)
-            t[static_cast<size_t>(k)] = static_cast<uint8_t>(1024 / k > 255 ? 255 : 1024 / k);
-        return t;
-    }();
-    return d <= 1024 ? table[static_cast<size_t>(d)] : 0u;
+    const float a = static_cast<float>(direction) * 0.017452778f;
+    return {std::sin(a), std::cos(a)};
+}
+const std::array<TShoreVector, 360> ShoreVectors = [] {
+    std::array<TShoreVector, 360> t{};
+    for (int k = 0; k < 360; k++)
+        t[static_cast<size_t>(k)] = ShoreVectorOfAngle(k);
+    return t;
+}();
+inline TShoreVector ShoreVectorOf(int direction)
+{
+    return direction >= 0 && direction < 360 ? ShoreVectors[static_cast<size_t>(direction)] : ShoreVectorOfAngle(direction);
+}
+
+// A block's pull toward its dry sides by their mask (see UpdateShading).
+const std::array<TShoreVector, 16> PullOfMask = [] {
+    std::array<TShoreVector, 16> t{};
+    for (int mask = 1; mask < 16; mask++)
+    {
+        float vx = 0.0f, vy = 0.0f, sum = 0.0f;
+        if (mask & 1)
+        {
+            vy -= 1.0f;
+            sum += 1.0f;
+        }
+        if (mask & 2)
+        {
+            vy += 1.0f;
+            sum += 1.0f;
+        }
+        if (mask & 4)
+        {
+            vx -= 1.0f;
+            sum += 1.0f;
+        }
+        if (mask & 8)
+        {
+            vx += 1.0f;
+            sum += 1.0f;
+        }
+        t[static_cast<size_t>(mask)] = {vx / sum, vy / sum};
+    }
+    return t;
+}();
+
+// The water level and kind byte of blocks j0 .. j1 - 1 of a column from its two corner columns,
+// heights narrow.
+__attribute__((target_clones("avx2", "default"))) void SlopeColumnNarrow(const int32_t* near, const int32_t* far, int j0,
+                                                                        int j1, int16_t* water, uint8_t* kinds)
+{
+    for (int j = j0; j < j1; j++)
+    {
+        const int32_t h00 = near[j], h10 = far[j], h11 = far[j + 1], h01 = near[j + 1];
+        const int32_t low = std::min(std::min(h00, h10), std::min(h11, h01));
+        const int32_t hmax = std::max(std::max(h00, h10), std::max(h11, h01));
+        const int32_t level = std::min(std::max(-low, 0) / 3, 32767);
+        water[j] = static_cast<int16_t>(level);
+        const int32_t split = std::abs(h10 - h01) < std::abs(h00 - h11) ? KindSplit : 0;
+        const int32_t steep = (level >= 8) & (hmax < 1) ? KindOpenWater : KindSteep;
+        const int32_t kind = hmax - low < 33 ? KindFlat : steep;
+        kinds[j] = static_cast<uint8_t>(kind | split);
+    }
+}
+
+// The light of inner corners j0 .. j1 of a column from its neighbour columns, heights narrow.
+__attribute__((target_clones("avx2", "default"))) void LightColumnNarrow(const int32_t* left, const int32_t* right,
+                                                                        int j0, int j1, int16_t* lights)
+{
+    for (int j = j0; j <= j1; j++)
+    {
+        const int32_t a = left[j - 1], b = left[j + 1], c = right[j - 1], d = right[j + 1];
+        const int32_t sx = a + b - c - d, sy = a + c - b - d;
+        const int32_t raw = (5 * sy - 2 * sx + 440) / 2;
+        lights[j] = static_cast<int16_t>(std::min(std::max(raw, 150), 255));
+    }
+}
+
+// Shade and colour under the fog of corners j0 .. j1: grey, the three channels alike; deep water
+// tinted by min(255, 1024 / depth).
+__attribute__((target_clones("avx2", "default"))) void ColourColumn(const int32_t* heights, const int16_t* lights,
+                                                                   const uint8_t* fog, uint32_t* shades,
+                                                                   uint32_t* colours, int j0, int j1)
+{
+    for (int j = j0; j <= j1; j++)
+    {
+        const int here = heights[j];
+        const int d = here < -20 ? (-20 - here) / 3 : 0;
+        const uint32_t grey = static_cast<uint32_t>(lights[j]) * TintOfDepth[d < 1025 ? d : 1025] / 255;
+        shades[j] = grey * 0x10101u;
+        colours[j] = grey * fog[j] / 255 * 0x10101u;
+    }
+}
+
+// The first block from (i, j) on, before end, whose shore direction is not -1 (end when none);
+// most blocks are not shore blocks, so four are tested at once.
+inline int NextShore(int i, int j, int end)
+{
+    const int16_t* column = &ShoreGrid[i * MapMaxSize];
+    for (; j + 4 <= end; j += 4)
+    {
+        uint64_t four;
+        std::memcpy(&four, column + j, sizeof(four));
+        if (four != ~uint64_t{0})
+            break;
+    }
+    while (j < end && column[j] == -1)
+        j++;
+    return j;
+}
+
+// Heights within this bound keep every sum of the light and slope passes inside 32 bits.
+constexpr int32_t NarrowHeight = 1 << 25;
+bool HeightsNarrow(const int32_t* heights, int count)
+{
+    int32_t low = 0, high = 0;
+    for (int k = 0; k < count; k++)
+    {
+        low = std::min(low, heights[k]);
+        high = std::max(high, heights[k]);
+    }
+    return low > -NarrowHeight && high < NarrowHeight;
 }
 } // namespace
 
@@ -182,6 +308,14 @@ void CGameMap::UpdateShading(int x, int y, int w, int h)
         store(LightGrid[index], sx, sy);
     };
     const int innerY0 = y > 1 ? y : 1, innerY1 = y1 < height - 1 ? y1 : height - 1;
+    // The corners read: the rectangle's and one column and row around it.
+    const int hx0 = x > 0 ? x - 1 : 0, hx1 = x1 < width ? x1 + 1 : width;
+    bool narrow = true;
+    for (int i = hx0; i <= hx1 && narrow; i++)
+    {
+        const int j0 = y > 0 ? y - 1 : 0, j1 = y1 < height ? y1 + 1 : height;
+        narrow = HeightsNarrow(&CornerHeight[CornerIndex(i, j0)], j1 - j0 + 1);
+    }
     for (int i = x; i <= x1; i++)
     {
         if (i == 0 || i >= width)
@@ -194,11 +328,15 @@ void CGameMap::UpdateShading(int x, int y, int w, int h)
             edgeLight(i, j);
         const int32_t* left = &CornerHeight[CornerIndex(i - 1, 0)];
         const int32_t* right = &CornerHeight[CornerIndex(i + 1, 0)];
-        for (int j = innerY0; j <= innerY1; j++)
-        {
-            const int64_t a = left[j - 1], b = left[j + 1], c = right[j - 1], d = right[j + 1];
-            store(LightGrid[CornerIndex(i, j)], a + b - c - d, a + c - b - d);
-        }
+        int16_t* lights = &LightGrid[CornerIndex(i, 0)];
+        if (narrow)
+            LightColumnNarrow(left, right, innerY0, innerY1, lights);
+        else
+            for (int j = innerY0; j <= innerY1; j++)
+            {
+                const int64_t a = left[j - 1], b = left[j + 1], c = right[j - 1], d = right[j + 1];
+                store(lights[j], a + b - c - d, a + c - b - d);
+            }
         for (int j = innerY1 + 1 > y ? innerY1 + 1 : y; j <= y1; j++)
             edgeLight(i, j);
     }
@@ -241,6 +379,11 @@ void CGameMap::UpdateShading(int x, int y, int w, int h)
         const int32_t* far = near + MapCornerSize;
         int16_t* water = &WaterGrid[i * MapMaxSize];
         uint8_t* kinds = &KindGrid[i * MapMaxSize];
+        if (narrow)
+        {
+            SlopeColumnNarrow(near, far, y, y1, water, kinds);
+            continue;
+        }
         for (int j = y; j < y1; j++)
         {
             const int32_t h00 = near[j], h10 = far[j], h11 = far[j + 1], h01 = near[j + 1];
@@ -297,62 +440,45 @@ void CGameMap::UpdateShading(int x, int y, int w, int h)
         for (int j = innerJ1 > y ? innerJ1 : y; j < y1; j++)
             shore[j] = -1;
     }
+    int shoreCount = 0;
+    // The disc's steps other than the centre, as index offsets, in table order.
     const CRangeTable& disc = ShoreDisc();
-    if (++pullStamp == 0)
-    {
-        std::fill(std::begin(PullStamp), std::end(PullStamp), 0u);
-        pullStamp = 1;
-    }
+    int discX[32], discY[32], discOffset[32];
+    int discCount = 0;
+    for (int k = 0; k < disc.count && discCount < 32; k++)
+        if (disc.entries[k].distance != 0)
+        {
+            discX[discCount] = disc.entries[k].dx;
+            discY[discCount] = disc.entries[k].dy;
+            discOffset[discCount++] = disc.entries[k].dx * MapMaxSize + disc.entries[k].dy;
+        }
+    // A block's pull toward its dry sides (the weight max(1, 1 - d / 10) is always 1), by its dry
+    // sides' mask: 1 = y - 1, 2 = y + 1, 4 = x - 1, 8 = x + 1.
+    auto dryMask = [](int n) {
+        return (WaterGrid[n - 1] < 6 ? 1 : 0) | (WaterGrid[n + 1] < 6 ? 2 : 0) |
+               (WaterGrid[n - MapMaxSize] < 6 ? 4 : 0) | (WaterGrid[n + MapMaxSize] < 6 ? 8 : 0);
+    };
+    // The disc reaches two blocks: from here on every neighbour is an inner block.
+    const int safeX0 = 3, safeX1 = width - 4, safeY0 = 3, safeY1 = height - 4;
     for (int i = x; i < x1; i++)
-        for (int j = y; j < y1; j++)
+        for (int j = NextShore(i, y, y1); j < y1; j = NextShore(i, j + 1, y1))
         {
             const int index = i * MapMaxSize + j;
-            if (ShoreGrid[index] == -1 || !inner(i, j))
+            if (!inner(i, j))
                 continue;
             float totalX = 0.0f, totalY = 0.0f;
             int count = 0;
-            for (int k = 0; k < disc.count; k++)
+            const bool safe = i >= safeX0 && i <= safeX1 && j >= safeY0 && j <= safeY1;
+            for (int k = 0; k < discCount; k++)
             {
-                const TRangeEntry& e = disc.entries[k];
-                if (e.distance == 0)
+                const int n = index + discOffset[k];
+                if (ShoreGrid[n] == -1 || (!safe && !inner(i + discX[k], j + discY[k])))
                     continue;
-                const int nx = i + e.dx, ny = j + e.dy;
-                const int n = nx * MapMaxSize + ny;
-                if (!inner(nx, ny) || ShoreGrid[n] == -1)
-                    continue;
-                // n's pull toward its dry sides; it depends only on water levels, computed once a pass.
-                if (PullStamp[n] != pullStamp)
+                const int mask = dryMask(n);
+                if (mask != 0)
                 {
-                    PullStamp[n] = pullStamp;
-                    // The weight max(1, 1 - d / 10) is always 1.
-                    float vx = 0.0f, vy = 0.0f, sum = 0.0f;
-                    if (WaterGrid[n - 1] < 6)
-                    {
-                        vy -= 1.0f;
-                        sum += 1.0f;
-                    }
-                    if (WaterGrid[n + 1] < 6)
-                    {
-                        vy += 1.0f;
-                        sum += 1.0f;
-                    }
-                    if (WaterGrid[n - MapMaxSize] < 6)
-                    {
-                        vx -= 1.0f;
-                        sum += 1.0f;
-                    }
-                    if (WaterGrid[n + MapMaxSize] < 6)
-                    {
-                        vx += 1.0f;
-                        sum += 1.0f;
-                    }
-                    PullValid[n] = sum != 0.0f;
-                    Pull[n] = PullValid[n] ? TShoreVector{vx / sum, vy / sum} : TShoreVector{0.0f, 0.0f};
-                }
-                if (PullValid[n])
-                {
-                    totalX += Pull[n].x;
-                    totalY += Pull[n].y;
+                    totalX += PullOfMask[mask].x;
+                    totalY += PullOfMask[mask].y;
                     count++;
                 }
             }
@@ -361,6 +487,13 @@ void CGameMap::UpdateShading(int x, int y, int w, int h)
                            : static_cast<int16_t>(static_cast<int>(GlobalFunc::GetAngle(
                                  0.0f, 0.0f, totalX / static_cast<float>(count), totalY / static_cast<float>(count))));
             ShoreGrid[index] = direction;
+            // The whole map's shore blocks in scan order, for the smoothing.
+            if (whole && direction != -1)
+            {
+                ShoreSmooth[shoreCount] = ShoreVectorOf(direction);
+                ShorePlace[index] = shoreCount;
+                ShoreList[shoreCount++] = index;
+            }
         }
 
     // One pass over the blocks writes what the side grids hold and casts the objects' shadows.
@@ -373,21 +506,14 @@ void CGameMap::UpdateShading(int x, int y, int w, int h)
             block.waterLevel = WaterGrid[n];
             block.splitDiagonal = (kind & KindSplit) ? 1 : 0;
             block.shoreDirection = ShoreGrid[n];
-            switch (kind & KindSlope)
-            {
-            case KindFlat:
-                if (!block.building)
-                    block.blocked = 0;
-                break;
-            case KindOpenWater:
-                block.blocked = 0;
-                break;
-            default:
-                block.blocked = block.unit ? 0 : 1;
-                break;
-            }
-            if (block.markedBlocked)
-                block.blocked = 1;
+            // Flat ground keeps a building's block blocked, open water is never blocked, a slope
+            // is unless a unit stands on it; a marked block always is. Chosen without branches:
+            // the kinds follow the terrain's noise.
+            const uint8_t slope = kind & KindSlope;
+            const uint8_t onFlat = block.building ? block.blocked : uint8_t{0};
+            const uint8_t onSlope = block.unit ? uint8_t{0} : uint8_t{1};
+            const uint8_t blocked = slope == KindFlat ? onFlat : (slope == KindOpenWater ? uint8_t{0} : onSlope);
+            block.blocked = block.markedBlocked ? uint8_t{1} : blocked;
             if (shadows && block.building)
                 castShadow(i, j, block.building);
         }
@@ -406,29 +532,15 @@ void CGameMap::UpdateShading(int x, int y, int w, int h)
     for (int i = x; i <= x1; i++)
     {
         // The local player's fog over the column first, then the colours.
-        for (int j = y; j <= y1; j++)
-        {
-            const uint32_t level = local ? static_cast<uint32_t>(local->GetFogOfWarLevel(i, j)) : 255u;
-            fog[j] = static_cast<uint8_t>(level > 255 ? 255 : level);
-        }
+        if (local)
+            local->GetFogOfWarColumn(i, y, y1, fog);
+        else
+            std::fill(fog + y, fog + y1 + 1, uint8_t{255});
         const int32_t* heights = &CornerHeight[CornerIndex(i, 0)];
         const int16_t* lights = &LightGrid[CornerIndex(i, 0)];
         uint32_t* shades = &CornerShade[CornerIndex(i, 0)];
         uint32_t* colours = &cornerColour[CornerIndex(i, 0)];
-        for (int j = y; j <= y1; j++)
-        {
-            // Grey, the three channels alike; deep water tinted by min(255, 1024 / depth).
-            const int here = heights[j];
-            uint32_t grey = static_cast<uint32_t>(lights[j]);
-            if (here < -20)
-            {
-                const int d = (-20 - here) / 3;
-                if (d != 0)
-                    grey = grey * DepthTint(d) / 255;
-            }
-            shades[j] = grey * 0x10101u;
-            colours[j] = grey * fog[j] / 255 * 0x10101u;
-        }
+        ColourColumn(heights, lights, fog, shades, colours, y, y1);
     }
 
     if (!whole)
@@ -436,58 +548,44 @@ void CGameMap::UpdateShading(int x, int y, int w, int h)
 
     // Smooth the shore directions over the whole map: only shore blocks take part. Each one sums
     // itself, then its neighbours from (i - 1, j - 1) to (i + 1, j + 1) (itself again among them).
-    int shoreCount = 0;
-    for (int i = 0; i < width; i++)
-        for (int j = 0; j < height; j++)
-        {
-            const int index = i * MapMaxSize + j;
-            const int direction = ShoreGrid[index];
-            if (direction == -1)
-                continue;
-            const float a = static_cast<float>(direction) * 0.017452778f;
-            ShoreSmooth[shoreCount] = {std::sin(a), std::cos(a)};
-            ShorePlace[index] = shoreCount;
-            ShoreList[shoreCount++] = index;
-        }
+    // Shore blocks are inner blocks, so all nine lie on the map.
+    static const int Around[9] = {-MapMaxSize - 1, -MapMaxSize, -MapMaxSize + 1, -1, 0, 1,
+                                  MapMaxSize - 1,  MapMaxSize,  MapMaxSize + 1};
     int listed = 0;
     for (int k = 0; k < shoreCount; k++)
     {
         const int index = ShoreList[k];
-        const int i = index / MapMaxSize, j = index % MapMaxSize;
-        for (int ni = i - 1; ni <= i + 1; ni++)
-            for (int nj = j - 1; nj <= j + 1; nj++)
-            {
-                if (ni < 0 || nj < 0 || ni >= width || nj >= height)
-                    continue;
-                const int n = ni * MapMaxSize + nj;
-                if (ShoreGrid[n] != -1)
-                    ShoreNeighbours[listed++] = ShorePlace[n];
-            }
+        for (const int step : Around)
+        {
+            const int n = index + step;
+            if (ShoreGrid[n] != -1)
+                ShoreNeighbours[listed++] = ShorePlace[n];
+        }
         ShoreNeighbourEnd[k] = listed;
     }
-    TShoreVector* vectors = ShoreSmooth;
-    TShoreVector* next = ShoreSmoothNext;
+    // Both components at once, each summed in the same order.
+    typedef float TPair __attribute__((vector_size(8)));
+    static_assert(sizeof(TPair) == sizeof(TShoreVector));
+    TPair* vectors = reinterpret_cast<TPair*>(ShoreSmooth);
+    TPair* next = reinterpret_cast<TPair*>(ShoreSmoothNext);
     for (int pass = 0; pass < 10; pass++)
     {
         int first = 0;
         for (int k = 0; k < shoreCount; k++)
         {
-            float sx = vectors[k].x, sy = vectors[k].y;
+            TPair sum = vectors[k];
             const int last = ShoreNeighbourEnd[k];
             for (int m = first; m < last; m++)
-            {
-                sx += vectors[ShoreNeighbours[m]].x;
-                sy += vectors[ShoreNeighbours[m]].y;
-            }
+                sum += vectors[ShoreNeighbours[m]];
             const float count = static_cast<float>(1 + last - first);
-            next[k] = {sx / count, sy / count};
+            next[k] = sum / TPair{count, count};
             first = last;
         }
         std::swap(vectors, next);
     }
     for (int k = 0; k < shoreCount; k++)
         Blocks[ShoreList[k]].shoreDirection =
-            static_cast<int16_t>(static_cast<int>(GlobalFunc::GetAngle(0.0f, 0.0f, vectors[k].x, vectors[k].y)));
+            static_cast<int16_t>(static_cast<int>(GlobalFunc::GetAngle(0.0f, 0.0f, vectors[k][0], vectors[k][1])));
 }
 
 // ---- Tilt, water clock and regions ----------------------------------------------------------

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -165,11 +166,13 @@ bool CGameMap::ReadThemeFile(const char* path)
         return false;
     }
     const int fileSize = file.GetSize();
-    std::vector<unsigned char> bytes(fileSize > 0 ? static_cast<size_t>(fileSize) : 0);
-    const bool readAll = fileSize >= 0 && (fileSize == 0 || file.Read(bytes.data(), fileSize) == fileSize);
+    // Read over at once: no need to clear the buffer first.
+    const size_t byteCount = fileSize > 0 ? static_cast<size_t>(fileSize) : 0;
+    std::unique_ptr<unsigned char[]> bytes(new unsigned char[byteCount > 0 ? byteCount : 1]);
+    const bool readAll = fileSize >= 0 && (fileSize == 0 || file.Read(bytes.get(), fileSize) == fileSize);
     file.Close();
 
-    TThemeReader reader{bytes.data(), bytes.size()};
+    TThemeReader reader{bytes.get(), byteCount};
     TThemeLayout layout;
     if (!readAll || !ParseTheme(reader, layout))
     {

@@ -27,6 +27,11 @@ constexpr int32_t Untouched = INT32_MAX;
 constexpr int64_t CostCeiling = INT32_MAX - 1000000;
 
 inline int BlockIndex(int x, int y) { return x * MapMaxSize + y; }
+// Index steps of the directions, and of the expansion order.
+const int DirectionOffset[8] = {-1, MapMaxSize - 1, MapMaxSize, MapMaxSize + 1, 1, 1 - MapMaxSize, -MapMaxSize,
+                                -MapMaxSize - 1};
+const int ExpandOffset[8] = {-1, MapMaxSize, 1, -MapMaxSize, MapMaxSize - 1, MapMaxSize + 1, 1 - MapMaxSize,
+                             -MapMaxSize - 1};
 } // namespace
 
 CPathFinder::CPathFinder()
@@ -92,7 +97,7 @@ inline void CPathFinder::SetCost(int index, int cost, int direction)
     record.stamp = stamp;
     record.cost = cost;
     record.direction = static_cast<uint8_t>(direction);
-    record.expanded = 0;
+    record.flags = 0;
 }
 
 void CPathFinder::Underrun(const char* message, int cost)
@@ -396,9 +401,9 @@ int CPathFinder::BestFirst(int fromX, int fromY, int distance, TPathDirections d
         PopNode(0);
         // Offering a block's neighbours again at the same cost changes nothing: every one of them
         // already costs no more.
-        if (!record.expanded)
+        if (!(record.flags & PathRecordExpanded))
         {
-            record.expanded = 1;
+            record.flags |= PathRecordExpanded;
             if (expandNode(x, y, g)) break;
         }
         if (openCount == 0)
@@ -450,9 +455,147 @@ int CPathFinder::FindPath(int fromX, int fromY, int toX, int toY, int unitSize, 
     return BestFirst(fromX, fromY, d0, directions, end, [&](int x, int y, int g) { return ExpandRoute(x, y, g); });
 }
 
+// ---------------------------------------------------------------------------------------------
+// Single-block routes: the block tests are worked out once per search and kept in the records.
+
+// The block's record for this search; a block first touched gets no cost yet.
+inline TPathRecord& CPathFinder::Touch(int index)
+{
+    TPathRecord& record = records[index];
+    if (record.stamp != stamp)
+    {
+        record.cost = Untouched;
+        record.stamp = stamp;
+        record.direction = 0;
+        record.flags = 0;
+    }
+    return record;
+}
+
+// The cell test of one block.
+inline bool CPathFinder::SinglePasses(int index) const
+{
+    if (layer != 1 && layer != 2) return true;
+    const bool land = layer == 1;
+    const TMapBlock& block = TheMap.Blocks[index];
+    if (unit && block.unit == unit) return true;
+    if ((land ? block.waterLevel > 7 : block.waterLevel < 7) || block.blocked) return false;
+    return !block.unit || StandingUnitPasses(block.unit, land);
+}
+
+inline bool CPathFinder::Passes(TPathRecord& record, int index) const
+{
+    if (!(record.flags & PathRecordPassKnown))
+        record.flags |= PathRecordPassKnown | (SinglePasses(index) ? PathRecordPasses : 0);
+    return record.flags & PathRecordPasses;
+}
+
+inline bool CPathFinder::Occupied(TPathRecord& record, int index) const
+{
+    if (!(record.flags & PathRecordOccupiedKnown))
+    {
+        const TMapBlock& block = TheMap.Blocks[index];
+        const bool occupied = block.blocked && (!block.building || block.building->GetResourceKind() != 2);
+        record.flags |= PathRecordOccupiedKnown | (occupied ? PathRecordOccupied : 0);
+    }
+    return record.flags & PathRecordOccupied;
+}
+
+// ExpandRoute for a unit of one block; WallsMatter when an arrival radius or a target object can end
+// the route at a block that fails the cell test.
+template <bool WallsMatter> bool CPathFinder::ExpandSingle(int x, int y, int g)
+{
+    // The block next in the open list is most often the next one expanded: fetch its neighbourhood
+    // while this one is worked on.
+    if (openCount > 0)
+    {
+        const int next = BlockIndex(openList[0].x, openList[0].y);
+        for (int column = -MapMaxSize; column <= MapMaxSize; column += MapMaxSize)
+        {
+            const int first = next + column - 1;
+            if (first < 0 || first + 2 >= MapBlockCount) continue;
+            const char* blocks = reinterpret_cast<const char*>(&TheMap.Blocks[first]);
+            __builtin_prefetch(blocks);
+            __builtin_prefetch(blocks + 64);
+            __builtin_prefetch(blocks + 3 * sizeof(TMapBlock) - 1);
+            __builtin_prefetch(&records[first]);
+            __builtin_prefetch(&records[first + 2]);
+        }
+    }
+    const int d = DistanceX10(x, y, goalX, goalY);
+    const int maxX = TheMap.width - 1, maxY = TheMap.height - 1;
+    const bool beyond = searchRadius && d > searchRadius;
+    const bool inside = innerRadius && d < innerRadius;
+    const bool arrived = arriveRadius && d <= arriveRadius;
+    const int from = BlockIndex(x, y);
+    for (int k = 0; k < 8; k++)
+    {
+        const int direction = ExpandOrder[k];
+        const int nx = x + PathDirectionX[direction], ny = y + PathDirectionY[direction];
+        if (static_cast<unsigned>(nx) > static_cast<unsigned>(maxX) ||
+            static_cast<unsigned>(ny) > static_cast<unsigned>(maxY))
+            continue;
+        const int cost = g + ExpandCost[k];
+        const int index = from + ExpandOffset[k];
+        TPathRecord& record = Touch(index);
+        if (!WallsMatter && !Passes(record, index)) continue;
+        if (cost >= record.cost) continue;
+        // A diagonal step needs its block and both blocks beside it free.
+        if (k >= 4)
+        {
+            const int side1 = from + DirectionOffset[(direction + 1) & 7];
+            const int side2 = from + DirectionOffset[(direction + 7) & 7];
+            if (Occupied(record, index) || Occupied(Touch(side1), side1) || Occupied(Touch(side2), side2)) continue;
+        }
+        if (cost < floor) TheLog.Write("#DEBUG: CPathFinder::AddNeighbour -> minvalue underrun");
+        record.cost = cost;
+        record.direction = static_cast<uint8_t>(direction);
+        record.flags &= static_cast<uint8_t>(~PathRecordExpanded);
+        if (beyond) continue;
+        if (inside)
+        {
+            if (Passes(record, index)) InsertNode(nx, ny, cost + d);
+            continue;
+        }
+        if (WallsMatter)
+        {
+            if (arrived)
+            {
+                endX = x;
+                endY = y;
+                return true;
+            }
+            const TMapBlock& block = TheMap.Blocks[index];
+            if ((targetUnit && block.unit == targetUnit) || (targetBuilding && block.building == targetBuilding))
+            {
+                endX = x;
+                endY = y;
+                return true;
+            }
+            if (!Passes(record, index)) continue;
+        }
+        if (nx == goalX && ny == goalY)
+        {
+            endX = nx;
+            endY = ny;
+            return true;
+        }
+        InsertNode(nx, ny, cost + d);
+        if (cost > bestCost && d < bestDistance)
+        {
+            bestX = nx;
+            bestY = ny;
+            bestCost = cost;
+            bestDistance = d;
+        }
+    }
+    return false;
+}
+
 // Offers the neighbours of (x, y), reached at cost g, in step order; true when the route ends.
 bool CPathFinder::ExpandRoute(int x, int y, int g)
 {
+    if (size == 1) return arriveRadius || targetUnit || targetBuilding ? ExpandSingle<true>(x, y, g) : ExpandSingle<false>(x, y, g);
     const int d = DistanceX10(x + size / 2, y + size / 2, goalX, goalY);
     const int maxX = TheMap.width - size, maxY = TheMap.height - size;
     // Beyond the search radius or inside the inner radius nothing ends the route here.
@@ -506,7 +649,7 @@ bool CPathFinder::ExpandRoute(int x, int y, int g)
         record.stamp = stamp;
         record.cost = cost;
         record.direction = static_cast<uint8_t>(direction);
-        record.expanded = 0;
+        record.flags = 0;
         if (beyond) continue;
         if (inside)
         {

@@ -40,8 +40,16 @@ struct TPathRecord
     int32_t cost;
     uint16_t stamp;
     uint8_t direction;
-    uint8_t expanded; // 1 once the block's neighbours were offered at its current cost
+    uint8_t flags; // PathRecord* bits
 };
+
+// Record flags: the neighbours were offered at the current cost; and, for single-block routes, the
+// cell and occupied tests of the block, worked out once per search.
+constexpr uint8_t PathRecordExpanded = 1;
+constexpr uint8_t PathRecordPassKnown = 2;
+constexpr uint8_t PathRecordPasses = 4;
+constexpr uint8_t PathRecordOccupiedKnown = 8;
+constexpr uint8_t PathRecordOccupied = 16;
 
 constexpr int PathOpenListSize = 20000;
 constexpr int32_t PathCostBase = 2000000000;
@@ -158,6 +166,11 @@ class CPathFinder
     int BestFirst(int startX, int startY, int distance, TPathDirections directions, int* end, Expand&& expandNode);
     int WritePath(TPathDirections directions, int* end);
     bool ExpandRoute(int x, int y, int g);
+    template <bool WallsMatter> bool ExpandSingle(int x, int y, int g);
+    TPathRecord& Touch(int index);
+    bool SinglePasses(int index) const;
+    bool Passes(TPathRecord& record, int index) const;
+    bool Occupied(TPathRecord& record, int index) const;
     void Underrun(const char* message, int cost);
 
     int32_t startX;

@@ -156,6 +156,8 @@ class CPlayer
     void AddUnitSight(int x, int y, const CRangeTable* table, int delta);
     void AddBuildingSight(int x0, int y0, int x1, int y1, int delta);
     int GetFogOfWarLevel(int x, int y) const;
+    // GetFogOfWarLevel of the corners (x, y0) .. (x, y1) into out[y0 .. y1].
+    void GetFogOfWarColumn(int x, int y0, int y1, uint8_t* out) const;
     bool IsBlockVisible(int x, int y) const;
     bool IsBlockExploredAndVisible(int x, int y) const;
     void OnUnitAttacked(CUnit* unit, CUnit* attacker, bool notify);

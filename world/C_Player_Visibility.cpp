@@ -10,6 +10,8 @@
 #include "ui/C_MessageLog.h"
 #include "units/C_Unit.h"
 #include "world/C_RangeTable.h"
+
+#include <array>
 #include "world/C_TechTree.h"
 
 #include <cstring>
@@ -176,6 +178,84 @@ int CPlayer::GetFogOfWarLevel(int x, int y) const
         if (y < height - 1 && unseen(x + 1, y + 1)) return half;
     }
     return level;
+}
+
+namespace
+{
+// Seen flags of a block column (1 = some unit or building sees it), one place past each end kept
+// seen, so that blocks off the map never count as unseen.
+void SeenColumn(const uint16_t* units, const uint16_t* buildings, int height, uint8_t* seen)
+{
+    seen[0] = 1;
+    for (int y = 0; y < height; y++)
+        seen[y + 1] = (units[y] | buildings[y]) != 0;
+    seen[height + 1] = 1;
+}
+
+// GetFogOfWarLevel of blocks 0 .. count - 1 of a column from its explored levels and the seen
+// flags of its own and its neighbour columns (padded as SeenColumn makes them).
+__attribute__((target_clones("avx2", "default"))) void FogColumn(const uint8_t* levels, const uint8_t* left,
+                                                                const uint8_t* centre, const uint8_t* right,
+                                                                int count, int mode, uint8_t* out)
+{
+    for (int y = 0; y < count; y++)
+    {
+        const int level = levels[y];
+        const int dim = level / 2;
+        const int half = (level + dim) / 2;
+        const int c = y + 1;
+        // Flags are 0 or 1: a neighbour unseen leaves a 0 in the product.
+        const int straight = (left[c] & centre[c - 1] & right[c] & centre[c + 1]) ^ 1;
+        const int diagonal = (left[c - 1] & left[c + 1] & right[c - 1] & right[c + 1]) ^ 1;
+        const int edged = (mode != 0) & (straight | ((mode == 2) & diagonal));
+        const int seen = edged ? half : level;
+        out[y] = static_cast<uint8_t>(centre[c] ? seen : dim);
+    }
+}
+} // namespace
+
+void CPlayer::GetFogOfWarColumn(int x, int y0, int y1, uint8_t* out) const
+{
+    const int width = TheMap.width, height = TheMap.height;
+    if (x > width - 1) x = width - 1;
+    if (x < 0 || y0 < 0 || y1 < y0 || height < 1 || height > MapMaxSize)
+    {
+        for (int y = y0; y <= y1; y++)
+            if (y >= 0) out[y] = static_cast<uint8_t>(GetFogOfWarLevel(x, y));
+        return;
+    }
+    const uint8_t* levels = &explored[x * MapCornerSize];
+    // Corners past the last block row take its level.
+    const int last = y1 < height - 1 ? y1 : height - 1;
+    if (!Config.FogOfWar)
+    {
+        for (int y = y0; y <= y1; y++)
+            out[y] = levels[y < last ? y : last];
+        return;
+    }
+    uint8_t seen[3][MapMaxSize + 2];
+    static const auto allSeen = [] {
+        std::array<uint8_t, MapMaxSize + 2> flags;
+        flags.fill(1);
+        return flags;
+    }();
+    const uint8_t* left = allSeen.data();
+    const uint8_t* right = allSeen.data();
+    SeenColumn(&unitSight[x * MapMaxSize], &buildingSight[x * MapMaxSize], height, seen[1]);
+    if (x > 0)
+    {
+        SeenColumn(&unitSight[(x - 1) * MapMaxSize], &buildingSight[(x - 1) * MapMaxSize], height, seen[0]);
+        left = seen[0];
+    }
+    if (x < width - 1)
+    {
+        SeenColumn(&unitSight[(x + 1) * MapMaxSize], &buildingSight[(x + 1) * MapMaxSize], height, seen[2]);
+        right = seen[2];
+    }
+    if (y0 <= last)
+        FogColumn(levels + y0, left + y0, seen[1] + y0, right + y0, last - y0 + 1, Config.SpareValue, out + y0);
+    for (int y = last + 1 > y0 ? last + 1 : y0; y <= y1; y++)
+        out[y] = static_cast<uint8_t>(GetFogOfWarLevel(x, y));
 }
 
 bool CPlayer::IsBlockVisible(int x, int y) const

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <string>
 
 namespace
@@ -143,6 +144,10 @@ TEST_F(VisibilityTest, FogOfWarLevels)
             Config.FogOfWar = variant == 0 ? 0 : 1;
             Config.SpareValue = variant == 0 ? 2 : variant - 1;
             EXPECT_EQ(p.GetFogOfWarLevel(c.x, c.y), expected[variant]) << c.what << ", variant " << variant;
+            uint8_t column[MapCornerSize] = {};
+            p.GetFogOfWarColumn(c.x, 0, 8, column);
+            for (int y = 0; y <= 8; y++)
+                EXPECT_EQ(column[y], p.GetFogOfWarLevel(c.x, y)) << c.what << ", variant " << variant << ", y " << y;
         }
     }
     // Fog off: an explored block is visible whatever the sight; fog on: sight decides.
@@ -157,6 +162,42 @@ TEST_F(VisibilityTest, FogOfWarLevels)
     p.explored[1 * MapCornerSize + 1] = 0;
     EXPECT_TRUE(p.IsBlockVisible(1, 1));
     EXPECT_FALSE(p.IsBlockExploredAndVisible(1, 1));
+}
+
+// The column form agrees with the corner form everywhere: random levels and sight on maps of
+// several sizes, in every fog mode, over whole and partial columns.
+TEST_F(VisibilityTest, FogColumnsMatchCorners)
+{
+    CPlayer& p = Players[0];
+    std::mt19937 rng(31);
+    const int sizes[][2] = {{1, 1}, {8, 8}, {30, 20}, {256, 256}};
+    for (const auto& size : sizes)
+    {
+        SetMapSize(size[0], size[1]);
+        for (int x = 0; x <= size[0]; x++)
+            for (int y = 0; y <= size[1]; y++)
+                p.explored[x * MapCornerSize + y] = rng() % 3 == 0 ? 0 : static_cast<uint8_t>(rng());
+        for (int x = 0; x < size[0]; x++)
+            for (int y = 0; y < size[1]; y++)
+            {
+                p.unitSight[x * MapMaxSize + y] = rng() % 3 == 0 ? 0 : 1;
+                p.buildingSight[x * MapMaxSize + y] = rng() % 5 == 0 ? 1 : 0;
+            }
+        for (int variant = 0; variant < 4; variant++)
+        {
+            Config.FogOfWar = variant == 0 ? 0 : 1;
+            Config.SpareValue = variant == 0 ? 2 : variant - 1;
+            for (int x = 0; x <= size[0]; x++)
+            {
+                const int y0 = x % 3 == 1 ? size[1] / 2 : 0, y1 = x % 3 == 2 ? size[1] / 2 : size[1];
+                uint8_t column[MapCornerSize] = {};
+                p.GetFogOfWarColumn(x, y0, y1, column);
+                for (int y = y0; y <= y1; y++)
+                    ASSERT_EQ(column[y], p.GetFogOfWarLevel(x, y))
+                        << size[0] << " x " << size[1] << ", variant " << variant << ", corner " << x << "," << y;
+            }
+        }
+    }
 }
 
 TEST_F(VisibilityTest, SightCountsPairAndNeverWrap)
