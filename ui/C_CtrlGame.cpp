@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "buildings/C_Building.h"
 #include "effects/C_EnvironmentFX.h"
 #include "effects/C_Music.h"
 #include "effects/C_Particles.h"
@@ -43,19 +44,28 @@ const uint32_t PlayerColorTable[8] = {0xFFFFFF, 0xFF4040, 0x00FF00, 0x4040FF, 0x
 
 void LoadFileList(const char*) {}
 
-// Default world-update answers: objects without behaviour stay where they are.
-int CWorldUpdateServices::UnitAnimFrame(CUnit*) { return 0; }
-int CWorldUpdateServices::UnitAnimation(CUnit*) { return 0; }
-float CWorldUpdateServices::UnitHitPoints(CUnit* unit) { return unit->energy; }
-void CWorldUpdateServices::KillUnit(CUnit*) {}
-bool CWorldUpdateServices::UpdateUnit(CUnit*, int) { return true; }
-float CWorldUpdateServices::BuildingHitPoints(CBuilding*) { return 1.0f; }
-void CWorldUpdateServices::UpdateProduction(CBuilding*, int) {}
-bool CWorldUpdateServices::AnimateBuilding(CBuilding*, int) { return true; }
+// The world update's per-object operations: the units, buildings, computer players and scripts.
+int CWorldUpdateServices::UnitAnimFrame(CUnit* unit) { return static_cast<int>(unit->frame); }
+int CWorldUpdateServices::UnitAnimation(CUnit* unit) { return unit->animation; }
+float CWorldUpdateServices::UnitHitPoints(CUnit* unit) { return static_cast<float>(unit->GetHitPoints()); }
+void CWorldUpdateServices::KillUnit(CUnit* unit) { unit->Kill(); }
+bool CWorldUpdateServices::UpdateUnit(CUnit* unit, int steps)
+{
+    unit->UpdateTurning(steps);
+    unit->UpdateActionBuffer(steps);
+    unit->UpdateFollow(steps);
+    return unit->AnimateFrame(steps);
+}
+float CWorldUpdateServices::BuildingHitPoints(CBuilding* building)
+{
+    return static_cast<float>(building->GetMaxHitPoints()) * building->health * 0.01f;
+}
+void CWorldUpdateServices::UpdateProduction(CBuilding* building, int steps) { building->UpdateProduction(steps); }
+bool CWorldUpdateServices::AnimateBuilding(CBuilding* building, int steps) { return building->Animate(steps); }
 void CWorldUpdateServices::ScheduleUnitActions(uint32_t budgetMs) { ScheduleAllUnitActions(budgetMs); }
 void CWorldUpdateServices::UpdateComputerAI(int player) { Players[player].UpdateComputerAI(); }
-void CWorldUpdateServices::UpdateScript(int) {}
-void CWorldUpdateServices::ResetScriptClocks(int) {}
+void CWorldUpdateServices::UpdateScript(int player) { Players[player].script.Update(); }
+void CWorldUpdateServices::ResetScriptClocks(int player) { Players[player].script.ResetTimerClocks(); }
 
 static CWorldUpdateServices DefaultWorldUpdateServices;
 CWorldUpdateServices* WorldUpdateServices = &DefaultWorldUpdateServices;

@@ -35,8 +35,7 @@ extern const uint32_t PlayerColorTable[8];
 // A hook for lists of files to preload; nothing reads the name.
 void LoadFileList(const char* name);
 
-// The per-object operations of the world update. The units and buildings take them over as they
-// are built; until then this object answers (tests replace it).
+// The per-object operations of the world update (tests replace them).
 class CWorldUpdateServices
 {
   public:
