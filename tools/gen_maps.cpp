@@ -125,7 +125,11 @@ bool MakeMap(const TSampleMap& m, const std::string& folder)
         TPlayerDefaults& d = TheMap.playerDefaults[i];
         d.playerType = i == 0 ? PLAYER_LOCAL : (i < m.players ? PLAYER_COMPUTER : PLAYER_DISABLED);
         d.teamId = static_cast<uint32_t>(i + 1);
-        d.scriptName = i < 2 && m.scripts[i] ? m.scripts[i] : "";
+        // A computer slot without a map script of its own plays the random maps' medium player.
+        if (i < 2 && m.scripts[i])
+            d.scriptName = m.scripts[i];
+        else
+            d.scriptName = d.playerType == PLAYER_COMPUTER ? "RandomMap\\standard_medium.ai" : "";
         d.startViewX = corners[i].x + 2;
         d.startViewY = corners[i].y + 2;
         if (i < m.players)
@@ -150,16 +154,16 @@ bool MakeMap(const TSampleMap& m, const std::string& folder)
                 TheMap.Block(x, y).waterLevel = static_cast<int16_t>(low < 0 ? -low / 3 : 0);
             }
 
-    // Each player: a house and three workers at the start.
+    // Each player: a keep and five workers at the start.
     for (size_t i = 0; i < starts.size(); ++i)
     {
         const TMapPoint& s = starts[i];
         CPlayer& player = Players[i];
-        if (CBuilding* house = player.AddBuilding(5, s.x, s.y))
-            house->AddBuildProgress(0.0f, true);
-        for (int k = 0; k < 3; ++k)
-            if (Free(s.x + 3 + k, s.y + 4, 1, 1))
-                player.AddUnit(1, s.x + 3 + k, s.y + 4);
+        if (CBuilding* keep = player.AddBuilding(11, s.x, s.y))
+            keep->AddBuildProgress(0.0f, true);
+        for (int k = 0; k < 5; ++k)
+            if (Free(s.x + k, s.y + 5, 1, 1))
+                player.AddUnit(1, s.x + k, s.y + 5);
     }
 
     // Resources: tree groves, rocks, and a gold mine near each start.
