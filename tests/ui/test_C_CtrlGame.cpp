@@ -40,6 +40,8 @@ struct FakeWorld : CWorldUpdateServices
     int schedules = 0;
 
     static std::string Name(const void* p) { return std::to_string(reinterpret_cast<uintptr_t>(p) & 0xFF); }
+    int UnitAnimFrame(CUnit*) override { return 0; }
+    int UnitAnimation(CUnit*) override { return 0; }
     float UnitHitPoints(CUnit*) override { return 1.0f; }
     bool UpdateUnit(CUnit* unit, int steps) override
     {
