@@ -88,7 +88,7 @@ TEST(Program, MenuWalkStartsARandomGameAndEndsThroughTheExitPrompt)
            "xdotool mousemove 512 384; sleep 0.5\n"
            "xdotool key Return\n"                            // Begin
            "for i in $(seq 1 1200); do grep -q 'sucessfuly' Kelmarch.log 2>/dev/null && break; sleep 0.1; done\n"
-           "sleep 3\n"
+           "sleep 8\n"
            "import -window root running.png\n"
            "xdotool key Pause; sleep 3\n"
            "import -window root paused.png\n"
