@@ -62,7 +62,16 @@ bool CComputerAI::BuildBuilding(int px, int py, int type)
     if (!building) return false;
     int place[2] = {0, 0};
     ThePathFinder.SetUnit(owner, nullptr);
-    const bool found = ThePathFinder.SmartAI_FindBuildingPlace(cx, cy, building.get(), 0, 0, spacing, place);
+    // The home is the keep's centre: the place search, which never walks over the owner's own
+    // buildings, starts from the nearest free block instead.
+    int sx = cx, sy = cy;
+    if (TheMap.IsOnMap(cx, cy) && TheMap.Block(cx, cy).building)
+    {
+        int ox = cx, oy = cy;
+        ThePathFinder.FindNearestFreeCells(sx, sy, ox, oy, 1, 1);
+        ThePathFinder.SetUnit(owner, nullptr);
+    }
+    const bool found = ThePathFinder.SmartAI_FindBuildingPlace(sx, sy, building.get(), 0, 0, spacing, place);
     CUnit* worker = FindWorkerNear(cx, cy);
     if (!worker) return false;
     if (!found)

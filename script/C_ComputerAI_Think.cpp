@@ -363,8 +363,12 @@ void CComputerAI::AllocateWorkers()
             if (!AIUnitAlive(u) || !Placed(u)) continue;
             if (k < 3)
             {
-                if (u->resourceKind != k + 2)
-                    if (auto* w = dynamic_cast<CUnitWorker*>(u)) w->carriedAmount = 0;
+                // The worker searches for the kind it carries: the job sets it.
+                if (auto* w = dynamic_cast<CUnitWorker*>(u))
+                {
+                    if (u->resourceKind != k + 2) w->carriedAmount = 0;
+                    w->carriedKind = static_cast<uint32_t>(k + 2);
+                }
                 u->resourceKind = k + 2;
                 u->SetOrder(nullptr, nullptr, nullptr, u->blockX, u->blockY, CMD_FINDRESOURCE);
             }

@@ -125,7 +125,11 @@ bool MakeMap(const TSampleMap& m, const std::string& folder)
         TPlayerDefaults& d = TheMap.playerDefaults[i];
         d.playerType = i == 0 ? PLAYER_LOCAL : (i < m.players ? PLAYER_COMPUTER : PLAYER_DISABLED);
         d.teamId = static_cast<uint32_t>(i + 1);
-        d.scriptName = i < 2 && m.scripts[i] ? m.scripts[i] : "";
+        // A computer slot without a map script of its own plays the random maps' medium player.
+        if (i < 2 && m.scripts[i])
+            d.scriptName = m.scripts[i];
+        else
+            d.scriptName = d.playerType == PLAYER_COMPUTER ? "RandomMap\\standard_medium.ai" : "";
         d.startViewX = corners[i].x + 2;
         d.startViewY = corners[i].y + 2;
         if (i < m.players)

@@ -90,19 +90,19 @@ TEST(Program, MenuWalkStartsARandomGameAndEndsThroughTheExitPrompt)
            // The scenario is read after the resources; the render states are set before the first frame.
            "for i in $(seq 1 1200); do awk '/sucessfuly/{f=1} f&&/Creating Gamma ramp/{ok=1} END{exit !ok}' "
            "Kelmarch.log 2>/dev/null && break; sleep 0.1; done\n"
-           "sleep 3\n"
+           "sleep 5\n"
            "import -window root running.png\n"
-           "xdotool key Pause; sleep 2\n"
+           "xdotool key Pause; sleep 3\n"
            "import -window root paused.png\n"
-           "xdotool key Pause; sleep 2\n"
+           "xdotool key Pause; sleep 3\n"
            "import -window root resumed.png\n"
            "xdotool keydown Right; sleep 1; xdotool keyup Right; sleep 1\n"
            "import -window root scrolled.png\n"
            "xdotool key F11\n"
            "for i in $(seq 1 50); do [ -f VORNK_Screen_000.tga ] && break; sleep 0.1; done\n"
-           "xdotool key F10; sleep 1\n"
-           "xdotool mousemove 512 576 click 1; sleep 1\n"   // Exit
-           "xdotool key Return; sleep 2\n"                   // Yes: back to the set-up page
+           "xdotool key F10; sleep 3\n"
+           "xdotool mousemove 512 576 click 1; sleep 2\n"   // Exit
+           "xdotool key Return; sleep 6\n"                   // Yes: back to the set-up page (a busy game takes a while to leave)
            "import -window root setup.png\n"
            "xdotool key Escape; sleep 0.5; xdotool key Escape; sleep 0.5; xdotool key Escape; sleep 0.5\n"
            "xdotool key Return\n"                            // Yes

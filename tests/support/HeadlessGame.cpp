@@ -1,9 +1,11 @@
 #include "tests/support/HeadlessGame.h"
 
 #include "buildings/C_Building.h"
+#include "engine/C_Config.h"
 #include "engine/C_Crc32.h"
 #include "engine/GlobalFunc.h"
 #include "platform/P_System.h"
+#include "ui/C_CtrlGame.h"
 #include "units/C_Unit.h"
 #include "world/C_Player.h"
 
@@ -16,27 +18,74 @@ void CHeadlessGame::Start(uint32_t seed, uint32_t startClock)
     clock = startClock;
     steps = 0;
     plat::SetTestClock(clock);
+    CtrlGame.gameSeconds = 0;
 }
 
 void CHeadlessGame::Step()
 {
-    clock += TickMs;
+    clock += StepMs;
     plat::SetTestClock(clock);
     steps++;
     // The clock stands still inside a step: the scheduler's budget never runs out.
-    UpdateUnitsAndBuildings(1);
+    CWorldUpdateServices* s = WorldUpdateServices;
+    const int production = steps % 8 == 0 ? 8 : 0;
+    for (CPlayer& player : Players)
+    {
+        player.UpdateStarving(1);
+        for (int i = 0; i < player.unitCount;)
+        {
+            CUnit* unit = player.unitList[i];
+            if (s->UnitHitPoints(unit) <= 0 && unit->animation != ANIM_DIE && unit->animation != ANIM_CORPSE)
+                s->KillUnit(unit);
+            if (s->UpdateUnit(unit, 1) || (i < player.unitCount && player.unitList[i] == unit))
+                ++i;
+        }
+        for (int i = 0; i < player.buildingCount;)
+        {
+            CBuilding* building = player.buildingList[i];
+            if (production != 0)
+                s->UpdateProduction(building, production);
+            if (s->AnimateBuilding(building, 1) || (i < player.buildingCount && player.buildingList[i] == building))
+                ++i;
+        }
+    }
+    s->ScheduleUnitActions(3);
     if (steps % 8 == 0)
-        for (CPlayer& p : Players)
-            p.UpdateComputerAI();
+        for (int p = 0; p < PlayerCount; p++)
+            s->UpdateComputerAI(p);
     if (steps % 16 == 0)
-        for (CPlayer& p : Players)
-            p.script.Update();
+        for (int p = 0; p < PlayerCount; p++)
+            s->UpdateScript(p);
+    if (steps % 32 == 0)
+    {
+        CtrlGame.gameSeconds.fetch_add(1);
+        CheckLocalDefeat();
+    }
 }
 
 void CHeadlessGame::RunSteps(int n)
 {
     for (int i = 0; i < n; i++)
         Step();
+}
+
+void CHeadlessGame::RunUntilMs(uint32_t ms)
+{
+    while (ElapsedMs() < ms)
+        Step();
+}
+
+void CHeadlessGame::CheckLocalDefeat()
+{
+    if (LocalPlayerIndex < 0 || LocalPlayerIndex >= PlayerCount)
+        return;
+    CPlayer& me = Players[LocalPlayerIndex];
+    static const int holdCasts[] = {1, 2, 8, 11, 13, 15};
+    bool holds = me.unitCount > 0;
+    for (int c : holdCasts)
+        holds = holds || me.buildingsByType[c] > 0;
+    if (!holds && me.kind != PLAYER_DEFEATED && me.kind != PLAYER_DISABLED)
+        me.SetDefeated();
 }
 
 uint32_t CHeadlessGame::Digest()

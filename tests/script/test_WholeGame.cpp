@@ -1,0 +1,186 @@
+// Whole games on the built kit, headless and deterministic: two computer players play
+// "Green Valley", an easy one in slot 0 (the local slot) against a very hard one in slot 1.
+#include "tests/support/HeadlessGame.h"
+#include "tests/support/KitGame.h"
+
+#include "buildings/C_Building.h"
+#include "script/C_BattlePlan.h"
+#include "script/C_ComputerAI.h"
+#include "units/C_Unit.h"
+#include "world/C_GameMap.h"
+#include "world/C_Player.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+constexpr uint32_t Minute = 60 * 1000;
+
+// What a player reached at some point of the game.
+struct TReached
+{
+    int houses = 0;
+    int barracks = 0;
+    int military = 0;
+    int researched = 0;
+    bool attacked = false; // a battle plan in the state Attack
+    int unitsWhenDefeated = -1;
+};
+
+class WholeGame : public ::testing::Test
+{
+  protected:
+    static void SetUpTestSuite() { open = OpenKitGame("wholegame"); }
+    static void TearDownTestSuite()
+    {
+        if (open)
+            CloseKitGame();
+        open = false;
+    }
+    void SetUp() override
+    {
+        if (!open)
+            GTEST_SKIP() << "the kit is not built or no display can be made";
+    }
+    void TearDown() override
+    {
+        for (CPlayer& p : Players)
+            p.computerAI.DeleteBattlePlans();
+        TheMap.Free();
+    }
+
+    // Slot 0 becomes a computer player on the easy script, slot 1 plays the very hard one.
+    void StartGreenValley(uint32_t seed)
+    {
+        ASSERT_TRUE(LoadKitMap("Green Valley.world", seed));
+        game.Start(seed);
+        // Each start gets a keep beside its house, as a random map's start has.
+        for (int p = 0; p < 2; p++)
+        {
+            const int sx = TheMap.playerDefaults[p].startViewX - 2, sy = TheMap.playerDefaults[p].startViewY - 2;
+            CBuilding* keep = Players[p].AddBuilding(11, sx - 5, sy);
+            ASSERT_NE(keep, nullptr);
+            keep->AddBuildProgress(0.0f, true);
+        }
+        Players[0].kind = PLAYER_COMPUTER;
+        Players[0].ReinitComputerAI("Maps\\Scripts\\RandomMap\\standard_easy.ai");
+        Players[1].ReinitComputerAI("Maps\\Scripts\\RandomMap\\standard_veryhard.ai");
+        ASSERT_TRUE(Players[0].script.compiled);
+        ASSERT_TRUE(Players[1].script.compiled);
+        ASSERT_FALSE(Players[0].IsFriendlyTo(1));
+    }
+
+    void Look()
+    {
+        for (int p = 0; p < 2; p++)
+        {
+            CPlayer& player = Players[p];
+            TReached& r = reached[p];
+            if (player.kind == PLAYER_DEFEATED && r.unitsWhenDefeated < 0)
+                r.unitsWhenDefeated = player.unitCount;
+            r.houses = std::max(r.houses, player.buildingsByType[5]);
+            r.barracks = std::max(r.barracks, player.buildingsByType[2]);
+            int military = 0;
+            for (int i = 0; i < player.unitCount; i++)
+                military += player.unitList[i]->IsMilitary() ? 1 : 0;
+            r.military = std::max(r.military, military);
+            int researched = 0;
+            for (const CTechnology& t : player.technologies)
+                researched += t.progress >= 100.0f ? 1 : 0;
+            r.researched = std::max(r.researched, researched);
+            const CBattlePlanList& plans = player.computerAI.battlePlans;
+            for (int i = 0; i < plans.count; i++)
+                r.attacked = r.attacked || plans.plans[i]->state == BATTLE_ATTACK;
+        }
+    }
+
+    void PlayUntil(uint32_t ms)
+    {
+        while (game.ElapsedMs() < ms)
+        {
+            game.RunSteps(32);
+            Look();
+        }
+    }
+
+    static bool open;
+    CHeadlessGame game;
+    TReached reached[2];
+};
+
+bool WholeGame::open = false;
+
+TEST_F(WholeGame, GreenValleyTheStrongWins)
+{
+    StartGreenValley(2024);
+    PlayUntil(25 * Minute);
+    for (int p = 0; p < 2; p++)
+    {
+        SCOPED_TRACE(p);
+        EXPECT_GE(reached[p].houses, 1);
+        EXPECT_GE(reached[p].barracks, 1);
+        EXPECT_GE(reached[p].military, 1);
+        EXPECT_GE(reached[p].researched, 1); // the building skill the barracks need
+    }
+    EXPECT_GT(reached[1].researched, reached[0].researched);
+    EXPECT_TRUE(reached[1].attacked);
+    EXPECT_GE(Players[1].gameCounters[COUNTER_BUILDINGS_DESTROYED], 1);
+    EXPECT_GT(reached[1].military, reached[0].military);
+    // The weak one resigned by its script's rule: its workers still stand, so the controller's
+    // defeat check (no unit and no holding building) would not have ended it.
+    EXPECT_EQ(Players[0].kind, PLAYER_DEFEATED);
+    EXPECT_GT(reached[0].unitsWhenDefeated, 0);
+    EXPECT_EQ(Players[1].kind, PLAYER_COMPUTER);
+}
+
+TEST_F(WholeGame, SameSeedSameGameAnotherSeedAnother)
+{
+    auto play = [this](uint32_t seed) {
+        std::vector<uint32_t> digests;
+        StartGreenValley(seed);
+        for (uint32_t minutes : {5u, 10u, 25u})
+        {
+            game.RunUntilMs(minutes * Minute);
+            digests.push_back(CHeadlessGame::Digest());
+        }
+        for (CPlayer& p : Players)
+            p.computerAI.DeleteBattlePlans();
+        TheMap.Free();
+        return digests;
+    };
+    const std::vector<uint32_t> first = play(77);
+    // In a child process: the same game from a fresh start of the world.
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        close(fds[0]);
+        const std::vector<uint32_t> d = play(77);
+        const ssize_t n = write(fds[1], d.data(), d.size() * sizeof(uint32_t));
+        _exit(n == static_cast<ssize_t>(d.size() * sizeof(uint32_t)) ? 0 : 1);
+    }
+    close(fds[1]);
+    std::vector<uint32_t> fromChild(first.size());
+    size_t got = 0;
+    char* out = reinterpret_cast<char*>(fromChild.data());
+    for (ssize_t n; got < fromChild.size() * sizeof(uint32_t) &&
+                    (n = read(fds[0], out + got, fromChild.size() * sizeof(uint32_t) - got)) > 0;)
+        got += static_cast<size_t>(n);
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(fromChild, first);
+    // After a full reset in this process, the same again; another seed goes another way.
+    EXPECT_EQ(play(77), first);
+    const std::vector<uint32_t> other = play(78);
+    EXPECT_NE(other[2], first[2]);
+}
+} // namespace
