@@ -75,12 +75,16 @@ TEST(Program, MenuWalkStartsARandomGameAndEndsThroughTheExitPrompt)
     std::ofstream(dir / "vornk.cfg") << "LOGGING=ON\r\nAUDIOENABLED=ON\r\nRESOLUTION=1024,768,32\r\n";
     std::ofstream(dir / "run.sh")
         << "cd '" << dir.string() << "'\n"
-        << "SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 ./vornk & pid=$!\n"
+        // A busy or slow game lags the input: still NAME N shoots until two shots a second apart agree.
+        << "still() { rm -f last.rgb; for i in $(seq 1 $2); do sleep 1; import -window root \"$1\";\n"
+           "  convert \"$1\" -depth 8 rgb:now.rgb; cmp -s now.rgb last.rgb && break; mv now.rgb last.rgb; done;\n"
+           "  rm -f now.rgb last.rgb; }\n"
+           "SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 ./vornk & pid=$!\n"
            "for i in $(seq 1 200); do xdotool search --name '^Kelmarch$' >/dev/null 2>&1 && break; sleep 0.1; done\n"
            "for i in $(seq 1 300); do grep -q 'Preloading finished' Kelmarch.log 2>/dev/null && break; sleep 0.1; done\n"
            "sleep 0.5\n"
-           "xdotool mousemove 1023 767; sleep 4\n"
-           "import -window root page1.png\n"
+           "xdotool mousemove 1023 767; sleep 3\n"
+           "still page1.png 20\n"
            "xdotool mousemove 519 237 click 1; sleep 1\n"   // Start game
            "xdotool mousemove 269 560 click 1; sleep 1\n"   // New hero
            "xdotool key Return; sleep 1\n"                   // Create
@@ -92,8 +96,8 @@ TEST(Program, MenuWalkStartsARandomGameAndEndsThroughTheExitPrompt)
            "Kelmarch.log 2>/dev/null && break; sleep 0.1; done\n"
            "sleep 5\n"
            "import -window root running.png\n"
-           "xdotool key Pause; sleep 3\n"
-           "import -window root paused.png\n"
+           "xdotool key Pause; sleep 1\n"
+           "still paused.png 15\n"
            "xdotool key Pause; sleep 3\n"
            "import -window root resumed.png\n"
            "xdotool keydown Right; sleep 1; xdotool keyup Right; sleep 1\n"
@@ -102,8 +106,8 @@ TEST(Program, MenuWalkStartsARandomGameAndEndsThroughTheExitPrompt)
            "for i in $(seq 1 50); do [ -f VORNK_Screen_000.tga ] && break; sleep 0.1; done\n"
            "xdotool key F10; sleep 3\n"
            "xdotool mousemove 512 576 click 1; sleep 2\n"   // Exit
-           "xdotool key Return; sleep 6\n"                   // Yes: back to the set-up page (a busy game takes a while to leave)
-           "import -window root setup.png\n"
+           "xdotool key Return; sleep 3\n"                   // Yes: back to the set-up page (a busy game takes a while to leave)
+           "still setup.png 20\n"
            "xdotool key Escape; sleep 0.5; xdotool key Escape; sleep 0.5; xdotool key Escape; sleep 0.5\n"
            "xdotool key Return\n"                            // Yes
            "for i in $(seq 1 300); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done\n"
