@@ -154,16 +154,16 @@ bool MakeMap(const TSampleMap& m, const std::string& folder)
                 TheMap.Block(x, y).waterLevel = static_cast<int16_t>(low < 0 ? -low / 3 : 0);
             }
 
-    // Each player: a house and three workers at the start.
+    // Each player: a keep and five workers at the start, as a random map's start has.
     for (size_t i = 0; i < starts.size(); ++i)
     {
         const TMapPoint& s = starts[i];
         CPlayer& player = Players[i];
-        if (CBuilding* house = player.AddBuilding(5, s.x, s.y))
-            house->AddBuildProgress(0.0f, true);
-        for (int k = 0; k < 3; ++k)
-            if (Free(s.x + 3 + k, s.y + 4, 1, 1))
-                player.AddUnit(1, s.x + 3 + k, s.y + 4);
+        if (CBuilding* keep = player.AddBuilding(11, s.x, s.y))
+            keep->AddBuildProgress(0.0f, true);
+        for (int k = 0; k < 5; ++k)
+            if (Free(s.x + k, s.y + 5, 1, 1))
+                player.AddUnit(1, s.x + k, s.y + 5);
     }
 
     // Resources: tree groves, rocks, and a gold mine near each start.

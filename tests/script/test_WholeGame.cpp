@@ -59,14 +59,8 @@ class WholeGame : public ::testing::Test
     {
         ASSERT_TRUE(LoadKitMap("Green Valley.world", seed));
         game.Start(seed);
-        // Each start gets a keep beside its house, as a random map's start has.
         for (int p = 0; p < 2; p++)
-        {
-            const int sx = TheMap.playerDefaults[p].startViewX - 2, sy = TheMap.playerDefaults[p].startViewY - 2;
-            CBuilding* keep = Players[p].AddBuilding(11, sx - 5, sy);
-            ASSERT_NE(keep, nullptr);
-            keep->AddBuildProgress(0.0f, true);
-        }
+            ASSERT_EQ(Players[p].buildingsByType[BC_KEEP], 1) << "the kit start is a keep";
         Players[0].kind = PLAYER_COMPUTER;
         Players[0].ReinitComputerAI("Maps\\Scripts\\RandomMap\\standard_easy.ai");
         Players[1].ReinitComputerAI("Maps\\Scripts\\RandomMap\\standard_veryhard.ai");

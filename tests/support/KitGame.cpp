@@ -9,16 +9,37 @@
 #include "ui/C_CtrlGame.h"
 #include "world/C_GameMap.h"
 #include "world/C_MapFile.h"
+#include "world/C_MapView.h"
 #include "world/C_Player.h"
+#include "world/C_RangeTable.h"
 #include "world/C_TechTree.h"
 
+#include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <system_error>
 #include <unistd.h>
 
 namespace
 {
 std::string Folder;
 bool DeviceOpen = false;
+
+constexpr int FrameW = 1024, FrameH = 768;
+
+bool FreeBlocks(int x, int y, int w, int h)
+{
+    for (int i = 0; i < w; i++)
+        for (int j = 0; j < h; j++)
+        {
+            if (!TheMap.IsOnMap(x + i, y + j))
+                return false;
+            const TMapBlock& b = TheMap.Block(x + i, y + j);
+            if (b.unit || b.building || b.blocked || b.waterLevel != 0)
+                return false;
+        }
+    return true;
+}
 } // namespace
 
 bool OpenKitGame(const char* name, const char* binaryDir)
@@ -27,15 +48,20 @@ bool OpenKitGame(const char* name, const char* binaryDir)
     const std::string kit = std::string(binaryDir) + "/app/vornk.med";
     if (!fs::exists(kit))
         return false;
+    // The start-up writes its log and profiles beside the data file: a folder of its own, the kit linked in.
     Folder = (fs::temp_directory_path() / (std::string("vornk_") + name + "_" + std::to_string(getpid()))).string() + "/";
     fs::create_directories(Folder);
-    fs::copy_file(kit, Folder + "vornk.med", fs::copy_options::overwrite_existing);
+    std::error_code error;
+    fs::remove(Folder + "vornk.med", error);
+    fs::create_symlink(fs::absolute(kit), Folder + "vornk.med", error);
+    if (error)
+        fs::copy_file(kit, Folder + "vornk.med", fs::copy_options::overwrite_existing);
     Config.SetDefaults();
     Config.DataDir = Folder.c_str();
     Config.Logging = 0;
     Config.FogOfWar = 0;
     InitGame();
-    DeviceOpen = OpenDrawingDevice(1024, 768);
+    DeviceOpen = OpenDrawingDevice(FrameW, FrameH);
     if (!DeviceOpen)
     {
         CloseKitGame();
@@ -70,4 +96,65 @@ void CloseKitGame()
     if (!Folder.empty())
         std::filesystem::remove_all(Folder);
     Folder.clear();
+}
+
+bool FindFreeArea(int x, int y, int w, int h, int radius, int* atX, int* atY)
+{
+    for (int r = 0; r <= radius; r++)
+        for (int dx = -r; dx <= r; dx++)
+            for (int dy = -r; dy <= r; dy++)
+            {
+                if (std::abs(dx) != r && std::abs(dy) != r)
+                    continue; // inner rings were searched already
+                if (FreeBlocks(x + dx - 1, y + dy - 1, w + 2, h + 2))
+                {
+                    *atX = x + dx;
+                    *atY = y + dy;
+                    return true;
+                }
+            }
+    return false;
+}
+
+void ExploreAround(int x, int y)
+{
+    if (LocalPlayerIndex < 0 || LocalPlayerIndex >= PlayerCount)
+        return;
+    CPlayer& local = Players[LocalPlayerIndex];
+    CRangeTable explore, sight;
+    explore.BuildWithFalloff(0, 14);
+    sight.Build(0, 9, false, nullptr);
+    local.ExploreArea(x, y, &explore);
+    local.AddUnitSight(x, y, &sight, 1);
+    local.RefreshFogColours(x, y, &explore, true);
+}
+
+void PoseCamera(float x, float y, int yaw, float distance)
+{
+    TheMap.centreX = x;
+    TheMap.centreY = y;
+    TheMap.yaw = TheMap.targetYaw = yaw;
+    TheMap.distance = distance;
+    TheMap.viewOffset[2] = TheMap.GetSurfaceHeight(x, y) + distance;
+}
+
+void LookAtBlock(int x, int y, int yaw, float distance)
+{
+    ExploreAround(x, y);
+    PoseCamera(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f, yaw, distance);
+}
+
+std::vector<uint32_t> DrawMapFrame(int cursorX, int cursorY)
+{
+    TheMapView.input.cursorX = cursorX;
+    TheMapView.input.cursorY = cursorY;
+    BeginTestFrame(0);
+    TheMap.Render();
+    EndTestFrame();
+    std::vector<uint32_t> frame;
+    frame.reserve(size_t(FrameW) * FrameH);
+    for (int y = 0; y < FrameH; y++)
+        for (int x = 0; x < FrameW; x++)
+            frame.push_back(ReadFramePixel(x, y));
+    return frame;
 }

@@ -1,6 +1,10 @@
-// The built kit as a running game without a window: start-up on a copy of "vornk.med", a headless
-// drawing device for the media, the game media loaded; kit maps load through the game's own loader.
+// The built kit as a running game without a window: start-up on "vornk.med", a headless drawing
+// device for the media, the game media loaded; kit maps load through the game's own loader, and a
+// frame of the map is drawn where the camera is posed.
 #pragma once
+
+#include <cstdint>
+#include <vector>
 
 #ifdef VORNK_BINARY_DIR
 #define KITGAME_BINARY_DIR VORNK_BINARY_DIR
@@ -13,3 +17,15 @@ bool OpenKitGame(const char* name, const char* binaryDir = KITGAME_BINARY_DIR);
 // Loads "Maps\<file>" as a game (scripts compiled) after seeding the generator.
 bool LoadKitMap(const char* file, unsigned seed);
 void CloseKitGame();
+
+// Free ground for a w x h footprint with one free block round it (no unit, building, blocked mark
+// or water), searched ring by ring out to radius blocks from (x, y). False when there is none.
+bool FindFreeArea(int x, int y, int w, int h, int radius, int* atX, int* atY);
+// The local player explores and watches around block (x, y), as a unit placed there would.
+void ExploreAround(int x, int y);
+// The camera looks down on map point (x, y) from distance, turned to yaw degrees.
+void PoseCamera(float x, float y, int yaw = 90, float distance = 300);
+// Both: the local player sees block (x, y) and the camera looks at the middle of it.
+void LookAtBlock(int x, int y, int yaw = 90, float distance = 300);
+// One frame of the map with the pointer at (cursorX, cursorY), read back as 0xRRGGBB, rows top first.
+std::vector<uint32_t> DrawMapFrame(int cursorX = 0, int cursorY = 0);

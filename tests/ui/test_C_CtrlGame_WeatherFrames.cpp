@@ -4,23 +4,14 @@
 
 #include <algorithm>
 #include <climits>
-#include <filesystem>
-#include <string>
 #include <vector>
 
 #include "effects/C_Particles.h"
-#include "engine/C_2DImage.h"
-#include "engine/C_3DObject.h"
 #include "engine/C_Config.h"
-#include "engine/C_File.h"
-#include "engine/C_Startup.h"
-#include "engine/C_Texture.h"
-#include "engine/GlobalFunc.h"
-#include "script/C_Script.h"
 #include "tests/support/DrawingDevice.h"
+#include "tests/support/KitGame.h"
 #include "ui/C_CtrlGame.h"
 #include "world/C_GameMap.h"
-#include "world/C_MapFile.h"
 #include "world/C_MapView.h"
 #include "world/C_Player.h"
 
@@ -77,48 +68,30 @@ bool WeatherNearTheMiddle(int* bx, int* by)
 
 TEST(WeatherFramesOnKit, RainAndSnowByClimate)
 {
-    const std::string kit = std::string(VORNK_BINARY_DIR) + "/app/vornk.med";
-    if (!std::filesystem::exists(kit)) GTEST_SKIP() << "the kit is not built";
-    if (!OpenDrawingDevice(1024, 768)) GTEST_SKIP() << "no display";
-    MountDataFile(kit.c_str(), 1);
-    Objects3D = new C3DObject[ModelSlotCount];
-    MarkerTextures = new CTexture[MarkerTextureCount];
-    Images2D = new C2DImage[InterfaceImageCount];
-    CtrlGame.ResourcesLoaded = false;
-    CtrlGame.LoadGameResources();
-    Particles.InitPool(4096);
+    if (!OpenKitGame("weatherframes")) GTEST_SKIP() << "the kit is not built or no display";
     Particles.LoadResources();
     CtrlGame.gamePanel.Init();
     WeatherCount services;
     CMapViewServices* savedServices = MapViewServices;
     MapViewServices = &services;
-    const uint8_t savedFog = Config.FogOfWar;
-    const int savedDetail = Config.WeatherDetail;
-    Config.FogOfWar = 0;
     Config.WeatherDetail = 2;
 
     const struct
     {
         const char* map;
         uint32_t kind; // 1 rain, 2 snow
-    } cases[] = {{"Maps\\Mire.world", 1}, {"Maps\\Frost Pass.world", 2}};
+    } cases[] = {{"Mire.world", 1}, {"Frost Pass.world", 2}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.map);
-        SeedRandom(5);
-        LoadMapFile(TheMap, c.map, false);
-        ASSERT_GT(TheMap.width, 0);
+        ASSERT_TRUE(LoadKitMap(c.map, 5));
         ASSERT_EQ(TheMap.weatherKind, c.kind);
         ASSERT_GE(LocalPlayerIndex, 0);
         Players[LocalPlayerIndex].ExploreRectangle(0, 0, TheMap.width, TheMap.height, 255);
         TheMap.UpdateShading(0, 0, -1, -1);
         int bx = 0, by = 0;
         ASSERT_TRUE(WeatherNearTheMiddle(&bx, &by));
-        TheMap.centreX = bx + 0.5f;
-        TheMap.centreY = by + 0.5f;
-        TheMap.yaw = TheMap.targetYaw = 45;
-        TheMap.distance = 400;
-        TheMap.viewOffset[2] = TheMap.GetSurfaceHeight(TheMap.centreX, TheMap.centreY) + TheMap.distance;
+        PoseCamera(bx + 0.5f, by + 0.5f, 45, 400);
 
         services.rain = services.snow = 0;
         const std::vector<uint32_t> wet = GameFrame();
@@ -138,20 +111,7 @@ TEST(WeatherFramesOnKit, RainAndSnowByClimate)
         EXPECT_EQ(panelChanges, 0);
     }
 
-    Config.FogOfWar = savedFog;
-    Config.WeatherDetail = savedDetail;
     MapViewServices = savedServices;
-    TheMap.Free();
     CtrlGame.gamePanel.Shutdown();
-    Particles.Shutdown();
-    delete[] Objects3D;
-    ScriptSignTexture = nullptr;
-    delete[] MarkerTextures;
-    delete[] Images2D;
-    Objects3D = nullptr;
-    MarkerTextures = nullptr;
-    Images2D = nullptr;
-    CtrlGame.ResourcesLoaded = false;
-    ShutdownFileSystem();
-    CloseDrawingDevice();
+    CloseKitGame();
 }

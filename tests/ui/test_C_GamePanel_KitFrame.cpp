@@ -5,33 +5,26 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "effects/C_Particles.h"
 #include "engine/C_2DFont.h"
-#include "engine/C_2DImage.h"
 #include "engine/C_3DObject.h"
 #include "engine/C_Config.h"
-#include "engine/C_File.h"
 #include "engine/C_Startup.h"
-#include "engine/C_Texture.h"
 #include "engine/GlobalFunc.h"
 #include "engine/GlobalFunc_Screen.h"
 #include "platform/P_System.h"
 #include "tests/support/DrawingDevice.h"
 #include "tests/support/ExpectedImage.h"
+#include "tests/support/KitGame.h"
 #include "ui/C_CtrlGame.h"
 #include "ui/C_GamePanel.h"
 #include "ui/C_Selection.h"
 #include "units/C_Unit.h"
 #include "world/C_GameMap.h"
-#include "world/C_MapFile.h"
 #include "world/C_MapView.h"
 #include "world/C_Player.h"
-#include "world/C_RangeTable.h"
-#include "world/C_TechTree.h"
 
 namespace
 {
@@ -54,43 +47,28 @@ int Channel(uint32_t rgb, int shift)
 class PanelOnKit : public ::testing::Test
 {
   protected:
+    static void SetUpTestSuite()
+    {
+        ready = OpenKitGame("panelframe");
+        if (ready) GameFonts[0].Load("Fonts\\old1.fnt", 4, 2);
+    }
+    static void TearDownTestSuite()
+    {
+        if (ready) CloseKitGame();
+        ready = false;
+    }
     void SetUp() override
     {
-        const std::string kit = std::string(VORNK_BINARY_DIR) + "/app/vornk.med";
-        if (!std::filesystem::exists(kit)) GTEST_SKIP() << "the kit is not built";
-        if (!OpenDrawingDevice(1024, 768)) GTEST_SKIP() << "no display";
-        ready = true;
-        MountDataFile(kit.c_str(), 1);
-        TechTreeItems = new TTechTreeItem[TechTreeRowCount];
-        BuildTechnologyTree();
-        GameFonts[0].Load("Fonts\\old1.fnt", 4, 2);
-        Objects3D = new C3DObject[ModelSlotCount];
-        MarkerTextures = new CTexture[MarkerTextureCount];
-        Images2D = new C2DImage[InterfaceImageCount];
-        CtrlGame.ResourcesLoaded = false;
-        CtrlGame.LoadGameResources();
-        Particles.Init(4096);
-        savedFog = Config.FogOfWar;
-        Config.FogOfWar = 0;
+        if (!ready) GTEST_SKIP() << "the kit is not built or no display";
         plat::SetTestClock(100000);
-        SeedRandom(9);
-        LoadMapFile(TheMap, "Maps\\Mire.world", false);
+        ASSERT_TRUE(LoadKitMap("Mire.world", 9));
         ASSERT_GE(LocalPlayerIndex, 0);
         CPlayer& local = Players[LocalPlayerIndex];
         for (int i = 0; i < local.unitCount && !worker; i++)
             if (local.unitList[i]->GetUnitCast() == UNIT_WORKER && local.unitList[i]->placed) worker = local.unitList[i];
         ASSERT_NE(worker, nullptr);
-        CRangeTable explore, sight;
-        explore.BuildWithFalloff(0, 14);
-        sight.Build(0, 9, false, nullptr);
-        local.ExploreArea(worker->blockX, worker->blockY, &explore);
-        local.AddUnitSight(worker->blockX, worker->blockY, &sight, 1);
-        local.RefreshFogColours(worker->blockX, worker->blockY, &explore, true);
-        TheMap.centreX = worker->centre[0];
-        TheMap.centreY = worker->centre[1];
-        TheMap.yaw = TheMap.targetYaw = 90;
-        TheMap.distance = 300;
-        TheMap.viewOffset[2] = TheMap.GetSurfaceHeight(worker->centre[0], worker->centre[1]) + 300;
+        ExploreAround(worker->blockX, worker->blockY);
+        PoseCamera(worker->centre[0], worker->centre[1]);
         Selection.Clear();
         Selection.panel = &panel;
         panel.Init();
@@ -101,22 +79,8 @@ class PanelOnKit : public ::testing::Test
         Selection.Clear();
         Selection.panel = nullptr;
         panel.Shutdown();
-        Config.FogOfWar = savedFog;
         plat::ClearTestClock();
         TheMap.Free();
-        Particles.Shutdown();
-        GameFonts[0].Release();
-        delete[] Objects3D;
-        delete[] MarkerTextures;
-        delete[] Images2D;
-        delete[] TechTreeItems;
-        Objects3D = nullptr;
-        MarkerTextures = nullptr;
-        Images2D = nullptr;
-        TechTreeItems = nullptr;
-        CtrlGame.ResourcesLoaded = false;
-        ShutdownFileSystem();
-        CloseDrawingDevice();
     }
     // The map with the cursor at (x, y); the panel's spell decal when asked.
     void MapFrame(int x, int y, bool spell = false)
@@ -130,8 +94,7 @@ class PanelOnKit : public ::testing::Test
         if (spell) panel.RenderSpellTarget();
         EndTestFrame();
     }
-    bool ready = false;
-    uint8_t savedFog = 0;
+    static inline bool ready = false;
     CUnit* worker = nullptr;
     CGamePanel panel;
 };
@@ -142,7 +105,7 @@ TEST_F(PanelOnKit, PanelFrameWithWorkersSelected)
     CPlayer& local = Players[LocalPlayerIndex];
     for (int i = 0; i < local.unitCount; i++)
         if (local.unitList[i]->GetUnitCast() == UNIT_WORKER) Selection.AddUnit(local.unitList[i], 0);
-    ASSERT_GE(Selection.unitCount, 2);
+    ASSERT_EQ(Selection.unitCount, 5) << "the kit start has five workers";
     local.wood = 1234;
     local.stone = 567;
     local.gold = 89;

@@ -3,85 +3,45 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <string>
 
-#include "engine/C_2DImage.h"
 #include "engine/C_3DObject.h"
 #include "engine/C_Config.h"
-#include "engine/C_File.h"
-#include "engine/C_Startup.h"
-#include "engine/C_Texture.h"
-#include "engine/GlobalFunc.h"
 #include "platform/P_System.h"
-#include "tests/support/DrawingDevice.h"
-#include "ui/C_CtrlGame.h"
+#include "tests/support/KitGame.h"
 #include "ui/C_Selection.h"
 #include "units/C_Unit.h"
 #include "world/C_GameMap.h"
-#include "world/C_MapFile.h"
 #include "world/C_MapView.h"
 #include "world/C_Player.h"
-#include "world/C_RangeTable.h"
 
 namespace
 {
 void Frame(int cursorX, int cursorY)
 {
-    TheMapView.input.cursorX = cursorX;
-    TheMapView.input.cursorY = cursorY;
     TheMapView.input.command = Selection.pendingCommand;
-    BeginTestFrame(0);
-    TheMap.Render();
-    EndTestFrame();
+    DrawMapFrame(cursorX, cursorY);
 }
 } // namespace
 
 TEST(SelectionOnKit, ClickSelectsAndRightClickMoves)
 {
-    const std::string kit = std::string(VORNK_BINARY_DIR) + "/app/vornk.med";
-    if (!std::filesystem::exists(kit)) GTEST_SKIP() << "the kit is not built";
-    if (!OpenDrawingDevice(1024, 768)) GTEST_SKIP() << "no display";
-    MountDataFile(kit.c_str(), 1);
-    Objects3D = new C3DObject[ModelSlotCount];
-    MarkerTextures = new CTexture[MarkerTextureCount];
-    Images2D = new C2DImage[InterfaceImageCount];
-    CtrlGame.ResourcesLoaded = false;
-    CtrlGame.LoadGameResources();
-    const uint8_t savedFog = Config.FogOfWar;
-    Config.FogOfWar = 0;
+    if (!OpenKitGame("selectionmap")) GTEST_SKIP() << "the kit is not built or no display";
     plat::SetTestClock(100000);
-
-    SeedRandom(9);
-    LoadMapFile(TheMap, "Maps\\Mire.world", false);
+    ASSERT_TRUE(LoadKitMap("Mire.world", 9));
     ASSERT_GE(LocalPlayerIndex, 0);
     CPlayer& local = Players[LocalPlayerIndex];
-    // The kit maps start with workers; a warrior joins them beside the first one.
+    // The kit maps start with a keep and workers; a warrior joins them on free ground near the first one.
     CUnit* worker = nullptr;
     for (int i = 0; i < local.unitCount && !worker; i++)
         if (local.unitList[i]->GetUnitCast() == UNIT_WORKER && local.unitList[i]->placed) worker = local.unitList[i];
     ASSERT_NE(worker, nullptr);
-    CUnit* unit = nullptr;
-    for (int d = 1; d < 6 && !unit; d++)
-    {
-        const int x = worker->blockX + d, y = worker->blockY;
-        const TMapBlock& b = TheMap.Block(x, y);
-        if (TheMap.IsOnMap(x, y) && !b.unit && !b.building && !b.blocked && b.waterLevel == 0)
-            unit = local.AddUnit(UNIT_WARRIOR, x, y);
-    }
+    int x = 0, y = 0;
+    ASSERT_TRUE(FindFreeArea(worker->blockX, worker->blockY + 2, 1, 1, 6, &x, &y));
+    CUnit* unit = local.AddUnit(UNIT_WARRIOR, x, y);
     ASSERT_NE(unit, nullptr);
     ASSERT_TRUE(unit->placed);
-    CRangeTable explore, sight;
-    explore.BuildWithFalloff(0, 14);
-    sight.Build(0, 9, false, nullptr);
-    local.ExploreArea(unit->blockX, unit->blockY, &explore);
-    local.AddUnitSight(unit->blockX, unit->blockY, &sight, 1);
-    local.RefreshFogColours(unit->blockX, unit->blockY, &explore, true);
-    TheMap.centreX = unit->centre[0];
-    TheMap.centreY = unit->centre[1];
-    TheMap.yaw = TheMap.targetYaw = 90;
-    TheMap.distance = 300;
-    TheMap.viewOffset[2] = TheMap.GetSurfaceHeight(unit->centre[0], unit->centre[1]) + 300;
+    ExploreAround(unit->blockX, unit->blockY);
+    PoseCamera(unit->centre[0], unit->centre[1]);
     Selection.Clear();
 
     Frame(0, 0);
@@ -122,16 +82,6 @@ TEST(SelectionOnKit, ClickSelectsAndRightClickMoves)
     EXPECT_LT(endDistance, startDistance) << "from " << startDistance;
 
     Selection.Clear();
-    Config.FogOfWar = savedFog;
     plat::ClearTestClock();
-    TheMap.Free();
-    delete[] Objects3D;
-    delete[] MarkerTextures;
-    delete[] Images2D;
-    Objects3D = nullptr;
-    MarkerTextures = nullptr;
-    Images2D = nullptr;
-    CtrlGame.ResourcesLoaded = false;
-    ShutdownFileSystem();
-    CloseDrawingDevice();
+    CloseKitGame();
 }

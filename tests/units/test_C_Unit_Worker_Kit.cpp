@@ -1,45 +1,22 @@
 // On a kit map, through the selection's right click and the in-game controller's world update:
-// a worker sent to a tree and one sent into the gold mine harvest, carry their loads to the
-// warehouse, and go back for more.
+// a worker sent to a tree and one sent into the gold mine harvest, carry their loads to the start
+// keep, and go back for more.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <string>
 
 #include "buildings/C_Building.h"
-#include "engine/C_2DImage.h"
-#include "engine/C_3DObject.h"
 #include "engine/C_Config.h"
-#include "engine/C_File.h"
-#include "engine/C_Startup.h"
-#include "engine/C_Texture.h"
-#include "engine/GlobalFunc.h"
 #include "platform/P_System.h"
-#include "tests/support/DrawingDevice.h"
+#include "tests/support/KitGame.h"
 #include "ui/C_CtrlGame.h"
 #include "ui/C_Selection.h"
 #include "units/C_Unit_Worker.h"
 #include "world/C_GameMap.h"
-#include "world/C_MapFile.h"
 #include "world/C_Player.h"
-#include "world/C_RangeTable.h"
-#include "world/C_TechTree.h"
 
 namespace
 {
-bool FreeArea(int x, int y, int w, int h)
-{
-    for (int i = 0; i < w; i++)
-        for (int j = 0; j < h; j++)
-        {
-            if (!TheMap.IsOnMap(x + i, y + j)) return false;
-            const TMapBlock& b = TheMap.Block(x + i, y + j);
-            if (b.unit || b.building || b.blocked || b.waterLevel != 0) return false;
-        }
-    return true;
-}
-
 // The nearest resource of the kind to (x, y), or null.
 CBuilding* NearestResource(int kind, int x, int y)
 {
@@ -77,40 +54,12 @@ void SendTo(CUnit* worker, CBuilding* resource)
 }
 } // namespace
 
-TEST(WorkerOnKit, TreeAndGoldMineHarvestedIntoTheWarehouse)
+TEST(WorkerOnKit, TreeAndGoldMineHarvestedIntoTheKeep)
 {
-    const std::string kit = std::string(VORNK_BINARY_DIR) + "/app/vornk.med";
-    if (!std::filesystem::exists(kit)) GTEST_SKIP() << "the kit is not built";
-    if (!OpenDrawingDevice(1024, 768)) GTEST_SKIP() << "no display";
-    MountDataFile(kit.c_str(), 1);
-    Objects3D = new C3DObject[ModelSlotCount];
-    MarkerTextures = new CTexture[MarkerTextureCount];
-    Images2D = new C2DImage[InterfaceImageCount];
-    // The start-up's tables: discs, footprint outlines, the technology tree.
-    RangeDiscs = new CRangeTable[RangeDiscCount];
-    RangeDiscsWithEdge = new CRangeTable[RangeDiscCount];
-    for (int k = 0; k < RangeDiscCount; ++k)
-    {
-        RangeDiscs[k].Build(0, k + 1, false, nullptr);
-        RangeDiscsWithEdge[k].Build(0, k + 1, true, nullptr);
-    }
-    FootprintOutlines = new CRangeTable[FootprintOutlineCount];
-    for (int n = 0; n < FootprintOutlineCount; ++n)
-        FootprintOutlines[n].BuildOutline(n);
-    FalloffRanges = new CRangeTable[FalloffRangeCount];
-    for (int k = 0; k < FalloffRangeCount; ++k)
-        FalloffRanges[k].BuildWithFalloff(k - 4, k + 2);
-    TechTreeItems = new TTechTreeItem[TechTreeRowCount];
-    BuildTechnologyTree();
-    CtrlGame.ResourcesLoaded = false;
-    CtrlGame.LoadGameResources();
-    const uint8_t savedFog = Config.FogOfWar;
-    Config.FogOfWar = 0;
+    if (!OpenKitGame("workerkit")) GTEST_SKIP() << "the kit is not built or no display";
     uint32_t clock = 100000;
     plat::SetTestClock(clock);
-
-    SeedRandom(9);
-    LoadMapFile(TheMap, "Maps\\Mire.world", false);
+    ASSERT_TRUE(LoadKitMap("Mire.world", 9));
     ASSERT_GE(LocalPlayerIndex, 0);
     CPlayer& local = Players[LocalPlayerIndex];
     CUnitWorker* workers[2] = {nullptr, nullptr};
@@ -118,18 +67,12 @@ TEST(WorkerOnKit, TreeAndGoldMineHarvestedIntoTheWarehouse)
         if (local.unitList[i]->GetUnitCast() == UNIT_WORKER && local.unitList[i]->placed)
             workers[n++] = static_cast<CUnitWorker*>(local.unitList[i]);
     ASSERT_NE(workers[1], nullptr);
-    // The kit's start has a house only: a warehouse goes up near the workers.
-    CBuilding* warehouse = nullptr;
-    for (int r = 2; r < 12 && !warehouse; r++)
-        for (int dx = -r; dx <= r && !warehouse; dx++)
-            for (int dy = -r; dy <= r && !warehouse; dy++)
-            {
-                const int x = workers[0]->blockX + dx, y = workers[0]->blockY + dy;
-                if (FreeArea(x - 1, y - 1, 4, 4)) warehouse = local.AddBuilding(BC_WAREHOUSE, x, y);
-            }
-    ASSERT_NE(warehouse, nullptr);
-    warehouse->AddBuildProgress(0.0f, true);
-    ASSERT_TRUE(warehouse->IsStorage());
+    // The kit's start keep takes the loads.
+    CBuilding* keep = nullptr;
+    for (int i = 0; i < local.buildingCount; i++)
+        if (local.buildingList[i]->GetBuildingCast() == BC_KEEP) keep = local.buildingList[i];
+    ASSERT_NE(keep, nullptr);
+    ASSERT_TRUE(keep->IsStorage());
 
     CBuilding* tree = NearestResource(2, workers[0]->blockX, workers[0]->blockY);
     CBuilding* mine = NearestResource(4, workers[1]->blockX, workers[1]->blockY);
@@ -159,25 +102,6 @@ TEST(WorkerOnKit, TreeAndGoldMineHarvestedIntoTheWarehouse)
     EXPECT_TRUE(minerOutAgain);
 
     Selection.Clear();
-    Config.FogOfWar = savedFog;
     plat::ClearTestClock();
-    TheMap.Free();
-    delete[] Objects3D;
-    delete[] MarkerTextures;
-    delete[] Images2D;
-    Objects3D = nullptr;
-    MarkerTextures = nullptr;
-    Images2D = nullptr;
-    CtrlGame.ResourcesLoaded = false;
-    for (CPlayer& p : Players)
-        p.Free();
-    delete[] RangeDiscs;
-    delete[] RangeDiscsWithEdge;
-    delete[] FootprintOutlines;
-    delete[] FalloffRanges;
-    delete[] TechTreeItems;
-    RangeDiscs = RangeDiscsWithEdge = FootprintOutlines = FalloffRanges = nullptr;
-    TechTreeItems = nullptr;
-    ShutdownFileSystem();
-    CloseDrawingDevice();
+    CloseKitGame();
 }

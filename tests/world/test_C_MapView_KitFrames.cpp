@@ -204,8 +204,9 @@ class KitFrames : public ::testing::Test
         Config.WeatherDetail = savedWeather;
     }
 
-    // The local player's house and workers explore and watch around them, as their own classes
-    // will do once placed; then the fog colours are refreshed.
+    // The local player's keep and workers explore and watch around them, as their own classes
+    // will do once placed, and so does a scout on the lake shore nearest the keep; then the fog
+    // colours are refreshed.
     static void ExploreAroundLocalPlayer()
     {
         CPlayer& local = Players[LocalPlayerIndex];
@@ -217,6 +218,23 @@ class KitFrames : public ::testing::Test
             spots.push_back(TMapPoint{local.buildingList[i]->x + 1, local.buildingList[i]->y + 1});
         for (int i = 0; i < local.unitCount; i++)
             spots.push_back(TMapPoint{local.unitList[i]->blockX, local.unitList[i]->blockY});
+        if (!spots.empty())
+        {
+            TMapPoint shore{-1, -1};
+            int best = 1 << 30;
+            for (int x = 0; x < TheMap.width; x++)
+                for (int y = 0; y < TheMap.height; y++)
+                {
+                    const TMapBlock& b = TheMap.Block(x, y);
+                    const int dx = x - spots[0].x, dy = y - spots[0].y;
+                    if (b.waterLevel != 0 && b.shoreDirection != -1 && dx * dx + dy * dy < best)
+                    {
+                        best = dx * dx + dy * dy;
+                        shore = TMapPoint{x, y};
+                    }
+                }
+            if (shore.x >= 0) spots.push_back(shore);
+        }
         for (const TMapPoint& p : spots)
         {
             local.ExploreArea(p.x, p.y, &explore);
