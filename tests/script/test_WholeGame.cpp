@@ -1,11 +1,17 @@
 // Whole games on the built kit, headless and deterministic: two computer players play
-// "Green Valley", an easy one in slot 0 (the local slot) against a very hard one in slot 1.
+// "Green Valley", an easy one in slot 0 (the local slot) against a very hard one in slot 1; and a
+// random map started as the menu's Begin starts it, with a computer player in every slot.
 #include "tests/support/HeadlessGame.h"
 #include "tests/support/KitGame.h"
 
 #include "buildings/C_Building.h"
+#include "engine/GlobalFunc.h"
+#include "frontend/C_RandomGameSettings.h"
+#include "frontend/C_RandomMapStart.h"
 #include "script/C_BattlePlan.h"
 #include "script/C_ComputerAI.h"
+#include "ui/C_CtrlGame.h"
+#include "ui/C_Mission.h"
 #include "units/C_Unit.h"
 #include "world/C_GameMap.h"
 #include "world/C_Player.h"
@@ -13,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,6 +35,9 @@ struct TReached
     int barracks = 0;
     int military = 0;
     int researched = 0;
+    int buildings = 0;  // own buildings standing at once
+    int units = 0;      // own units at once
+    bool planned = false;  // a battle plan made
     bool attacked = false; // a battle plan in the state Attack
     int unitsWhenDefeated = -1;
 };
@@ -71,7 +81,7 @@ class WholeGame : public ::testing::Test
 
     void Look()
     {
-        for (int p = 0; p < 2; p++)
+        for (int p = 0; p < PlayerCount; p++)
         {
             CPlayer& player = Players[p];
             TReached& r = reached[p];
@@ -79,6 +89,8 @@ class WholeGame : public ::testing::Test
                 r.unitsWhenDefeated = player.unitCount;
             r.houses = std::max(r.houses, player.buildingsByType[5]);
             r.barracks = std::max(r.barracks, player.buildingsByType[2]);
+            r.buildings = std::max(r.buildings, player.buildingCount);
+            r.units = std::max(r.units, player.unitCount);
             int military = 0;
             for (int i = 0; i < player.unitCount; i++)
                 military += player.unitList[i]->IsMilitary() ? 1 : 0;
@@ -88,8 +100,37 @@ class WholeGame : public ::testing::Test
                 researched += t.progress >= 100.0f ? 1 : 0;
             r.researched = std::max(r.researched, researched);
             const CBattlePlanList& plans = player.computerAI.battlePlans;
+            r.planned = r.planned || plans.count > 0;
             for (int i = 0; i < plans.count; i++)
                 r.attacked = r.attacked || plans.plans[i]->state == BATTLE_ATTACK;
+        }
+    }
+
+    // A random map as the menu's Begin makes it (the settings, the generator, the map read back by
+    // the game's start), then every slot a computer player on the computer slots' difficulty script.
+    void StartRandomMap(uint32_t seed, const TRandomGameSettings& settings)
+    {
+        SeedRandom(seed);
+        GenerateRandomGame(settings, nullptr);
+        TheMap.Free();
+        TheMission.Reset();
+        TheMission.startMode = 3;
+        CtrlGame.StartScenario();
+        ASSERT_GT(TheMap.width, 0);
+        game.Start(seed);
+        const std::string script = std::string("Maps\\Scripts\\") + TheMap.playerDefaults[1].scriptName.c_str();
+        Players[0].kind = PLAYER_COMPUTER;
+        Players[0].ReinitComputerAI(script.c_str());
+        for (int p = 0; p < PlayerCount; p++)
+        {
+            SCOPED_TRACE(p);
+            const bool playing = p < settings.players + 2;
+            ASSERT_EQ(Players[p].kind, playing ? PLAYER_COMPUTER : PLAYER_DISABLED);
+            if (!playing)
+                continue;
+            ASSERT_TRUE(Players[p].script.compiled);
+            ASSERT_EQ(Players[p].buildingsByType[BC_KEEP], 1);
+            ASSERT_EQ(Players[p].unitCount, 5);
         }
     }
 
@@ -104,7 +145,7 @@ class WholeGame : public ::testing::Test
 
     static bool open;
     CHeadlessGame game;
-    TReached reached[2];
+    TReached reached[PlayerCount];
 };
 
 bool WholeGame::open = false;
@@ -176,5 +217,48 @@ TEST_F(WholeGame, SameSeedSameGameAnotherSeedAnother)
     EXPECT_EQ(play(77), first);
     const std::vector<uint32_t> other = play(78);
     EXPECT_NE(other[2], first[2]);
+}
+
+TEST_F(WholeGame, RandomMapComputerPlayersInEverySlot)
+{
+    // A small land map for four on the menu's own teams (slot 0 against the other three), the
+    // standard game on the medium scripts.
+    TRandomGameSettings settings;
+    settings.mapSize = 0;
+    settings.players = 2;
+    settings.landType = 1;
+    settings.difficulty = 1;
+    const uint32_t minutes = 15;
+    auto play = [&](uint32_t seed) {
+        StartRandomMap(seed, settings);
+        EXPECT_STREQ(TheMap.playerDefaults[1].scriptName.c_str(), "RandomMap\\standard_medium.ai");
+        for (TReached& r : reached)
+            r = TReached();
+        PlayUntil(minutes * Minute);
+        const uint32_t digest = CHeadlessGame::Digest();
+        for (CPlayer& p : Players)
+            p.computerAI.DeleteBattlePlans();
+        TheMap.Free();
+        return digest;
+    };
+    const uint32_t first = play(4242);
+    // What each player was seen to do: houses and more raised beside the keep, workers and soldiers
+    // trained, a technology researched; and battle plans made, one of them attacking.
+    bool planned = false, attacked = false;
+    for (int p = 0; p < settings.players + 2; p++)
+    {
+        SCOPED_TRACE(p);
+        EXPECT_GE(reached[p].houses, 1);
+        EXPECT_GE(reached[p].buildings, 3);
+        EXPECT_GT(reached[p].units, 5);
+        EXPECT_GE(reached[p].military, 1);
+        EXPECT_GE(reached[p].researched, 1);
+        planned = planned || reached[p].planned;
+        attacked = attacked || reached[p].attacked;
+    }
+    EXPECT_TRUE(planned);
+    EXPECT_TRUE(attacked);
+    // The same seed plays the same game again.
+    EXPECT_EQ(play(4242), first);
 }
 } // namespace
