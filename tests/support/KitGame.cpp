@@ -138,12 +138,6 @@ void PoseCamera(float x, float y, int yaw, float distance)
     TheMap.viewOffset[2] = TheMap.GetSurfaceHeight(x, y) + distance;
 }
 
-void LookAtBlock(int x, int y, int yaw, float distance)
-{
-    ExploreAround(x, y);
-    PoseCamera(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f, yaw, distance);
-}
-
 std::vector<uint32_t> DrawMapFrame(int cursorX, int cursorY)
 {
     TheMapView.input.cursorX = cursorX;

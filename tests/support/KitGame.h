@@ -25,7 +25,5 @@ bool FindFreeArea(int x, int y, int w, int h, int radius, int* atX, int* atY);
 void ExploreAround(int x, int y);
 // The camera looks down on map point (x, y) from distance, turned to yaw degrees.
 void PoseCamera(float x, float y, int yaw = 90, float distance = 300);
-// Both: the local player sees block (x, y) and the camera looks at the middle of it.
-void LookAtBlock(int x, int y, int yaw = 90, float distance = 300);
 // One frame of the map with the pointer at (cursorX, cursorY), read back as 0xRRGGBB, rows top first.
 std::vector<uint32_t> DrawMapFrame(int cursorX = 0, int cursorY = 0);
