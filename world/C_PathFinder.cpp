@@ -44,6 +44,8 @@ CPathFinder::CPathFinder()
 {
     std::memset(records, 0, sizeof(records));
     std::memset(openList, 0, sizeof(openList));
+    std::memset(cells, 0, sizeof(cells));
+    std::memset(cellStamps, 0, sizeof(cellStamps));
     ResetCostGrid();
 }
 
@@ -60,6 +62,7 @@ void CPathFinder::NextStamp()
     if (++stamp == 0)
     {
         std::memset(records, 0, sizeof(records));
+        std::memset(cellStamps, 0, sizeof(cellStamps));
         stamp = 1;
     }
 }
@@ -204,6 +207,26 @@ void CPathFinder::PopNode(int index)
     // bottom, then back up while the entry above costs no less than the last one: the same places
     // as stopping on the way down at the first child that costs no less.
     uint32_t i = top;
+    TPathNode* const nodes = openList;
+    // Two levels a round while all four grandchildren exist: their keys load together with the
+    // children's, so a round waits for one load instead of two.
+    while (4 * i + 6 < count)
+    {
+        const uint32_t left = 2 * i + 1, first = 4 * i + 3;
+        const int32_t c0 = nodes[left].cost, c1 = nodes[left + 1].cost;
+        const int32_t g0 = nodes[first].cost, g1 = nodes[first + 1].cost;
+        const int32_t g2 = nodes[first + 2].cost, g3 = nodes[first + 3].cost;
+        // Selections by mask: which child wins is a coin toss that a branch would mispredict.
+        const uint32_t right = static_cast<uint32_t>(c1 <= c0);
+        const uint32_t mask = 0u - right;
+        const int32_t a = static_cast<int32_t>(static_cast<uint32_t>(g0) ^ ((static_cast<uint32_t>(g0 ^ g2)) & mask));
+        const int32_t b = static_cast<int32_t>(static_cast<uint32_t>(g1) ^ ((static_cast<uint32_t>(g1 ^ g3)) & mask));
+        const uint32_t child = left + right;
+        const uint32_t grandchild = first + 2 * right + static_cast<uint32_t>(b <= a);
+        nodes[i] = nodes[child];
+        nodes[child] = nodes[grandchild];
+        i = grandchild;
+    }
     for (uint32_t left = 2 * i + 1; left + 1 < count; left = 2 * i + 1)
     {
         const uint32_t child = left + (openList[left + 1].cost <= openList[left].cost ? 1u : 0u);
@@ -592,10 +615,101 @@ template <bool WallsMatter> bool CPathFinder::ExpandSingle(int x, int y, int g)
     return false;
 }
 
+// The cell bytes of one chunk for this search.
+void CPathFinder::FillCells(int chunk)
+{
+    const int first = chunk * PathCellChunk;
+    const int x = first / MapMaxSize, y0 = first % MapMaxSize;
+    const bool onMapColumn = x < TheMap.width;
+    for (int j = 0; j < PathCellChunk; j++)
+    {
+        const int index = first + j;
+        uint8_t cell = 0;
+        if (onMapColumn && y0 + j < TheMap.height)
+        {
+            const TMapBlock& block = TheMap.Blocks[index];
+            if (SinglePasses(index)) cell |= PathCellPasses;
+            if (block.blocked && (!block.building || block.building->GetResourceKind() != 2)) cell |= PathCellOccupied;
+        }
+        cells[PathCellPad + index] = cell;
+    }
+    cellStamps[chunk] = stamp;
+}
+
+// ExpandSingle<false> over the cell bytes: the eight neighbours' tests become two bit masks.
+bool CPathFinder::ExpandPlain(int x, int y, int g)
+{
+    const int from = BlockIndex(x, y);
+    // The chunks holding the three columns' blocks y - 1 .. y + 1.
+    for (int column = x > 0 ? -MapMaxSize : 0; column <= (x < MapMaxSize - 1 ? MapMaxSize : 0); column += MapMaxSize)
+    {
+        const int low = from + column - 1, high = from + column + 1;
+        if (low >= 0 && cellStamps[low / PathCellChunk] != stamp) FillCells(low / PathCellChunk);
+        if (high < MapBlockCount && cellStamps[high / PathCellChunk] != stamp) FillCells(high / PathCellChunk);
+    }
+    const uint8_t* around = cells + PathCellPad + from;
+    uint32_t passes = 0, occupied = 0;
+    for (int direction = 0; direction < 8; direction++)
+    {
+        const uint32_t cell = around[DirectionOffset[direction]];
+        passes |= (cell & PathCellPasses) << direction;
+        occupied |= ((cell & PathCellOccupied) >> 1) << direction;
+    }
+    // Steps off the map: directions 7, 0, 1 go up, 3, 4, 5 down, 5, 6, 7 left, 1, 2, 3 right.
+    const uint32_t off = (y == 0 ? 0x83u : 0u) | (y == TheMap.height - 1 ? 0x38u : 0u) | (x == 0 ? 0xE0u : 0u) |
+                         (x == TheMap.width - 1 ? 0x0Eu : 0u);
+    // A diagonal needs its block and both blocks beside it free.
+    const uint32_t near = occupied | ((occupied << 1) | (occupied >> 7)) | ((occupied >> 1) | (occupied << 7));
+    const uint32_t open = passes & ~off & ~(near & 0xAAu) & 0xFFu;
+    if (!open) return false;
+
+    const int d = DistanceX10(x, y, goalX, goalY);
+    const bool beyond = searchRadius && d > searchRadius;
+    const bool inside = innerRadius && d < innerRadius;
+    auto offer = [&](int direction, int cost) {
+        const int index = from + DirectionOffset[direction];
+        TPathRecord& record = records[index];
+        if (record.stamp == stamp && cost >= record.cost) return false;
+        if (cost < floor) TheLog.Write("#DEBUG: CPathFinder::AddNeighbour -> minvalue underrun");
+        record.cost = cost;
+        record.stamp = stamp;
+        record.direction = static_cast<uint8_t>(direction);
+        record.flags = 0;
+        if (beyond) return false;
+        const int nx = index / MapMaxSize, ny = index % MapMaxSize;
+        if (inside)
+        {
+            InsertNode(nx, ny, cost + d);
+            return false;
+        }
+        if (nx == goalX && ny == goalY)
+        {
+            endX = nx;
+            endY = ny;
+            return true;
+        }
+        InsertNode(nx, ny, cost + d);
+        if (cost > bestCost && d < bestDistance)
+        {
+            bestX = nx;
+            bestY = ny;
+            bestCost = cost;
+            bestDistance = d;
+        }
+        return false;
+    };
+    // Ascending bits are the expansion order: straight steps, then diagonals.
+    for (uint32_t bits = open & 0x55u; bits; bits &= bits - 1)
+        if (offer(__builtin_ctz(bits), g + 10)) return true;
+    for (uint32_t bits = open & 0xAAu; bits; bits &= bits - 1)
+        if (offer(__builtin_ctz(bits), g + 14)) return true;
+    return false;
+}
+
 // Offers the neighbours of (x, y), reached at cost g, in step order; true when the route ends.
 bool CPathFinder::ExpandRoute(int x, int y, int g)
 {
-    if (size == 1) return arriveRadius || targetUnit || targetBuilding ? ExpandSingle<true>(x, y, g) : ExpandSingle<false>(x, y, g);
+    if (size == 1) return arriveRadius || targetUnit || targetBuilding ? ExpandSingle<true>(x, y, g) : ExpandPlain(x, y, g);
     const int d = DistanceX10(x + size / 2, y + size / 2, goalX, goalY);
     const int maxX = TheMap.width - size, maxY = TheMap.height - size;
     // Beyond the search radius or inside the inner radius nothing ends the route here.
