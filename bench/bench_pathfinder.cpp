@@ -6,7 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <ctime>
 #include <memory>
 
 namespace
@@ -41,42 +41,47 @@ void BM_FindPath(benchmark::State& state)
     std::vector<uint8_t> buffer(65536);
     double refSeconds = 0, ourSeconds = 0;
     int64_t refQueries = 0, ourQueries = 0;
-    // The two run in turns, each first every other round, so neither warms the caches for the other.
-    auto runOurs = [&]() {
-        const auto t0 = std::chrono::steady_clock::now();
-        for (const auto& q : queries)
-        {
-            int end[2];
-            finder->SetUnit(0, nullptr);
-            benchmark::DoNotOptimize(finder->FindPath(q.first.first, q.first.second, q.second.first, q.second.second,
-                                                      1, 1, 0, 0, nullptr, nullptr, 0, 0,
-                                                      TPathDirections(buffer.data(), 65536), end));
-        }
-        ourSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        ourQueries += static_cast<int64_t>(queries.size());
+    // Thread CPU time: on a shared machine, time spent descheduled counts for neither.
+    auto now = []() {
+        timespec t;
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
     };
-    auto runReference = [&]() {
-        const auto t1 = std::chrono::steady_clock::now();
-        for (const auto& q : queries)
-            benchmark::DoNotOptimize(
-                reference.Find(q.first.first, q.first.second, q.second.first, q.second.second));
-        refSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t1).count();
-        refQueries += static_cast<int64_t>(queries.size());
+    auto runOurs = [&](const benchmaps::TQuery& q) {
+        const double t0 = now();
+        int end[2];
+        finder->SetUnit(0, nullptr);
+        benchmark::DoNotOptimize(finder->FindPath(q.first.first, q.first.second, q.second.first, q.second.second, 1,
+                                                  1, 0, 0, nullptr, nullptr, 0, 0,
+                                                  TPathDirections(buffer.data(), 65536), end));
+        ourSeconds += now() - t0;
+        ourQueries++;
     };
-    bool oursFirst = true;
+    auto runReference = [&](const benchmaps::TQuery& q) {
+        const double t0 = now();
+        benchmark::DoNotOptimize(reference.Find(q.first.first, q.first.second, q.second.first, q.second.second));
+        refSeconds += now() - t0;
+        refQueries++;
+    };
+    // The two take turns query by query, each first every other time, so that neither warms the
+    // caches for the other more often and both see the same load on the machine.
+    size_t round = 0;
     for (auto _ : state)
     {
-        if (oursFirst)
+        for (size_t i = 0; i < queries.size(); i++)
         {
-            runOurs();
-            runReference();
+            if ((round + i) % 2 == 0)
+            {
+                runOurs(queries[i]);
+                runReference(queries[i]);
+            }
+            else
+            {
+                runReference(queries[i]);
+                runOurs(queries[i]);
+            }
         }
-        else
-        {
-            runReference();
-            runOurs();
-        }
-        oursFirst = !oursFirst;
+        round++;
     }
     const double qps = ourSeconds > 0 ? ourQueries / ourSeconds : 0;
     const double refQps = refSeconds > 0 ? refQueries / refSeconds : 0;

@@ -8,6 +8,7 @@
 #include "world/C_GameMap.h"
 #include "world/C_Player.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -620,19 +621,41 @@ void CPathFinder::FillCells(int chunk)
 {
     const int first = chunk * PathCellChunk;
     const int x = first / MapMaxSize, y0 = first % MapMaxSize;
-    const bool onMapColumn = x < TheMap.width;
-    for (int j = 0; j < PathCellChunk; j++)
+    const int count = x < TheMap.width ? std::min(PathCellChunk, TheMap.height - y0) : 0;
+    const bool terrain = layer == 1 || layer == 2;
+    const int lowest = layer == 2 ? 7 : INT_MIN, highest = layer == 1 ? 7 : INT_MAX;
+    uint8_t* out = cells + PathCellPad + first;
+    const TMapBlock* block = &TheMap.Blocks[first];
+    for (int j = 0; j < count; j++, block++)
     {
-        const int index = first + j;
-        uint8_t cell = 0;
-        if (onMapColumn && y0 + j < TheMap.height)
+        uint8_t cell;
+        if (!block->unit && !block->building)
         {
-            const TMapBlock& block = TheMap.Blocks[index];
-            if (SinglePasses(index)) cell |= PathCellPasses;
-            if (block.blocked && (!block.building || block.building->GetResourceKind() != 2)) cell |= PathCellOccupied;
+            // Bare ground: the cell test is the water level and the blocked byte.
+            const bool level = block->waterLevel >= lowest && block->waterLevel <= highest;
+            cell = static_cast<uint8_t>((!terrain || (level && !block->blocked) ? PathCellPasses : 0) |
+                                        (block->blocked ? PathCellOccupied : 0));
         }
-        cells[PathCellPad + index] = cell;
+        else
+        {
+            cell = SinglePasses(first + j) ? PathCellPasses : 0;
+            if (block->blocked && (!block->building || block->building->GetResourceKind() != 2))
+                cell |= PathCellOccupied;
+        }
+        out[j] = cell;
     }
+    for (int j = count > 0 ? count : 0; j < PathCellChunk; j++) out[j] = 0;
+    // The chunk's records join the search too, so that a cost read beside a filled cell needs no
+    // stamp test.
+    TPathRecord* record = &records[first];
+    for (int j = 0; j < PathCellChunk; j++)
+        if (record[j].stamp != stamp)
+        {
+            record[j].cost = Untouched;
+            record[j].stamp = stamp;
+            record[j].direction = 0;
+            record[j].flags = 0;
+        }
     cellStamps[chunk] = stamp;
 }
 
@@ -641,11 +664,14 @@ bool CPathFinder::ExpandPlain(int x, int y, int g)
 {
     const int from = BlockIndex(x, y);
     // The chunks holding the three columns' blocks y - 1 .. y + 1.
-    for (int column = x > 0 ? -MapMaxSize : 0; column <= (x < MapMaxSize - 1 ? MapMaxSize : 0); column += MapMaxSize)
+    const int columnChunks = MapMaxSize / PathCellChunk;
+    const int low = (y > 0 ? from - 1 : from) / PathCellChunk;
+    const int high = (y < MapMaxSize - 1 ? from + 1 : from) / PathCellChunk;
+    const int firstChunk = x > 0 ? -columnChunks : 0, lastChunk = x < MapMaxSize - 1 ? columnChunks : 0;
+    for (int column = firstChunk; column <= lastChunk; column += columnChunks)
     {
-        const int low = from + column - 1, high = from + column + 1;
-        if (low >= 0 && cellStamps[low / PathCellChunk] != stamp) FillCells(low / PathCellChunk);
-        if (high < MapBlockCount && cellStamps[high / PathCellChunk] != stamp) FillCells(high / PathCellChunk);
+        if (cellStamps[low + column] != stamp) FillCells(low + column);
+        if (high != low && cellStamps[high + column] != stamp) FillCells(high + column);
     }
     const uint8_t* around = cells + PathCellPad + from;
     uint32_t passes = 0, occupied = 0;
@@ -668,11 +694,11 @@ bool CPathFinder::ExpandPlain(int x, int y, int g)
     const bool inside = innerRadius && d < innerRadius;
     auto offer = [&](int direction, int cost) {
         const int index = from + DirectionOffset[direction];
+        // The neighbour's chunk is filled: its record belongs to this search.
         TPathRecord& record = records[index];
-        if (record.stamp == stamp && cost >= record.cost) return false;
+        if (cost >= record.cost) return false;
         if (cost < floor) TheLog.Write("#DEBUG: CPathFinder::AddNeighbour -> minvalue underrun");
         record.cost = cost;
-        record.stamp = stamp;
         record.direction = static_cast<uint8_t>(direction);
         record.flags = 0;
         if (beyond) return false;
