@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 CPathFinder ThePathFinder;
@@ -28,6 +29,26 @@ constexpr int32_t Untouched = INT32_MAX;
 constexpr int64_t CostCeiling = INT32_MAX - 1000000;
 
 inline int BlockIndex(int x, int y) { return x * MapMaxSize + y; }
+
+// DistanceX10 for offsets of up to 255 blocks on each axis, index dx * 256 + dy: read instead of
+// a square root per expanded block. Filled by the first route search.
+uint16_t DistanceTable[MapMaxSize * MapMaxSize];
+bool DistanceTableFilled = false;
+
+void FillDistanceTable()
+{
+    for (int dx = 0; dx < MapMaxSize; dx++)
+        for (int dy = 0; dy < MapMaxSize; dy++)
+            DistanceTable[dx * MapMaxSize + dy] = static_cast<uint16_t>(DistanceX10(0, 0, dx, dy));
+    DistanceTableFilled = true;
+}
+
+inline int TableDistance(int x0, int y0, int x1, int y1)
+{
+    const unsigned dx = static_cast<unsigned>(std::abs(x1 - x0)), dy = static_cast<unsigned>(std::abs(y1 - y0));
+    if ((dx | dy) < static_cast<unsigned>(MapMaxSize)) return DistanceTable[dx * MapMaxSize + dy];
+    return DistanceX10(x0, y0, x1, y1);
+}
 // Index steps of the directions, and of the expansion order.
 const int DirectionOffset[8] = {-1, MapMaxSize - 1, MapMaxSize, MapMaxSize + 1, 1, 1 - MapMaxSize, -MapMaxSize,
                                 -MapMaxSize - 1};
@@ -194,34 +215,58 @@ bool CPathFinder::InsertNode(int x, int y, int cost)
     return true;
 }
 
-void CPathFinder::PopNode(int index)
+namespace
 {
-    if (openCount <= 1)
-    {
-        openCount = 0;
-        return;
-    }
-    const TPathNode last = openList[--openCount];
-    const uint32_t top = static_cast<uint32_t>(index);
-    const uint32_t count = static_cast<uint32_t>(openCount);
+// Takes the entry at top out of the heap of count + 1 entries (count after the removal) and puts
+// last, the entry that was at the end, in its place.
+[[gnu::always_inline]] inline void SiftOut(TPathNode* nodes, uint32_t count, uint32_t top, TPathNode last)
+{
     // Move the hole down along the cheaper child (the right one of two equal children) to the
     // bottom, then back up while the entry above costs no less than the last one: the same places
     // as stopping on the way down at the first child that costs no less.
     uint32_t i = top;
-    TPathNode* const nodes = openList;
-    // Two levels a round while all four grandchildren exist: their keys load together with the
-    // children's, so a round waits for one load instead of two.
+    // b when flag is 1, else a: which child wins is a coin toss that a branch would mispredict, and
+    // the compiler turns plain selections back into branches.
+    auto pick = [](int32_t a, int32_t b, uint32_t flag) {
+#if defined(__x86_64__)
+        asm("test %[flag], %[flag]\n\tcmovnz %[b], %[a]" : [a] "+r"(a) : [b] "r"(b), [flag] "r"(flag) : "cc");
+        return a;
+#else
+        return flag ? b : a;
+#endif
+    };
+    // Three levels a round while all eight great-grandchildren exist: their keys load together
+    // with the children's and grandchildren's, so a round waits for one load instead of three.
+    // Selections by mask: which child wins is a coin toss that a branch would mispredict.
+    while (8 * i + 14 < count)
+    {
+        const uint32_t left = 2 * i + 1, first = 4 * i + 3, deep = 8 * i + 7;
+        int32_t h[8];
+        for (int k = 0; k < 8; k++) h[k] = nodes[deep + k].cost;
+        const int32_t g0 = nodes[first].cost, g1 = nodes[first + 1].cost;
+        const int32_t g2 = nodes[first + 2].cost, g3 = nodes[first + 3].cost;
+        const uint32_t right = static_cast<uint32_t>(nodes[left + 1].cost <= nodes[left].cost);
+        const uint32_t second = static_cast<uint32_t>(pick(g1, g3, right) <= pick(g0, g2, right));
+        // The grandchild's two children among the eight: pair 2 * right + second.
+        const int32_t a = pick(pick(h[0], h[4], right), pick(h[2], h[6], right), second);
+        const int32_t b = pick(pick(h[1], h[5], right), pick(h[3], h[7], right), second);
+        const uint32_t child = left + right;
+        const uint32_t grandchild = first + 2 * right + second;
+        const uint32_t greatGrandchild = deep + 4 * right + 2 * second + static_cast<uint32_t>(b <= a);
+        nodes[i] = nodes[child];
+        nodes[child] = nodes[grandchild];
+        nodes[grandchild] = nodes[greatGrandchild];
+        i = greatGrandchild;
+    }
+    // Then two levels a round while all four grandchildren exist.
     while (4 * i + 6 < count)
     {
         const uint32_t left = 2 * i + 1, first = 4 * i + 3;
         const int32_t c0 = nodes[left].cost, c1 = nodes[left + 1].cost;
         const int32_t g0 = nodes[first].cost, g1 = nodes[first + 1].cost;
         const int32_t g2 = nodes[first + 2].cost, g3 = nodes[first + 3].cost;
-        // Selections by mask: which child wins is a coin toss that a branch would mispredict.
         const uint32_t right = static_cast<uint32_t>(c1 <= c0);
-        const uint32_t mask = 0u - right;
-        const int32_t a = static_cast<int32_t>(static_cast<uint32_t>(g0) ^ ((static_cast<uint32_t>(g0 ^ g2)) & mask));
-        const int32_t b = static_cast<int32_t>(static_cast<uint32_t>(g1) ^ ((static_cast<uint32_t>(g1 ^ g3)) & mask));
+        const int32_t a = pick(g0, g2, right), b = pick(g1, g3, right);
         const uint32_t child = left + right;
         const uint32_t grandchild = first + 2 * right + static_cast<uint32_t>(b <= a);
         nodes[i] = nodes[child];
@@ -230,23 +275,46 @@ void CPathFinder::PopNode(int index)
     }
     for (uint32_t left = 2 * i + 1; left + 1 < count; left = 2 * i + 1)
     {
-        const uint32_t child = left + (openList[left + 1].cost <= openList[left].cost ? 1u : 0u);
-        openList[i] = openList[child];
+        const uint32_t child = left + static_cast<uint32_t>(nodes[left + 1].cost <= nodes[left].cost);
+        nodes[i] = nodes[child];
         i = child;
     }
     if (2 * i + 1 < count)
     {
-        openList[i] = openList[2 * i + 1];
+        nodes[i] = nodes[2 * i + 1];
         i = 2 * i + 1;
     }
     while (i > top)
     {
         const uint32_t parent = (i - 1) / 2;
-        if (openList[parent].cost < last.cost) break;
-        openList[i] = openList[parent];
+        if (nodes[parent].cost < last.cost) break;
+        nodes[i] = nodes[parent];
         i = parent;
     }
-    openList[i] = last;
+    nodes[i] = last;
+}
+} // namespace
+
+void CPathFinder::PopNode(int index)
+{
+    if (openCount <= 1)
+    {
+        openCount = 0;
+        return;
+    }
+    const TPathNode last = openList[--openCount];
+    SiftOut(openList, static_cast<uint32_t>(openCount), static_cast<uint32_t>(index), last);
+}
+
+inline void CPathFinder::PopTop()
+{
+    if (openCount <= 1)
+    {
+        openCount = 0;
+        return;
+    }
+    const TPathNode last = openList[--openCount];
+    SiftOut(openList, static_cast<uint32_t>(openCount), 0, last);
 }
 
 void CPathFinder::ResetRing()
@@ -422,7 +490,7 @@ int CPathFinder::BestFirst(int fromX, int fromY, int distance, TPathDirections d
         const int x = openList[0].x, y = openList[0].y;
         TPathRecord& record = records[BlockIndex(x, y)];
         const int g = record.cost;
-        PopNode(0);
+        PopTop();
         // Offering a block's neighbours again at the same cost changes nothing: every one of them
         // already costs no more.
         if (!(record.flags & PathRecordExpanded))
@@ -472,6 +540,7 @@ int CPathFinder::FindPath(int fromX, int fromY, int toX, int toY, int unitSize, 
     if (!toUnit && !toBuilding && inner == 0 && arrive == 0) MoveToNearestFree(goalX, goalY, fromX, fromY);
 
     if (!StartSearch(fromX, fromY)) return RefuseStart(directions, end);
+    if (!DistanceTableFilled) FillDistanceTable();
     innerRadius = inner * 10;
     arriveRadius = arrive * 10;
     const int d0 = DistanceX10(fromX, fromY, goalX, goalY);
@@ -686,17 +755,27 @@ bool CPathFinder::ExpandPlain(int x, int y, int g)
                          (x == TheMap.width - 1 ? 0x0Eu : 0u);
     // A diagonal needs its block and both blocks beside it free.
     const uint32_t near = occupied | ((occupied << 1) | (occupied >> 7)) | ((occupied >> 1) | (occupied << 7));
-    const uint32_t open = passes & ~off & ~(near & 0xAAu) & 0xFFu;
+    uint32_t open = passes & ~off & ~(near & 0xAAu) & 0xFFu;
+    // Which steps lower their block's cost: each step writes only its own block, so all eight are
+    // compared first (a closed step reads the block itself).
+    uint32_t lower = 0;
+    for (int direction = 0; direction < 8; direction++)
+    {
+        const int step = DirectionOffset[direction] & -static_cast<int>((open >> direction) & 1u);
+        const int cost = g + ((direction & 1) ? 14 : 10);
+        lower |= static_cast<uint32_t>(cost < records[from + step].cost) << direction;
+    }
+    open &= lower;
     if (!open) return false;
 
-    const int d = DistanceX10(x, y, goalX, goalY);
+    const int d = TableDistance(x, y, goalX, goalY);
     const bool beyond = searchRadius && d > searchRadius;
     const bool inside = innerRadius && d < innerRadius;
     auto offer = [&](int direction, int cost) {
         const int index = from + DirectionOffset[direction];
-        // The neighbour's chunk is filled: its record belongs to this search.
+        // The neighbour's chunk is filled: its record belongs to this search, and its cost is
+        // higher (above).
         TPathRecord& record = records[index];
-        if (cost >= record.cost) return false;
         if (cost < floor) TheLog.Write("#DEBUG: CPathFinder::AddNeighbour -> minvalue underrun");
         record.cost = cost;
         record.direction = static_cast<uint8_t>(direction);

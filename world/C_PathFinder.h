@@ -178,6 +178,7 @@ class CPathFinder
     template <bool WallsMatter> bool ExpandSingle(int x, int y, int g);
     bool ExpandPlain(int x, int y, int g);
     void FillCells(int chunk);
+    void PopTop();
     TPathRecord& Touch(int index);
     bool SinglePasses(int index) const;
     bool Passes(TPathRecord& record, int index) const;
