@@ -1,6 +1,9 @@
 // Queries per second of the general search on 256 x 256 maps, against a plain exact A* (octile
-// estimate, binary heap) on the same queries, timed interleaved in the same run. Counters: qps
-// (ours), ref_qps, speedup. Ours also writes the route; the reference only finds its cost.
+// estimate, binary heap, stops when the goal leaves the heap) on the same queries and grid, the two
+// taking turns query by query on thread CPU time. Counters: qps (ours), ref_qps, speedup. The
+// reference leaves out unit sizes, layers, standing units, target objects and writing the route.
+// Ours keeps the designed search order (the estimate measured from the expanded block, the heap's
+// own tie order): on open ground it expands about three times the blocks the reference does.
 #include "bench/pathfinder_maps.h"
 #include "engine/C_Config.h"
 
