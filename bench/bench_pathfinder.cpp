@@ -1,6 +1,6 @@
 // Queries per second of the general search on 256 x 256 maps, against a plain exact A* (octile
 // estimate, binary heap, stops when the goal leaves the heap) on the same queries and grid, the two
-// taking turns query by query on thread CPU time. Counters: qps (ours), ref_qps, speedup. The
+// taking turns round by round on thread CPU time. Counters: qps (ours), ref_qps, speedup. The
 // reference leaves out unit sizes, layers, standing units, target objects and writing the route.
 // Ours keeps the designed search order (the estimate measured from the expanded block, the heap's
 // own tie order): on open ground it expands about three times the blocks the reference does.
@@ -50,41 +50,43 @@ void BM_FindPath(benchmark::State& state)
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
         return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
     };
-    auto runOurs = [&](const benchmaps::TQuery& q) {
+    auto runOurs = [&]() {
         const double t0 = now();
-        int end[2];
-        finder->SetUnit(0, nullptr);
-        benchmark::DoNotOptimize(finder->FindPath(q.first.first, q.first.second, q.second.first, q.second.second, 1,
-                                                  1, 0, 0, nullptr, nullptr, 0, 0,
-                                                  TPathDirections(buffer.data(), 65536), end));
+        for (const auto& q : queries)
+        {
+            int end[2];
+            finder->SetUnit(0, nullptr);
+            benchmark::DoNotOptimize(finder->FindPath(q.first.first, q.first.second, q.second.first,
+                                                      q.second.second, 1, 1, 0, 0, nullptr, nullptr, 0, 0,
+                                                      TPathDirections(buffer.data(), 65536), end));
+        }
         ourSeconds += now() - t0;
-        ourQueries++;
+        ourQueries += static_cast<int64_t>(queries.size());
     };
-    auto runReference = [&](const benchmaps::TQuery& q) {
+    auto runReference = [&]() {
         const double t0 = now();
-        benchmark::DoNotOptimize(reference.Find(q.first.first, q.first.second, q.second.first, q.second.second));
+        for (const auto& q : queries)
+            benchmark::DoNotOptimize(reference.Find(q.first.first, q.first.second, q.second.first, q.second.second));
         refSeconds += now() - t0;
-        refQueries++;
+        refQueries += static_cast<int64_t>(queries.size());
     };
-    // The two take turns query by query, each first every other time, so that neither warms the
-    // caches for the other more often and both see the same load on the machine.
-    size_t round = 0;
+    // The two run in turns, each first every other round. Whole rounds, not single queries: the
+    // second to search one query would find the first one's map blocks in the cache, which helps
+    // the reference (it reads every block many times) more than ours (once a search).
+    bool oursFirst = true;
     for (auto _ : state)
     {
-        for (size_t i = 0; i < queries.size(); i++)
+        if (oursFirst)
         {
-            if ((round + i) % 2 == 0)
-            {
-                runOurs(queries[i]);
-                runReference(queries[i]);
-            }
-            else
-            {
-                runReference(queries[i]);
-                runOurs(queries[i]);
-            }
+            runOurs();
+            runReference();
         }
-        round++;
+        else
+        {
+            runReference();
+            runOurs();
+        }
+        oursFirst = !oursFirst;
     }
     const double qps = ourSeconds > 0 ? ourQueries / ourSeconds : 0;
     const double refQps = refSeconds > 0 ? refQueries / refSeconds : 0;
