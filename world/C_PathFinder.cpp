@@ -594,9 +594,9 @@ inline bool CPathFinder::Occupied(TPathRecord& record, int index) const
     return record.flags & PathRecordOccupied;
 }
 
-// ExpandRoute for a unit of one block; WallsMatter when an arrival radius or a target object can end
-// the route at a block that fails the cell test.
-template <bool WallsMatter> bool CPathFinder::ExpandSingle(int x, int y, int g)
+// ExpandRoute for a unit of one block when an arrival radius or a target object can end the route
+// at a block that fails the cell test.
+bool CPathFinder::ExpandSingle(int x, int y, int g)
 {
     // The block next in the open list is most often the next one expanded: fetch its neighbourhood
     // while this one is worked on.
@@ -631,7 +631,6 @@ template <bool WallsMatter> bool CPathFinder::ExpandSingle(int x, int y, int g)
         const int cost = g + ExpandCost[k];
         const int index = from + ExpandOffset[k];
         TPathRecord& record = Touch(index);
-        if (!WallsMatter && !Passes(record, index)) continue;
         if (cost >= record.cost) continue;
         // A diagonal step needs its block and both blocks beside it free.
         if (k >= 4)
@@ -650,23 +649,20 @@ template <bool WallsMatter> bool CPathFinder::ExpandSingle(int x, int y, int g)
             if (Passes(record, index)) InsertNode(nx, ny, cost + d);
             continue;
         }
-        if (WallsMatter)
+        if (arrived)
         {
-            if (arrived)
-            {
-                endX = x;
-                endY = y;
-                return true;
-            }
-            const TMapBlock& block = TheMap.Blocks[index];
-            if ((targetUnit && block.unit == targetUnit) || (targetBuilding && block.building == targetBuilding))
-            {
-                endX = x;
-                endY = y;
-                return true;
-            }
-            if (!Passes(record, index)) continue;
+            endX = x;
+            endY = y;
+            return true;
         }
+        const TMapBlock& block = TheMap.Blocks[index];
+        if ((targetUnit && block.unit == targetUnit) || (targetBuilding && block.building == targetBuilding))
+        {
+            endX = x;
+            endY = y;
+            return true;
+        }
+        if (!Passes(record, index)) continue;
         if (nx == goalX && ny == goalY)
         {
             endX = nx;
@@ -728,7 +724,9 @@ void CPathFinder::FillCells(int chunk)
     cellStamps[chunk] = stamp;
 }
 
-// ExpandSingle<false> over the cell bytes: the eight neighbours' tests become two bit masks.
+// ExpandRoute for a unit of one block with no arrival radius and no target object, over the cell
+// bytes: the eight neighbours' tests become bit masks. A block that fails the cell test leads
+// nowhere, so it is passed over before its cost is compared.
 bool CPathFinder::ExpandPlain(int x, int y, int g)
 {
     const int from = BlockIndex(x, y);
@@ -814,7 +812,7 @@ bool CPathFinder::ExpandPlain(int x, int y, int g)
 // Offers the neighbours of (x, y), reached at cost g, in step order; true when the route ends.
 bool CPathFinder::ExpandRoute(int x, int y, int g)
 {
-    if (size == 1) return arriveRadius || targetUnit || targetBuilding ? ExpandSingle<true>(x, y, g) : ExpandPlain(x, y, g);
+    if (size == 1) return arriveRadius || targetUnit || targetBuilding ? ExpandSingle(x, y, g) : ExpandPlain(x, y, g);
     const int d = DistanceX10(x + size / 2, y + size / 2, goalX, goalY);
     const int maxX = TheMap.width - size, maxY = TheMap.height - size;
     // Beyond the search radius or inside the inner radius nothing ends the route here.

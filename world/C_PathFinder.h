@@ -175,7 +175,7 @@ class CPathFinder
     int BestFirst(int startX, int startY, int distance, TPathDirections directions, int* end, Expand&& expandNode);
     int WritePath(TPathDirections directions, int* end);
     bool ExpandRoute(int x, int y, int g);
-    template <bool WallsMatter> bool ExpandSingle(int x, int y, int g);
+    bool ExpandSingle(int x, int y, int g);
     bool ExpandPlain(int x, int y, int g);
     void FillCells(int chunk);
     void PopTop();
