@@ -1,12 +1,15 @@
 // Queries per second of the general search on 256 x 256 maps, against a plain exact A* (octile
-// estimate, binary heap) on the same queries, timed interleaved in the same run. Counters: qps
-// (ours), ref_qps, speedup. Ours also writes the route; the reference only finds its cost.
+// estimate, binary heap, stops when the goal leaves the heap) on the same queries and grid, the two
+// taking turns round by round on thread CPU time. Counters: qps (ours), ref_qps, speedup. The
+// reference leaves out unit sizes, layers, standing units, target objects and writing the route.
+// Ours keeps the designed search order (the estimate measured from the expanded block, the heap's
+// own tie order): on open ground it expands about three times the blocks the reference does.
 #include "bench/pathfinder_maps.h"
 #include "engine/C_Config.h"
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <ctime>
 #include <memory>
 
 namespace
@@ -41,28 +44,35 @@ void BM_FindPath(benchmark::State& state)
     std::vector<uint8_t> buffer(65536);
     double refSeconds = 0, ourSeconds = 0;
     int64_t refQueries = 0, ourQueries = 0;
-    // The two run in turns, each first every other round, so neither warms the caches for the other.
+    // Thread CPU time: on a shared machine, time spent descheduled counts for neither.
+    auto now = []() {
+        timespec t;
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+    };
     auto runOurs = [&]() {
-        const auto t0 = std::chrono::steady_clock::now();
+        const double t0 = now();
         for (const auto& q : queries)
         {
             int end[2];
             finder->SetUnit(0, nullptr);
-            benchmark::DoNotOptimize(finder->FindPath(q.first.first, q.first.second, q.second.first, q.second.second,
-                                                      1, 1, 0, 0, nullptr, nullptr, 0, 0,
+            benchmark::DoNotOptimize(finder->FindPath(q.first.first, q.first.second, q.second.first,
+                                                      q.second.second, 1, 1, 0, 0, nullptr, nullptr, 0, 0,
                                                       TPathDirections(buffer.data(), 65536), end));
         }
-        ourSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        ourSeconds += now() - t0;
         ourQueries += static_cast<int64_t>(queries.size());
     };
     auto runReference = [&]() {
-        const auto t1 = std::chrono::steady_clock::now();
+        const double t0 = now();
         for (const auto& q : queries)
-            benchmark::DoNotOptimize(
-                reference.Find(q.first.first, q.first.second, q.second.first, q.second.second));
-        refSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t1).count();
+            benchmark::DoNotOptimize(reference.Find(q.first.first, q.first.second, q.second.first, q.second.second));
+        refSeconds += now() - t0;
         refQueries += static_cast<int64_t>(queries.size());
     };
+    // The two run in turns, each first every other round. Whole rounds, not single queries: the
+    // second to search one query would find the first one's map blocks in the cache, which helps
+    // the reference (it reads every block many times) more than ours (once a search).
     bool oursFirst = true;
     for (auto _ : state)
     {

@@ -107,10 +107,13 @@ inline bool Free(int x, int y)
     return x >= 0 && y >= 0 && x < TheMap.width && y < TheMap.height && !TheMap.Block(x, y).blocked;
 }
 
+// A start block and a goal block.
+using TQuery = std::pair<std::pair<int, int>, std::pair<int, int>>;
+
 // Queries between random free blocks.
-inline std::vector<std::pair<std::pair<int, int>, std::pair<int, int>>> Queries(std::mt19937& rng, int count)
+inline std::vector<TQuery> Queries(std::mt19937& rng, int count)
 {
-    std::vector<std::pair<std::pair<int, int>, std::pair<int, int>>> out;
+    std::vector<TQuery> out;
     auto pick = [&]() {
         for (;;)
         {

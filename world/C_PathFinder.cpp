@@ -8,8 +8,10 @@
 #include "world/C_GameMap.h"
 #include "world/C_Player.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 CPathFinder ThePathFinder;
@@ -27,6 +29,26 @@ constexpr int32_t Untouched = INT32_MAX;
 constexpr int64_t CostCeiling = INT32_MAX - 1000000;
 
 inline int BlockIndex(int x, int y) { return x * MapMaxSize + y; }
+
+// DistanceX10 for offsets of up to 255 blocks on each axis, index dx * 256 + dy: read instead of
+// a square root per expanded block. Filled by the first route search.
+uint16_t DistanceTable[MapMaxSize * MapMaxSize];
+bool DistanceTableFilled = false;
+
+void FillDistanceTable()
+{
+    for (int dx = 0; dx < MapMaxSize; dx++)
+        for (int dy = 0; dy < MapMaxSize; dy++)
+            DistanceTable[dx * MapMaxSize + dy] = static_cast<uint16_t>(DistanceX10(0, 0, dx, dy));
+    DistanceTableFilled = true;
+}
+
+inline int TableDistance(int x0, int y0, int x1, int y1)
+{
+    const unsigned dx = static_cast<unsigned>(std::abs(x1 - x0)), dy = static_cast<unsigned>(std::abs(y1 - y0));
+    if ((dx | dy) < static_cast<unsigned>(MapMaxSize)) return DistanceTable[dx * MapMaxSize + dy];
+    return DistanceX10(x0, y0, x1, y1);
+}
 // Index steps of the directions, and of the expansion order.
 const int DirectionOffset[8] = {-1, MapMaxSize - 1, MapMaxSize, MapMaxSize + 1, 1, 1 - MapMaxSize, -MapMaxSize,
                                 -MapMaxSize - 1};
@@ -44,6 +66,8 @@ CPathFinder::CPathFinder()
 {
     std::memset(records, 0, sizeof(records));
     std::memset(openList, 0, sizeof(openList));
+    std::memset(cells, 0, sizeof(cells));
+    std::memset(cellStamps, 0, sizeof(cellStamps));
     ResetCostGrid();
 }
 
@@ -60,6 +84,7 @@ void CPathFinder::NextStamp()
     if (++stamp == 0)
     {
         std::memset(records, 0, sizeof(records));
+        std::memset(cellStamps, 0, sizeof(cellStamps));
         stamp = 1;
     }
 }
@@ -190,6 +215,86 @@ bool CPathFinder::InsertNode(int x, int y, int cost)
     return true;
 }
 
+namespace
+{
+// Takes the entry at top out of the heap of count + 1 entries (count after the removal) and puts
+// last, the entry that was at the end, in its place.
+[[gnu::always_inline]] inline void SiftOut(TPathNode* nodes, uint32_t count, uint32_t top, TPathNode last)
+{
+    // Move the hole down along the cheaper child (the right one of two equal children) to the
+    // bottom, then back up while the entry above costs no less than the last one: the same places
+    // as stopping on the way down at the first child that costs no less.
+    uint32_t i = top;
+    // b when flag is 1, else a: which child wins is a coin toss that a branch would mispredict, and
+    // the compiler turns plain selections back into branches.
+    auto pick = [](int32_t a, int32_t b, uint32_t flag) {
+#if defined(__x86_64__)
+        asm("test %[flag], %[flag]\n\tcmovnz %[b], %[a]" : [a] "+r"(a) : [b] "r"(b), [flag] "r"(flag) : "cc");
+        return a;
+#else
+        return flag ? b : a;
+#endif
+    };
+    // Three levels a round while all eight great-grandchildren exist: their keys load together
+    // with the children's and grandchildren's, so a round waits for one load instead of three.
+    // Selections by mask: which child wins is a coin toss that a branch would mispredict.
+    while (8 * i + 14 < count)
+    {
+        const uint32_t left = 2 * i + 1, first = 4 * i + 3, deep = 8 * i + 7;
+        int32_t h[8];
+        for (int k = 0; k < 8; k++) h[k] = nodes[deep + k].cost;
+        const int32_t g0 = nodes[first].cost, g1 = nodes[first + 1].cost;
+        const int32_t g2 = nodes[first + 2].cost, g3 = nodes[first + 3].cost;
+        const uint32_t right = static_cast<uint32_t>(nodes[left + 1].cost <= nodes[left].cost);
+        const uint32_t second = static_cast<uint32_t>(pick(g1, g3, right) <= pick(g0, g2, right));
+        // The grandchild's two children among the eight: pair 2 * right + second.
+        const int32_t a = pick(pick(h[0], h[4], right), pick(h[2], h[6], right), second);
+        const int32_t b = pick(pick(h[1], h[5], right), pick(h[3], h[7], right), second);
+        const uint32_t child = left + right;
+        const uint32_t grandchild = first + 2 * right + second;
+        const uint32_t greatGrandchild = deep + 4 * right + 2 * second + static_cast<uint32_t>(b <= a);
+        nodes[i] = nodes[child];
+        nodes[child] = nodes[grandchild];
+        nodes[grandchild] = nodes[greatGrandchild];
+        i = greatGrandchild;
+    }
+    // Then two levels a round while all four grandchildren exist.
+    while (4 * i + 6 < count)
+    {
+        const uint32_t left = 2 * i + 1, first = 4 * i + 3;
+        const int32_t c0 = nodes[left].cost, c1 = nodes[left + 1].cost;
+        const int32_t g0 = nodes[first].cost, g1 = nodes[first + 1].cost;
+        const int32_t g2 = nodes[first + 2].cost, g3 = nodes[first + 3].cost;
+        const uint32_t right = static_cast<uint32_t>(c1 <= c0);
+        const int32_t a = pick(g0, g2, right), b = pick(g1, g3, right);
+        const uint32_t child = left + right;
+        const uint32_t grandchild = first + 2 * right + static_cast<uint32_t>(b <= a);
+        nodes[i] = nodes[child];
+        nodes[child] = nodes[grandchild];
+        i = grandchild;
+    }
+    for (uint32_t left = 2 * i + 1; left + 1 < count; left = 2 * i + 1)
+    {
+        const uint32_t child = left + static_cast<uint32_t>(nodes[left + 1].cost <= nodes[left].cost);
+        nodes[i] = nodes[child];
+        i = child;
+    }
+    if (2 * i + 1 < count)
+    {
+        nodes[i] = nodes[2 * i + 1];
+        i = 2 * i + 1;
+    }
+    while (i > top)
+    {
+        const uint32_t parent = (i - 1) / 2;
+        if (nodes[parent].cost < last.cost) break;
+        nodes[i] = nodes[parent];
+        i = parent;
+    }
+    nodes[i] = last;
+}
+} // namespace
+
 void CPathFinder::PopNode(int index)
 {
     if (openCount <= 1)
@@ -198,31 +303,18 @@ void CPathFinder::PopNode(int index)
         return;
     }
     const TPathNode last = openList[--openCount];
-    const uint32_t top = static_cast<uint32_t>(index);
-    const uint32_t count = static_cast<uint32_t>(openCount);
-    // Move the hole down along the cheaper child (the right one of two equal children) to the
-    // bottom, then back up while the entry above costs no less than the last one: the same places
-    // as stopping on the way down at the first child that costs no less.
-    uint32_t i = top;
-    for (uint32_t left = 2 * i + 1; left + 1 < count; left = 2 * i + 1)
+    SiftOut(openList, static_cast<uint32_t>(openCount), static_cast<uint32_t>(index), last);
+}
+
+inline void CPathFinder::PopTop()
+{
+    if (openCount <= 1)
     {
-        const uint32_t child = left + (openList[left + 1].cost <= openList[left].cost ? 1u : 0u);
-        openList[i] = openList[child];
-        i = child;
+        openCount = 0;
+        return;
     }
-    if (2 * i + 1 < count)
-    {
-        openList[i] = openList[2 * i + 1];
-        i = 2 * i + 1;
-    }
-    while (i > top)
-    {
-        const uint32_t parent = (i - 1) / 2;
-        if (openList[parent].cost < last.cost) break;
-        openList[i] = openList[parent];
-        i = parent;
-    }
-    openList[i] = last;
+    const TPathNode last = openList[--openCount];
+    SiftOut(openList, static_cast<uint32_t>(openCount), 0, last);
 }
 
 void CPathFinder::ResetRing()
@@ -398,7 +490,7 @@ int CPathFinder::BestFirst(int fromX, int fromY, int distance, TPathDirections d
         const int x = openList[0].x, y = openList[0].y;
         TPathRecord& record = records[BlockIndex(x, y)];
         const int g = record.cost;
-        PopNode(0);
+        PopTop();
         // Offering a block's neighbours again at the same cost changes nothing: every one of them
         // already costs no more.
         if (!(record.flags & PathRecordExpanded))
@@ -448,6 +540,7 @@ int CPathFinder::FindPath(int fromX, int fromY, int toX, int toY, int unitSize, 
     if (!toUnit && !toBuilding && inner == 0 && arrive == 0) MoveToNearestFree(goalX, goalY, fromX, fromY);
 
     if (!StartSearch(fromX, fromY)) return RefuseStart(directions, end);
+    if (!DistanceTableFilled) FillDistanceTable();
     innerRadius = inner * 10;
     arriveRadius = arrive * 10;
     const int d0 = DistanceX10(fromX, fromY, goalX, goalY);
@@ -501,9 +594,9 @@ inline bool CPathFinder::Occupied(TPathRecord& record, int index) const
     return record.flags & PathRecordOccupied;
 }
 
-// ExpandRoute for a unit of one block; WallsMatter when an arrival radius or a target object can end
-// the route at a block that fails the cell test.
-template <bool WallsMatter> bool CPathFinder::ExpandSingle(int x, int y, int g)
+// ExpandRoute for a unit of one block when an arrival radius or a target object can end the route
+// at a block that fails the cell test.
+bool CPathFinder::ExpandSingle(int x, int y, int g)
 {
     // The block next in the open list is most often the next one expanded: fetch its neighbourhood
     // while this one is worked on.
@@ -538,7 +631,6 @@ template <bool WallsMatter> bool CPathFinder::ExpandSingle(int x, int y, int g)
         const int cost = g + ExpandCost[k];
         const int index = from + ExpandOffset[k];
         TPathRecord& record = Touch(index);
-        if (!WallsMatter && !Passes(record, index)) continue;
         if (cost >= record.cost) continue;
         // A diagonal step needs its block and both blocks beside it free.
         if (k >= 4)
@@ -557,23 +649,20 @@ template <bool WallsMatter> bool CPathFinder::ExpandSingle(int x, int y, int g)
             if (Passes(record, index)) InsertNode(nx, ny, cost + d);
             continue;
         }
-        if (WallsMatter)
+        if (arrived)
         {
-            if (arrived)
-            {
-                endX = x;
-                endY = y;
-                return true;
-            }
-            const TMapBlock& block = TheMap.Blocks[index];
-            if ((targetUnit && block.unit == targetUnit) || (targetBuilding && block.building == targetBuilding))
-            {
-                endX = x;
-                endY = y;
-                return true;
-            }
-            if (!Passes(record, index)) continue;
+            endX = x;
+            endY = y;
+            return true;
         }
+        const TMapBlock& block = TheMap.Blocks[index];
+        if ((targetUnit && block.unit == targetUnit) || (targetBuilding && block.building == targetBuilding))
+        {
+            endX = x;
+            endY = y;
+            return true;
+        }
+        if (!Passes(record, index)) continue;
         if (nx == goalX && ny == goalY)
         {
             endX = nx;
@@ -592,10 +681,138 @@ template <bool WallsMatter> bool CPathFinder::ExpandSingle(int x, int y, int g)
     return false;
 }
 
+// The cell bytes of one chunk for this search.
+void CPathFinder::FillCells(int chunk)
+{
+    const int first = chunk * PathCellChunk;
+    const int x = first / MapMaxSize, y0 = first % MapMaxSize;
+    const int count = x < TheMap.width ? std::min(PathCellChunk, TheMap.height - y0) : 0;
+    const bool terrain = layer == 1 || layer == 2;
+    const int lowest = layer == 2 ? 7 : INT_MIN, highest = layer == 1 ? 7 : INT_MAX;
+    uint8_t* out = cells + PathCellPad + first;
+    const TMapBlock* block = &TheMap.Blocks[first];
+    for (int j = 0; j < count; j++, block++)
+    {
+        uint8_t cell;
+        if (!block->unit && !block->building)
+        {
+            // Bare ground: the cell test is the water level and the blocked byte.
+            const bool level = block->waterLevel >= lowest && block->waterLevel <= highest;
+            cell = static_cast<uint8_t>((!terrain || (level && !block->blocked) ? PathCellPasses : 0) |
+                                        (block->blocked ? PathCellOccupied : 0));
+        }
+        else
+        {
+            cell = SinglePasses(first + j) ? PathCellPasses : 0;
+            if (block->blocked && (!block->building || block->building->GetResourceKind() != 2))
+                cell |= PathCellOccupied;
+        }
+        out[j] = cell;
+    }
+    for (int j = count > 0 ? count : 0; j < PathCellChunk; j++) out[j] = 0;
+    // The chunk's records join the search too, so that a cost read beside a filled cell needs no
+    // stamp test.
+    TPathRecord* record = &records[first];
+    for (int j = 0; j < PathCellChunk; j++)
+        if (record[j].stamp != stamp)
+        {
+            record[j].cost = Untouched;
+            record[j].stamp = stamp;
+            record[j].direction = 0;
+            record[j].flags = 0;
+        }
+    cellStamps[chunk] = stamp;
+}
+
+// ExpandRoute for a unit of one block with no arrival radius and no target object, over the cell
+// bytes: the eight neighbours' tests become bit masks. A block that fails the cell test leads
+// nowhere, so it is passed over before its cost is compared.
+bool CPathFinder::ExpandPlain(int x, int y, int g)
+{
+    const int from = BlockIndex(x, y);
+    // The chunks holding the three columns' blocks y - 1 .. y + 1.
+    const int columnChunks = MapMaxSize / PathCellChunk;
+    const int low = (y > 0 ? from - 1 : from) / PathCellChunk;
+    const int high = (y < MapMaxSize - 1 ? from + 1 : from) / PathCellChunk;
+    const int firstChunk = x > 0 ? -columnChunks : 0, lastChunk = x < MapMaxSize - 1 ? columnChunks : 0;
+    for (int column = firstChunk; column <= lastChunk; column += columnChunks)
+    {
+        if (cellStamps[low + column] != stamp) FillCells(low + column);
+        if (high != low && cellStamps[high + column] != stamp) FillCells(high + column);
+    }
+    const uint8_t* around = cells + PathCellPad + from;
+    uint32_t passes = 0, occupied = 0;
+    for (int direction = 0; direction < 8; direction++)
+    {
+        const uint32_t cell = around[DirectionOffset[direction]];
+        passes |= (cell & PathCellPasses) << direction;
+        occupied |= ((cell & PathCellOccupied) >> 1) << direction;
+    }
+    // Steps off the map: directions 7, 0, 1 go up, 3, 4, 5 down, 5, 6, 7 left, 1, 2, 3 right.
+    const uint32_t off = (y == 0 ? 0x83u : 0u) | (y == TheMap.height - 1 ? 0x38u : 0u) | (x == 0 ? 0xE0u : 0u) |
+                         (x == TheMap.width - 1 ? 0x0Eu : 0u);
+    // A diagonal needs its block and both blocks beside it free.
+    const uint32_t near = occupied | ((occupied << 1) | (occupied >> 7)) | ((occupied >> 1) | (occupied << 7));
+    uint32_t open = passes & ~off & ~(near & 0xAAu) & 0xFFu;
+    // Which steps lower their block's cost: each step writes only its own block, so all eight are
+    // compared first (a closed step reads the block itself).
+    uint32_t lower = 0;
+    for (int direction = 0; direction < 8; direction++)
+    {
+        const int step = DirectionOffset[direction] & -static_cast<int>((open >> direction) & 1u);
+        const int cost = g + ((direction & 1) ? 14 : 10);
+        lower |= static_cast<uint32_t>(cost < records[from + step].cost) << direction;
+    }
+    open &= lower;
+    if (!open) return false;
+
+    const int d = TableDistance(x, y, goalX, goalY);
+    const bool beyond = searchRadius && d > searchRadius;
+    const bool inside = innerRadius && d < innerRadius;
+    auto offer = [&](int direction, int cost) {
+        const int index = from + DirectionOffset[direction];
+        // The neighbour's chunk is filled: its record belongs to this search, and its cost is
+        // higher (above).
+        TPathRecord& record = records[index];
+        if (cost < floor) TheLog.Write("#DEBUG: CPathFinder::AddNeighbour -> minvalue underrun");
+        record.cost = cost;
+        record.direction = static_cast<uint8_t>(direction);
+        record.flags = 0;
+        if (beyond) return false;
+        const int nx = index / MapMaxSize, ny = index % MapMaxSize;
+        if (inside)
+        {
+            InsertNode(nx, ny, cost + d);
+            return false;
+        }
+        if (nx == goalX && ny == goalY)
+        {
+            endX = nx;
+            endY = ny;
+            return true;
+        }
+        InsertNode(nx, ny, cost + d);
+        if (cost > bestCost && d < bestDistance)
+        {
+            bestX = nx;
+            bestY = ny;
+            bestCost = cost;
+            bestDistance = d;
+        }
+        return false;
+    };
+    // Ascending bits are the expansion order: straight steps, then diagonals.
+    for (uint32_t bits = open & 0x55u; bits; bits &= bits - 1)
+        if (offer(__builtin_ctz(bits), g + 10)) return true;
+    for (uint32_t bits = open & 0xAAu; bits; bits &= bits - 1)
+        if (offer(__builtin_ctz(bits), g + 14)) return true;
+    return false;
+}
+
 // Offers the neighbours of (x, y), reached at cost g, in step order; true when the route ends.
 bool CPathFinder::ExpandRoute(int x, int y, int g)
 {
-    if (size == 1) return arriveRadius || targetUnit || targetBuilding ? ExpandSingle<true>(x, y, g) : ExpandSingle<false>(x, y, g);
+    if (size == 1) return arriveRadius || targetUnit || targetBuilding ? ExpandSingle(x, y, g) : ExpandPlain(x, y, g);
     const int d = DistanceX10(x + size / 2, y + size / 2, goalX, goalY);
     const int maxX = TheMap.width - size, maxY = TheMap.height - size;
     // Beyond the search radius or inside the inner radius nothing ends the route here.

@@ -51,6 +51,15 @@ constexpr uint8_t PathRecordPasses = 4;
 constexpr uint8_t PathRecordOccupiedKnown = 8;
 constexpr uint8_t PathRecordOccupied = 16;
 
+// A block's cell byte for single-block routes: the cell test and the occupied test.
+constexpr uint8_t PathCellPasses = 1;
+constexpr uint8_t PathCellOccupied = 2;
+// Cell bytes are worked out per search for runs of this many blocks of one column.
+constexpr int PathCellChunk = 16;
+// Cell bytes kept before and after the grid, so that a block's eight neighbours can be read
+// without bounds checks (what they hold there is masked off).
+constexpr int PathCellPad = 257;
+
 constexpr int PathOpenListSize = 20000;
 constexpr int32_t PathCostBase = 2000000000;
 constexpr int32_t PathGenerationSpan = 20000;
@@ -166,12 +175,20 @@ class CPathFinder
     int BestFirst(int startX, int startY, int distance, TPathDirections directions, int* end, Expand&& expandNode);
     int WritePath(TPathDirections directions, int* end);
     bool ExpandRoute(int x, int y, int g);
-    template <bool WallsMatter> bool ExpandSingle(int x, int y, int g);
+    bool ExpandSingle(int x, int y, int g);
+    bool ExpandPlain(int x, int y, int g);
+    void FillCells(int chunk);
+    void PopTop();
     TPathRecord& Touch(int index);
     bool SinglePasses(int index) const;
     bool Passes(TPathRecord& record, int index) const;
     bool Occupied(TPathRecord& record, int index) const;
     void Underrun(const char* message, int cost);
+
+    // Cell bytes of the current search (PathCell* bits), valid for a chunk while its stamp is the
+    // search's stamp.
+    uint8_t cells[PathCellPad + 256 * 256 + PathCellPad];
+    uint16_t cellStamps[256 * 256 / PathCellChunk];
 
     int32_t startX;
     int32_t startY;

@@ -688,6 +688,62 @@ TEST_F(PathFinderTest, HeapWithLargeKeysLosesNothing)
     EXPECT_EQ(f->openCount, 0);
 }
 
+// The open list against the heap as designed, moved down from the top: which of several equal keys
+// leaves first decides between routes of equal cost.
+TEST_F(PathFinderTest, HeapKeepsTheDesignedTieOrder)
+{
+    struct TNode
+    {
+        int x, y, cost;
+    };
+    std::vector<TNode> heap;
+    auto insert = [&](TNode node) {
+        heap.push_back(node);
+        size_t i = heap.size() - 1;
+        for (; i > 0 && node.cost < heap[(i - 1) / 2].cost; i = (i - 1) / 2) heap[i] = heap[(i - 1) / 2];
+        heap[i] = node;
+    };
+    auto pop = [&]() {
+        const TNode last = heap.back();
+        heap.pop_back();
+        if (heap.empty()) return;
+        size_t i = 0;
+        for (;;)
+        {
+            const size_t left = 2 * i + 1, right = left + 1;
+            const int64_t l = left < heap.size() ? heap[left].cost : 2000000001LL;
+            const int64_t r = right < heap.size() ? heap[right].cost : 2000000001LL;
+            if (l >= last.cost && r >= last.cost) break;
+            const size_t child = r <= l ? right : left;
+            heap[i] = heap[child];
+            i = child;
+        }
+        heap[i] = last;
+    };
+    auto f = std::make_unique<CPathFinder>();
+    std::mt19937 rng(5);
+    // Few distinct keys, so that most comparisons are ties; runs of inserts and of pops.
+    for (int round = 0; round < 40; round++)
+    {
+        const int inserts = static_cast<int>(rng() % 400), pops = static_cast<int>(rng() % 400);
+        for (int i = 0; i < inserts; i++)
+        {
+            const TNode node{static_cast<int>(rng() % 256), static_cast<int>(rng() % 256), static_cast<int>(rng() % 24)};
+            insert(node);
+            ASSERT_TRUE(f->InsertNode(node.x, node.y, node.cost));
+        }
+        for (int i = 0; i < pops && !heap.empty(); i++)
+        {
+            ASSERT_EQ(f->openCount, static_cast<int>(heap.size()));
+            ASSERT_EQ(f->openList[0].x, heap[0].x);
+            ASSERT_EQ(f->openList[0].y, heap[0].y);
+            ASSERT_EQ(f->openList[0].cost, heap[0].cost);
+            pop();
+            f->PopNode(0);
+        }
+    }
+}
+
 TEST_F(PathFinderTest, LongRouteKeepsStepsNearestTheStart)
 {
     StartLog("capacity");
@@ -1157,6 +1213,65 @@ void MixedMap(std::mt19937& rng, std::vector<std::unique_ptr<TTestBuilding>>& bu
         units.back()->moving = i % 2;
         units.back()->speed = 0.5f + static_cast<float>(i % 4) * 0.25f;
         units.back()->Place();
+    }
+}
+
+// 16 x 16 rooms on a 256 x 256 map, walls with doors of two blocks in most of them.
+void Rooms(std::mt19937& rng)
+{
+    ClearMap(256, 256);
+    for (int i = 0; i < 256; i += 16)
+        for (int j = 0; j < 256; j++)
+        {
+            SetBlocked(i, j);
+            SetBlocked(j, i);
+        }
+    for (int rx = 0; rx < 16; rx++)
+        for (int ry = 0; ry < 16; ry++)
+        {
+            const int door = static_cast<int>(rng() % 12) + 2;
+            for (int i = 0; i < 2 && rx > 0 && rng() % 5 != 0; i++) SetBlocked(rx * 16, ry * 16 + door + i, false);
+            for (int i = 0; i < 2 && ry > 0 && rng() % 5 != 0; i++) SetBlocked(rx * 16 + door + i, ry * 16, false);
+        }
+}
+
+// Long single-block routes on full-size maps, where the open list holds thousands of equal keys:
+// the order in which ties leave it shows in every route.
+TEST_F(PathFinderTest, LargeMapsKeepTheirFingerprints)
+{
+    struct TMapCase
+    {
+        const char* name;
+        uint64_t expected;
+        void (*build)(std::mt19937&);
+    };
+    const TMapCase maps[] = {
+        {"open", 3603348974920915606ull, [](std::mt19937&) { ClearMap(256, 256); }},
+        {"random 20%", 3659317159002406695ull, [](std::mt19937& r) { RandomObstacles(r, 256, 256, 0.20); }},
+        {"maze", 13335138049408068941ull, [](std::mt19937& r) { Maze(r, 255, 255); }},
+        {"rooms", 10091621071818765258ull, [](std::mt19937& r) { Rooms(r); }},
+    };
+    auto f = std::make_unique<CPathFinder>();
+    for (const TMapCase& m : maps)
+    {
+        std::mt19937 rng(31);
+        m.build(rng);
+        CRouteDigest digest;
+        int end[2];
+        for (int q = 0; q < 12; q++)
+        {
+            auto [sx, sy] = RandomFreeBlock(rng, 1, 1);
+            auto [gx, gy] = RandomFreeBlock(rng, 1, 1);
+            // Plain routes, an inner radius, an arrival radius, and a goal in a wall.
+            const int inner = q % 4 == 1 ? 4 : 0, arrive = q % 4 == 2 ? 5 : 0;
+            if (q % 4 == 3) SetBlocked(gx, gy);
+            f->SetUnit(0, nullptr);
+            const int n = f->FindPath(sx, sy, gx, gy, 1, 1, inner, arrive, nullptr, nullptr, 0, 0,
+                                      TPathDirections(g_buffer.data(), 65536), end);
+            if (q % 4 == 3) SetBlocked(gx, gy, false);
+            digest.AddRoute(n, end, g_buffer.data());
+        }
+        EXPECT_EQ(digest.hash, m.expected) << m.name;
     }
 }
 
