@@ -6,6 +6,7 @@
 #include "engine/GlobalFunc.h"
 #include "script/C_ComputerAI.h"
 #include "units/C_Unit.h"
+#include "units/C_Unit_Ship.h"
 #include "world/C_GameMap.h"
 #include "world/C_PathFinder.h"
 #include "world/C_Player.h"
@@ -769,7 +770,11 @@ static void AdvanceOrder(CBattlePlan& p, TBattleOrder& o)
             if (u->customAIData != 0 &&
                 (u->command == CMD_MOVETO ||
                  (u->command == CMD_ATTACK && !(u->commandBuilding && u->commandBuilding->GetBuildingCast() == 6))))
+            {
                 busy = true;
+                continue;
+            }
+            // Only one that stopped short is sent again: a ship still under way would turn to unload.
             if (DistanceX10(u->blockX, u->blockY, lx, ly) > 160)
             {
                 if (u->GetUnitCast() == UNIT_TRANSPORTSHIP)
@@ -781,12 +786,69 @@ static void AdvanceOrder(CBattlePlan& p, TBattleOrder& o)
         if (!busy) o.state = ORDERSTATE_COMPLETED;
         return;
     }
-    case BATTLEORDER_UNGARRISONSHIP:
-        for (int i = 0; i < o.units.count; i++)
-            if (o.units.entries[i]->GetUnitCast() != UNIT_TRANSPORTSHIP)
-                LogAssert("#DEBUG: ExecuteOrder -> Ungarrison on not transportship", __LINE__, "C_BattlePlan_Phases");
-        o.state = ORDERSTATE_COMPLETED;
+    case BATTLEORDER_GETINSHIP:
+    {
+        // Done when everyone is aboard; one that stopped short is sent again until its count runs out.
+        CUnit* ship = o.unit;
+        if (!UnitLives(ship))
+        {
+            o.state = ORDERSTATE_FAILED;
+            return;
+        }
+        bool waiting = false;
+        for (int i = 0; i < o.units.count;)
+        {
+            CUnit* u = o.units.entries[i];
+            if (ship->Carries(u))
+            {
+                i++;
+                continue;
+            }
+            if (u->command != CMD_GARRISONSHIP)
+            {
+                if (u->customAIData == 0)
+                {
+                    o.units.RemoveAt(i);
+                    p.RemoveUnit(u);
+                    continue;
+                }
+                Order(u, ship, nullptr, lx, ly, CMD_GARRISONSHIP);
+                Resend(u);
+            }
+            waiting = true;
+            i++;
+        }
+        if (!waiting) o.state = o.units.count > 0 ? ORDERSTATE_COMPLETED : ORDERSTATE_FAILED;
         return;
+    }
+    case BATTLEORDER_UNGARRISONSHIP:
+    {
+        // Done when the ships are empty; a ship that stopped loaded tries again until its count runs out.
+        bool loaded = false;
+        for (int i = 0; i < o.units.count; i++)
+        {
+            CUnit* u = o.units.entries[i];
+            if (u->GetUnitCast() != UNIT_TRANSPORTSHIP)
+            {
+                LogAssert("#DEBUG: ExecuteOrder -> Ungarrison on not transportship", __LINE__, "C_BattlePlan_Phases");
+                continue;
+            }
+            if (static_cast<CUnitTransportShip*>(u)->cargoCount == 0) continue;
+            if (u->command == CMD_NONE)
+            {
+                if (u->customAIData == 0)
+                {
+                    o.state = ORDERSTATE_FAILED;
+                    return;
+                }
+                Order(u, nullptr, nullptr, u->blockX, u->blockY, CMD_UNGARRISON);
+                Resend(u);
+            }
+            loaded = true;
+        }
+        if (!loaded) o.state = ORDERSTATE_COMPLETED;
+        return;
+    }
     case BATTLEORDER_ATTACKBUILDING:
         if (!BuildingStands(o.building))
         {
@@ -882,15 +944,9 @@ void CBattlePlan::Update()
             if (o.state == ORDERSTATE_STARTED)
             {
                 AdvanceOrder(*this, o);
-                if (o.state == ORDERSTATE_STARTED)
-                {
-                    if (o.wait)
-                    {
-                        pending = true;
-                        break;
-                    }
-                    running = true;
-                }
+                // A waiting order stops the walk even in the step it finishes.
+                if (o.wait) break;
+                if (o.state == ORDERSTATE_STARTED) running = true;
                 continue;
             }
             if (o.wait && running)
