@@ -6,6 +6,7 @@
 #include "engine/GlobalFunc.h"
 #include "script/C_ComputerAI.h"
 #include "units/C_Unit.h"
+#include "units/C_UnitClassTable.h"
 #include "units/C_Unit_Ship.h"
 #include "world/C_GameMap.h"
 #include "world/C_PathFinder.h"
@@ -135,12 +136,14 @@ static void Analyse(CBattlePlan& p)
             n[c] = 0;
     }
     if (p.battleType == BATTLETYPE_LANDTRANSPORT) n[PLAN_TRANSPORTER] = (p.GetNeededLandCount() + 15) / 16;
-    if (p.battleType != BATTLETYPE_SEA)
-    {
-        int tx = p.targetX, ty = p.targetY;
-        ThePathFinder.SetUnit(p.owner, nullptr);
-        ThePathFinder.FindNearestFreeCells(p.startX, p.startY, tx, ty, LargestSize(p.units, PLAN_INFANTRY, PLAN_PRIEST), 1);
-    }
+    // A sea route starts on land as well, where a galley's square is free: from a block under the
+    // keep it could not start at all.
+    int size = LargestSize(p.units, PLAN_INFANTRY, PLAN_PRIEST);
+    if (p.battleType == BATTLETYPE_SEA)
+        if (const TUnitClassRow* galley = FindUnitClass(UNIT_WARGALLEY)) size = galley->size;
+    int tx = p.targetX, ty = p.targetY;
+    ThePathFinder.SetUnit(p.owner, nullptr);
+    ThePathFinder.FindNearestFreeCells(p.startX, p.startY, tx, ty, size, 1);
 }
 
 // Recruits up to want units of the category; returns how many came.
@@ -293,6 +296,13 @@ static void MarkRoute(CBattlePlan& p)
             std::memcpy(p.extraBuffer, r, sizeof(r));
             return;
         }
+    }
+    // A dry route that stops on another island than the target's would have to cross water.
+    if (p.battleType == BATTLETYPE_LAND && RegionAt(r[RESUME_X], r[RESUME_Y]) != p.targetRegion)
+    {
+        LogAssert("#DEBUG: Sea route with land battle", __LINE__, "C_BattlePlan_Phases");
+        p.nextPhase = PHASE_ERROR;
+        return;
     }
     p.nextPhase = PHASE_BATTLEROUTE;
 }
@@ -642,7 +652,8 @@ static void StartOrder(CBattlePlan& p, TBattleOrder& o)
         {
             CUnit* u = o.units.entries[i];
             Order(u, nullptr, nullptr, x, y, CMD_MOVETO);
-            for (int w = o.waypointCount - 2; w >= 0; w--)
+            // The movement pops the stack into the destination: the last waypoint goes at the bottom.
+            for (int w = o.waypointCount > 1 ? o.waypointCount - 1 : -1; w >= 0; w--)
                 u->PushWaypoint(o.waypoints[w][0], o.waypoints[w][1]);
             u->moving = 1;
             mark(u);
@@ -1003,6 +1014,11 @@ bool CBattlePlan::AttackAround()
         probe.FindEnemyInRange(disc, &ignoredUnit, &building, 1);
     }
     if (building && !BuildingStands(building)) building = nullptr;
+    // A fleet rolls on only to what galleys can reach: ships and docks.
+    const bool fleet = battleType == BATTLETYPE_SEA;
+    if (fleet && unit && !unit->IsShip()) unit = nullptr;
+    if (fleet && building && building->GetBuildingCast() != 13) building = nullptr;
+    if (fleet && unit) building = nullptr; // the ship first
     if (!unit && !building)
     {
         int best = 0;
@@ -1012,7 +1028,7 @@ bool CBattlePlan::AttackAround()
             for (int i = 0; i < Players[q].buildingCount; i++)
             {
                 CBuilding* b = Players[q].buildingList[i];
-                if (!BuildingStands(b)) continue;
+                if (!BuildingStands(b) || (fleet && b->GetBuildingCast() != 13)) continue;
                 const int d = DistanceX10(targetX, targetY, b->x, b->y);
                 if (!building || d < best)
                 {
@@ -1047,7 +1063,14 @@ bool CBattlePlan::AttackAround()
             const bool siege = c == PLAN_SIEGE;
             if (c == PLAN_WARSHIP)
             {
-                if (unit && unit->IsShip()) Order(u, unit, nullptr, unit->blockX, unit->blockY, CMD_ATTACK);
+                if (unit && unit->IsShip())
+                    Order(u, unit, nullptr, unit->blockX, unit->blockY, CMD_ATTACK);
+                else if (fleet && building)
+                    Order(u, nullptr, building, building->x, building->y, CMD_ATTACK);
+                else
+                    continue;
+                u->customAIData = 32;
+                u->battleFlag = 1;
                 continue;
             }
             if ((siege && building) || !unit)
@@ -1067,9 +1090,10 @@ bool CBattlePlan::AttackAround()
         o->unit = building ? nullptr : unit;
         o->targetX = targetX;
         o->targetY = targetY;
-        for (int c : {PLAN_INFANTRY, PLAN_ARCHER, PLAN_CAVALRY, PLAN_SIEGE})
-            for (int i = 0; i < units[c].count; i++)
-                o->units.Add(units[c].entries[i]);
+        for (int c : {PLAN_INFANTRY, PLAN_ARCHER, PLAN_CAVALRY, PLAN_SIEGE, PLAN_WARSHIP})
+            if (c != PLAN_WARSHIP || fleet)
+                for (int i = 0; i < units[c].count; i++)
+                    o->units.Add(units[c].entries[i]);
     }
     state = BATTLE_ATTACK;
     return true;
