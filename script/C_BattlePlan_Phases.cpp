@@ -81,6 +81,24 @@ void Order(CUnit* u, CUnit* tu, CBuilding* tb, int x, int y, int command)
 {
     u->SetOrder(tu, tb, nullptr, x, y, command);
 }
+
+// The unit target search of a probe of the owner standing on the block, within the radius. Making
+// the probe leaves the random sequence as it found it: the computer player draws no random numbers.
+void SearchAround(int owner, int x, int y, int radius, uint8_t preferBuildings, CUnit** unit, CBuilding** building)
+{
+    *unit = nullptr;
+    *building = nullptr;
+    const CRangeTable* disc = AIDisc(radius);
+    if (!disc) return;
+    const uint32_t random = GetRandomState();
+    {
+        CUnit probe(x, y, owner);
+        probe.centre[0] = static_cast<float>(x) + 0.5f;
+        probe.centre[1] = static_cast<float>(y) + 0.5f;
+        probe.FindEnemyInRange(disc, unit, building, preferBuildings);
+    }
+    SeedRandom(random);
+}
 } // namespace
 
 // ---- planning ----
@@ -692,12 +710,9 @@ static void StartOrder(CBattlePlan& p, TBattleOrder& o)
     {
         if (!p.targetUnit || !p.targetBuilding)
         {
-            CUnit probe(p.targetX, p.targetY, p.owner);
-            probe.blockX = p.targetX;
-            probe.blockY = p.targetY;
             CUnit* unit = nullptr;
             CBuilding* building = nullptr;
-            if (const CRangeTable* disc = AIDisc(p.targetRange)) probe.FindEnemyInRange(disc, &unit, &building, 0);
+            SearchAround(p.owner, p.targetX, p.targetY, p.targetRange, 0, &unit, &building);
             if (!p.targetUnit) p.targetUnit = unit;
             if (!p.targetBuilding) p.targetBuilding = building;
         }
@@ -726,10 +741,11 @@ static void StartOrder(CBattlePlan& p, TBattleOrder& o)
     o.state = ORDERSTATE_STARTED;
 }
 
-static bool Resendable(CUnit* u)
+// Idle, patrolling, or drawn off to a building that is neither a tower nor the order's own target.
+static bool Resendable(CUnit* u, CBuilding* target)
 {
     if (u->command == CMD_NONE || u->command == CMD_PATROL) return true;
-    return u->command == CMD_ATTACK && !u->commandUnit && u->commandBuilding &&
+    return u->command == CMD_ATTACK && !u->commandUnit && u->commandBuilding && u->commandBuilding != target &&
            u->commandBuilding->GetBuildingCast() != 6;
 }
 
@@ -869,7 +885,7 @@ static void AdvanceOrder(CBattlePlan& p, TBattleOrder& o)
         for (int i = 0; i < o.units.count;)
         {
             CUnit* u = o.units.entries[i];
-            if (!Resendable(u))
+            if (!Resendable(u, o.building))
             {
                 i++;
                 continue;
@@ -898,7 +914,7 @@ static void AdvanceOrder(CBattlePlan& p, TBattleOrder& o)
         {
             CUnit* u = o.units.entries[i];
             // One in another region than its target stays where it is.
-            if (Resendable(u) && u->GetIslandId() == o.unit->GetIslandId())
+            if (Resendable(u, nullptr) && u->GetIslandId() == o.unit->GetIslandId())
             {
                 Order(u, o.unit, nullptr, o.unit->blockX, o.unit->blockY, CMD_ATTACK);
                 Resend(u);
@@ -1001,18 +1017,12 @@ void CBattlePlan::Update()
 bool CBattlePlan::AttackAround()
 {
     targetRange = 30;
-    CUnit probe(targetX, targetY, owner);
-    probe.blockX = targetX;
-    probe.blockY = targetY;
     CUnit* unit = nullptr;
     CBuilding* building = nullptr;
     CUnit* ignoredUnit = nullptr;
     CBuilding* ignoredBuilding = nullptr;
-    if (const CRangeTable* disc = AIDisc(30))
-    {
-        probe.FindEnemyInRange(disc, &unit, &ignoredBuilding, 0);
-        probe.FindEnemyInRange(disc, &ignoredUnit, &building, 1);
-    }
+    SearchAround(owner, targetX, targetY, 30, 0, &unit, &ignoredBuilding);
+    SearchAround(owner, targetX, targetY, 30, 1, &ignoredUnit, &building);
     if (building && !BuildingStands(building)) building = nullptr;
     // A fleet rolls on only to what galleys can reach: ships and docks.
     const bool fleet = battleType == BATTLETYPE_SEA;

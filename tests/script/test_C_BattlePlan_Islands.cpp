@@ -153,6 +153,10 @@ TEST_F(IslandPlans, GalleysSailAtADocksAcrossTheWater)
     Play(2000, [&] { return plan->state != BATTLE_PLANNING; });
     ASSERT_EQ(plan->state, BATTLE_ATTACK) << Log();
     EXPECT_EQ(plan->executable, 1);
+    // Every phase in order; the marking ran three times: land, water, ashore by the docks.
+    EXPECT_EQ(phases, (std::vector<int>{PHASE_RECRUITARMY, PHASE_MAKEBASICROUTE, PHASE_TRANSPORTROUTE,
+                                        PHASE_TRANSPORTROUTE, PHASE_TRANSPORTROUTE, PHASE_BATTLEROUTE,
+                                        PHASE_BATTLEORDERS, PHASE_READY}));
     // Only the galleys came; the knights stay in the pools.
     EXPECT_EQ(plan->units[PLAN_WARSHIP].count, 2);
     EXPECT_EQ(plan->GetRecruitedLandCount(), 0);
@@ -182,12 +186,39 @@ TEST_F(IslandPlans, GalleysSailAtADocksAcrossTheWater)
             EXPECT_EQ(g->animation, ANIM_ATTACK);
             EXPECT_EQ(g->commandBuilding, target);
             EXPECT_EQ(g->battleFlag, 1);
+            EXPECT_EQ(g->customAIData, 32) << "not sent again while it fires";
             EXPECT_TRUE(g->IsTargetInRange());
         }
     };
     firingAt(docks);
+    // A galley that stopped is sent at the docks again, one retry fewer.
+    galleyA->Stop();
+    Play(10, [] { return false; });
+    EXPECT_EQ(galleyA->command, CMD_ATTACK);
+    EXPECT_EQ(galleyA->commandBuilding, docks);
+    EXPECT_EQ(galleyA->customAIData, 31);
 
+    // The docks falls with an enemy ship near: the fleet turns on the ship first.
+    CUnit* enemyShip = Spawn(UNIT_TRANSPORTSHIP, 2, 34, 10);
     Raze(docks);
+    Play(40, [&] { return plan->targetUnit != nullptr; });
+    EXPECT_EQ(plan->state, BATTLE_ATTACK);
+    EXPECT_EQ(plan->targetUnit, enemyShip);
+    ASSERT_EQ(plan->orderCount, 1);
+    EXPECT_EQ(plan->orders[0].type, BATTLEORDER_ATTACKUNIT);
+    EXPECT_EQ(plan->orders[0].units.count, 2);
+    for (CUnit* g : {galleyA, galleyB})
+    {
+        EXPECT_EQ(g->command, CMD_ATTACK);
+        EXPECT_EQ(g->commandUnit, enemyShip);
+    }
+    // One that stopped is sent after the ship again: both sail the same sea.
+    galleyB->Stop();
+    Play(10, [] { return false; });
+    EXPECT_EQ(galleyB->commandUnit, enemyShip);
+
+    // The ship sinks: then the other docks, not the barracks inland.
+    enemyShip->Kill();
     Play(40, [&] {
         CBattlePlan* p = ai().GetFirstBattlePlan();
         return !p || p->targetBuilding;

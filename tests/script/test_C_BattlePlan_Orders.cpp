@@ -3,6 +3,7 @@
 // area completes when its targets fall, and a winning plan rolls on until nothing is left.
 #include "tests/units/UnitWorld.h"
 
+#include "engine/GlobalFunc.h"
 #include "script/C_ComputerAI.h"
 #include "units/C_Unit_Ship.h"
 #include "world/C_PathFinder.h"
@@ -151,7 +152,9 @@ TEST_F(BattleOrderTest, AWinningPlanRollsOnUntilNoBuildingStands)
     EXPECT_EQ(knight->commandBuilding, first);
 
     first->health = 0.0f; // no hit points left
+    const uint32_t random = GetRandomState();
     plan->Update();
+    EXPECT_EQ(GetRandomState(), random) << "the follow-up's search draws no random numbers";
     // Complete; the follow-up takes the next building and the plan stays in Attack.
     ASSERT_EQ(ai().battlePlans.count, 1);
     EXPECT_EQ(plan->state, BATTLE_ATTACK);
