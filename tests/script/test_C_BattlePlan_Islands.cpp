@@ -324,6 +324,36 @@ TEST_F(IslandPlans, ATransportShipCarriesTheArmyAcross)
     EXPECT_TRUE(ai().roles[ROLE_TRANSPORT].Contains(ship));
 }
 
+// The ship sinks under way: its cargo goes down with it and leaves the plan, which fails and lets
+// go of what is left.
+TEST_F(IslandPlans, AShipSunkUnderWayTakesItsArmyDown)
+{
+    CTestBuilding* barracks = Listed(2, BC_BARRACKS, 54, 14, 3, 3);
+    barracks->health = 10.0f;
+    const std::vector<CUnit*> knights = Army(UNIT_KNIGHT, 3, 8, 8);
+    auto* ship = static_cast<CUnitTransportShip*>(Spawn(UNIT_TRANSPORTSHIP, 1, 26, 4));
+    CUnit* spare = Spawn(UNIT_TRANSPORTSHIP, 1, 30, 28);
+    ai().Init(1);
+    ASSERT_TRUE(ai().AddBattlePlanAttackBuilding(barracks));
+    CBattlePlan* plan = ai().GetFirstBattlePlan();
+    plan->recruitLimit = 1;
+    Play(6000, [&] { return ship->cargoCount == 3 && ship->moving && ship->blockX > 28; });
+    ASSERT_EQ(ship->cargoCount, 3);
+    ASSERT_EQ(plan->state, BATTLE_MOVETOTARGET);
+    const int listed = Players[1].unitCount;
+
+    ship->Kill();
+    EXPECT_EQ(Players[1].unitCount, listed - 3);
+    EXPECT_EQ(plan->GetRecruitedLandCount(), 0);
+    // The spare ship took the sunk one's place and its course.
+    EXPECT_TRUE(plan->units[PLAN_TRANSPORTER].Contains(spare));
+    EXPECT_EQ(spare->battleFlag, 1);
+    Play(3000, [&] { return ai().battlePlans.count == 0; });
+    EXPECT_EQ(ai().battlePlans.count, 0);
+    EXPECT_TRUE(ai().roles[ROLE_TRANSPORT].Contains(spare));
+    EXPECT_EQ(spare->battleFlag, 0);
+}
+
 // A move order of several waypoints walks them in order and ends on the last one.
 TEST_F(IslandPlans, AMoveOrderWalksItsWaypointsToTheLast)
 {
