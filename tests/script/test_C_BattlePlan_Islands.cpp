@@ -10,8 +10,11 @@
 #include "script/C_ComputerAI.h"
 #include "units/C_Unit_Ship.h"
 #include "world/C_PathFinder.h"
+#include "world/C_ReferenceBase.h"
+#include "world/C_SaveGame.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -44,6 +47,7 @@ class IslandPlans : public RosterWorld
     {
         for (CPlayer& p : Players)
             p.computerAI.DeleteBattlePlans();
+        TheReferenceBase.Clear();
         ClearWide();
         Config.Logging = 0;
         RosterWorld::TearDown();
@@ -352,6 +356,63 @@ TEST_F(IslandPlans, AShipSunkUnderWayTakesItsArmyDown)
     EXPECT_EQ(ai().battlePlans.count, 0);
     EXPECT_TRUE(ai().roles[ROLE_TRANSPORT].Contains(spare));
     EXPECT_EQ(spare->battleFlag, 0);
+}
+
+// Saved while the route is marked over the water and again while the ship crosses: each section
+// saves again byte for byte, and the loaded plan goes on to land its army.
+TEST_F(IslandPlans, ACrossingSavedOnTheWayGoesOnAfterLoading)
+{
+    CTestBuilding* barracks = Listed(2, BC_BARRACKS, 54, 14, 3, 3);
+    barracks->health = 10.0f;
+    const std::vector<CUnit*> knights = Army(UNIT_KNIGHT, 3, 8, 8);
+    auto* ship = static_cast<CUnitTransportShip*>(Spawn(UNIT_TRANSPORTSHIP, 1, 26, 4));
+    ai().Init(1);
+    ASSERT_TRUE(ai().AddBattlePlanAttackBuilding(barracks));
+    ai().GetFirstBattlePlan()->recruitLimit = 1;
+    barracks->health = 100.0f;
+    TheReferenceBase.Clear();
+    for (CPlayer& player : Players)
+    {
+        for (int i = 0; i < player.unitCount; i++)
+            TheReferenceBase.AddUnitReference(player.unitList[i]);
+        for (int i = 0; i < player.buildingCount; i++)
+            TheReferenceBase.AddBuildingReference(player.buildingList[i]);
+    }
+    const auto saveLoadSave = [&] {
+        CSaveGame out;
+        out.OpenForSave(nullptr);
+        ai().SaveGame(&out);
+        ASSERT_FALSE(out.error);
+        const std::vector<unsigned char> first(out.body, out.body + out.position);
+        CSaveGame in;
+        in.mode = 1;
+        in.size = static_cast<int>(first.size());
+        in.body = new unsigned char[first.size() + 1];
+        std::memcpy(in.body, first.data(), first.size());
+        ASSERT_TRUE(ai().LoadGame(&in));
+        ASSERT_EQ(in.position, in.size);
+        CSaveGame again;
+        again.OpenForSave(nullptr);
+        ai().SaveGame(&again);
+        EXPECT_EQ(std::vector<unsigned char>(again.body, again.body + again.position), first);
+    };
+
+    Play(2000, [&] { return ai().GetFirstBattlePlan()->extraBuffer != nullptr; });
+    ASSERT_EQ(ai().GetFirstBattlePlan()->nextPhase, PHASE_TRANSPORTROUTE);
+    saveLoadSave();
+    EXPECT_EQ(ai().GetFirstBattlePlan()->extraSize, RouteResumeSize);
+
+    Play(6000, [&] { return ship->cargoCount == 3 && ship->moving && ship->blockX > 28; });
+    ASSERT_EQ(ship->cargoCount, 3);
+    saveLoadSave();
+    CBattlePlan* plan = ai().GetFirstBattlePlan();
+    EXPECT_EQ(plan->state, BATTLE_MOVETOTARGET);
+    EXPECT_TRUE(plan->units[PLAN_TRANSPORTER].Contains(ship));
+
+    Play(12000, [&] { return plan->state == BATTLE_ATTACK; });
+    ASSERT_EQ(plan->state, BATTLE_ATTACK);
+    for (CUnit* k : knights)
+        EXPECT_EQ(k->GetIslandId(), plan->targetRegion);
 }
 
 // A move order of several waypoints walks them in order and ends on the last one.
