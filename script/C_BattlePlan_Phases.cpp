@@ -315,8 +315,9 @@ static void MarkRoute(CBattlePlan& p)
             return;
         }
     }
-    // A dry route that stops on another island than the target's would have to cross water.
-    if (p.battleType == BATTLETYPE_LAND && RegionAt(r[RESUME_X], r[RESUME_Y]) != p.targetRegion)
+    // A land army whose target stands in another region (a unit across the water or at sea) has a dry
+    // route that stops on the coast: reaching the target would mean crossing water.
+    if (p.battleType == BATTLETYPE_LAND && RegionAt(p.startX, p.startY) != p.targetRegion)
     {
         LogAssert("#DEBUG: Sea route with land battle", __LINE__, "C_BattlePlan_Phases");
         p.nextPhase = PHASE_ERROR;
