@@ -84,7 +84,8 @@ void Order(CUnit* u, CUnit* tu, CBuilding* tb, int x, int y, int command)
 
 // The unit target search of a probe of the owner standing on the block, within the radius. Making
 // the probe leaves the random sequence as it found it: the computer player draws no random numbers.
-void SearchAround(int owner, int x, int y, int radius, uint8_t preferBuildings, CUnit** unit, CBuilding** building)
+void SearchAround(int owner, int x, int y, int radius, uint8_t preferBuildings, CUnit** unit,
+                  CBuilding** building)
 {
     *unit = nullptr;
     *building = nullptr;

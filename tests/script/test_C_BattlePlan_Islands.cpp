@@ -107,8 +107,11 @@ class IslandPlans : public RosterWorld
                 ai().battlePlans.PlanNext();
                 ai().battlePlans.ExecuteNext();
                 if (CBattlePlan* plan = ai().GetFirstBattlePlan())
-                    if (phases.empty() || phases.back() != plan->nextPhase || plan->nextPhase == PHASE_TRANSPORTROUTE)
-                        if (plan->state == BATTLE_PLANNING) phases.push_back(plan->nextPhase);
+                {
+                    const bool again = !phases.empty() && phases.back() == plan->nextPhase;
+                    if (plan->state == BATTLE_PLANNING && (!again || plan->nextPhase == PHASE_TRANSPORTROUTE))
+                        phases.push_back(plan->nextPhase);
+                }
             }
             if (done()) return i + 1;
         }
