@@ -6,6 +6,8 @@
 #include "engine/GlobalFunc.h"
 #include "script/C_ComputerAI.h"
 #include "units/C_Unit.h"
+#include "units/C_UnitClassTable.h"
+#include "units/C_Unit_Ship.h"
 #include "world/C_GameMap.h"
 #include "world/C_PathFinder.h"
 #include "world/C_Player.h"
@@ -79,6 +81,25 @@ void Order(CUnit* u, CUnit* tu, CBuilding* tb, int x, int y, int command)
 {
     u->SetOrder(tu, tb, nullptr, x, y, command);
 }
+
+// The unit target search of a probe of the owner standing on the block, within the radius. Making
+// the probe leaves the random sequence as it found it: the computer player draws no random numbers.
+void SearchAround(int owner, int x, int y, int radius, uint8_t preferBuildings, CUnit** unit,
+                  CBuilding** building)
+{
+    *unit = nullptr;
+    *building = nullptr;
+    const CRangeTable* disc = AIDisc(radius);
+    if (!disc) return;
+    const uint32_t random = GetRandomState();
+    {
+        CUnit probe(x, y, owner);
+        probe.centre[0] = static_cast<float>(x) + 0.5f;
+        probe.centre[1] = static_cast<float>(y) + 0.5f;
+        probe.FindEnemyInRange(disc, unit, building, preferBuildings);
+    }
+    SeedRandom(random);
+}
 } // namespace
 
 // ---- planning ----
@@ -134,12 +155,14 @@ static void Analyse(CBattlePlan& p)
             n[c] = 0;
     }
     if (p.battleType == BATTLETYPE_LANDTRANSPORT) n[PLAN_TRANSPORTER] = (p.GetNeededLandCount() + 15) / 16;
-    if (p.battleType != BATTLETYPE_SEA)
-    {
-        int tx = p.targetX, ty = p.targetY;
-        ThePathFinder.SetUnit(p.owner, nullptr);
-        ThePathFinder.FindNearestFreeCells(p.startX, p.startY, tx, ty, LargestSize(p.units, PLAN_INFANTRY, PLAN_PRIEST), 1);
-    }
+    // A sea route starts on land as well, where a galley's square is free: from a block under the
+    // keep it could not start at all.
+    int size = LargestSize(p.units, PLAN_INFANTRY, PLAN_PRIEST);
+    if (p.battleType == BATTLETYPE_SEA)
+        if (const TUnitClassRow* galley = FindUnitClass(UNIT_WARGALLEY)) size = galley->size;
+    int tx = p.targetX, ty = p.targetY;
+    ThePathFinder.SetUnit(p.owner, nullptr);
+    ThePathFinder.FindNearestFreeCells(p.startX, p.startY, tx, ty, size, 1);
 }
 
 // Recruits up to want units of the category; returns how many came.
@@ -292,6 +315,14 @@ static void MarkRoute(CBattlePlan& p)
             std::memcpy(p.extraBuffer, r, sizeof(r));
             return;
         }
+    }
+    // A land army whose target stands in another region (a unit across the water or at sea) has a dry
+    // route that stops on the coast: reaching the target would mean crossing water.
+    if (p.battleType == BATTLETYPE_LAND && RegionAt(p.startX, p.startY) != p.targetRegion)
+    {
+        LogAssert("#DEBUG: Sea route with land battle", __LINE__, "C_BattlePlan_Phases");
+        p.nextPhase = PHASE_ERROR;
+        return;
     }
     p.nextPhase = PHASE_BATTLEROUTE;
 }
@@ -641,7 +672,8 @@ static void StartOrder(CBattlePlan& p, TBattleOrder& o)
         {
             CUnit* u = o.units.entries[i];
             Order(u, nullptr, nullptr, x, y, CMD_MOVETO);
-            for (int w = o.waypointCount - 2; w >= 0; w--)
+            // The movement pops the stack into the destination: the last waypoint goes at the bottom.
+            for (int w = o.waypointCount > 1 ? o.waypointCount - 1 : -1; w >= 0; w--)
                 u->PushWaypoint(o.waypoints[w][0], o.waypoints[w][1]);
             u->moving = 1;
             mark(u);
@@ -680,12 +712,9 @@ static void StartOrder(CBattlePlan& p, TBattleOrder& o)
     {
         if (!p.targetUnit || !p.targetBuilding)
         {
-            CUnit probe(p.targetX, p.targetY, p.owner);
-            probe.blockX = p.targetX;
-            probe.blockY = p.targetY;
             CUnit* unit = nullptr;
             CBuilding* building = nullptr;
-            if (const CRangeTable* disc = AIDisc(p.targetRange)) probe.FindEnemyInRange(disc, &unit, &building, 0);
+            SearchAround(p.owner, p.targetX, p.targetY, p.targetRange, 0, &unit, &building);
             if (!p.targetUnit) p.targetUnit = unit;
             if (!p.targetBuilding) p.targetBuilding = building;
         }
@@ -714,10 +743,11 @@ static void StartOrder(CBattlePlan& p, TBattleOrder& o)
     o.state = ORDERSTATE_STARTED;
 }
 
-static bool Resendable(CUnit* u)
+// Idle, patrolling, or drawn off to a building that is neither a tower nor the order's own target.
+static bool Resendable(CUnit* u, CBuilding* target)
 {
     if (u->command == CMD_NONE || u->command == CMD_PATROL) return true;
-    return u->command == CMD_ATTACK && !u->commandUnit && u->commandBuilding &&
+    return u->command == CMD_ATTACK && !u->commandUnit && u->commandBuilding && u->commandBuilding != target &&
            u->commandBuilding->GetBuildingCast() != 6;
 }
 
@@ -769,7 +799,11 @@ static void AdvanceOrder(CBattlePlan& p, TBattleOrder& o)
             if (u->customAIData != 0 &&
                 (u->command == CMD_MOVETO ||
                  (u->command == CMD_ATTACK && !(u->commandBuilding && u->commandBuilding->GetBuildingCast() == 6))))
+            {
                 busy = true;
+                continue;
+            }
+            // Only one that stopped short is sent again: a ship still under way would turn to unload.
             if (DistanceX10(u->blockX, u->blockY, lx, ly) > 160)
             {
                 if (u->GetUnitCast() == UNIT_TRANSPORTSHIP)
@@ -781,12 +815,69 @@ static void AdvanceOrder(CBattlePlan& p, TBattleOrder& o)
         if (!busy) o.state = ORDERSTATE_COMPLETED;
         return;
     }
-    case BATTLEORDER_UNGARRISONSHIP:
-        for (int i = 0; i < o.units.count; i++)
-            if (o.units.entries[i]->GetUnitCast() != UNIT_TRANSPORTSHIP)
-                LogAssert("#DEBUG: ExecuteOrder -> Ungarrison on not transportship", __LINE__, "C_BattlePlan_Phases");
-        o.state = ORDERSTATE_COMPLETED;
+    case BATTLEORDER_GETINSHIP:
+    {
+        // Done when everyone is aboard; one that stopped short is sent again until its count runs out.
+        CUnit* ship = o.unit;
+        if (!UnitLives(ship))
+        {
+            o.state = ORDERSTATE_FAILED;
+            return;
+        }
+        bool waiting = false;
+        for (int i = 0; i < o.units.count;)
+        {
+            CUnit* u = o.units.entries[i];
+            if (ship->Carries(u))
+            {
+                i++;
+                continue;
+            }
+            if (u->command != CMD_GARRISONSHIP)
+            {
+                if (u->customAIData == 0)
+                {
+                    o.units.RemoveAt(i);
+                    p.RemoveUnit(u);
+                    continue;
+                }
+                Order(u, ship, nullptr, lx, ly, CMD_GARRISONSHIP);
+                Resend(u);
+            }
+            waiting = true;
+            i++;
+        }
+        if (!waiting) o.state = o.units.count > 0 ? ORDERSTATE_COMPLETED : ORDERSTATE_FAILED;
         return;
+    }
+    case BATTLEORDER_UNGARRISONSHIP:
+    {
+        // Done when the ships are empty; a ship that stopped loaded tries again until its count runs out.
+        bool loaded = false;
+        for (int i = 0; i < o.units.count; i++)
+        {
+            CUnit* u = o.units.entries[i];
+            if (u->GetUnitCast() != UNIT_TRANSPORTSHIP)
+            {
+                LogAssert("#DEBUG: ExecuteOrder -> Ungarrison on not transportship", __LINE__, "C_BattlePlan_Phases");
+                continue;
+            }
+            if (static_cast<CUnitTransportShip*>(u)->cargoCount == 0) continue;
+            if (u->command == CMD_NONE)
+            {
+                if (u->customAIData == 0)
+                {
+                    o.state = ORDERSTATE_FAILED;
+                    return;
+                }
+                Order(u, nullptr, nullptr, u->blockX, u->blockY, CMD_UNGARRISON);
+                Resend(u);
+            }
+            loaded = true;
+        }
+        if (!loaded) o.state = ORDERSTATE_COMPLETED;
+        return;
+    }
     case BATTLEORDER_ATTACKBUILDING:
         if (!BuildingStands(o.building))
         {
@@ -796,7 +887,7 @@ static void AdvanceOrder(CBattlePlan& p, TBattleOrder& o)
         for (int i = 0; i < o.units.count;)
         {
             CUnit* u = o.units.entries[i];
-            if (!Resendable(u))
+            if (!Resendable(u, o.building))
             {
                 i++;
                 continue;
@@ -825,7 +916,7 @@ static void AdvanceOrder(CBattlePlan& p, TBattleOrder& o)
         {
             CUnit* u = o.units.entries[i];
             // One in another region than its target stays where it is.
-            if (Resendable(u) && u->GetIslandId() == o.unit->GetIslandId())
+            if (Resendable(u, nullptr) && u->GetIslandId() == o.unit->GetIslandId())
             {
                 Order(u, o.unit, nullptr, o.unit->blockX, o.unit->blockY, CMD_ATTACK);
                 Resend(u);
@@ -882,15 +973,9 @@ void CBattlePlan::Update()
             if (o.state == ORDERSTATE_STARTED)
             {
                 AdvanceOrder(*this, o);
-                if (o.state == ORDERSTATE_STARTED)
-                {
-                    if (o.wait)
-                    {
-                        pending = true;
-                        break;
-                    }
-                    running = true;
-                }
+                // A waiting order stops the walk even in the step it finishes.
+                if (o.wait) break;
+                if (o.state == ORDERSTATE_STARTED) running = true;
                 continue;
             }
             if (o.wait && running)
@@ -934,19 +1019,18 @@ void CBattlePlan::Update()
 bool CBattlePlan::AttackAround()
 {
     targetRange = 30;
-    CUnit probe(targetX, targetY, owner);
-    probe.blockX = targetX;
-    probe.blockY = targetY;
     CUnit* unit = nullptr;
     CBuilding* building = nullptr;
     CUnit* ignoredUnit = nullptr;
     CBuilding* ignoredBuilding = nullptr;
-    if (const CRangeTable* disc = AIDisc(30))
-    {
-        probe.FindEnemyInRange(disc, &unit, &ignoredBuilding, 0);
-        probe.FindEnemyInRange(disc, &ignoredUnit, &building, 1);
-    }
+    SearchAround(owner, targetX, targetY, 30, 0, &unit, &ignoredBuilding);
+    SearchAround(owner, targetX, targetY, 30, 1, &ignoredUnit, &building);
     if (building && !BuildingStands(building)) building = nullptr;
+    // A fleet rolls on only to what galleys can reach: ships and docks.
+    const bool fleet = battleType == BATTLETYPE_SEA;
+    if (fleet && unit && !unit->IsShip()) unit = nullptr;
+    if (fleet && building && building->GetBuildingCast() != 13) building = nullptr;
+    if (fleet && unit) building = nullptr; // the ship first
     if (!unit && !building)
     {
         int best = 0;
@@ -956,7 +1040,7 @@ bool CBattlePlan::AttackAround()
             for (int i = 0; i < Players[q].buildingCount; i++)
             {
                 CBuilding* b = Players[q].buildingList[i];
-                if (!BuildingStands(b)) continue;
+                if (!BuildingStands(b) || (fleet && b->GetBuildingCast() != 13)) continue;
                 const int d = DistanceX10(targetX, targetY, b->x, b->y);
                 if (!building || d < best)
                 {
@@ -991,7 +1075,14 @@ bool CBattlePlan::AttackAround()
             const bool siege = c == PLAN_SIEGE;
             if (c == PLAN_WARSHIP)
             {
-                if (unit && unit->IsShip()) Order(u, unit, nullptr, unit->blockX, unit->blockY, CMD_ATTACK);
+                if (unit && unit->IsShip())
+                    Order(u, unit, nullptr, unit->blockX, unit->blockY, CMD_ATTACK);
+                else if (fleet && building)
+                    Order(u, nullptr, building, building->x, building->y, CMD_ATTACK);
+                else
+                    continue;
+                u->customAIData = 32;
+                u->battleFlag = 1;
                 continue;
             }
             if ((siege && building) || !unit)
@@ -1011,9 +1102,10 @@ bool CBattlePlan::AttackAround()
         o->unit = building ? nullptr : unit;
         o->targetX = targetX;
         o->targetY = targetY;
-        for (int c : {PLAN_INFANTRY, PLAN_ARCHER, PLAN_CAVALRY, PLAN_SIEGE})
-            for (int i = 0; i < units[c].count; i++)
-                o->units.Add(units[c].entries[i]);
+        for (int c : {PLAN_INFANTRY, PLAN_ARCHER, PLAN_CAVALRY, PLAN_SIEGE, PLAN_WARSHIP})
+            if (c != PLAN_WARSHIP || fleet)
+                for (int i = 0; i < units[c].count; i++)
+                    o->units.Add(units[c].entries[i]);
     }
     state = BATTLE_ATTACK;
     return true;

@@ -536,7 +536,13 @@ void CComputerAI::OnUnitPathFailed(CUnit* unit)
     if (!unit) return;
     unit->customAIData = std::max(unit->customAIData - 1, 0);
     unit->battleFlag = unit->customAIData != 0 ? 1 : 0;
-    if (unit->customAIData == 0) RemoveUnitFromBattlePlans(unit);
+    if (unit->customAIData != 0) return;
+    bool planned = false;
+    for (int p = 0; p < battlePlans.count; p++)
+        planned = planned || battlePlans.plans[p]->HasUnit(unit);
+    RemoveUnitFromBattlePlans(unit);
+    // It lives on: back to the pools, or no list would ever hold it again.
+    if (planned && unit->owner == owner) AddUnit(unit);
 }
 
 void CComputerAI::ReleaseBuilder(CUnit* worker)

@@ -190,6 +190,8 @@ void CUnitTransportShip::SinkCargo()
                 if (player.unitList[i] != unit) player.unitList[i]->ForgetUnit(unit);
             for (int i = 0; i < player.buildingCount && player.buildingList; i++)
                 player.buildingList[i]->onUnitRemoved(unit);
+            player.ClearAlertsOf(unit);
+            player.NotifyAIBattleEvent(nullptr, unit);
         }
         if (unit->owner >= 0 && unit->owner < PlayerCount && Players[unit->owner].HasUnit(unit))
             Players[unit->owner].RemoveUnit(unit);

@@ -106,6 +106,28 @@ TEST_F(BattlePlanTest, AUnitInTwoListsLeavesBothAndReturnsOnce)
     EXPECT_EQ(ai().roles[ROLE_MILITARY].count, 1);
 }
 
+// A unit whose paths keep failing leaves the plan when its retries run out, and returns to the pools.
+TEST_F(BattlePlanTest, AUnitOutOfRetriesReturnsToThePools)
+{
+    CUnit* knight = Spawn(UNIT_KNIGHT, 1, 5, 5);
+    ai().Init(1);
+    CBattlePlan* plan = NewPlan();
+    ASSERT_EQ(ai().GetUnitForBattle(UNIT_KNIGHT, 5, 5), knight);
+    plan->units[PLAN_INFANTRY].Add(knight);
+    plan->AllocOrders(1);
+    plan->AddOrder(BATTLEORDER_MOVETO, true)->units.Add(knight);
+    knight->battleFlag = 1;
+    knight->customAIData = 2;
+    ai().OnUnitPathFailed(knight);
+    EXPECT_TRUE(plan->HasUnit(knight));
+    EXPECT_EQ(knight->battleFlag, 1);
+    ai().OnUnitPathFailed(knight);
+    EXPECT_FALSE(plan->HasUnit(knight));
+    EXPECT_EQ(plan->orders[0].units.count, 0);
+    EXPECT_EQ(knight->battleFlag, 0);
+    EXPECT_TRUE(ai().roles[ROLE_MILITARY].Contains(knight));
+}
+
 TEST_F(BattlePlanTest, AnalysisChoosesTheWayByRegionAndKind)
 {
     // Home island 0 (keep at 2, 2), island 1 below y 20.

@@ -3,7 +3,9 @@
 // area completes when its targets fall, and a winning plan rolls on until nothing is left.
 #include "tests/units/UnitWorld.h"
 
+#include "engine/GlobalFunc.h"
 #include "script/C_ComputerAI.h"
+#include "units/C_Unit_Ship.h"
 #include "world/C_PathFinder.h"
 #include "world/C_ReferenceBase.h"
 
@@ -150,7 +152,9 @@ TEST_F(BattleOrderTest, AWinningPlanRollsOnUntilNoBuildingStands)
     EXPECT_EQ(knight->commandBuilding, first);
 
     first->health = 0.0f; // no hit points left
+    const uint32_t random = GetRandomState();
     plan->Update();
+    EXPECT_EQ(GetRandomState(), random) << "the follow-up's search draws no random numbers";
     // Complete; the follow-up takes the next building and the plan stays in Attack.
     ASSERT_EQ(ai().battlePlans.count, 1);
     EXPECT_EQ(plan->state, BATTLE_ATTACK);
@@ -198,5 +202,76 @@ TEST_F(BattleOrderTest, AnAreaOrderCompletesWhenBothTargetsAreGone)
     plan->Update();
     EXPECT_EQ(ai().battlePlans.count, 0);
     EXPECT_TRUE(ai().roles[ROLE_MILITARY].Contains(knight));
+}
+// The crossing orders one after the other: the ship's move waits for the march, boarding waits until
+// everyone is aboard (a unit that stopped short is called again), landing until the ship is empty.
+TEST_F(BattleOrderTest, TheCrossingWaitsForTheMarchTheBoardingAndTheLanding)
+{
+    for (int x = 12; x < Size; x++)
+        for (int y = 0; y < Size; y++)
+            TheMap.Block(x, y).waterLevel = 20;
+    CTestBuilding* b = Listed(2, 2, 2, 28);
+    CUnit* knight = Spawn(UNIT_KNIGHT, 1, 2, 10);
+    auto* ship = static_cast<CUnitTransportShip*>(Spawn(UNIT_TRANSPORTSHIP, 1, 12, 10));
+    ASSERT_TRUE(ai().AddBattlePlanAttackBuilding(b));
+    CBattlePlan* plan = ai().battlePlans.plans[0];
+    plan->units[PLAN_INFANTRY].Add(knight);
+    plan->units[PLAN_TRANSPORTER].Add(ship);
+    plan->executable = 1;
+    plan->state = BATTLE_MOVETOTARGET;
+    plan->AllocOrders(4);
+    auto order = [&](int type, bool wait, CUnit* member, int x, int y) {
+        TBattleOrder* o = plan->AddOrder(type, wait);
+        o->waypoints[0][0] = x;
+        o->waypoints[0][1] = y;
+        o->waypointCount = 1;
+        o->units.Add(member);
+        return o;
+    };
+    TBattleOrder* march = order(BATTLEORDER_MOVETO, false, knight, 11, 10);
+    TBattleOrder* sail = order(BATTLEORDER_MOVETOGARRISON, true, ship, 12, 10);
+    TBattleOrder* board = order(BATTLEORDER_GETINSHIP, true, knight, 12, 10);
+    board->unit = ship;
+    TBattleOrder* land = order(BATTLEORDER_UNGARRISONSHIP, true, ship, 12, 10);
+    land->fatal = 1;
+
+    plan->Update(); // the march starts
+    plan->Update(); // the ship sets sail
+    EXPECT_EQ(sail->state, ORDERSTATE_STARTED);
+    ship->Stop(); // at the coast
+    plan->Update();
+    EXPECT_EQ(sail->state, ORDERSTATE_COMPLETED);
+    EXPECT_EQ(board->state, ORDERSTATE_NOTSTARTED) << "the knight still marches";
+    plan->Update();
+    EXPECT_EQ(board->state, ORDERSTATE_NOTSTARTED);
+
+    knight->Stop(); // arrived
+    plan->Update();
+    EXPECT_EQ(march->state, ORDERSTATE_COMPLETED);
+    EXPECT_EQ(board->state, ORDERSTATE_STARTED);
+    EXPECT_EQ(knight->command, CMD_GARRISONSHIP);
+    EXPECT_EQ(knight->commandUnit, ship);
+    plan->Update();
+    EXPECT_EQ(board->state, ORDERSTATE_STARTED) << "not aboard yet";
+    knight->Stop(); // gave up on the way: called again, one retry fewer
+    plan->Update();
+    EXPECT_EQ(knight->command, CMD_GARRISONSHIP);
+    EXPECT_EQ(knight->customAIData, 31);
+    ASSERT_TRUE(knight->EnterBuilding(ship));
+    plan->Update();
+    EXPECT_EQ(board->state, ORDERSTATE_COMPLETED);
+
+    plan->Update(); // landing: the ship looks for a coast
+    EXPECT_EQ(land->state, ORDERSTATE_STARTED);
+    EXPECT_EQ(ship->command, CMD_FINDUNGARRISONCOAST);
+    plan->Update();
+    EXPECT_EQ(land->state, ORDERSTATE_STARTED) << "still loaded";
+    EXPECT_EQ(plan->state, BATTLE_MOVETOTARGET);
+    ship->UnloadAll();
+    ASSERT_EQ(ship->cargoCount, 0);
+    plan->Update();
+    // Everyone is ashore: the crossing orders are done and the attack orders made.
+    EXPECT_EQ(plan->state, BATTLE_ATTACK);
+    EXPECT_EQ(knight->placed, 1);
 }
 } // namespace

@@ -1,6 +1,7 @@
 #include "tests/units/RosterWorld.h"
 
 #include "engine/GlobalFunc.h"
+#include "script/C_ComputerAI.h"
 #include "ui/C_MessageLog.h"
 #include "units/C_Unit_King.h"
 #include "units/C_Unit_Ship.h"
@@ -141,7 +142,13 @@ TEST_F(Ships, SinkingLeavesNothingDangling)
     Selection.AddUnit(units[1], 0);
     CProbeUnit* enemy = Probe(2, 20, 20);
     enemy->SetCommand(units[1], nullptr, nullptr, 5, 5, CMD_ATTACK, TARGET_UNIT, 0, 0);
+    // A computer player's battle plan against a cargo unit.
+    CComputerAI& hunter = Players[2].computerAI;
+    hunter.Init(2);
+    ASSERT_TRUE(hunter.AddBattlePlanAttackUnit(units[2]));
     ship->Kill();
+    EXPECT_EQ(hunter.GetFirstBattlePlan()->targetUnit, nullptr);
+    hunter.DeleteBattlePlans();
     EXPECT_EQ(ship->cargoCount, 0);
     EXPECT_EQ(p.unitCount, listed - 3);
     EXPECT_EQ(Particles[flame].targetUnit, nullptr);
