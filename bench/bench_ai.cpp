@@ -45,62 +45,49 @@ double Ms(Clock::time_point a, Clock::time_point b)
     return std::chrono::duration<double, std::milli>(b - a).count();
 }
 
-// One world step as the headless driver runs it; the AI's and the scripts' time is added to the
-// figures when they run.
+// The game's own world update, with the computer players' and the scripts' time taken.
+struct TTimedServices : CWorldUpdateServices
+{
+    double ms = 0;
+    void UpdateComputerAI(int player) override
+    {
+        const Clock::time_point a = Clock::now();
+        CWorldUpdateServices::UpdateComputerAI(player);
+        ms += Ms(a, Clock::now());
+    }
+    void UpdateScript(int player) override
+    {
+        const Clock::time_point a = Clock::now();
+        CWorldUpdateServices::UpdateScript(player);
+        ms += Ms(a, Clock::now());
+    }
+};
+
+// World steps as the controller's timers schedule them, one a frame on a clock that moves a step
+// at a time.
 struct TWorld
 {
     uint32_t clock = 1000;
     uint32_t steps = 0;
-    std::vector<double> aiSteps;  // ms of each AI step (all players) with the script tick it shares
+    std::vector<double> aiSteps; // ms of each AI step (all players) with the script tick it shares
     double aiTotal = 0;
+    TTimedServices services;
 
     void Step()
     {
         clock += StepMs;
         plat::SetTestClock(clock);
         steps++;
-        CWorldUpdateServices* s = WorldUpdateServices;
-        const int production = steps % 8 == 0 ? 8 : 0;
-        for (CPlayer& player : Players)
-        {
-            player.UpdateStarving(1);
-            for (int i = 0; i < player.unitCount;)
-            {
-                CUnit* unit = player.unitList[i];
-                if (s->UnitHitPoints(unit) <= 0 && unit->animation != ANIM_DIE && unit->animation != ANIM_CORPSE)
-                    s->KillUnit(unit);
-                if (s->UpdateUnit(unit, 1) || (i < player.unitCount && player.unitList[i] == unit))
-                    ++i;
-            }
-            for (int i = 0; i < player.buildingCount;)
-            {
-                CBuilding* building = player.buildingList[i];
-                if (production != 0)
-                    s->UpdateProduction(building, production);
-                if (s->AnimateBuilding(building, 1) || (i < player.buildingCount && player.buildingList[i] == building))
-                    ++i;
-            }
-        }
-        s->ScheduleUnitActions(3);
-        double ms = 0;
-        if (steps % 8 == 0)
-        {
-            const Clock::time_point a = Clock::now();
-            for (int p = 0; p < PlayerCount; p++)
-                s->UpdateComputerAI(p);
-            ms += Ms(a, Clock::now());
-        }
-        if (steps % 16 == 0)
-        {
-            const Clock::time_point a = Clock::now();
-            for (int p = 0; p < PlayerCount; p++)
-                s->UpdateScript(p);
-            ms += Ms(a, Clock::now());
-        }
-        if (steps % 8 == 0)
-            aiSteps.push_back(ms);
-        aiTotal += ms;
-        if (steps % 32 == 0)
+        const TWorldStep step = ScheduledWorldStep(steps);
+        CWorldUpdateServices* saved = WorldUpdateServices;
+        WorldUpdateServices = &services;
+        services.ms = 0;
+        RunWorldStep(step);
+        WorldUpdateServices = saved;
+        if (step.aiStep)
+            aiSteps.push_back(services.ms);
+        aiTotal += services.ms;
+        if (GameSecondAtStep(steps))
             CtrlGame.gameSeconds.fetch_add(1);
     }
 };
