@@ -9,6 +9,7 @@
 #include "bench/bench_common.h"
 
 #include "buildings/C_Building.h"
+#include "buildings/C_BuildingCommon.h"
 #include "effects/C_Particles.h"
 #include "engine/C_Config.h"
 #include "engine/C_File.h"
@@ -92,12 +93,44 @@ struct TWorld
     }
 };
 
+// A start without a keep gets one near its first building, as a random map's start has: without it
+// the resign rule ends a computer player at once.
+void AddStartKeep(int p)
+{
+    CPlayer& player = Players[p];
+    if (player.buildingsByType[11] > 0 || player.buildingCount == 0)
+        return;
+    const int cx = player.buildingList[0]->x, cy = player.buildingList[0]->y;
+    CBuilding* keep = player.CreateBuilding(11, 0, 0, 0);
+    if (!keep)
+        return;
+    for (int r = 4; r < 16; r++)
+        for (int dx = -r; dx <= r; dx++)
+            for (int dy = -r; dy <= r; dy++)
+            {
+                if (std::max(std::abs(dx), std::abs(dy)) != r)
+                    continue;
+                keep->x = cx + dx;
+                keep->y = cy + dy;
+                if (keep->CanPlace(p, 1, false, false))
+                {
+                    PlaceOnMapKeepingTerrain(keep);
+                    keep->AddBuildProgress(0.0f, true);
+                    return;
+                }
+            }
+    delete keep;
+}
+
 bool LoadPlains(uint32_t seed)
 {
     SeedRandom(seed);
     LoadMapFile(TheMap, "Maps\\Great Plains.world", false);
     if (TheMap.width != 256)
         return false;
+    for (int p = 0; p < PlayerCount; p++)
+        if (Players[p].kind != PLAYER_DISABLED)
+            AddStartKeep(p);
     CtrlGame.gameSeconds = 0;
     for (int p = 1; p < PlayerCount; p++)
     {
@@ -126,6 +159,7 @@ void Budget(int minutes)
     const double mean = world.aiTotal / world.steps;
     const double p99 = sorted.empty() ? 0 : sorted[std::min(sorted.size() - 1, sorted.size() * 99 / 100)];
     const double max = sorted.empty() ? 0 : sorted.back();
+    const long over = std::count_if(sorted.begin(), sorted.end(), [](double ms) { return ms > 5.0; });
     int units = 0, buildings = 0;
     for (int p = 1; p < PlayerCount; p++)
     {
@@ -139,6 +173,7 @@ void Budget(int minutes)
     printf("  AI step (with its script tick): 99th percentile %.3f ms, ratio to 5 ms %.3f (goal at most 1.0); "
            "maximum %.3f ms\n",
            p99, p99 / 5.0, max);
+    printf("  AI steps over 5 ms: %ld of %zu\n", over, sorted.size());
     for (CPlayer& p : Players)
         p.computerAI.DeleteBattlePlans();
     TheMap.Free();
