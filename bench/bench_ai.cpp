@@ -9,6 +9,7 @@
 #include "bench/bench_common.h"
 
 #include "buildings/C_Building.h"
+#include "buildings/C_BuildingCommon.h"
 #include "effects/C_Particles.h"
 #include "engine/C_Config.h"
 #include "engine/C_File.h"
@@ -45,65 +46,81 @@ double Ms(Clock::time_point a, Clock::time_point b)
     return std::chrono::duration<double, std::milli>(b - a).count();
 }
 
-// One world step as the headless driver runs it; the AI's and the scripts' time is added to the
-// figures when they run.
+// The game's own world update, with the computer players' and the scripts' time taken.
+struct TTimedServices : CWorldUpdateServices
+{
+    double ms = 0;
+    void UpdateComputerAI(int player) override
+    {
+        const Clock::time_point a = Clock::now();
+        CWorldUpdateServices::UpdateComputerAI(player);
+        ms += Ms(a, Clock::now());
+    }
+    void UpdateScript(int player) override
+    {
+        const Clock::time_point a = Clock::now();
+        CWorldUpdateServices::UpdateScript(player);
+        ms += Ms(a, Clock::now());
+    }
+};
+
+// World steps as the controller's timers schedule them, one a frame on a clock that moves a step
+// at a time.
 struct TWorld
 {
     uint32_t clock = 1000;
     uint32_t steps = 0;
-    std::vector<double> aiSteps;  // ms of each AI step (all players) with the script tick it shares
+    std::vector<double> aiSteps; // ms of each AI step (all players) with the script tick it shares
     double aiTotal = 0;
+    TTimedServices services;
 
     void Step()
     {
         clock += StepMs;
         plat::SetTestClock(clock);
         steps++;
-        CWorldUpdateServices* s = WorldUpdateServices;
-        const int production = steps % 8 == 0 ? 8 : 0;
-        for (CPlayer& player : Players)
-        {
-            player.UpdateStarving(1);
-            for (int i = 0; i < player.unitCount;)
-            {
-                CUnit* unit = player.unitList[i];
-                if (s->UnitHitPoints(unit) <= 0 && unit->animation != ANIM_DIE && unit->animation != ANIM_CORPSE)
-                    s->KillUnit(unit);
-                if (s->UpdateUnit(unit, 1) || (i < player.unitCount && player.unitList[i] == unit))
-                    ++i;
-            }
-            for (int i = 0; i < player.buildingCount;)
-            {
-                CBuilding* building = player.buildingList[i];
-                if (production != 0)
-                    s->UpdateProduction(building, production);
-                if (s->AnimateBuilding(building, 1) || (i < player.buildingCount && player.buildingList[i] == building))
-                    ++i;
-            }
-        }
-        s->ScheduleUnitActions(3);
-        double ms = 0;
-        if (steps % 8 == 0)
-        {
-            const Clock::time_point a = Clock::now();
-            for (int p = 0; p < PlayerCount; p++)
-                s->UpdateComputerAI(p);
-            ms += Ms(a, Clock::now());
-        }
-        if (steps % 16 == 0)
-        {
-            const Clock::time_point a = Clock::now();
-            for (int p = 0; p < PlayerCount; p++)
-                s->UpdateScript(p);
-            ms += Ms(a, Clock::now());
-        }
-        if (steps % 8 == 0)
-            aiSteps.push_back(ms);
-        aiTotal += ms;
-        if (steps % 32 == 0)
+        const TWorldStep step = ScheduledWorldStep(steps);
+        CWorldUpdateServices* saved = WorldUpdateServices;
+        WorldUpdateServices = &services;
+        services.ms = 0;
+        RunWorldStep(step);
+        WorldUpdateServices = saved;
+        if (step.aiStep)
+            aiSteps.push_back(services.ms);
+        aiTotal += services.ms;
+        if (GameSecondAtStep(steps))
             CtrlGame.gameSeconds.fetch_add(1);
     }
 };
+
+// A start without a keep gets one near its first building, as a random map's start has: without it
+// the resign rule ends a computer player at once.
+void AddStartKeep(int p)
+{
+    CPlayer& player = Players[p];
+    if (player.buildingsByType[11] > 0 || player.buildingCount == 0)
+        return;
+    const int cx = player.buildingList[0]->x, cy = player.buildingList[0]->y;
+    CBuilding* keep = player.CreateBuilding(11, 0, 0, 0);
+    if (!keep)
+        return;
+    for (int r = 4; r < 16; r++)
+        for (int dx = -r; dx <= r; dx++)
+            for (int dy = -r; dy <= r; dy++)
+            {
+                if (std::max(std::abs(dx), std::abs(dy)) != r)
+                    continue;
+                keep->x = cx + dx;
+                keep->y = cy + dy;
+                if (keep->CanPlace(p, 1, false, false))
+                {
+                    PlaceOnMapKeepingTerrain(keep);
+                    keep->AddBuildProgress(0.0f, true);
+                    return;
+                }
+            }
+    delete keep;
+}
 
 bool LoadPlains(uint32_t seed)
 {
@@ -111,6 +128,9 @@ bool LoadPlains(uint32_t seed)
     LoadMapFile(TheMap, "Maps\\Great Plains.world", false);
     if (TheMap.width != 256)
         return false;
+    for (int p = 0; p < PlayerCount; p++)
+        if (Players[p].kind != PLAYER_DISABLED)
+            AddStartKeep(p);
     CtrlGame.gameSeconds = 0;
     for (int p = 1; p < PlayerCount; p++)
     {
@@ -139,6 +159,7 @@ void Budget(int minutes)
     const double mean = world.aiTotal / world.steps;
     const double p99 = sorted.empty() ? 0 : sorted[std::min(sorted.size() - 1, sorted.size() * 99 / 100)];
     const double max = sorted.empty() ? 0 : sorted.back();
+    const long over = std::count_if(sorted.begin(), sorted.end(), [](double ms) { return ms > 5.0; });
     int units = 0, buildings = 0;
     for (int p = 1; p < PlayerCount; p++)
     {
@@ -152,6 +173,7 @@ void Budget(int minutes)
     printf("  AI step (with its script tick): 99th percentile %.3f ms, ratio to 5 ms %.3f (goal at most 1.0); "
            "maximum %.3f ms\n",
            p99, p99 / 5.0, max);
+    printf("  AI steps over 5 ms: %ld of %zu\n", over, sorted.size());
     for (CPlayer& p : Players)
         p.computerAI.DeleteBattlePlans();
     TheMap.Free();

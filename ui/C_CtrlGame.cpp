@@ -267,20 +267,16 @@ void CCtrlGame::UpdateMinimap()
     TheMap.UpdateMinimap();
 }
 
-void CCtrlGame::UpdateUnitsAndBuildings(bool editor)
+void RunWorldStep(const TWorldStep& step)
 {
-    TheMap.UpdateCamera(cameraSteps.exchange(0));
-    const int steps = worldSteps.exchange(0);
-    int production = 0;
-    if (steps != 0 && productionSteps.load() >= 8)
-        production = productionSteps.exchange(0);
     CWorldUpdateServices* s = WorldUpdateServices;
+    const int steps = step.steps;
     if (steps != 0)
     {
         for (int p = 0; p < PlayerCount; ++p)
         {
             CPlayer& player = Players[p];
-            if (!editor)
+            if (!step.editor)
                 player.UpdateStarving(steps);
             // The walk's cursor lives in the player: a unit that leaves the list (its own death or
             // conversion, or one it kills) moves the cursor so that no unit is skipped or visited twice.
@@ -308,8 +304,8 @@ void CCtrlGame::UpdateUnitsAndBuildings(bool editor)
                     --player.buildingCount;
                     continue;
                 }
-                if (production != 0)
-                    s->UpdateProduction(building, production);
+                if (step.production != 0)
+                    s->UpdateProduction(building, step.production);
                 if (s->AnimateBuilding(building, steps))
                     ++i;
                 else if (i < player.buildingCount && player.buildingList[i] == building)
@@ -320,12 +316,42 @@ void CCtrlGame::UpdateUnitsAndBuildings(bool editor)
     s->ScheduleUnitActions(3);
     TheMapView.AnimateVisibleObjects(steps);
     Particles.Update(steps);
-    if (!editor && aiSteps.exchange(0) != 0)
+    if (step.aiStep && !step.editor)
         for (int p = 0; p < PlayerCount; ++p)
             s->UpdateComputerAI(p);
-    if (scriptDue.exchange(false))
+    if (step.scriptTick)
         for (int p = 0; p < PlayerCount; ++p)
             s->UpdateScript(p);
+}
+
+TWorldStep ScheduledWorldStep(uint32_t n)
+{
+    const uint32_t ticks = n * TimerPeriods[0];
+    TWorldStep step;
+    step.steps = 1;
+    // Production waits for eight world steps.
+    step.production = n % 8 == 0 ? 8 : 0;
+    step.aiStep = ticks % TimerPeriods[8] == 0;
+    step.scriptTick = ticks % TimerPeriods[10] == 0;
+    return step;
+}
+
+bool GameSecondAtStep(uint32_t n)
+{
+    return n * TimerPeriods[0] % TimerPeriods[6] == 0;
+}
+
+void CCtrlGame::UpdateUnitsAndBuildings(bool editor)
+{
+    TheMap.UpdateCamera(cameraSteps.exchange(0));
+    TWorldStep step;
+    step.steps = worldSteps.exchange(0);
+    if (step.steps != 0 && productionSteps.load() >= 8)
+        step.production = productionSteps.exchange(0);
+    step.editor = editor;
+    step.aiStep = !editor && aiSteps.exchange(0) != 0;
+    step.scriptTick = scriptDue.exchange(false);
+    RunWorldStep(step);
 }
 
 void CCtrlGame::RenderGame()

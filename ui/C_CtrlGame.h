@@ -59,6 +59,27 @@ class CWorldUpdateServices
 
 extern CWorldUpdateServices* WorldUpdateServices;
 
+// What one world update runs; the controller's timers count it up between frames.
+struct TWorldStep
+{
+    int steps = 0;           // world steps for units, buildings and particles; 0: objects stand still
+    int production = 0;      // production steps handed to the buildings; 0: none due
+    bool aiStep = false;     // the computer players think
+    bool scriptTick = false; // the map and AI scripts run their rules
+    bool editor = false;     // no starving step and no computer players
+};
+
+// The world update, the one body the controller and every driver without it (headless games,
+// benchmarks) run: units and buildings of each player in index order, the unit actions under their
+// 3 ms budget, the unowned objects in view, the particles, then the computer players and scripts.
+void RunWorldStep(const TWorldStep& step);
+// What the controller's timers hand over at the end of world step n (from 1) when each frame runs
+// one step and the clock moves one step a frame: production, AI steps and script ticks as their
+// timer periods fall.
+TWorldStep ScheduledWorldStep(uint32_t n);
+// True when the game clock's second (timer 6) falls at the end of world step n.
+bool GameSecondAtStep(uint32_t n);
+
 class CCtrlGame : public CCtrlBase
 {
   public:

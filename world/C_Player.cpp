@@ -429,6 +429,9 @@ int CPlayer::RemoveUnit(CUnit* unit)
     // so the unit moved from the end is still ahead of the walk.
     int32_t* cursor = updateCursor >= 0 ? &updateCursor : (firstPassCursor > 0 ? &firstPassCursor : &secondPassCursor);
     const int last = --unitCount;
+    // A cursor past the list (units taken out by hand, as the map's release does, or a damaged save)
+    // has visited the whole list and no more.
+    if (*cursor > last + 1) *cursor = last + 1;
     if (slot < *cursor && *cursor > 0)
     {
         const int visited = --*cursor;
@@ -436,8 +439,12 @@ int CPlayer::RemoveUnit(CUnit* unit)
         unitList[slot]->listIndex = slot;
         slot = visited;
     }
-    unitList[slot] = unitList[last];
-    unitList[slot]->listIndex = slot;
+    // The last visited entry may be the list's last: then it has already moved and keeps its index.
+    if (slot != last)
+    {
+        unitList[slot] = unitList[last];
+        unitList[slot]->listIndex = slot;
+    }
     unitList[last] = nullptr;
     return unitCount;
 }

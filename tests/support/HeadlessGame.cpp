@@ -7,6 +7,7 @@
 #include "platform/P_System.h"
 #include "ui/C_CtrlGame.h"
 #include "units/C_Unit.h"
+#include "world/C_MapView.h"
 #include "world/C_Player.h"
 
 #include <cstring>
@@ -14,6 +15,8 @@
 
 void CHeadlessGame::Start(uint32_t seed, uint32_t startClock)
 {
+    // Nothing is drawn: no block is in view for the world update's unowned objects.
+    TheMapView.visibleCount = 0;
     SeedRandom(seed);
     clock = startClock;
     steps = 0;
@@ -27,36 +30,8 @@ void CHeadlessGame::Step()
     plat::SetTestClock(clock);
     steps++;
     // The clock stands still inside a step: the scheduler's budget never runs out.
-    CWorldUpdateServices* s = WorldUpdateServices;
-    const int production = steps % 8 == 0 ? 8 : 0;
-    for (CPlayer& player : Players)
-    {
-        player.UpdateStarving(1);
-        for (int i = 0; i < player.unitCount;)
-        {
-            CUnit* unit = player.unitList[i];
-            if (s->UnitHitPoints(unit) <= 0 && unit->animation != ANIM_DIE && unit->animation != ANIM_CORPSE)
-                s->KillUnit(unit);
-            if (s->UpdateUnit(unit, 1) || (i < player.unitCount && player.unitList[i] == unit))
-                ++i;
-        }
-        for (int i = 0; i < player.buildingCount;)
-        {
-            CBuilding* building = player.buildingList[i];
-            if (production != 0)
-                s->UpdateProduction(building, production);
-            if (s->AnimateBuilding(building, 1) || (i < player.buildingCount && player.buildingList[i] == building))
-                ++i;
-        }
-    }
-    s->ScheduleUnitActions(3);
-    if (steps % 8 == 0)
-        for (int p = 0; p < PlayerCount; p++)
-            s->UpdateComputerAI(p);
-    if (steps % 16 == 0)
-        for (int p = 0; p < PlayerCount; p++)
-            s->UpdateScript(p);
-    if (steps % 32 == 0)
+    RunWorldStep(ScheduledWorldStep(steps));
+    if (GameSecondAtStep(steps))
     {
         CtrlGame.gameSeconds.fetch_add(1);
         CheckLocalDefeat();

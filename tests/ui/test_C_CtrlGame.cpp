@@ -84,8 +84,10 @@ struct FakeWorld : CWorldUpdateServices
         return true;
     }
     void ScheduleUnitActions(uint32_t) override { ++schedules; }
-    void UpdateComputerAI(int) override {}
-    void UpdateScript(int) override {}
+    void UpdateComputerAI(int) override { ++aiCalls; }
+    void UpdateScript(int) override { ++scriptCalls; }
+    int aiCalls = 0;
+    int scriptCalls = 0;
 };
 
 // Counts the map's selection calls: a rectangle clears the selection, a click is a left click.
@@ -174,6 +176,41 @@ TEST_F(CtrlGameTest, ProductionWaitsForEightWorldSteps)
     CtrlGame.UpdateUnitsAndBuildings(true); // no step: no object update, but the action budget
     EXPECT_EQ(world.calls, "");
     EXPECT_EQ(world.schedules, 1);
+    p.buildingList = nullptr;
+    p.buildingCount = 0;
+}
+
+// Drivers without the controller (headless games, benchmarks) run the steps its timers would hand
+// over, one a frame.
+TEST_F(CtrlGameTest, ScheduledStepsAreTheTimersSteps)
+{
+    CBuilding* buildings[1] = {reinterpret_cast<CBuilding*>(0x1B0)};
+    CPlayer& p = Players[1];
+    p.buildingList = buildings;
+    p.buildingCount = 1;
+    CtrlGame.aiSteps = 0;
+    CtrlGame.scriptDue = false;
+    CtrlGame.gameSeconds = 0;
+    int seconds = 0;
+    for (uint32_t tick = 1, n = 0; n < 130; ++tick)
+    {
+        for (int t : {0, 6, 8, 10})
+            if (tick % GameTimerPeriod(t) == 0)
+                CtrlGame.OnTimer(t);
+        if (tick % GameTimerPeriod(0) != 0)
+            continue;
+        ++n;
+        world.calls.clear();
+        world.aiCalls = world.scriptCalls = 0;
+        CtrlGame.UpdateUnitsAndBuildings(false);
+        const TWorldStep step = ScheduledWorldStep(n);
+        SCOPED_TRACE(n);
+        EXPECT_EQ(world.calls, step.production ? "p8 b176/1 " : "b176/1 ");
+        EXPECT_EQ(world.aiCalls, step.aiStep ? PlayerCount : 0);
+        EXPECT_EQ(world.scriptCalls, step.scriptTick ? PlayerCount : 0);
+        seconds += GameSecondAtStep(n) ? 1 : 0;
+        EXPECT_EQ(CtrlGame.gameSeconds.load(), seconds);
+    }
     p.buildingList = nullptr;
     p.buildingCount = 0;
 }

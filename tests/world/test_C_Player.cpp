@@ -234,6 +234,26 @@ TEST_F(PlayerTest, SchedulerCursors)
     EXPECT_EQ(u[1]->performed, 1);
 }
 
+TEST_F(PlayerTest, RemovalWithTheSchedulerCursorPastTheList)
+{
+    // The map's release takes units out by hand and leaves the scheduler's cursor past the list.
+    CPlayer& p = Players[0];
+    CUnit* u[3];
+    for (CUnit*& unit : u)
+        unit = p.AddUnit(2, -1, -1);
+    p.firstPassCursor = 7;
+    EXPECT_EQ(p.RemoveUnit(u[0]), 2);
+    EXPECT_EQ(p.firstPassCursor, 2);
+    for (int i = 0; i < p.unitCount; i++)
+    {
+        ASSERT_NE(p.unitList[i], nullptr);
+        EXPECT_EQ(p.unitList[i]->listIndex, i);
+    }
+    EXPECT_EQ(p.unitList[0], u[2]);
+    EXPECT_EQ(p.unitList[1], u[1]);
+    delete u[0];
+}
+
 TEST_F(PlayerTest, SchedulerBudget)
 {
     // Player 3 has a fresh order on each of four units; each takes 1 ms, so the 3 ms budget allows
