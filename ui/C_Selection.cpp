@@ -17,6 +17,7 @@
 #include "ui/C_GamePanel.h"
 #include "ui/C_MessageLog.h"
 #include "units/C_Unit.h"
+#include "units/C_Unit_Ship.h"
 #include "world/C_GameMap.h"
 #include "world/C_MapView.h"
 #include "world/C_Player.h"
@@ -573,7 +574,7 @@ void CSelection::IssueCommand(THoverRecord r)
         {
             CUnit* u = units[i];
             if (u->GetMovementLayer() != 1) continue;
-            r.unit->classFloatA = static_cast<float>(u->GetIslandId());
+            if (auto* ship = dynamic_cast<CUnitTransportShip*>(r.unit)) ship->meetingRegion = u->GetIslandId();
             r.unit->SetCommand(nullptr, nullptr, nullptr, u->blockX, u->blockY, CMD_MOVETOGARRISON, TARGET_BLOCK, 1, 0);
             break;
         }

@@ -4,6 +4,7 @@
 
 #include "effects/C_VoiceBank.h"
 #include "ui/C_GamePanel.h"
+#include "units/C_Unit_Ship.h"
 
 #include <random>
 #include <string>
@@ -335,6 +336,25 @@ TEST_F(SelectionTest, RightClicksQueueWaypointsAndOrdersVisitThemInOrder)
     EXPECT_EQ(a->orders.size(), 2u);
     EXPECT_EQ(b->orders.size(), 1u);
     EXPECT_EQ(b->moving, 0);
+}
+
+// Boarding a ship: the ship sails to meet the first land unit, stopping beside that unit's island.
+TEST_F(SelectionTest, BoardingOrderSendsTheShipToTheLandUnitsIsland)
+{
+    CRecordingUnit* w = Unit(0, UNIT_WARRIOR, 10, 10);
+    TheMap.Block(10, 10).regionId = 7;
+    auto* ship = new CUnitTransportShip(0);
+    CPlayer& p = Players[0];
+    ship->listIndex = p.unitCount;
+    p.unitList[p.unitCount++] = ship;
+    ship->blockX = ship->blockY = 20;
+    ship->SetOnMap(true);
+    Selection.AddUnit(w, 0);
+    Selection.IssueCommand({20, 20, ship, nullptr, nullptr, 10, 0});
+    EXPECT_EQ(ship->meetingRegion, 7);
+    EXPECT_EQ(ship->command, CMD_MOVETOGARRISON);
+    EXPECT_EQ(ship->commandBlock[0], 10);
+    EXPECT_EQ(ship->commandBlock[1], 10);
 }
 
 TEST_F(SelectionTest, RallyPointDefendAndFailedPlacing)
