@@ -63,6 +63,10 @@ void InterpolateOnTriangle(const float* p0, const float* p1, const float* p2, co
 
 // Heading from point 0 to point 1 in [0, 360): 0 along +z, 90 along +x; equal points give 90.
 float GetAngle(float x0, float z0, float x1, float z1);
+// static_cast<int>(GetAngle(0, 0, x, z)), the same on every input; atan2 only near a whole degree.
+int GetWholeAngle(float x, float z);
+// The same for count (x, z) pairs.
+void GetWholeAngles(const float* pairs, int count, int32_t* angles);
 bool IsAngleWithin(float a, float b, float tolerance);
 float ArcSin(float x);
 float InverseLerp(float a, float b, float v);
