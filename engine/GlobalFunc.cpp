@@ -254,6 +254,20 @@ int RandomInt(int n)
     return static_cast<int>((next >> 16) & 0x7FFF) % n;
 }
 
+void RandomInts(int n, int count, int32_t* out)
+{
+    uint32_t state = g_randomState.load(std::memory_order_relaxed), next;
+    do
+    {
+        next = state;
+        for (int k = 0; k < count; k++)
+        {
+            next = next * 214013u + 2531011u;
+            out[k] = n <= 0 ? 0 : static_cast<int32_t>(static_cast<int>((next >> 16) & 0x7FFF) % n);
+        }
+    } while (!g_randomState.compare_exchange_weak(state, next, std::memory_order_relaxed));
+}
+
 float SignF(float value)
 {
     return value > 0 ? 1.0f : (value < 0 ? -1.0f : 0.0f);

@@ -46,6 +46,8 @@ bool SideTestInt(int x0, int y0, int x1, int y1, int x2, int y2);
 bool SideTestFloat(float x0, float y0, float x1, float y1, float x2, float y2);
 // The shared generator's next number modulo n (0 .. n - 1); 0 for n <= 0.
 int RandomInt(int n);
+// count draws of RandomInt(n) in a row: the same numbers, the generator advanced once.
+void RandomInts(int n, int count, int32_t* out);
 void SeedRandom(uint32_t seed);
 // The generator's state, for digests of a run.
 uint32_t GetRandomState();

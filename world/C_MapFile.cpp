@@ -508,6 +508,8 @@ void ApplyTerrain(CGameMap& map, const TMapData& m)
         for (TGroundMixPass& pass : block.groundMix)
             pass = {255, 255};
     }
+    std::vector<int32_t> variations(static_cast<size_t>(m.width) * static_cast<size_t>(m.height));
+    RandomInts(1024, static_cast<int>(variations.size()), variations.data());
     i = 0;
     for (int x = 0; x < m.width; ++x)
         for (int y = 0; y < m.height; ++y, ++i)
@@ -519,7 +521,7 @@ void ApplyTerrain(CGameMap& map, const TMapData& m)
             block.markedBlocked = b.marked;
             block.splitDiagonal = b.split;
             block.decorationObject = b.decoration;
-            block.variation = static_cast<uint32_t>(RandomInt(1024));
+            block.variation = static_cast<uint32_t>(variations[i]);
         }
 }
 
