@@ -269,30 +269,33 @@ bool ParseMap(TReader& r, TMapData& m, const char** reason)
         MAPFILE_FAIL("theme out of range");
 
     const size_t corners = size_t(m.width + 1) * size_t(m.height + 1);
-    if (!r.Has(corners * 9))
+    const unsigned char* corner = r.Take(corners * 9);
+    if (!corner)
         MAPFILE_FAIL("truncated corners");
     m.shade.resize(corners);
     m.height_.resize(corners);
     m.texture.resize(corners);
-    for (size_t i = 0; i < corners; ++i)
+    for (size_t i = 0; i < corners; ++i, corner += 9)
     {
-        m.shade[i] = r.U32();
-        m.height_[i] = r.I32();
-        m.texture[i] = r.U8();
+        m.shade[i] = GetU32LE(corner);
+        m.height_[i] = static_cast<int32_t>(GetU32LE(corner + 4));
+        m.texture[i] = corner[8];
     }
 
     const uint32_t first = r.U32();
     const size_t blocks = size_t(m.width) * size_t(m.height);
-    if (!r.Has(blocks * 7))
+    const unsigned char* block = r.Has(blocks * 7) ? r.Take(blocks * 7) : nullptr;
+    if (!block)
         MAPFILE_FAIL("truncated blocks");
     m.blocks.resize(blocks);
     for (TBlockRecord& b : m.blocks)
     {
-        b.water = static_cast<int16_t>(r.U16());
-        b.blocked = r.U8();
-        b.marked = r.U8();
-        b.split = r.U8();
-        const uint16_t decoration = r.U16();
+        b.water = static_cast<int16_t>(block[0] | block[1] << 8);
+        b.blocked = block[2];
+        b.marked = block[3];
+        b.split = block[4];
+        const uint16_t decoration = static_cast<uint16_t>(block[5] | block[6] << 8);
+        block += 7;
         if (decoration == 0xFFFF)
             b.decoration = NoDecorationObject;
         else
