@@ -4,7 +4,9 @@
 //   that opens the same window and context, reads the kit file once and presents one frame. The
 //   reference leaves out everything the game builds: configuration, locale, tables, device, menu.
 // - InitGame: InitGame alone against reading the kit file once (fread).
-// - LoadLargestMap: loading the largest sample map against reading its bytes from the data file.
+// - LoadLargestMap: loading the largest sample map (256 x 256) against reading its bytes from the data
+//   file. Every load is a first load: nothing is kept from one load for the next. It runs without a
+//   drawing device, so terrain textures are neither converted nor uploaded (on either side).
 // Counters: ours and ref in milliseconds, ratio = ours / ref.
 #include "buildings/C_Building.h"
 #include "engine/C_Config.h"

@@ -219,7 +219,8 @@ void CTexture::ReduceByDetail(uint32_t* pixels, int* w, int* h) const
 
 void CTexture::SetImageFromMem(int w, int h, uint32_t* pixels)
 {
-    if (!pixels || w <= 0 || h <= 0)
+    // Without a device there is nothing to fill.
+    if (!pixels || w <= 0 || h <= 0 || !texture)
         return;
     ApplyPlayerColor(pixels, w * h);
     uint32_t level = 0;

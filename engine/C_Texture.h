@@ -25,7 +25,7 @@ class CTexture
     void Create(int w, int h);
     void Release();
     void SetAsCurrent(int stage);
-    // Fills every level from w x h pixels; the buffer is changed in place.
+    // Fills every level from w x h pixels; the buffer is changed in place (left alone without a texture).
     void SetImageFromMem(int w, int h, uint32_t* pixels);
     void Load(const char* path);
     void CreateFromMem(int w, int h, const uint32_t* pixels);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -253,6 +254,20 @@ int RandomInt(int n)
     return static_cast<int>((next >> 16) & 0x7FFF) % n;
 }
 
+void RandomInts(int n, int count, int32_t* out)
+{
+    uint32_t state = g_randomState.load(std::memory_order_relaxed), next;
+    do
+    {
+        next = state;
+        for (int k = 0; k < count; k++)
+        {
+            next = next * 214013u + 2531011u;
+            out[k] = n <= 0 ? 0 : static_cast<int32_t>(static_cast<int>((next >> 16) & 0x7FFF) % n);
+        }
+    } while (!g_randomState.compare_exchange_weak(state, next, std::memory_order_relaxed));
+}
+
 float SignF(float value)
 {
     return value > 0 ? 1.0f : (value < 0 ? -1.0f : 0.0f);
@@ -322,6 +337,74 @@ float GetAngle(float x0, float z0, float x1, float z1)
     if (a < 0) a += 360;
     if (a >= 360) a -= 360;
     return a;
+}
+
+namespace
+{
+// The true heading of (x, z) in the game's degrees (57.29747 a radian), turned into [0, 360), within
+// 2e-6 degrees; NaN when both are 0. Branch-free so that it runs in vectors.
+inline double HeadingDegrees(float x, float z)
+{
+    const double ax = std::fabs(static_cast<double>(x)), az = std::fabs(static_cast<double>(z));
+    // atan(lo / hi) in [0, pi/4]: above tan(pi/8) as pi/4 + atan(u), u = (t - 1) / (t + 1), so that
+    // |u| <= tan(pi/8) and the series up to u^15 is within |u|^17 / 17 < 2e-8 radians.
+    const double t = std::min(ax, az) / std::max(ax, az);
+    const bool upper = t > 0.41421356237309503;
+    const double u = upper ? (t - 1.0) / (t + 1.0) : t;
+    const double u2 = u * u;
+    double series = 1.0 / 13.0 - u2 * (1.0 / 15.0);
+    series = 1.0 / 11.0 - u2 * series;
+    series = 1.0 / 9.0 - u2 * series;
+    series = 1.0 / 7.0 - u2 * series;
+    series = 1.0 / 5.0 - u2 * series;
+    series = 1.0 / 3.0 - u2 * series;
+    double r = (upper ? 0.78539816339744831 : 0.0) + u * (1.0 - u2 * series);
+    r = ax > az ? 1.5707963267948966 - r : r;
+    r = z < 0.0f ? 3.1415926535897931 - r : r;
+    r = std::signbit(x) ? -r : r;
+    const double d = r * static_cast<double>(RadToDeg);
+    return d < 0.0 ? d + 360.0 : d;
+}
+
+// The whole degree of a heading from HeadingDegrees, or -1 where only the float way can tell: the
+// float way differs from the true heading by well under 1e-4 degrees (atan2f, the product and the
+// turn by 360 each round once), so within 1e-3 of a whole degree it decides itself.
+inline int WholeOrUndecided(double degrees)
+{
+    const double whole = std::floor(degrees), fraction = degrees - whole;
+    return fraction > 1e-3 && fraction < 1.0 - 1e-3 ? static_cast<int>(whole) : -1;
+}
+
+__attribute__((target_clones("avx2", "default"), optimize("no-trapping-math"))) void HeadingsDegrees(
+    const float* pairs, int count, double* degrees)
+{
+    for (int k = 0; k < count; k++)
+        degrees[k] = HeadingDegrees(pairs[2 * k], pairs[2 * k + 1]);
+}
+
+bool Finite(float x, float z) { return std::fabs(x) <= FLT_MAX && std::fabs(z) <= FLT_MAX; }
+} // namespace
+
+int GetWholeAngle(float x, float z)
+{
+    const int whole = Finite(x, z) ? WholeOrUndecided(HeadingDegrees(x, z)) : -1;
+    return whole >= 0 ? whole : static_cast<int>(GetAngle(0.0f, 0.0f, x, z));
+}
+
+void GetWholeAngles(const float* pairs, int count, int32_t* angles)
+{
+    double degrees[256];
+    for (int first = 0; first < count; first += 256)
+    {
+        const int n = std::min(count - first, 256);
+        HeadingsDegrees(pairs + 2 * first, n, degrees);
+        for (int k = 0; k < n; k++)
+        {
+            const float x = pairs[2 * (first + k)], z = pairs[2 * (first + k) + 1];
+            const int whole = Finite(x, z) ? WholeOrUndecided(degrees[k]) : -1;
+            angles[first + k] = whole >= 0 ? whole : static_cast<int>(GetAngle(0.0f, 0.0f, x, z));
+        }
+    }
 }
 
 bool IsAngleWithin(float a, float b, float tolerance)

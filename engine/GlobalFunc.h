@@ -46,6 +46,8 @@ bool SideTestInt(int x0, int y0, int x1, int y1, int x2, int y2);
 bool SideTestFloat(float x0, float y0, float x1, float y1, float x2, float y2);
 // The shared generator's next number modulo n (0 .. n - 1); 0 for n <= 0.
 int RandomInt(int n);
+// count draws of RandomInt(n) in a row: the same numbers, the generator advanced once.
+void RandomInts(int n, int count, int32_t* out);
 void SeedRandom(uint32_t seed);
 // The generator's state, for digests of a run.
 uint32_t GetRandomState();
@@ -63,6 +65,10 @@ void InterpolateOnTriangle(const float* p0, const float* p1, const float* p2, co
 
 // Heading from point 0 to point 1 in [0, 360): 0 along +z, 90 along +x; equal points give 90.
 float GetAngle(float x0, float z0, float x1, float z1);
+// static_cast<int>(GetAngle(0, 0, x, z)), the same on every input; atan2 only near a whole degree.
+int GetWholeAngle(float x, float z);
+// The same for count (x, z) pairs.
+void GetWholeAngles(const float* pairs, int count, int32_t* angles);
 bool IsAngleWithin(float a, float b, float tolerance);
 float ArcSin(float x);
 float InverseLerp(float a, float b, float v);

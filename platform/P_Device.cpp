@@ -273,6 +273,8 @@ struct Device::Impl
     std::unordered_map<uint64_t, Program> programs;
 
     bool CreateTargets();
+    bool MakeTarget();
+    void MakePresentProgram();
     void DestroyTargets();
     void SetDefaults();
     Program& GetProgram(bool pretransformed);
@@ -281,8 +283,9 @@ struct Device::Impl
               uint32_t vertexCount);
     void ResolveFrame();
     void DrawThroughRamp();
-    GLuint DrawFbo() const { return toWindow ? 0 : samples > 1 ? msFbo : frameFbo; }
+    GLuint DrawFbo();
     bool WindowFits() const;
+    bool WantWindow() const;
     void ChooseTarget();
     void WindowToTarget(GLenum buffer);
     GLenum PresentedBuffer() const { return windowSingleBuffered ? GL_BACK : GL_FRONT; }
@@ -298,8 +301,35 @@ bool Device::Impl::CreateTargets()
         return false;
     bits16 = params.BackBufferFormat == D3DFMT_R5G6B5 || params.BackBufferFormat == D3DFMT_X1R5G5B5;
     samples = (params.MultiSampleType >= 2 && params.MultiSampleType <= 4) ? (int)params.MultiSampleType : 0;
-    GLenum colorFormat = bits16 ? GL_RGB565 : GL_RGBA8;
+    toWindow = false;
+    // Our own target is made when a frame first needs it; a device that starts on it makes it now.
+    if (!WantWindow() && !MakeTarget())
+        return false;
+    ChooseTarget();
+    if (toWindow)
+    {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, width, height);
+        glDisable(GL_SCISSOR_TEST);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glDepthMask(GL_TRUE);
+        glClearColor(0, 0, 0, 0);
+        glClearDepth(1.0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+    glStateDirty = true;
+    uniformGeneration++;
+    SetFrameSize(width, height);
+    return true;
+}
 
+// The frame target (and its multisampled twin), cleared; false when the driver cannot make it.
+bool Device::Impl::MakeTarget()
+{
+    if (frameFbo)
+        return true;
+    VORNK_DRIVER_ALLOCATIONS;
+    GLenum colorFormat = bits16 ? GL_RGB565 : GL_RGBA8;
     glGenTextures(1, &frameTex);
     glBindTexture(GL_TEXTURE_2D, frameTex);
     glTexImage2D(GL_TEXTURE_2D, 0, (GLint)colorFormat, width, height, 0, bits16 ? GL_RGB : GL_RGBA,
@@ -316,6 +346,7 @@ bool Device::Impl::CreateTargets()
     glBindFramebuffer(GL_FRAMEBUFFER, frameFbo);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, frameTex, 0);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, frameDepth);
+    glStateDirty = true;
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
         return false;
     if (samples > 1)
@@ -340,23 +371,38 @@ bool Device::Impl::CreateTargets()
             samples = 0;
         }
     }
-    toWindow = false;
+    // Cleared whatever the frame's state: no scissor, every channel and depth written.
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(GL_TRUE);
     glClearColor(0, 0, 0, 0);
     glClearDepth(1.0);
-    glDepthMask(GL_TRUE);
-    glBindFramebuffer(GL_FRAMEBUFFER, DrawFbo());
-    glViewport(0, 0, width, height);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    ChooseTarget();
-    if (toWindow)
-    {
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    }
-    glStateDirty = true;
-    uniformGeneration++;
-    SetFrameSize(width, height);
+    for (GLuint fbo : {frameFbo, msFbo})
+        if (fbo)
+        {
+            glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+            glViewport(0, 0, width, height);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        }
     return true;
+}
+
+GLuint Device::Impl::DrawFbo()
+{
+    if (toWindow)
+        return 0;
+    MakeTarget();
+    return samples > 1 ? msFbo : frameFbo;
+}
+
+void Device::Impl::MakePresentProgram()
+{
+    if (presentProgram)
+        return;
+    presentProgram = LinkProgram(kPresentVS, kPresentFS);
+    glUseProgram(presentProgram);
+    glUniform1i(glGetUniformLocation(presentProgram, "uFrame"), 0);
+    glUniform1i(glGetUniformLocation(presentProgram, "uRamp"), 1);
 }
 
 bool Device::Impl::WindowFits() const
@@ -370,6 +416,7 @@ bool Device::Impl::WindowFits() const
 void Device::Impl::WindowToTarget(GLenum buffer)
 {
     VORNK_DRIVER_ALLOCATIONS; // the driver builds its blit program on first use
+    MakeTarget();
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     glReadBuffer(buffer);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, frameFbo);
@@ -379,10 +426,15 @@ void Device::Impl::WindowToTarget(GLenum buffer)
     glStateDirty = true;
 }
 
+bool Device::Impl::WantWindow() const
+{
+    return windowDrawable && rampIdentity && samples <= 1 && !bits16 && WindowFits();
+}
+
 // Between frames: draw the next one into the window when nothing needs our own target.
 void Device::Impl::ChooseTarget()
 {
-    bool want = windowDrawable && rampIdentity && samples <= 1 && !bits16 && WindowFits();
+    bool want = WantWindow();
     if (toWindow && !want)
         WindowToTarget(PresentedBuffer());
     toWindow = want;
@@ -670,6 +722,9 @@ long Device::Impl::Draw(uint32_t type, uint32_t count, GLuint vbo, size_t offset
     }
     for (int s = 0; s < 2; ++s)
     {
+        // Levels past the base are sampled only once filled, and so stored.
+        if (textures[s] && !textures[s]->levels[0].defined)
+            textures[s]->DefineUnfilledBase();
         glActiveTexture(GL_TEXTURE0 + s);
         glBindTexture(GL_TEXTURE_2D, textures[s] ? textures[s]->glName : 0);
     }
@@ -705,6 +760,8 @@ long Device::Impl::Draw(uint32_t type, uint32_t count, GLuint vbo, size_t offset
 // Draws the frame through the gamma ramp into the bound framebuffer's viewport.
 void Device::Impl::DrawThroughRamp()
 {
+    MakeTarget();
+    MakePresentProgram();
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
@@ -723,6 +780,7 @@ void Device::Impl::DrawThroughRamp()
 
 void Device::Impl::ResolveFrame()
 {
+    MakeTarget();
     if (samples > 1)
     {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, msFbo);
@@ -1207,9 +1265,6 @@ Texture::Texture(uint32_t w, uint32_t h, uint32_t levelCount, D3DFORMAT fmt) : f
     if (levelCount == 0 || levelCount > maxLevels)
         levelCount = maxLevels;
     levels.resize(levelCount);
-    glGenTextures(1, &glName);
-    glBindTexture(GL_TEXTURE_2D, glName);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 2);
     for (uint32_t i = 0; i < levelCount; ++i)
     {
         Level& l = levels[i];
@@ -1217,16 +1272,28 @@ Texture::Texture(uint32_t w, uint32_t h, uint32_t levelCount, D3DFORMAT fmt) : f
         l.height = std::max(1u, h >> i);
         l.texels.assign((size_t)l.width * l.height, 0);
         l.filled = false;
-        glTexImage2D(GL_TEXTURE_2D, (GLint)i, GL_RGBA8, (GLsizei)l.width, (GLsizei)l.height, 0, GL_RGBA,
-                     GL_UNSIGNED_BYTE, nullptr);
+        l.defined = false;
     }
-    std::vector<uint8_t> zero((size_t)levels[0].width * levels[0].height * 4, 0);
-    for (uint32_t i = 0; i < levelCount; ++i)
-        glTexSubImage2D(GL_TEXTURE_2D, (GLint)i, 0, 0, (GLsizei)levels[i].width, (GLsizei)levels[i].height, GL_RGBA,
-                        GL_UNSIGNED_BYTE, zero.data());
+    // Levels take their storage in the driver with their first upload, so a picture filled at
+    // once is converted and stored once (no zeros first).
+    glGenTextures(1, &glName);
+    glBindTexture(GL_TEXTURE_2D, glName);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+void Texture::DefineUnfilledBase()
+{
+    // Drawn before any picture reached it: black and transparent, as a new texture is.
+    Level& l = levels[0];
+    std::vector<uint8_t> zero((size_t)l.width * l.height * 4, 0);
+    glBindTexture(GL_TEXTURE_2D, glName);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 2);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, (GLsizei)l.width, (GLsizei)l.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 zero.data());
+    l.defined = true;
 }
 
 Texture::~Texture()
@@ -1282,7 +1349,7 @@ long Texture::GetLevelDesc(uint32_t level, uint32_t* width, uint32_t* height) co
 
 void Texture::Upload(uint32_t level)
 {
-    const Level& l = levels[level];
+    Level& l = levels[level];
     GLenum fmt = GL_BGRA, type = GL_UNSIGNED_SHORT_4_4_4_4_REV;
     if (format == D3DFMT_A1R5G5B5)
         type = GL_UNSIGNED_SHORT_1_5_5_5_REV;
@@ -1294,8 +1361,13 @@ void Texture::Upload(uint32_t level)
     glBindTexture(GL_TEXTURE_2D, glName);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 2);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glTexSubImage2D(GL_TEXTURE_2D, (GLint)level, 0, 0, (GLsizei)l.width, (GLsizei)l.height, fmt, type,
-                    l.texels.data());
+    if (l.defined)
+        glTexSubImage2D(GL_TEXTURE_2D, (GLint)level, 0, 0, (GLsizei)l.width, (GLsizei)l.height, fmt, type,
+                        l.texels.data());
+    else
+        glTexImage2D(GL_TEXTURE_2D, (GLint)level, GL_RGBA8, (GLsizei)l.width, (GLsizei)l.height, 0, fmt, type,
+                     l.texels.data());
+    l.defined = true;
     glBindTexture(GL_TEXTURE_2D, 0);
 }
 
@@ -1441,10 +1513,6 @@ long Direct3D8::CreateDevice(uint32_t, uint32_t, void*, uint32_t, D3DPRESENT_PAR
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-    im->presentProgram = LinkProgram(kPresentVS, kPresentFS);
-    glUseProgram(im->presentProgram);
-    glUniform1i(glGetUniformLocation(im->presentProgram, "uFrame"), 0);
-    glUniform1i(glGetUniformLocation(im->presentProgram, "uRamp"), 1);
     currentDevice = d;
     GLboolean doubleBuffered = GL_TRUE;
     glGetBooleanv(GL_DOUBLEBUFFER, &doubleBuffered);

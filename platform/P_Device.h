@@ -314,10 +314,12 @@ class Texture
         uint32_t width, height;
         std::vector<uint16_t> texels;
         bool filled;
+        bool defined; // has its storage in the driver
     };
     Texture(uint32_t w, uint32_t h, uint32_t levelCount, D3DFORMAT fmt);
     ~Texture();
     void Upload(uint32_t level);
+    void DefineUnfilledBase();
     void UpdateMaxLevel();
     uint32_t glName = 0;
     D3DFORMAT format;

@@ -65,24 +65,9 @@ int16_t LightGrid[MapCornerSize * MapCornerSize];
 int32_t ShorePlace[MapBlockCount];
 TShoreVector ShoreSmooth[MapBlockCount];
 TShoreVector ShoreSmoothNext[MapBlockCount];
+int32_t ShoreAngles[MapBlockCount];
 int32_t ShoreNeighbours[MapBlockCount * 9];
 int32_t ShoreNeighbourEnd[MapBlockCount];
-// min(255, 1024 / d) for a depth d >= 1.
-const std::array<uint8_t, 1025> DepthTints = [] {
-    std::array<uint8_t, 1025> t{};
-    for (int k = 1; k <= 1024; k++)
-        t[static_cast<size_t>(k)] = static_cast<uint8_t>(1024 / k > 255 ? 255 : 1024 / k);
-    return t;
-}();
-// The same for any depth d >= 0 up to 1025 (1025 standing for all beyond): 255 (no tint) at 0.
-const std::array<uint32_t, 1026> TintOfDepth = [] {
-    std::array<uint32_t, 1026> t{};
-    t[0] = 255;
-    for (int k = 1; k <= 1024; k++)
-        t[static_cast<size_t>(k)] = DepthTints[static_cast<size_t>(k)];
-    return t;
-}();
-
 // The unit vector of a shore direction in degrees, from a table for 0..359.
 TShoreVector ShoreVectorOfAngle(int direction)
 {
@@ -163,19 +148,26 @@ __attribute__((target_clones("avx2", "default"))) void LightColumnNarrow(const i
     }
 }
 
+// x / 255 for 0 <= x <= 65,534.
+inline uint32_t Div255(uint32_t x) { return (x + 1 + (x >> 8)) >> 8; }
+
 // Shade and colour under the fog of corners j0 .. j1: grey, the three channels alike; deep water
-// tinted by min(255, 1024 / depth).
-__attribute__((target_clones("avx2", "default"))) void ColourColumn(const int32_t* heights, const int16_t* lights,
+// tinted by min(255, 1024 / depth) (the float quotient truncates to the integer one: its distance
+// to the next integer is at least 1 / depth, far above its rounding). The division never traps
+// (the divisor is at least 1), which lets the loop run in vectors.
+__attribute__((target_clones("avx2", "default"), optimize("no-trapping-math"))) void ColourColumn(const int32_t* heights, const int16_t* lights,
                                                                    const uint8_t* fog, uint32_t* shades,
                                                                    uint32_t* colours, int j0, int j1)
 {
     for (int j = j0; j <= j1; j++)
     {
-        const int here = heights[j];
-        const int d = here < -20 ? (-20 - here) / 3 : 0;
-        const uint32_t grey = static_cast<uint32_t>(lights[j]) * TintOfDepth[d < 1025 ? d : 1025] / 255;
+        const int d = (-20 - std::min(heights[j], -20)) / 3;
+        const int quotient = static_cast<int>(1024.0f / static_cast<float>(std::max(d, 1)));
+        // At depth 0 the quotient is 1024: 255 all the same.
+        const uint32_t tint = static_cast<uint32_t>(std::min(quotient, 255));
+        const uint32_t grey = Div255(static_cast<uint32_t>(lights[j]) * tint);
         shades[j] = grey * 0x10101u;
-        colours[j] = grey * fog[j] / 255 * 0x10101u;
+        colours[j] = Div255(grey * fog[j]) * 0x10101u;
     }
 }
 
@@ -482,19 +474,25 @@ void CGameMap::UpdateShading(int x, int y, int w, int h)
                     count++;
                 }
             }
-            const int16_t direction =
-                count == 0 ? int16_t{-1}
-                           : static_cast<int16_t>(static_cast<int>(GlobalFunc::GetAngle(
-                                 0.0f, 0.0f, totalX / static_cast<float>(count), totalY / static_cast<float>(count))));
-            ShoreGrid[index] = direction;
-            // The whole map's shore blocks in scan order, for the smoothing.
-            if (whole && direction != -1)
+            if (count == 0)
             {
-                ShoreSmooth[shoreCount] = ShoreVectorOf(direction);
-                ShorePlace[index] = shoreCount;
-                ShoreList[shoreCount++] = index;
+                ShoreGrid[index] = -1;
+                continue;
             }
+            // Its direction comes below, with all the others; the later blocks only ask whether
+            // it has one.
+            ShoreSmoothNext[shoreCount] = {totalX / static_cast<float>(count), totalY / static_cast<float>(count)};
+            ShoreList[shoreCount++] = index;
         }
+    GlobalFunc::GetWholeAngles(&ShoreSmoothNext[0].x, shoreCount, ShoreAngles);
+    for (int k = 0; k < shoreCount; k++)
+    {
+        const int16_t direction = static_cast<int16_t>(ShoreAngles[k]);
+        ShoreGrid[ShoreList[k]] = direction;
+        // The whole map's shore blocks in scan order, for the smoothing.
+        ShoreSmooth[k] = ShoreVectorOf(direction);
+        ShorePlace[ShoreList[k]] = k;
+    }
 
     // One pass over the blocks writes what the side grids hold and casts the objects' shadows.
     for (int i = x; i < x1; i++)
@@ -583,9 +581,9 @@ void CGameMap::UpdateShading(int x, int y, int w, int h)
         }
         std::swap(vectors, next);
     }
+    GlobalFunc::GetWholeAngles(&vectors[0][0], shoreCount, ShoreAngles);
     for (int k = 0; k < shoreCount; k++)
-        Blocks[ShoreList[k]].shoreDirection =
-            static_cast<int16_t>(static_cast<int>(GlobalFunc::GetAngle(0.0f, 0.0f, vectors[k][0], vectors[k][1])));
+        Blocks[ShoreList[k]].shoreDirection = static_cast<int16_t>(ShoreAngles[k]);
 }
 
 // ---- Tilt, water clock and regions ----------------------------------------------------------

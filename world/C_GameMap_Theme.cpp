@@ -301,6 +301,14 @@ int CGameMap::FindTerrainTransition(int texture, int m0, int m1, int m2, int m3)
 
 void CGameMap::ComputeGroundMix(TMapBlock& block, int c0, int c1, int c2, int c3) const
 {
+    // Most blocks lie inside one texture: one whole pass.
+    if (c0 == c1 && c1 == c2 && c2 == c3)
+    {
+        block.groundMix[0].texture = static_cast<uint8_t>(c0);
+        block.groundMix[0].transition = 255;
+        block.groundMix[1].texture = 255;
+        return;
+    }
     const int corners[4] = {c0, c1, c2, c3};
     int set[4];
     int count = 0;

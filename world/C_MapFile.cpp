@@ -269,30 +269,33 @@ bool ParseMap(TReader& r, TMapData& m, const char** reason)
         MAPFILE_FAIL("theme out of range");
 
     const size_t corners = size_t(m.width + 1) * size_t(m.height + 1);
-    if (!r.Has(corners * 9))
+    const unsigned char* corner = r.Take(corners * 9);
+    if (!corner)
         MAPFILE_FAIL("truncated corners");
     m.shade.resize(corners);
     m.height_.resize(corners);
     m.texture.resize(corners);
-    for (size_t i = 0; i < corners; ++i)
+    for (size_t i = 0; i < corners; ++i, corner += 9)
     {
-        m.shade[i] = r.U32();
-        m.height_[i] = r.I32();
-        m.texture[i] = r.U8();
+        m.shade[i] = GetU32LE(corner);
+        m.height_[i] = static_cast<int32_t>(GetU32LE(corner + 4));
+        m.texture[i] = corner[8];
     }
 
     const uint32_t first = r.U32();
     const size_t blocks = size_t(m.width) * size_t(m.height);
-    if (!r.Has(blocks * 7))
+    const unsigned char* block = r.Has(blocks * 7) ? r.Take(blocks * 7) : nullptr;
+    if (!block)
         MAPFILE_FAIL("truncated blocks");
     m.blocks.resize(blocks);
     for (TBlockRecord& b : m.blocks)
     {
-        b.water = static_cast<int16_t>(r.U16());
-        b.blocked = r.U8();
-        b.marked = r.U8();
-        b.split = r.U8();
-        const uint16_t decoration = r.U16();
+        b.water = static_cast<int16_t>(block[0] | block[1] << 8);
+        b.blocked = block[2];
+        b.marked = block[3];
+        b.split = block[4];
+        const uint16_t decoration = static_cast<uint16_t>(block[5] | block[6] << 8);
+        block += 7;
         if (decoration == 0xFFFF)
             b.decoration = NoDecorationObject;
         else
@@ -508,6 +511,8 @@ void ApplyTerrain(CGameMap& map, const TMapData& m)
         for (TGroundMixPass& pass : block.groundMix)
             pass = {255, 255};
     }
+    std::vector<int32_t> variations(static_cast<size_t>(m.width) * static_cast<size_t>(m.height));
+    RandomInts(1024, static_cast<int>(variations.size()), variations.data());
     i = 0;
     for (int x = 0; x < m.width; ++x)
         for (int y = 0; y < m.height; ++y, ++i)
@@ -519,7 +524,7 @@ void ApplyTerrain(CGameMap& map, const TMapData& m)
             block.markedBlocked = b.marked;
             block.splitDiagonal = b.split;
             block.decorationObject = b.decoration;
-            block.variation = static_cast<uint32_t>(RandomInt(1024));
+            block.variation = static_cast<uint32_t>(variations[i]);
         }
 }
 

@@ -62,6 +62,40 @@ TEST(GlobalFunc, AngleTable)
     }
 }
 
+// The whole degree equals the truncated float heading on every kind of input: random headings,
+// headings within a millionth of a degree of each whole one, the axes, signed zeros, tiny, huge,
+// infinite and NaN components.
+TEST(GlobalFunc, WholeAngleEqualsTruncatedHeading)
+{
+    auto check = [](float x, float z) {
+        ASSERT_EQ(GlobalFunc::GetWholeAngle(x, z), static_cast<int>(GlobalFunc::GetAngle(0.0f, 0.0f, x, z)))
+            << std::hexfloat << x << ", " << z;
+    };
+    uint32_t state = 12345;
+    auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<float>(state >> 8) / 8388608.0f - 1.0f;
+    };
+    for (int i = 0; i < 200000; i++)
+        check(next(), next() * 7.0f);
+    for (int k = -361; k <= 361; k++)
+        for (int step = -40; step <= 40; step++)
+        {
+            // Degrees of the heading's own scale (57.29747 per radian).
+            const double radians = (k + step * 2.5e-6) / 57.29747;
+            check(static_cast<float>(std::sin(radians)), static_cast<float>(std::cos(radians)));
+            check(static_cast<float>(5 * std::sin(radians)), static_cast<float>(5 * std::cos(radians)));
+        }
+    const float specials[] = {0.0f, -0.0f, 1.0f, -1.0f, 1e-42f, -1e-42f, 3e38f, -3e38f, INFINITY, -INFINITY, NAN};
+    for (float x : specials)
+        for (float z : specials)
+            check(x, z);
+    for (int x = -12; x <= 12; x++)
+        for (int z = -12; z <= 12; z++)
+            for (int d = 1; d <= 12; d++)
+                check(static_cast<float>(x) / static_cast<float>(d), static_cast<float>(z) / static_cast<float>(d));
+}
+
 TEST(GlobalFunc, IsAngleWithinBothOrders)
 {
     struct Case
