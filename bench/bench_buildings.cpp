@@ -1,7 +1,7 @@
 // Buildings: 1,024 per player for 8 players (8,192 on a 128 x 128 map, all in view), each frame
 // updated (animation, fire points) and drawn with its shadow, against the same meshes and shadows
-// drawn at the same places with no per-building work. The two frames alternate in one loop, each timed on its
-// own; the counters give both times and the ratio reference / ours (goal: at least 0.5).
+// drawn at the same places with no per-building work. The two frames alternate in one loop, each
+// timed on its own; the counters give both times and the ratio reference / ours (goal: at least 0.5).
 #include "bench/bench_common.h"
 #include "buildings/C_BuildingRender.h"
 #include "buildings/C_Decoration.h"

@@ -198,7 +198,8 @@ void CBuilding::RenderShadow()
             for (int t = 0; t < 6; t++)
             {
                 const int c = tri[t];
-                out.push_back(TVertex3D{pos[c][0] * s, pos[c][1] * s, pos[c][2] * s, 0x00000000u, u[c], v[c]});
+                out.push_back(
+                    TVertex3D{pos[c][0] * s, pos[c][1] * s, pos[c][2] * s, 0x00000000u, u[c], v[c]});
             }
         }
 }
@@ -216,15 +217,16 @@ void RenderBuildingShadows()
         SetState("CBuilding::RenderShadow/3", D3DRS_ZWRITEENABLE, 0);
         SetSampler("CBuilding::RenderShadow/4", D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
         ReportFatalD3DError("CVXBuffer::Show3d()/2", D3DDevice->SetVertexShader(FVF_3D));
-        ReportFatalD3DError("CVXBuffer::Show3d()/3", D3DDevice->SetStreamSource(0, nullptr, sizeof(TVertex3D)));
+        ReportFatalD3DError("CVXBuffer::Show3d()/3",
+                            D3DDevice->SetStreamSource(0, nullptr, sizeof(TVertex3D)));
         for (TShadowBatch& batch : ShadowBatches)
         {
             const uint32_t triangles = static_cast<uint32_t>(batch.vertices.size() / 3);
             if (triangles == 0) continue;
             batch.texture->SetAsCurrent(0);
             ReportFatalD3DError("CVXBuffer::Show3d()/4",
-                                D3DDevice->DrawPrimitiveUP(D3DPT_TRIANGLELIST, triangles, batch.vertices.data(),
-                                                           sizeof(TVertex3D)));
+                                D3DDevice->DrawPrimitiveUP(D3DPT_TRIANGLELIST, triangles,
+                                                           batch.vertices.data(), sizeof(TVertex3D)));
             TheVXBuffer.triangleCount += static_cast<int>(triangles);
         }
         SetState("CBuilding::RenderShadow/6", D3DRS_ALPHAFUNC, D3DCMP_ALWAYS);

@@ -243,7 +243,8 @@ TEST_F(PanelFrameTest, GhostsDrawHalfSeeThroughAndLeaveTheModelOpaque)
             const uint32_t ghost = centre(panel.ghosts[g]);
             for (int shift : {0, 8, 16})
             {
-                const int own = static_cast<int>((solid >> shift) & 0xFF), under = static_cast<int>((ground >> shift) & 0xFF);
+                const int own = static_cast<int>((solid >> shift) & 0xFF);
+                const int under = static_cast<int>((ground >> shift) & 0xFF);
                 EXPECT_NEAR(static_cast<int>((ghost >> shift) & 0xFF), (own * 128 + under * 127) / 255, 4)
                     << std::hex << ghost << " " << solid;
             }
