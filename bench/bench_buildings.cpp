@@ -1,7 +1,7 @@
 // Buildings: 1,024 per player for 8 players (8,192 on a 128 x 128 map, all in view), each frame
-// updated (animation, fire points) and drawn with its shadow, against the same meshes drawn at the
-// same places with no per-building work. The two frames alternate in one loop, each timed on its
-// own; the counters give both times and the ratio reference / ours (goal: at least 0.5).
+// updated (animation, fire points) and drawn with its shadow, against the same meshes and shadows
+// drawn at the same places with no per-building work. The two frames alternate in one loop, each
+// timed on its own; the counters give both times and the ratio reference / ours (goal: at least 0.5).
 #include "bench/bench_common.h"
 #include "buildings/C_BuildingRender.h"
 #include "buildings/C_Decoration.h"
@@ -139,11 +139,17 @@ void BuildingFrame()
         const bool shadow = Config.BuildingShadow == 2 && MapViewServices->GetShadowKind(b.get()) == 2;
         MapViewServices->RenderBuilding(b.get(), 1.0f, shadow);
     }
+    MapViewServices->RenderBuildingShadows();
     bench::FinishGameFrame();
 }
 
-// The reference: the same meshes at the same places, positions worked out once, no building.
+// The reference: the same meshes at the same places and the same shadow cells, all worked out once.
+// A frame places and draws each mesh, then draws every shadow cell in one draw between one set of
+// shadow states. Left out: the update step, the view services' calls, each building's choice of
+// model, frame, light and colours, and laying its shadow cells each frame.
 std::vector<std::array<float, 3>> Places;
+std::vector<TVertex3D> ShadowCells;
+CTexture* ShadowTexture = nullptr;
 void ReferenceFrame(int tick)
 {
     if (Places.empty())
@@ -161,11 +167,44 @@ void ReferenceFrame(int tick)
         mesh.SetHWTNLSimpleTransform(frame, Places[i][0], Places[i][1], Places[i][2], TheMap.viewRotation);
         mesh.RenderVXBuffer(frame);
     }
+    D3DDevice->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+    D3DDevice->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+    D3DDevice->SetRenderState(D3DRS_ZWRITEENABLE, 0);
+    D3DDevice->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
+    ShadowTexture->SetAsCurrent(0);
+    D3DDevice->SetVertexShader(FVF_3D);
+    D3DDevice->SetStreamSource(0, nullptr, sizeof(TVertex3D));
+    D3DDevice->DrawPrimitiveUP(D3DPT_TRIANGLELIST, (uint32_t)(ShadowCells.size() / 3), ShadowCells.data(),
+                               sizeof(TVertex3D));
+    D3DDevice->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_ALWAYS);
+    D3DDevice->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+    D3DDevice->SetRenderState(D3DRS_ZWRITEENABLE, 1);
+    D3DDevice->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_POINT);
     bench::FinishGameFrame();
+}
+
+// The shadow cells the buildings lay, taken once for the reference.
+bool TakeShadowCells()
+{
+    for (auto& b : Buildings)
+        b->RenderShadow();
+    const std::vector<TShadowBatch>& batches = PendingShadowBatches();
+    if (batches.size() != 1) return false;
+    ShadowTexture = batches[0].texture;
+    ShadowCells = batches[0].vertices;
+    BeginFrame();
+    RenderBuildingShadows();
+    bench::FinishGameFrame();
+    return !ShadowCells.empty();
 }
 
 void BM_BuildingsAgainstMeshes(benchmark::State& state)
 {
+    if (!TakeShadowCells())
+    {
+        state.SkipWithError("no shadow cells");
+        return;
+    }
     BuildingFrame(); // shaders and first uploads outside the timing
     ReferenceFrame(0);
     double ours = 0, reference = 0;

@@ -242,7 +242,8 @@ class CBuilding
     virtual int TakeResource() { return Harvest(); }
     C3DObject* Get3DObject();
     int GetOwnerColourScheme() const;
-    // Drawings laid over the map: shadow texture, footprint outline, rally flag.
+    // Drawings laid over the map: shadow texture (queued for RenderBuildingShadows), footprint
+    // outline, rally flag.
     void RenderShadow();
     void RenderSelectionFrame(int code);
     void RenderRallyPoint();

@@ -1,7 +1,12 @@
 // Shared steps of drawing building, resource and decoration meshes.
 #pragma once
 
+#include "engine/C_VXBuffer.h"
+
+#include <vector>
+
 class C3DObject;
+class CTexture;
 
 // trunc(animFrame) modulo the frame count, 0 below frame 0; -1 for an empty model.
 int ModelFrame(const C3DObject* object, float animFrame);
@@ -25,3 +30,14 @@ struct TModelDraw
 };
 // Takes the drawings instead of the device when set (tests).
 extern void (*ModelDrawHook)(const TModelDraw& draw);
+
+// Ground shadows laid by CBuilding::RenderShadow and not drawn yet: one batch of triangles per shadow
+// texture, in the order the textures were first used.
+struct TShadowBatch
+{
+    CTexture* texture;
+    std::vector<TVertex3D> vertices;
+};
+const std::vector<TShadowBatch>& PendingShadowBatches();
+// Draws the pending shadows, one draw per texture between one set of shadow states, and empties them.
+void RenderBuildingShadows();

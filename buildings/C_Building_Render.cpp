@@ -17,6 +17,7 @@
 #include "world/C_Player.h"
 
 #include <cmath>
+#include <vector>
 
 using namespace plat;
 
@@ -132,18 +133,53 @@ bool CBuilding::IntersectsScreenRect(int x0, int y0, int x1, int y1)
     return lo[0] <= x1 && hi[0] >= x0 && lo[1] <= y1 && hi[1] >= y0;
 }
 
+// ---- Ground shadows ------------------------------------------------------------------------------
+
+namespace
+{
+// This frame's shadow cells, one batch per shadow texture in the order first used; emptied arrays are
+// kept for their capacity.
+std::vector<TShadowBatch> ShadowBatches;
+std::vector<std::vector<TVertex3D>> SpareShadowArrays;
+size_t LastShadowBatch = 0;
+
+std::vector<TVertex3D>& ShadowBatchFor(CTexture* texture)
+{
+    if (LastShadowBatch < ShadowBatches.size() && ShadowBatches[LastShadowBatch].texture == texture)
+        return ShadowBatches[LastShadowBatch].vertices;
+    for (size_t i = 0; i < ShadowBatches.size(); i++)
+        if (ShadowBatches[i].texture == texture)
+        {
+            LastShadowBatch = i;
+            return ShadowBatches[i].vertices;
+        }
+    TShadowBatch batch{texture, {}};
+    if (!SpareShadowArrays.empty())
+    {
+        batch.vertices = std::move(SpareShadowArrays.back());
+        SpareShadowArrays.pop_back();
+    }
+    LastShadowBatch = ShadowBatches.size();
+    ShadowBatches.push_back(std::move(batch));
+    return ShadowBatches.back().vertices;
+}
+} // namespace
+
+const std::vector<TShadowBatch>& PendingShadowBatches()
+{
+    return ShadowBatches;
+}
+
+// The shadow texture laid over the footprint grown by two blocks in +x and -y; drawn with the
+// frame's other shadows by RenderBuildingShadows.
 void CBuilding::RenderShadow()
 {
     C3DObject* object = Get3DObject();
     if (!object || !object->textures || object->slotCount <= ShadowTextureSlot) return;
-    SetState("CBuilding::RenderShadow/1", D3DRS_ALPHAFUNC, D3DCMP_GREATER);
-    SetState("CBuilding::RenderShadow/2", D3DRS_ALPHABLENDENABLE, 1);
-    SetState("CBuilding::RenderShadow/3", D3DRS_ZWRITEENABLE, 0);
-    SetSampler("CBuilding::RenderShadow/4", D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
-    object->textures[ShadowTextureSlot].SetAsCurrent(0);
+    std::vector<TVertex3D>& out = ShadowBatchFor(&object->textures[ShadowTextureSlot]);
     const int w = GetWidth() + 2, h = GetHeight() + 2;
-    TheVXBuffer.Begin3d(w * h * 6);
     static const int split[6] = {0, 1, 3, 1, 2, 3}, plain[6] = {0, 1, 2, 0, 2, 3};
+    const float s = CVXBuffer::WorldScale;
     for (int i = 0; i < w; i++)
         for (int j = 0; j < h; j++)
         {
@@ -160,13 +196,51 @@ void CBuilding::RenderShadow()
             }
             const int* tri = TheMap.Block(bx, by).splitDiagonal ? split : plain;
             for (int t = 0; t < 6; t++)
-                TheVXBuffer.Add3d(pos[tri[t]][0], pos[tri[t]][1], pos[tri[t]][2], 0x00000000u, u[tri[t]], v[tri[t]]);
+            {
+                const int c = tri[t];
+                out.push_back(
+                    TVertex3D{pos[c][0] * s, pos[c][1] * s, pos[c][2] * s, 0x00000000u, u[c], v[c]});
+            }
         }
-    TheVXBuffer.Show3d();
-    SetState("CBuilding::RenderShadow/6", D3DRS_ALPHAFUNC, D3DCMP_ALWAYS);
-    SetState("CBuilding::RenderShadow/7", D3DRS_ALPHABLENDENABLE, 0);
-    SetState("CBuilding::RenderShadow/8", D3DRS_ZWRITEENABLE, 1);
-    SetSampler("CBuilding::RenderShadow/9", D3DTSS_MAGFILTER, D3DTEXF_POINT);
+}
+
+// One state set for all shadows, one draw per shadow texture. Shadows are black and blend by the
+// same factor whichever comes first, and they write no depth, so drawing them after every building
+// mesh gives the picture of drawing each right after its own building.
+void RenderBuildingShadows()
+{
+    if (ShadowBatches.empty()) return;
+    if (D3DDevice)
+    {
+        SetState("CBuilding::RenderShadow/1", D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+        SetState("CBuilding::RenderShadow/2", D3DRS_ALPHABLENDENABLE, 1);
+        SetState("CBuilding::RenderShadow/3", D3DRS_ZWRITEENABLE, 0);
+        SetSampler("CBuilding::RenderShadow/4", D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
+        ReportFatalD3DError("CVXBuffer::Show3d()/2", D3DDevice->SetVertexShader(FVF_3D));
+        ReportFatalD3DError("CVXBuffer::Show3d()/3",
+                            D3DDevice->SetStreamSource(0, nullptr, sizeof(TVertex3D)));
+        for (TShadowBatch& batch : ShadowBatches)
+        {
+            const uint32_t triangles = static_cast<uint32_t>(batch.vertices.size() / 3);
+            if (triangles == 0) continue;
+            batch.texture->SetAsCurrent(0);
+            ReportFatalD3DError("CVXBuffer::Show3d()/4",
+                                D3DDevice->DrawPrimitiveUP(D3DPT_TRIANGLELIST, triangles,
+                                                           batch.vertices.data(), sizeof(TVertex3D)));
+            TheVXBuffer.triangleCount += static_cast<int>(triangles);
+        }
+        SetState("CBuilding::RenderShadow/6", D3DRS_ALPHAFUNC, D3DCMP_ALWAYS);
+        SetState("CBuilding::RenderShadow/7", D3DRS_ALPHABLENDENABLE, 0);
+        SetState("CBuilding::RenderShadow/8", D3DRS_ZWRITEENABLE, 1);
+        SetSampler("CBuilding::RenderShadow/9", D3DTSS_MAGFILTER, D3DTEXF_POINT);
+    }
+    for (TShadowBatch& batch : ShadowBatches)
+    {
+        batch.vertices.clear();
+        SpareShadowArrays.push_back(std::move(batch.vertices));
+    }
+    ShadowBatches.clear();
+    LastShadowBatch = 0;
 }
 
 void CBuilding::RenderSelectionFrame(int code)

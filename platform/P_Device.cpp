@@ -29,6 +29,7 @@ std::deque<long> scriptedCooperative;
 std::deque<long> scriptedReset;
 int presentCounter = 0;
 int resetCounter = 0;
+int drawCounter = 0;
 
 const uint32_t standardSizes[5][2] = {{640, 480}, {800, 600}, {1024, 768}, {1280, 1024}, {1600, 1200}};
 
@@ -753,6 +754,7 @@ long Device::Impl::Draw(uint32_t type, uint32_t count, GLuint vbo, size_t offset
     }
     VORNK_DRIVER_ALLOCATIONS; // the driver compiles its draw-time variants on first use
     glDrawArrays(mode, 0, (GLsizei)nverts);
+    drawCounter++;
     drawnSincePresent = true;
     return D3D_OK;
 }
@@ -1580,6 +1582,11 @@ void ScriptDeviceLoss(const std::vector<long>& cooperativeResults, const std::ve
 {
     scriptedCooperative.assign(cooperativeResults.begin(), cooperativeResults.end());
     scriptedReset.assign(resetResults.begin(), resetResults.end());
+}
+
+int DrawCount()
+{
+    return drawCounter;
 }
 
 int PresentCount()

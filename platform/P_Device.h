@@ -429,6 +429,7 @@ D3DCAPS8 FullDeviceCaps();
 // the reset results in order, then D3D_OK.
 void ScriptDeviceLoss(const std::vector<long>& cooperativeResults, const std::vector<long>& resetResults);
 // Counters for tests.
+int DrawCount(); // draws handed to the driver
 int PresentCount();
 int ResetCount();
 

@@ -33,6 +33,8 @@ class CGamePanel
 {
   public:
     static constexpr int MaxGhosts = 1024;
+    // The draw alpha of the placement ghosts.
+    static constexpr int GhostAlpha = 128;
     static constexpr int MaxHotkeys = 32;
     static constexpr int SlotCount = 48;
 

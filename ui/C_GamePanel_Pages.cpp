@@ -3,6 +3,7 @@
 
 #include "buildings/C_Building.h"
 #include "engine/C_2DImage.h"
+#include "engine/C_3DObject.h"
 #include "effects/C_VoiceBank.h"
 #include "engine/C_Config.h"
 #include "engine/C_Startup.h"
@@ -224,7 +225,12 @@ void CGamePanel::RenderGhosts()
         CBuilding* g = ghosts[i];
         // Player 9 only picks the blocked (red) copy of the look.
         g->owner = g->CanPlace(LocalPlayerIndex, 0, true, Config.FogOfWar != 0) ? LocalPlayerIndex : 9;
+        // Half see-through while placing; the model is shared with the standing buildings.
+        C3DObject* look = g->Get3DObject();
+        if (look) look->fadeAlpha = GhostAlpha;
         if (MapViewServices) MapViewServices->RenderBuilding(g, 1.0f, false);
+        if (look) look->fadeAlpha = -1;
+        if (C3DObject* drawn = g->Get3DObject()) drawn->fadeAlpha = -1;
         g->owner = LocalPlayerIndex;
     }
 }

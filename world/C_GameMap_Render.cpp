@@ -463,6 +463,7 @@ void CMapView::RenderObjects()
             *target = building;
         }
     }
+    MapViewServices->RenderBuildingShadows();
 
     // Small decoration models.
     for (uint32_t n = 0; n < visibleCount; n++)

@@ -50,6 +50,8 @@ class CMapViewServices
     virtual bool IsPickableDecoration(CBuilding* building);
     virtual bool ShowsOnMinimap(CBuilding* building);
     virtual void RenderBuilding(CBuilding* building, float light, bool shadow);
+    // Draws the shadows RenderBuilding laid, after the last building of the frame.
+    virtual void RenderBuildingShadows();
     // Screen hit test; depth of the hit into *depth.
     virtual bool BuildingHitTest(CBuilding* building, int x, int y, float* depth);
     virtual bool BuildingMeetsRect(CBuilding* building, int x1, int y1, int x2, int y2);

@@ -75,6 +75,10 @@ void CMapViewServices::RenderBuilding(CBuilding* building, float light, bool sha
     building->Render(0.0f);
     if (shadow) building->RenderShadow();
 }
+void CMapViewServices::RenderBuildingShadows()
+{
+    ::RenderBuildingShadows();
+}
 bool CMapViewServices::BuildingHitTest(CBuilding* building, int x, int y, float* depth)
 {
     const float d = building->HitTestScreen(x, y);

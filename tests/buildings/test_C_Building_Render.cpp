@@ -77,6 +77,19 @@ class BuildingRenderTest : public ::testing::Test
     C3DObject* savedObjects = nullptr;
 };
 
+// The cells one building lays: the only batch pending after its RenderShadow.
+std::vector<TVertex3D> ShadowCellsOf(CBuilding& b)
+{
+    RenderBuildingShadows(); // no device: empties what is pending
+    b.RenderShadow();
+    const std::vector<TShadowBatch>& pending = PendingShadowBatches();
+    EXPECT_EQ(pending.size(), 1u);
+    if (pending.empty()) return {};
+    std::vector<TVertex3D> cells = pending[0].vertices;
+    RenderBuildingShadows();
+    return cells;
+}
+
 TEST_F(BuildingRenderTest, ShadowGridCoversTwoBlocksAroundAndSkipsCellsOffTheMap)
 {
     const struct
@@ -93,21 +106,57 @@ TEST_F(BuildingRenderTest, ShadowGridCoversTwoBlocksAroundAndSkipsCellsOffTheMap
     for (const auto& r : rows)
     {
         SCOPED_TRACE(std::to_string(r.x) + "," + std::to_string(r.y));
-        TheVXBuffer.captured.clear();
         Box b(r.x, r.y, r.w, r.h);
-        b.RenderShadow();
-        ASSERT_EQ(TheVXBuffer.captured.size(), 1u);
-        EXPECT_EQ(TheVXBuffer.captured[0].count * 3, r.vertices);
-        for (const TVertex3D& v : LastBatch(3))
+        const std::vector<TVertex3D> cells = ShadowCellsOf(b);
+        EXPECT_EQ(static_cast<int>(cells.size()), r.vertices);
+        for (const TVertex3D& v : cells)
             EXPECT_EQ(v.color, 0x00000000u);
     }
+    EXPECT_TRUE(TheVXBuffer.captured.empty()); // shadows skip the immediate batch
+}
+
+TEST_F(BuildingRenderTest, ShadowsGatherPerShadowTextureUntilDrawn)
+{
+    models[130].textures = new CTexture[10];
+    models[130].slotCount = 10;
+    models[131].textures = new CTexture[1]; // no shadow texture: lays nothing
+    models[131].slotCount = 1;
+    Box hut(5, 5, 1, 1), castle(2, 8, 7, 7), other(10, 5, 1, 1), plain(12, 5, 1, 1), hut2(8, 5, 1, 1);
+    other.model = 130;
+    plain.model = 131;
+    for (CBuilding* b : {static_cast<CBuilding*>(&hut), static_cast<CBuilding*>(&other),
+                         static_cast<CBuilding*>(&castle), static_cast<CBuilding*>(&plain),
+                         static_cast<CBuilding*>(&hut2)})
+        b->RenderShadow();
+    const std::vector<TShadowBatch>& pending = PendingShadowBatches();
+    ASSERT_EQ(pending.size(), 2u);
+    EXPECT_EQ(pending[0].texture, &models[129].textures[8]);
+    EXPECT_EQ(pending[1].texture, &models[130].textures[8]);
+    ASSERT_EQ(pending[0].vertices.size(), 54u + 486u + 54u);
+    EXPECT_EQ(pending[1].vertices.size(), 54u);
+    // Each building's cells follow the previous one's, in drawing order.
+    const std::vector<TVertex3D> alone = ShadowCellsOf(hut2);
+    ASSERT_EQ(PendingShadowBatches().size(), 0u);
+    hut.RenderShadow();
+    castle.RenderShadow();
+    hut2.RenderShadow();
+    const std::vector<TVertex3D>& again = PendingShadowBatches()[0].vertices;
+    ASSERT_EQ(again.size(), 594u);
+    for (size_t i = 0; i < alone.size(); i++)
+    {
+        EXPECT_EQ(again[540 + i].x, alone[i].x);
+        EXPECT_EQ(again[540 + i].z, alone[i].z);
+        EXPECT_EQ(again[540 + i].u, alone[i].u);
+    }
+    RenderBuildingShadows();
+    EXPECT_TRUE(PendingShadowBatches().empty());
 }
 
 TEST_F(BuildingRenderTest, ShadowCellsSplitAlongTheBlockDiagonal)
 {
     Box b(5, 5, 1, 1);
-    b.RenderShadow();
-    std::vector<TVertex3D> plain = LastBatch(3);
+    std::vector<TVertex3D> plain = ShadowCellsOf(b);
+    ASSERT_EQ(plain.size(), 54u);
     // First cell A (5, 3), B (6, 3), C (6, 4), D (5, 4): A, B, C and A, C, D.
     const float w = CVXBuffer::WorldScale, ax = 160 * w, az = -96 * w, cx = 192 * w, cz = -128 * w;
     EXPECT_FLOAT_EQ(plain[0].x, ax);
@@ -118,9 +167,8 @@ TEST_F(BuildingRenderTest, ShadowCellsSplitAlongTheBlockDiagonal)
     EXPECT_FLOAT_EQ(plain[2].u, 1.0f / 3.0f);
     EXPECT_FLOAT_EQ(plain[2].v, 1.0f / 3.0f);
     TheMap.Block(5, 3).splitDiagonal = 1;
-    TheVXBuffer.captured.clear();
-    b.RenderShadow();
-    std::vector<TVertex3D> split = LastBatch(3);
+    std::vector<TVertex3D> split = ShadowCellsOf(b);
+    ASSERT_EQ(split.size(), 54u);
     // A, B, D and B, C, D.
     EXPECT_FLOAT_EQ(split[2].x, ax);
     EXPECT_FLOAT_EQ(split[2].z, cz);

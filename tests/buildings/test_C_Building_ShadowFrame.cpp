@@ -1,9 +1,12 @@
-// A building's ground shadow drawn into a real headless frame and read back.
+// Buildings' ground shadows drawn into a real headless frame and read back.
 #include "buildings/C_Building.h"
+#include "buildings/C_BuildingRender.h"
 #include "engine/C_3DObject.h"
 #include "engine/C_Config.h"
 #include "engine/C_Startup.h"
+#include "engine/C_D3D8Game.h"
 #include "engine/C_Texture.h"
+#include "platform/P_Device.h"
 #include "tests/support/DrawingDevice.h"
 #include "world/C_GameMap.h"
 
@@ -19,7 +22,7 @@ constexpr int FrameW = 640, FrameH = 480;
 class Hut : public CBuilding
 {
   public:
-    Hut() : CBuilding(6, 6, 0) { model = 129; }
+    explicit Hut(uint32_t slot = 129) : CBuilding(6, 6, 0) { model = slot; }
 };
 
 class ShadowFrameTest : public ::testing::Test
@@ -51,10 +54,14 @@ class ShadowFrameTest : public ::testing::Test
         saved = Objects3D;
         models.reset(new C3DObject[ModelSlotCount]);
         Objects3D = models.get();
-        C3DObject& model = models[129];
+        for (int slot : {129, 130})
+            MakeShadowTexture(models[slot]);
+    }
+    // The shadow texture as the loader makes it: mask 255 on the left half of the grid, 0 right.
+    static void MakeShadowTexture(C3DObject& model)
+    {
         model.textures = new CTexture[10];
         model.slotCount = 10;
-        // The shadow texture as the loader makes it: mask 255 on the left half of the grid, 0 right.
         CTexture& shadow = model.textures[8];
         shadow.code = 12;
         shadow.alpha = 80;
@@ -66,6 +73,19 @@ class ShadowFrameTest : public ::testing::Test
                 canvas[r * 16 + c] = c < 8 ? 0xFFFFFFu : 0u;
         shadow.Create(16, 16);
         shadow.SetImageFromMem(16, 16, canvas.data());
+    }
+    // The standing states the shadows change, as they must be again after drawing them.
+    static void ExpectStandingStates()
+    {
+        uint32_t v = 0;
+        D3DDevice->GetRenderState(plat::D3DRS_ALPHAFUNC, &v);
+        EXPECT_EQ(v, plat::D3DCMP_ALWAYS);
+        D3DDevice->GetRenderState(plat::D3DRS_ALPHABLENDENABLE, &v);
+        EXPECT_EQ(v, 0u);
+        D3DDevice->GetRenderState(plat::D3DRS_ZWRITEENABLE, &v);
+        EXPECT_EQ(v, 1u);
+        D3DDevice->GetTextureStageState(0, plat::D3DTSS_MAGFILTER, &v);
+        EXPECT_EQ(v, plat::D3DTEXF_POINT);
     }
     void TearDown() override
     {
@@ -84,6 +104,10 @@ TEST_F(ShadowFrameTest, MaskedTexelsDarkenTheGroundByAThirdAndKeyedOnesLeaveIt)
     Hut hut;
     BeginTestFrame(0x909090);
     hut.RenderShadow();
+    const int draws = plat::DrawCount();
+    RenderBuildingShadows();
+    EXPECT_EQ(plat::DrawCount() - draws, 1);
+    ExpectStandingStates();
     EndTestFrame();
     // The grid (x 6..9, y 4..7) is centred; its left third lies left of the frame's centre.
     const uint32_t dark = ReadFramePixel(FrameW / 2 - 40, FrameH / 2);
@@ -95,6 +119,30 @@ TEST_F(ShadowFrameTest, MaskedTexelsDarkenTheGroundByAThirdAndKeyedOnesLeaveIt)
         EXPECT_NEAR(static_cast<int>((dark >> shift) & 0xFF), expected, 3) << std::hex << dark;
         EXPECT_EQ((light >> shift) & 0xFF, 0x90u) << std::hex << light;
         EXPECT_EQ((outside >> shift) & 0xFF, 0x90u);
+    }
+}
+
+// Shadows gathered into one draw per texture still darken as if each were drawn alone.
+TEST_F(ShadowFrameTest, GatheredShadowsDarkenOncePerBuildingInOneDrawPerTexture)
+{
+    Hut first, second, third(130);
+    BeginTestFrame(0x909090);
+    first.RenderShadow();
+    third.RenderShadow();
+    second.RenderShadow();
+    const int draws = plat::DrawCount();
+    RenderBuildingShadows();
+    EXPECT_EQ(plat::DrawCount() - draws, 2);
+    ExpectStandingStates();
+    EndTestFrame();
+    const uint32_t dark = ReadFramePixel(FrameW / 2 - 40, FrameH / 2);
+    const uint32_t light = ReadFramePixel(FrameW / 2 + 40, FrameH / 2);
+    const double keep = (255.0 - 85.0) / 255.0;
+    const int expected = static_cast<int>(0x90 * keep * keep * keep);
+    for (int shift : {0, 8, 16})
+    {
+        EXPECT_NEAR(static_cast<int>((dark >> shift) & 0xFF), expected, 4) << std::hex << dark;
+        EXPECT_EQ((light >> shift) & 0xFF, 0x90u) << std::hex << light;
     }
 }
 } // namespace

@@ -1,8 +1,11 @@
 // The command panel drawn headless: the mission's skin, the highlight over the portrait under the
-// mouse and the red box over units and buildings hit in the last ten seconds.
+// mouse, the red box over units and buildings hit in the last ten seconds, and the placement ghosts.
 #include "tests/units/UnitWorld.h"
 
 #include "engine/C_2DImage.h"
+#include "engine/C_3DObject.h"
+#include "engine/C_Config.h"
+#include "engine/GlobalFunc.h"
 #include "engine/C_File.h"
 #include "engine/C_Startup.h"
 #include "engine/C_TGA.h"
@@ -13,7 +16,9 @@
 #include "ui/C_Mission.h"
 #include "world/C_MapView.h"
 
+#include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace
@@ -151,6 +156,99 @@ TEST_F(PanelFrameTest, PortraitHighlightAndRedBoxForRecentHits)
         Selection.RenderPanelPortraits();
         EndTestFrame();
         EXPECT_EQ(Reddish(pixelIn(0)), hit == 0x80u) << hit;
+    }
+}
+
+// A flat square over the middle of a block, 20 above the ground, with faces toward either side.
+TMeshFile FlatSquare()
+{
+    TMeshFile m;
+    const float q[4][2] = {{6, -6}, {26, -6}, {26, -26}, {6, -26}};
+    for (auto& c : q)
+        m.vertices.insert(m.vertices.end(), {c[0], 20, c[1], 0, 1, 0});
+    m.faces.push_back(TMeshFace{0, 1, 2, {0, 1, 1}, {0, 0, 1}, 0});
+    m.faces.push_back(TMeshFace{0, 2, 3, {0, 1, 0}, {0, 1, 1}, 0});
+    m.faces.push_back(TMeshFace{0, 2, 1, {0, 1, 1}, {0, 1, 0}, 0});
+    m.faces.push_back(TMeshFace{0, 3, 2, {0, 0, 1}, {0, 1, 1}, 0});
+    return m;
+}
+
+TEST_F(PanelFrameTest, GhostsDrawHalfSeeThroughAndLeaveTheModelOpaque)
+{
+    if (!device) GTEST_SKIP() << "no display";
+    ASSERT_TRUE(WriteMeshFile((folder + "flat.qjx").c_str(), FlatSquare()));
+    std::unique_ptr<C3DObject[]> models(new C3DObject[ModelSlotCount]);
+    struct Restore
+    {
+        C3DObject* models = Objects3D;
+        ~Restore()
+        {
+            Objects3D = models;
+            Config.UseHWTnL = 0;
+        }
+    } restore;
+    Objects3D = models.get();
+    // Straight down on the map: x across, y down the frame.
+    TheMap.centreX = TheMap.centreY = 8.0f;
+    for (float& r : TheMap.viewRotation)
+        r = 0;
+    TheMap.viewRotation[0] = 1;
+    TheMap.viewRotation[5] = -1;
+    TheMap.viewRotation[7] = 1;
+    TheMap.viewOffset[0] = TheMap.viewOffset[1] = 0;
+    TheMap.viewOffset[2] = 600;
+    for (int x = 0; x < Size; x++)
+        for (int y = 0; y < Size; y++)
+            Players[0].explored[x * 257 + y] = 255;
+
+    // Two ghosts of a wall drag and the same building standing.
+    panel.ghosts = new CBuilding*[CGamePanel::MaxGhosts]();
+    for (int i = 0; i < 3; i++)
+    {
+        CBuilding* b = Players[0].AddBuilding(BC_HOUSE, -1, -1);
+        ASSERT_NE(b, nullptr);
+        b->x = 2 + 5 * i;
+        b->y = 6;
+        if (i < 2) panel.ghosts[panel.ghostCount++] = b;
+        else buildings.push_back(b);
+    }
+    CBuilding* standing = buildings.back();
+    C3DObject& look = Objects3D[standing->model];
+    ASSERT_TRUE(look.Load("flat.qjx", 10));
+    auto centre = [](CBuilding* b) {
+        float p[3];
+        TheMap.MapToScreen(static_cast<float>(b->x) + 0.5f, static_cast<float>(b->y) + 0.5f, 20.0f, p);
+        int s[2];
+        ProjectToScreen(p[0], p[1], p[2], s);
+        return ReadFramePixel(s[0], s[1]);
+    };
+    const uint32_t ground = 0x2040C0;
+    for (uint8_t hw : {0, 1})
+    {
+        SCOPED_TRACE(hw ? "hardware" : "software");
+        Config.UseHWTnL = hw;
+        BeginTestFrame(ground);
+        panel.RenderGhosts();
+        EXPECT_EQ(look.fadeAlpha, -1);
+        MapViewServices->RenderBuilding(standing, 1.0f, false);
+        EndTestFrame();
+        const uint32_t solid = centre(standing);
+        int spread = 0;
+        for (int shift : {0, 8, 16})
+            spread = std::max(spread, std::abs(static_cast<int>((solid >> shift) & 0xFF) -
+                                               static_cast<int>((ground >> shift) & 0xFF)));
+        ASSERT_GT(spread, 60) << std::hex << solid;
+        for (int g = 0; g < 2; g++)
+        {
+            const uint32_t ghost = centre(panel.ghosts[g]);
+            for (int shift : {0, 8, 16})
+            {
+                const int own = static_cast<int>((solid >> shift) & 0xFF);
+                const int under = static_cast<int>((ground >> shift) & 0xFF);
+                EXPECT_NEAR(static_cast<int>((ghost >> shift) & 0xFF), (own * 128 + under * 127) / 255, 4)
+                    << std::hex << ghost << " " << solid;
+            }
+        }
     }
 }
 
