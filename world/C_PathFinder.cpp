@@ -596,6 +596,27 @@ inline bool CPathFinder::Occupied(TPathRecord& record, int index) const
 
 // ExpandRoute for a unit of one block when an arrival radius or a target object can end the route
 // at a block that fails the cell test.
+// A passable neighbour reached at cost: the goal ends the search, else it joins the open list and
+// may become the best block so far.
+bool CPathFinder::OpenStep(int nx, int ny, int cost, int d)
+{
+    if (nx == goalX && ny == goalY)
+    {
+        endX = nx;
+        endY = ny;
+        return true;
+    }
+    InsertNode(nx, ny, cost + d);
+    if (cost > bestCost && d < bestDistance)
+    {
+        bestX = nx;
+        bestY = ny;
+        bestCost = cost;
+        bestDistance = d;
+    }
+    return false;
+}
+
 bool CPathFinder::ExpandSingle(int x, int y, int g)
 {
     // The block next in the open list is most often the next one expanded: fetch its neighbourhood
@@ -663,20 +684,7 @@ bool CPathFinder::ExpandSingle(int x, int y, int g)
             return true;
         }
         if (!Passes(record, index)) continue;
-        if (nx == goalX && ny == goalY)
-        {
-            endX = nx;
-            endY = ny;
-            return true;
-        }
-        InsertNode(nx, ny, cost + d);
-        if (cost > bestCost && d < bestDistance)
-        {
-            bestX = nx;
-            bestY = ny;
-            bestCost = cost;
-            bestDistance = d;
-        }
+        if (OpenStep(nx, ny, cost, d)) return true;
     }
     return false;
 }
@@ -785,21 +793,7 @@ bool CPathFinder::ExpandPlain(int x, int y, int g)
             InsertNode(nx, ny, cost + d);
             return false;
         }
-        if (nx == goalX && ny == goalY)
-        {
-            endX = nx;
-            endY = ny;
-            return true;
-        }
-        InsertNode(nx, ny, cost + d);
-        if (cost > bestCost && d < bestDistance)
-        {
-            bestX = nx;
-            bestY = ny;
-            bestCost = cost;
-            bestDistance = d;
-        }
-        return false;
+        return OpenStep(nx, ny, cost, d);
     };
     // Ascending bits are the expansion order: straight steps, then diagonals.
     for (uint32_t bits = open & 0x55u; bits; bits &= bits - 1)

@@ -182,6 +182,7 @@ class CPathFinder
     TPathRecord& Touch(int index);
     bool SinglePasses(int index) const;
     bool Passes(TPathRecord& record, int index) const;
+    bool OpenStep(int nx, int ny, int cost, int d);
     bool Occupied(TPathRecord& record, int index) const;
     void Underrun(const char* message, int cost);
 
