@@ -36,7 +36,7 @@ class IslandPlans : public RosterWorld
         TheLog.Create((folder + "/plans.log").c_str());
         TheMap.width = MapWidth;
         TheMap.height = MapHeight;
-        ClearWide();
+        ClearBlocks(MapWidth, MapHeight);
         for (int x = SeaFrom; x <= SeaTo; x++)
             for (int y = 0; y < MapHeight; y++)
                 TheMap.Block(x, y).waterLevel = 12;
@@ -48,23 +48,10 @@ class IslandPlans : public RosterWorld
         for (CPlayer& p : Players)
             p.computerAI.DeleteBattlePlans();
         TheReferenceBase.Clear();
-        ClearWide();
+        ClearBlocks(MapWidth, MapHeight);
         Config.Logging = 0;
         RosterWorld::TearDown();
         std::filesystem::remove_all(folder);
-    }
-    static void ClearWide()
-    {
-        for (int x = 0; x < MapWidth; x++)
-            for (int y = 0; y < MapHeight; y++)
-            {
-                TMapBlock& b = TheMap.Block(x, y);
-                b.unit = nullptr;
-                b.building = nullptr;
-                b.blocked = 0;
-                b.regionId = 0;
-                b.waterLevel = 0;
-            }
     }
     static CComputerAI& ai() { return Players[1].computerAI; }
     static int Region(int x, int y) { return TheMap.Block(x, y).regionId; }

@@ -178,10 +178,11 @@ class UnitWorld : public ::testing::Test
         return unit;
     }
 
-    static void ClearBlocks()
+    // Empties the blocks of the top-left width x height corner (the test square by default).
+    static void ClearBlocks(int width = Size, int height = Size)
     {
-        for (int x = 0; x < Size; x++)
-            for (int y = 0; y < Size; y++)
+        for (int x = 0; x < width; x++)
+            for (int y = 0; y < height; y++)
             {
                 TMapBlock& b = TheMap.Block(x, y);
                 b.unit = nullptr;
