@@ -18,6 +18,7 @@ void CLoadingScreen::Begin(int n, int total)
     totalSteps = total;
     currentStep = 0;
     lastBarWidth = -1;
+    shown = false;
     char name[48];
     snprintf(name, sizeof name, "Loading\\back-%d.tga", n);
     background = new C2DImage;
@@ -40,18 +41,23 @@ void CLoadingScreen::Step()
             currentStep = totalSteps;
         }
     }
-    TheGame.BeginDraw();
-    if (background)
-        background->Render(0, 0);
-    lastBarWidth = -1;
-    if (totalSteps != 0)
+    const int width = totalSteps != 0 ? (int)(912LL * currentStep / totalSteps) : -1;
+    // The frame on screen stays until its content changes: a step that leaves the bar as it was
+    // (every step without a bar) presents nothing new.
+    if (!shown || width != lastBarWidth)
     {
-        lastBarWidth = (int)(912LL * currentStep / totalSteps);
-        if (bar)
-            bar->RenderStretch(54, 674, lastBarWidth, 42, true);
+        TheGame.BeginDraw();
+        if (background)
+            background->Render(0, 0);
+        if (width >= 0 && bar)
+            bar->RenderStretch(54, 674, width, 42, true);
+        TheCursors.Set(-1);
+        TheGame.EndDraw();
+        shown = true;
     }
-    TheCursors.Set(-1);
-    TheGame.EndDraw();
+    else
+        TheCursors.Set(-1);
+    lastBarWidth = width;
     if (UpdateMusicHook)
         UpdateMusicHook();
     else

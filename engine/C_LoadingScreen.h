@@ -1,4 +1,5 @@
-// The loading screen: a background picture and a progress bar redrawn at every step of a long load.
+// The loading screen: a background picture and a progress bar, drawn at the steps of a long load
+// that change it.
 #pragma once
 
 class C2DImage;
@@ -21,6 +22,8 @@ class CLoadingScreen
     C2DImage* bar = nullptr;
     // Width of the bar drawn by the last step, -1 when none (tests).
     int lastBarWidth = -1;
+    // A frame of this screen has been presented since Begin.
+    bool shown = false;
 
     // Tests replace the music update and the message pump; null calls the real ones.
     static void (*UpdateMusicHook)();

@@ -73,10 +73,14 @@ TEST_F(LoadingScreenTest, BarWidthsOverflowAndOnceAStepCalls)
     EXPECT_EQ(screen.bar->alpha, 64);
     MusicCalls = PumpCalls = 0;
     const int widths[5] = {228, 456, 684, 912, 912};
+    // A step that leaves the bar as it was presents no new frame.
+    const int presented[5] = {1, 2, 3, 4, 4};
+    const int presents = plat::PresentCount();
     for (int i = 0; i < 5; ++i)
     {
         screen.Step();
         EXPECT_EQ(screen.lastBarWidth, widths[i]) << i;
+        EXPECT_EQ(plat::PresentCount() - presents, presented[i]) << i;
         EXPECT_EQ(MusicCalls, i + 1);
         EXPECT_EQ(PumpCalls, i + 1);
         EXPECT_EQ(TheCursors.current, -1);
@@ -96,11 +100,16 @@ TEST_F(LoadingScreenTest, BarWidthsOverflowAndOnceAStepCalls)
 
     CLoadingScreen none;
     none.Begin(7, 0);
+    const int before = plat::PresentCount();
     for (int i = 0; i < 3; ++i)
     {
         none.Step();
         EXPECT_EQ(none.lastBarWidth, -1);
+        EXPECT_EQ(plat::PresentCount() - before, 1) << i; // the background alone, presented once
+        EXPECT_EQ(TheCursors.current, -1);
     }
+    EXPECT_EQ(MusicCalls, 8);
+    EXPECT_EQ(PumpCalls, 8);
     none.End();
     EXPECT_EQ(CountLines(log, "#DEBUG: Progressbar overflow"), 1);
     Config.Logging = 0;
