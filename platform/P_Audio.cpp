@@ -18,7 +18,9 @@ namespace
 {
 constexpr int FullGain = 65536;
 constexpr int ChunkFrames = 4096;  // mixed per pass
-constexpr int DeviceFrames = 1024; // device buffer, far below half a stream ring
+// The device buffer: 23 ms at 22,050 Hz, far below half a stream ring; closing the device waits
+// for the device thread to finish a period, so a shorter one ends the program sooner.
+constexpr int DeviceFrames = 512;
 
 struct SampleData
 {
