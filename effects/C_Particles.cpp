@@ -13,7 +13,10 @@
 #include "world/C_Player.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+#include <type_traits>
 
 CParticles Particles;
 
@@ -40,13 +43,18 @@ CParticles::~CParticles()
     ReleaseResources();
 }
 
+static_assert(std::is_trivially_default_constructible_v<TParticle> && std::is_trivially_destructible_v<TParticle>,
+              "particle records live in zeroed raw memory");
+
 void CParticles::InitPool(int count)
 {
     FreeArrays();
     if (count < TemplateCount + 1) count = TemplateCount + 1;
     capacity = count;
-    records = new TParticle[count];
-    std::memset(records, 0, sizeof(TParticle) * count);
+    // Zeroed by the allocator: the pages of a large pool are only touched once particles use them.
+    records = static_cast<TParticle*>(std::calloc(static_cast<size_t>(count), sizeof(TParticle)));
+    if (!records)
+        throw std::bad_alloc();
     activeList = new uint32_t[count];
     freeStack = new uint32_t[count];
     activeCount = 0;
@@ -73,7 +81,7 @@ void CParticles::FreeArrays()
             if (p.type == PT_RUIN) delete p.targetBuilding;
         }
     }
-    delete[] records;
+    std::free(records);
     delete[] activeList;
     delete[] freeStack;
     records = nullptr;
