@@ -69,6 +69,9 @@ struct Mixer
     uint32_t lastTick = 0;
     uint64_t tickRemainder = 0;
     std::vector<int32_t> accumulator = std::vector<int32_t>(ChunkFrames * 2);
+    // The scratch of the last buffer locked whole, kept for the next one: loading samples one
+    // after another reuses the same memory.
+    std::vector<uint8_t> spareScratch;
 };
 
 Mixer& M()
@@ -400,6 +403,9 @@ void AudioInitRenderOnly(int rate, int channels)
 void AudioShutdown()
 {
     CloseDevice();
+    Mixer& m = M();
+    std::lock_guard<std::mutex> guard(m.lock);
+    std::vector<uint8_t>().swap(m.spareScratch);
 }
 
 bool AudioDeviceOpen()
@@ -511,7 +517,11 @@ long LockSoundBuffer(SoundBuffer* buffer, uint32_t offset, uint32_t bytes, void*
     try
     {
         if (buffer->scratch.size() != d.bytes)
+        {
+            if (buffer->scratch.empty() && m.spareScratch.capacity() >= d.bytes)
+                buffer->scratch.swap(m.spareScratch);
             buffer->scratch.resize(d.bytes);
+        }
     }
     catch (const std::bad_alloc&)
     {
@@ -551,7 +561,11 @@ long UnlockSoundBuffer(SoundBuffer* buffer, void*, uint32_t, void*, uint32_t)
     buffer->locked = false;
     // A whole-buffer lock is a load: keep no second copy of the sample. Ring refills keep theirs.
     if (buffer->lockBytes == d.bytes)
+    {
+        if (buffer->scratch.capacity() > m.spareScratch.capacity())
+            m.spareScratch.swap(buffer->scratch);
         std::vector<uint8_t>().swap(buffer->scratch);
+    }
     return AUDIO_OK;
 }
 

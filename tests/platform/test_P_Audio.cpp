@@ -259,6 +259,39 @@ TEST_F(AudioTest, RingLockWrapsIntoTwoRegionsAndStereoKeepsChannels)
     EXPECT_EQ(cursor, 4u);
 }
 
+TEST_F(AudioTest, WholeLocksOneAfterAnotherShowEachBuffersOwnSamples)
+{
+    // Loads reuse the memory of the previous load: a lock still shows the buffer's own samples.
+    struct Case
+    {
+        uint32_t bytes;
+        std::vector<int16_t> written; // empty: locked and unlocked untouched
+    };
+    const Case cases[] = {{200, Ramp(100, 40)}, {120, {}}, {400, Ramp(200, -300)}, {40, Ramp(20, 9)}, {400, {}}};
+    for (const Case& c : cases)
+    {
+        SoundBuffer* b = nullptr;
+        ASSERT_EQ(CreateSoundBuffer(1, 22050, 16, c.bytes, Ctrl, &b), AUDIO_OK);
+        Keep(b);
+        void *r1, *r2;
+        uint32_t n1, n2;
+        ASSERT_EQ(LockSoundBuffer(b, 0, c.bytes, &r1, &n1, &r2, &n2), AUDIO_OK);
+        ASSERT_EQ(n1, c.bytes);
+        EXPECT_EQ(std::vector<int16_t>(static_cast<int16_t*>(r1), static_cast<int16_t*>(r1) + c.bytes / 2),
+                  std::vector<int16_t>(c.bytes / 2, 0))
+            << c.bytes;
+        if (!c.written.empty())
+            std::memcpy(r1, c.written.data(), c.bytes);
+        ASSERT_EQ(UnlockSoundBuffer(b, r1, n1, r2, n2), AUDIO_OK);
+        // Locked again: what was written, or still silence.
+        ASSERT_EQ(LockSoundBuffer(b, 0, c.bytes, &r1, &n1, &r2, &n2), AUDIO_OK);
+        const std::vector<int16_t> expected = c.written.empty() ? std::vector<int16_t>(c.bytes / 2, 0) : c.written;
+        EXPECT_EQ(std::vector<int16_t>(static_cast<int16_t*>(r1), static_cast<int16_t*>(r1) + c.bytes / 2), expected)
+            << c.bytes;
+        ASSERT_EQ(UnlockSoundBuffer(b, r1, n1, r2, n2), AUDIO_OK);
+    }
+}
+
 TEST_F(AudioTest, SilentLayerAdvancesCursorsWithTheClock)
 {
     AudioShutdown(); // no device: silent
