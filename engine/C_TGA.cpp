@@ -14,6 +14,7 @@ uint32_t TgaPixelScratch[TgaScratchPixels];
 namespace
 {
 const char* const SourceName = "engine/C_TGA.cpp";
+constexpr int RowChunkBytes = 64 * 1024;
 
 void ReportUnsupported()
 {
@@ -252,46 +253,37 @@ bool CTGA::Load(const char* path, bool own)
             Attach(w, h, TgaPixelScratch);
     }
 
-    bool complete = true;
-    if (depth == 8)
-    {
-        unsigned char palette[MaxPaletteEntries * 3] = {};
-        complete = ReadFully(file, palette, paletteCount * 3) == paletteCount * 3;
-        std::vector<unsigned char> row(static_cast<size_t>(w));
-        for (int r = 0; r < height && complete; ++r)
-        {
-            complete = ReadFully(file, row.data(), w) == w;
-            for (int c = 0; c < w && complete; ++c)
-                pixels[r * w + c] = Rgb(palette + row[static_cast<size_t>(c)] * 3);
-        }
-    }
-    else if (depth == 24)
-    {
-        std::vector<unsigned char> row(static_cast<size_t>(w) * 3);
-        for (int r = 0; r < height && complete; ++r)
-        {
-            complete = ReadFully(file, row.data(), w * 3) == w * 3;
-            for (int c = 0; c < w && complete; ++c)
-                pixels[r * w + c] = Rgb(row.data() + c * 3);
-        }
-    }
-    else if (depth == 32)
-    {
-        std::vector<unsigned char> row(static_cast<size_t>(w) * 4);
-        for (int r = 0; r < height && complete; ++r)
-        {
-            complete = ReadFully(file, row.data(), w * 4) == w * 4;
-            for (int c = 0; c < w && complete; ++c)
-            {
-                const unsigned char* p = row.data() + c * 4;
-                pixels[r * w + c] = static_cast<uint32_t>(p[3]) << 24 | Rgb(p);
-            }
-        }
-    }
-    else
+    if (depth != 8 && depth != 24 && depth != 32)
     {
         ReportUnsupported();
         return false;
+    }
+    bool complete = true;
+    unsigned char palette[MaxPaletteEntries * 3] = {};
+    if (depth == 8)
+        complete = ReadFully(file, palette, paletteCount * 3) == paletteCount * 3;
+    // Rows are read a chunk at a time: one read for many rows.
+    const int rowBytes = w * (depth / 8);
+    const int chunkRows = rowBytes > 0 ? std::max(1, RowChunkBytes / rowBytes) : 1;
+    std::vector<unsigned char> chunk(static_cast<size_t>(chunkRows) * static_cast<size_t>(rowBytes));
+    for (int first = 0; first < height && complete; first += chunkRows)
+    {
+        const int rows = std::min(chunkRows, height - first);
+        complete = ReadFully(file, chunk.data(), rows * rowBytes) == rows * rowBytes;
+        for (int r = 0; r < rows && complete; ++r)
+        {
+            const unsigned char* row = chunk.data() + static_cast<size_t>(r) * static_cast<size_t>(rowBytes);
+            uint32_t* out = pixels + static_cast<size_t>(first + r) * static_cast<size_t>(w);
+            if (depth == 8)
+                for (int c = 0; c < w; ++c)
+                    out[c] = Rgb(palette + row[c] * 3);
+            else if (depth == 24)
+                for (int c = 0; c < w; ++c)
+                    out[c] = Rgb(row + c * 3);
+            else
+                for (int c = 0; c < w; ++c)
+                    out[c] = static_cast<uint32_t>(row[c * 4 + 3]) << 24 | Rgb(row + c * 4);
+        }
     }
     if (!complete)
     {

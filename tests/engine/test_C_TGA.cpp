@@ -251,6 +251,59 @@ TEST_F(TgaTest, DamagedAndUnsupportedFilesAreRefused)
     }
 }
 
+TEST_F(TgaTest, LargeImagesReadEveryRowInPlace)
+{
+    // Several reads' worth of rows, the last read partial; a cut anywhere is refused.
+    struct Case
+    {
+        int w, h, depth;
+    } cases[] = {{1000, 50, 24}, {300, 121, 32}, {700, 200, 8}, {3, 7, 24}};
+    for (const Case& c : cases)
+    {
+        std::string bytes(18, '\0');
+        bytes[6] = c.depth == 8 ? 1 : 0; // 256 palette entries
+        bytes[12] = static_cast<char>(c.w & 0xFF);
+        bytes[13] = static_cast<char>(c.w >> 8);
+        bytes[14] = static_cast<char>(c.h & 0xFF);
+        bytes[15] = static_cast<char>(c.h >> 8);
+        bytes[16] = static_cast<char>(c.depth);
+        std::vector<uint32_t> expected;
+        if (c.depth == 8)
+            for (int i = 0; i < 256; ++i)
+                bytes += {static_cast<char>(i), static_cast<char>(255 - i), static_cast<char>(i * 7)};
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x)
+            {
+                const uint32_t v = static_cast<uint32_t>(y * 131 + x * 7 + (x * y) % 251);
+                if (c.depth == 8)
+                {
+                    const uint32_t i = v & 0xFF;
+                    bytes += static_cast<char>(i);
+                    expected.push_back(((i * 7) & 0xFF) << 16 | (255 - i) << 8 | i);
+                }
+                else
+                {
+                    const uint32_t a = c.depth == 32 ? (v >> 3) & 0xFF : 0;
+                    bytes += {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16)};
+                    if (c.depth == 32)
+                        bytes += static_cast<char>(a);
+                    expected.push_back(a << 24 | (v & 0xFFFFFF));
+                }
+            }
+        WriteText(Path("rows.tga"), bytes);
+        CTGA tga;
+        ASSERT_TRUE(tga.Load(Path("rows.tga").c_str(), true)) << c.w;
+        ASSERT_EQ(tga.width, c.w);
+        ASSERT_EQ(tga.height, c.h);
+        EXPECT_EQ(std::vector<uint32_t>(tga.pixels, tga.pixels + c.w * c.h), expected) << c.w;
+
+        WriteText(Path("cut.tga"), bytes.substr(0, bytes.size() - 1));
+        CTGA cut;
+        EXPECT_FALSE(cut.Load(Path("cut.tga").c_str(), true)) << c.w;
+        EXPECT_EQ(cut.pixels, nullptr) << c.w;
+    }
+}
+
 TEST_F(TgaTest, MissingFile)
 {
     CTGA tga;
