@@ -64,7 +64,51 @@ const CRangeTable* AIDisc(int r)
     return &RangeDiscs[std::clamp(r, 1, RangeDiscCount) - 1];
 }
 
-void CComputerAI::Init(int player)
+static_assert(CComputerAIMapScan::PlayerSlots == PlayerCount);
+
+int64_t ScriptCommandsRun(); // C_Script_Commands.cpp
+
+// Lets and evals cannot move a building; a script command run since the scan may have.
+bool CComputerAIMapScan::IsCurrent() const
+{
+    return scanned && commandsAtScan == ScriptCommandsRun();
+}
+
+void CComputerAIMapScan::Scan()
+{
+    scanned = true;
+    commandsAtScan = ScriptCommandsRun();
+    townCentres.clear();
+    for (std::vector<CBuilding*>& list : owned)
+        list.clear();
+    for (int x = 0; x < TheMap.width; x++)
+        for (int y = 0; y < TheMap.height; y++)
+        {
+            CBuilding* b = TheMap.Block(x, y).building;
+            if (!b || b->x != x || b->y != y) continue;
+            if (ComputerAIServices->IsTownBuilding(b))
+            {
+                TMapPoint centre;
+                CentreOf(b, &centre.x, &centre.y);
+                townCentres.push_back(centre);
+            }
+            if (b->owner >= 0 && b->owner < PlayerCount) owned[b->owner].push_back(b);
+        }
+}
+
+const std::vector<TMapPoint>& CComputerAIMapScan::TownCentres()
+{
+    if (!IsCurrent()) Scan();
+    return townCentres;
+}
+
+const std::vector<CBuilding*>& CComputerAIMapScan::BuildingsOf(int player)
+{
+    if (!IsCurrent()) Scan();
+    return owned[player];
+}
+
+void CComputerAI::Init(int player, CComputerAIMapScan* scan)
 {
     owner = player;
     std::memcpy(strategicNumbers, StrategicNumberDefaults, sizeof(strategicNumbers));
@@ -89,17 +133,13 @@ void CComputerAI::Init(int player)
         }
     }
 
+    // Nothing below moves a building: one scan of the map serves both passes.
+    CComputerAIMapScan own;
+    if (!scan) scan = &own;
     townRadius = 5;
     if (hasKeep)
-        for (int x = 0; x < TheMap.width; x++)
-            for (int y = 0; y < TheMap.height; y++)
-            {
-                CBuilding* b = TheMap.Block(x, y).building;
-                if (!b || b->x != x || b->y != y || !ComputerAIServices->IsTownBuilding(b)) continue;
-                int cx, cy;
-                CentreOf(b, &cx, &cy);
-                townRadius = std::max(townRadius, DistanceX10(homeX, homeY, cx, cy) / 10);
-            }
+        for (const TMapPoint& c : scan->TownCentres())
+            townRadius = std::max(townRadius, DistanceX10(homeX, homeY, c.x, c.y) / 10);
 
     storagePlace[0] = storagePlace[1] = -1;
 
@@ -142,12 +182,8 @@ void CComputerAI::Init(int player)
 
     for (int i = 0; i < me.unitCount; i++)
         AddUnit(me.unitList[i]);
-    for (int x = 0; x < TheMap.width; x++)
-        for (int y = 0; y < TheMap.height; y++)
-        {
-            CBuilding* b = TheMap.Block(x, y).building;
-            if (b && b->x == x && b->y == y && b->owner == player) AddBuilding(b);
-        }
+    for (CBuilding* b : scan->BuildingsOf(player))
+        AddBuilding(b);
 
     const int p = player;
     const int start[AITimerCount] = {p + 16, p + 16, p + 48, 2 * (p + 48), p + 8, 2 * (p + 16),

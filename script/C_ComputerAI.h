@@ -5,6 +5,7 @@
 #include "script/C_BuildingList.h"
 #include "script/C_IdList.h"
 #include "script/C_UnitList.h"
+#include "world/C_GameMap.h"
 
 #include <cstdint>
 #include <vector>
@@ -80,6 +81,25 @@ struct TTowerRequest
     int32_t y;
 };
 
+// What Init reads from the whole map, gathered by one pass over the blocks when first asked and
+// shared by the computer players initialised after it (one map load) until a script command runs:
+// the centres of town buildings and each owner's buildings, both in the blocks' column order.
+class CComputerAIMapScan
+{
+  public:
+    static constexpr int PlayerSlots = 8;
+    const std::vector<TMapPoint>& TownCentres();
+    const std::vector<CBuilding*>& BuildingsOf(int player);
+
+  private:
+    bool IsCurrent() const;
+    void Scan();
+    bool scanned = false;
+    int64_t commandsAtScan = 0;
+    std::vector<TMapPoint> townCentres;
+    std::vector<CBuilding*> owned[PlayerSlots];
+};
+
 extern const int AITimerPeriods[AITimerCount];
 extern const int StrategicNumberDefaults[StrategicNumberCount];
 
@@ -87,7 +107,8 @@ class CComputerAI
 {
   public:
     // Data, battle-plan operations, save form (C_ComputerAI.cpp).
-    void Init(int player);
+    // scan: shared by the players initialised together; null scans the map for this player alone.
+    void Init(int player, CComputerAIMapScan* scan = nullptr);
     void ResetResearchQueues();
     void DeleteBattlePlans();
     CBattlePlan* GetFirstBattlePlan();

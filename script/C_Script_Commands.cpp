@@ -66,7 +66,14 @@ void AddResource(int32_t& amount, int value)
 {
     amount = Wrap(static_cast<int64_t>(amount) + value);
 }
+
+int64_t g_commandsRun = 0;
 } // namespace
+
+int64_t ScriptCommandsRun()
+{
+    return g_commandsRun;
+}
 
 void CScript::ExecuteInstruction(TScriptInstruction& instruction)
 {
@@ -103,6 +110,7 @@ void CScript::ExecuteInstruction(TScriptInstruction& instruction)
 
 void CScript::ExecuteCommand(TScriptInstruction& instruction)
 {
+    g_commandsRun++;
     if (!IsPlayer(owner)) return;
     const int me = owner;
     CPlayer& player = Players[me];

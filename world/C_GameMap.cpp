@@ -16,7 +16,7 @@
 #include "world/GlobalFunc_Files.h"
 
 #include <cstring>
-#include <unordered_set>
+#include <vector>
 
 CGameMap TheMap;
 
@@ -86,6 +86,33 @@ void CGameMap::FreeMinimap()
 
 namespace
 {
+// A block holding a unit or building while the map is freed: what freeing in the blocks' column
+// order does there. Freeing only clears pointers, and an object is freed at its origin block only
+// (where nothing else can have cleared it first), so the pass that lists the blocks decides it.
+struct TFreedBlock
+{
+    enum : uint8_t
+    {
+        FREE_HERE, // the object's origin: freed here
+        GONE,      // freed at an earlier block: the pointer is cleared
+        STAYS      // freed later or never: left as it is
+    };
+    int32_t index;
+    uint8_t action;
+    void* object;
+};
+
+// The action at block (x, y) of the w x h area for an object whose origin is (ox, oy); `holds`
+// says whether the origin block (by index) holds the object.
+template <class Holds>
+uint8_t FreedAction(int x, int y, int ox, int oy, int w, int h, Holds holds)
+{
+    if (ox == x && oy == y) return TFreedBlock::FREE_HERE;
+    const bool earlier = ox < x || (ox == x && oy < y);
+    const bool freed = ox >= 0 && oy >= 0 && ox < w && oy < h && earlier && holds(ox * MapMaxSize + oy);
+    return freed ? TFreedBlock::GONE : TFreedBlock::STAYS;
+}
+
 // A single-level texture of the code, every texel zero (zero unit texels vanish under the alpha test).
 CTexture* CreateZeroTexture(int w, int h, int code)
 {
@@ -94,9 +121,10 @@ CTexture* CreateZeroTexture(int w, int h, int code)
     texture->singleLevel = 1;
     texture->Create(w, h);
     texture->Lock();
-    for (int y = 0; y < h; y++)
-        for (int x = 0; x < w; x++)
-            texture->SetPixel16(x, y, 0);
+    if (texture->lockedBits)
+        for (int y = 0; y < h; y++)
+            std::memset(texture->lockedBits + static_cast<size_t>(y) * (texture->lockedPitch / 2), 0,
+                        static_cast<size_t>(w) * 2);
     texture->Unlock();
     return texture;
 }
@@ -219,85 +247,87 @@ void CGameMap::Free()
     }
     TheLog.Write("Releasing map data");
 
-    // Objects already deleted: their pointers on other blocks are only cleared, never read.
-    std::unordered_set<const void*> deleted;
     const int w = width < 0 ? 0 : (width > MapMaxSize ? MapMaxSize : width);
     const int h = height < 0 ? 0 : (height > MapMaxSize ? MapMaxSize : height);
 
-    TheLog.Write("-Terrain units");
+    std::vector<TFreedBlock> unitBlocks, buildingBlocks;
     for (int x = 0; x < w; x++)
         for (int y = 0; y < h; y++)
         {
-            TMapBlock& block = Block(x, y);
-            CUnit* unit = block.unit;
-            if (!unit)
-                continue;
-            if (deleted.count(unit))
-            {
-                block.unit = nullptr;
-                continue;
-            }
-            if (unit->blockX != x || unit->blockY != y)
-                continue;
-            CPlayer* owner = nullptr;
-            for (CPlayer& player : Players)
-                if (player.unitList && player.HasUnit(unit))
-                {
-                    owner = &player;
-                    break;
-                }
-            if (!owner)
-                TheLog.Write("#DEBUG: Freeing a unit that has no owner");
-            else
-            {
-                int slot = 0;
-                while (owner->unitList[slot] != unit)
-                    slot++;
-                owner->unitList[slot] = owner->unitList[--owner->unitCount];
-                owner->unitList[slot]->listIndex = slot;
-                owner->unitList[owner->unitCount] = nullptr;
-            }
-            unit->SetOnMap(false);
-            block.unit = nullptr;
-            deleted.insert(unit);
-            CScript::OnUnitDeleted(unit);
-            delete unit;
+            const int i = x * MapMaxSize + y;
+            const TMapBlock& block = Blocks[i];
+            if (CUnit* unit = block.unit)
+                unitBlocks.push_back({i,
+                                      FreedAction(x, y, unit->blockX, unit->blockY, w, h,
+                                                  [&](int o) { return Blocks[o].unit == unit; }),
+                                      unit});
+            if (CBuilding* building = block.building)
+                buildingBlocks.push_back({i,
+                                          FreedAction(x, y, building->x, building->y, w, h,
+                                                      [&](int o) { return Blocks[o].building == building; }),
+                                          building});
         }
 
-    TheLog.Write("-Terrain buildings");
-    for (int x = 0; x < w; x++)
-        for (int y = 0; y < h; y++)
+    TheLog.Write("-Terrain units");
+    for (const TFreedBlock& entry : unitBlocks)
+    {
+        TMapBlock& block = Blocks[entry.index];
+        if (entry.action == TFreedBlock::GONE)
+            block.unit = nullptr;
+        if (entry.action != TFreedBlock::FREE_HERE)
+            continue;
+        CUnit* unit = static_cast<CUnit*>(entry.object);
+        CPlayer* owner = nullptr;
+        for (CPlayer& player : Players)
+            if (player.unitList && player.HasUnit(unit))
+            {
+                owner = &player;
+                break;
+            }
+        if (!owner)
+            TheLog.Write("#DEBUG: Freeing a unit that has no owner");
+        else
         {
-            TMapBlock& block = Block(x, y);
-            CBuilding* building = block.building;
-            if (!building)
-                continue;
-            if (deleted.count(building))
-            {
-                block.building = nullptr;
-                continue;
-            }
-            if (building->x != x || building->y != y)
-                continue;
-            // Off the blocks first: sight, AI tilt and wall runs let go of it (its other blocks too).
-            building->RemoveFromMap();
-            block.building = nullptr;
-            const int owner = building->owner;
-            // Only listed buildings are in the list: an unlisted one leaves the count alone.
-            if (owner >= 0 && owner < PlayerCount && building->buildProgress >= 100.0f)
-            {
-                CPlayer& player = Players[owner];
-                for (int i = 0; player.buildingList && i < player.buildingCount; i++)
-                    if (player.buildingList[i] == building)
-                    {
-                        player.buildingList[i] = player.buildingList[--player.buildingCount];
-                        player.buildingList[player.buildingCount] = nullptr;
-                        break;
-                    }
-            }
-            deleted.insert(building);
-            delete building;
+            int slot = 0;
+            while (owner->unitList[slot] != unit)
+                slot++;
+            owner->unitList[slot] = owner->unitList[--owner->unitCount];
+            owner->unitList[slot]->listIndex = slot;
+            owner->unitList[owner->unitCount] = nullptr;
         }
+        unit->SetOnMap(false);
+        block.unit = nullptr;
+        CScript::OnUnitDeleted(unit);
+        delete unit;
+    }
+
+    TheLog.Write("-Terrain buildings");
+    for (const TFreedBlock& entry : buildingBlocks)
+    {
+        TMapBlock& block = Blocks[entry.index];
+        if (entry.action == TFreedBlock::GONE)
+            block.building = nullptr;
+        if (entry.action != TFreedBlock::FREE_HERE)
+            continue;
+        CBuilding* building = static_cast<CBuilding*>(entry.object);
+        // Off the blocks first: sight, AI tilt and wall runs let go of it (its other blocks too).
+        building->RemoveFromMap();
+        block.building = nullptr;
+        const int owner = building->owner;
+        // Only listed buildings are in the list: an unlisted one leaves the count alone.
+        if (owner >= 0 && owner < PlayerCount && building->buildProgress >= 100.0f)
+        {
+            CPlayer& player = Players[owner];
+            for (int k = 0; player.buildingList && k < player.buildingCount; k++)
+                if (player.buildingList[k] == building)
+                {
+                    player.buildingList[k] = player.buildingList[--player.buildingCount];
+                    player.buildingList[player.buildingCount] = nullptr;
+                    break;
+                }
+        }
+        delete building;
+    }
     std::memset(AITiltMap, 0, sizeof(AITiltMap));
 
     TheLog.Write("-Terrain textures");

@@ -441,6 +441,7 @@ void ApplySlots(CGameMap& map, const TMapData& m, bool editor)
 void InitPlayers(CGameMap& map, bool editor)
 {
     TheLog.Write("Initializing players");
+    CComputerAIMapScan aiScan;
     for (int i = 0; i < MapPlayerSlots; ++i)
     {
         TPlayerDefaults& d = map.playerDefaults[i];
@@ -456,7 +457,7 @@ void InitPlayers(CGameMap& map, bool editor)
         CPlayer& p = Players[i];
         // Stored teams count from 1; any 32-bit value of the file maps onto an int without overflow.
         const int64_t team = static_cast<int64_t>(d.teamId) - 1;
-        p.Init(i, team > INT32_MAX ? INT32_MAX : static_cast<int>(team), static_cast<int>(d.playerType), nullptr);
+        p.Init(i, team > INT32_MAX ? INT32_MAX : static_cast<int>(team), static_cast<int>(d.playerType), nullptr, &aiScan);
         p.colourScheme = static_cast<int32_t>(d.colourScheme);
         p.name = d.name.c_str();
         p.wood = static_cast<int32_t>(d.initialWood);
@@ -584,6 +585,7 @@ void ApplyObjects(const TMapData& m, bool editor)
 
 void CompileScripts(CGameMap& map)
 {
+    CComputerAIMapScan aiScan;
     for (int i = 0; i < MapPlayerSlots; ++i)
     {
         const TPlayerDefaults& d = map.playerDefaults[i];
@@ -595,7 +597,7 @@ void CompileScripts(CGameMap& map)
         if (d.playerType == PLAYER_LOCAL)
             Players[i].CompileScript(path);
         else if (d.playerType == PLAYER_COMPUTER)
-            Players[i].ReinitComputerAI(path);
+            Players[i].ReinitComputerAI(path, &aiScan);
         else
             Players[i].CompileScript(nullptr);
     }

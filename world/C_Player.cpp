@@ -65,7 +65,7 @@ void CPlayer::AddMessage(const char* key, uint32_t colour, const char* replaceme
 
 // ---- Lifecycle ------------------------------------------------------------------------------
 
-void CPlayer::Init(int playerIndex, int playerTeam, int playerKind, const char* scriptFile)
+void CPlayer::Init(int playerIndex, int playerTeam, int playerKind, const char* scriptFile, CComputerAIMapScan* aiScan)
 {
     LogLine("Initializing player:" + std::to_string(playerIndex));
     Free();
@@ -130,7 +130,7 @@ void CPlayer::Init(int playerIndex, int playerTeam, int playerKind, const char* 
     for (CStr& text : networkText)
         text = "";
 
-    if (kind == PLAYER_COMPUTER) computerAI.Init(index);
+    if (kind == PLAYER_COMPUTER) computerAI.Init(index, aiScan);
     CompileScript(scriptFile);
 }
 
@@ -176,9 +176,9 @@ void CPlayer::CompileScript(const char* scriptFile)
     script.Reset();
 }
 
-void CPlayer::ReinitComputerAI(const char* scriptFile)
+void CPlayer::ReinitComputerAI(const char* scriptFile, CComputerAIMapScan* aiScan)
 {
-    computerAI.Init(index);
+    computerAI.Init(index, aiScan);
     CompileScript(scriptFile);
 }
 

@@ -88,7 +88,9 @@ class CPlayer
     CPlayer& operator=(const CPlayer&) = delete;
 
     // Lifecycle and per-frame.
-    void Init(int playerIndex, int playerTeam, int playerKind, const char* scriptFile);
+    // aiScan: the map scan shared by the computer players initialised together (null: their own).
+    void Init(int playerIndex, int playerTeam, int playerKind, const char* scriptFile,
+              CComputerAIMapScan* aiScan = nullptr);
     void Free();
     bool ScheduleUnitActions();
     void UpdateComputerAI();
@@ -96,7 +98,7 @@ class CPlayer
     void RecordStatisticsSample();
     void DrawDebugInfo();
     void CompileScript(const char* scriptFile);
-    void ReinitComputerAI(const char* scriptFile);
+    void ReinitComputerAI(const char* scriptFile, CComputerAIMapScan* aiScan = nullptr);
 
     // Units and buildings.
     CUnit* AddUnit(int unitCast, int x, int y);

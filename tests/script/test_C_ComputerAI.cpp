@@ -3,12 +3,15 @@
 #include "tests/units/UnitWorld.h"
 
 #include "engine/C_Log.h"
+#include "engine/GlobalFunc.h"
 #include "script/C_ComputerAI.h"
 #include "script/C_ComputerAI_Services.h"
 #include "world/C_ReferenceBase.h"
 #include "world/C_SaveGame.h"
+#include "tests/support/TestFiles.h"
 
 #include <cstring>
+#include <filesystem>
 #include <set>
 #include <vector>
 
@@ -142,6 +145,61 @@ TEST_F(ComputerAITest, InitSetsNumbersTimersQueuesAndTownRadius)
     ai.GetHomePosition(&x, &y);
     EXPECT_EQ(x, 11);
     EXPECT_EQ(y, 11);
+}
+
+// Players initialised from one shared map scan end as each initialised alone; a script command
+// run between two of them (a compile-time command of a map script) makes the next scan again.
+TEST_F(ComputerAITest, SharedMapScanMatchesEachPlayersOwnScan)
+{
+    Listed(0, 11, 10, 10, 3, 3);
+    Listed(2, 11, 2, 25, 3, 3);
+    Building(1, 2, 26, 12, 3, 3); // another owner's town building widens the radius too
+    Building(-1, 10, 20, 3);
+    const std::vector<CBuilding*> towersOf0 = {Building(0, 6, 5, 4), Building(0, 6, 5, 20, 2, 2),
+                                               Building(0, 6, 14, 2)};
+    Building(0, 6, 14, 3)->x = 13; // its block is not its origin: nobody lists it
+    Building(2, 6, 7, 7);
+    Building(3, 6, 30, 30);
+
+    struct TState
+    {
+        int hasKeep, homeX, homeY, townRadius;
+        std::vector<CBuilding*> towers;
+        bool operator==(const TState&) const = default;
+    };
+    auto state = [](int p)
+    {
+        const CComputerAI& ai = Players[p].computerAI;
+        return TState{ai.hasKeep, ai.homeX, ai.homeY, ai.townRadius,
+                      std::vector<CBuilding*>(ai.towers.entries, ai.towers.entries + ai.towers.count)};
+    };
+    CComputerAIMapScan scan;
+    std::vector<TState> shared;
+    for (int p = 0; p < PlayerCount; p++)
+    {
+        Players[p].computerAI.Init(p, &scan);
+        shared.push_back(state(p));
+    }
+    for (int p = 0; p < PlayerCount; p++)
+    {
+        Players[p].computerAI.Init(p);
+        EXPECT_TRUE(state(p) == shared[p]) << p;
+    }
+    EXPECT_EQ(shared[0].towers, towersOf0);                            // the blocks' column order
+    EXPECT_EQ(shared[0].townRadius, DistanceX10(11, 11, 30, 30) / 10); // player 3's tower
+    EXPECT_EQ(shared[2].hasKeep, 1);
+
+    CBuilding* late = Building(3, 6, 1, 1);
+    const std::string folder = MakeTempFolder("aiscan");
+    WriteText(folder + "/wood.ai", "#PROCESS @P { #ADD_WOOD !1 }\r\n#EXECUTE @P\r\n");
+    Players[4].script.Init(4);
+    ASSERT_TRUE(Players[4].script.Compile((folder + "/wood.ai").c_str()));
+    ASSERT_EQ(Players[4].wood, 1001);
+    Players[4].script.Reset();
+    std::filesystem::remove_all(folder);
+    Players[3].computerAI.Init(3, &scan);
+    ASSERT_EQ(Players[3].computerAI.towers.count, 2);
+    EXPECT_EQ(Players[3].computerAI.towers.entries[0], late);
 }
 
 TEST_F(ComputerAITest, HomeWithoutKeepIsTheMostWatchedBlockOrTheCentre)

@@ -176,6 +176,44 @@ TEST(GameMap, FreeTakesEachBuildingOffTheMapFirst)
             ASSERT_EQ(TheMap.AITiltMap[i * MapMaxSize + j], 0);
 }
 
+// Blocks pointing at an object outside its footprint: cleared once the object is freed at its
+// origin; an object whose origin block holds another is never freed, and its pointers stay.
+TEST(GameMap, FreeClearsStrayPointersOnlyOfFreedObjects)
+{
+    ThemeFolder();
+    TheMap.New(16, 16, 0, MAPTHEME_CONTINENTAL);
+    const int units0 = GlobalFunc::GetUnitReferences(), buildings0 = GlobalFunc::GetBuildingReferences();
+    CUnit* unit = new CUnit(3, 3, -1);
+    unit->blockX = unit->blockY = 3;
+    CBuilding* freed = new CBuilding(5, 5, -1);
+    CBuilding* covered = new CBuilding(10, 10, -1);
+    CBuilding* cover = new CBuilding(10, 10, -1);
+    struct TPointer
+    {
+        int x, y;
+        bool isUnit;
+        void* object;
+        void* after;
+    } table[] = {{3, 3, true, unit, nullptr},   {3, 9, true, unit, nullptr},     {5, 5, false, freed, nullptr},
+                 {8, 1, false, freed, nullptr}, {10, 10, false, cover, nullptr}, {11, 2, false, covered, covered}};
+    for (const TPointer& p : table)
+        if (p.isUnit)
+            TheMap.Block(p.x, p.y).unit = static_cast<CUnit*>(p.object);
+        else
+            TheMap.Block(p.x, p.y).building = static_cast<CBuilding*>(p.object);
+    TheMap.Free();
+    for (const TPointer& p : table)
+    {
+        const TMapBlock& block = TheMap.Block(p.x, p.y);
+        EXPECT_EQ(p.isUnit ? static_cast<void*>(block.unit) : static_cast<void*>(block.building), p.after)
+            << p.x << "," << p.y;
+    }
+    EXPECT_EQ(GlobalFunc::GetUnitReferences(), units0);
+    EXPECT_EQ(GlobalFunc::GetBuildingReferences(), buildings0 + 1);
+    TheMap.Block(11, 2).building = nullptr;
+    delete covered;
+}
+
 // Ground mix: the passes of a block from its corner textures.
 TEST(GameMap, GroundMixTable)
 {
