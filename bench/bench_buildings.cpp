@@ -74,10 +74,10 @@ bool Open()
     if (!bench::OpenGameDevice(Width, Height)) return false;
     TheGame.screenWidth = Width;
     TheGame.screenHeight = Height;
-    const std::string dir = (std::filesystem::temp_directory_path() / "vornk-bench-buildings").string();
-    std::filesystem::create_directories(dir + "/Objects/Bench");
-    WriteTestMesh(dir + "/Objects/Bench/hut.qjx");
-    MountDataFile((dir + "/").c_str(), 0);
+    const std::string dir = bench::ScratchFolder("vornk-bench-buildings");
+    std::filesystem::create_directories(dir + "Objects/Bench");
+    WriteTestMesh(dir + "Objects/Bench/hut.qjx");
+    MountDataFile(dir.c_str(), 0);
     Objects3D = new C3DObject[ModelSlotCount];
     LoadBuildingShadows(1, 1, Model, "Bench\\hut.qjx", nullptr, -1, NoColorKey, true);
 

@@ -9,12 +9,34 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace bench
 {
+// A scratch folder of this process ("<temp>/<name>-<pid>/", with the slash), removed at exit, so
+// benchmarks run at the same time never share files.
+inline std::string ScratchFolder(const char* name)
+{
+    static std::vector<std::string> made;
+    const std::string dir =
+        (std::filesystem::temp_directory_path() / (std::string(name) + "-" + std::to_string(getpid()))).string() + "/";
+    std::filesystem::create_directories(dir);
+    if (made.empty())
+        std::atexit([] {
+            std::error_code ec;
+            for (const std::string& d : made)
+                std::filesystem::remove_all(d, ec);
+        });
+    made.push_back(dir);
+    return dir;
+}
+
 // Opens the game window and the drawing device the way the game does, at width x height.
 inline bool OpenGameDevice(int width, int height)
 {

@@ -32,8 +32,7 @@ C3DObject& TestMesh()
     static bool made = false;
     if (!made)
     {
-        std::string dir = (std::filesystem::temp_directory_path() / "vornk-bench-meshes").string() + "/";
-        std::filesystem::create_directories(dir);
+        std::string dir = bench::ScratchFolder("vornk-bench-meshes");
         TMeshFile m;
         auto build = [&](int frame) {
             std::vector<float> v;

@@ -8,6 +8,7 @@
 //   file. Every load is a first load: nothing is kept from one load for the next. It runs without a
 //   drawing device, so terrain textures are neither converted nor uploaded (on either side).
 // Counters: ours and ref in milliseconds, ratio = ours / ref.
+#include "bench/bench_common.h"
 #include "buildings/C_Building.h"
 #include "engine/C_Config.h"
 #include "engine/C_D3D8Game.h"
@@ -45,8 +46,7 @@ std::string KitFolder()
     static std::string folder;
     if (folder.empty())
     {
-        folder = "/tmp/vornk_bench_startup/";
-        std::filesystem::create_directories(folder);
+        folder = bench::ScratchFolder("vornk-bench-startup");
         std::filesystem::copy_file(plat::ProgramDirectory() + "../app/vornk.med", folder + "vornk.med",
                                    std::filesystem::copy_options::overwrite_existing);
         Config.SetDefaults();

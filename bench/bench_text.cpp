@@ -29,8 +29,7 @@ C2DFont& TestFont()
     static bool made = false;
     if (!made)
     {
-        std::string dir = (std::filesystem::temp_directory_path() / "vornk-bench-text").string() + "/";
-        std::filesystem::create_directories(dir);
+        std::string dir = bench::ScratchFolder("vornk-bench-text");
         std::vector<uint16_t> adv(255, 6);
         std::vector<uint8_t> cov((size_t)255 * 8 * 10);
         for (size_t i = 0; i < cov.size(); ++i)
