@@ -253,39 +253,35 @@ bool CTGA::Load(const char* path, bool own)
     }
 
     bool complete = true;
+    unsigned char palette[MaxPaletteEntries * 3] = {};
+    const int pixelBytes = depth / 8;
     if (depth == 8)
-    {
-        unsigned char palette[MaxPaletteEntries * 3] = {};
         complete = ReadFully(file, palette, paletteCount * 3) == paletteCount * 3;
-        std::vector<unsigned char> row(static_cast<size_t>(w));
-        for (int r = 0; r < height && complete; ++r)
-        {
-            complete = ReadFully(file, row.data(), w) == w;
-            for (int c = 0; c < w && complete; ++c)
-                pixels[r * w + c] = Rgb(palette + row[static_cast<size_t>(c)] * 3);
-        }
-    }
-    else if (depth == 24)
+    if (depth == 8 || depth == 24 || depth == 32)
     {
-        std::vector<unsigned char> row(static_cast<size_t>(w) * 3);
-        for (int r = 0; r < height && complete; ++r)
+        // Rows are read in batches of about 64 KB: few reads, bounded memory.
+        const int rowBytes = w * pixelBytes;
+        const int batchRows = rowBytes > 0 ? std::max(1, 65536 / rowBytes) : 1;
+        const int bufferRows = std::min(batchRows, std::max(height, 1));
+        std::vector<unsigned char> batch(static_cast<size_t>(rowBytes) * static_cast<size_t>(bufferRows));
+        for (int r = 0; r < height && complete;)
         {
-            complete = ReadFully(file, row.data(), w * 3) == w * 3;
-            for (int c = 0; c < w && complete; ++c)
-                pixels[r * w + c] = Rgb(row.data() + c * 3);
-        }
-    }
-    else if (depth == 32)
-    {
-        std::vector<unsigned char> row(static_cast<size_t>(w) * 4);
-        for (int r = 0; r < height && complete; ++r)
-        {
-            complete = ReadFully(file, row.data(), w * 4) == w * 4;
-            for (int c = 0; c < w && complete; ++c)
-            {
-                const unsigned char* p = row.data() + c * 4;
-                pixels[r * w + c] = static_cast<uint32_t>(p[3]) << 24 | Rgb(p);
-            }
+            const int rows = std::min(batchRows, height - r);
+            complete = ReadFully(file, batch.data(), rows * rowBytes) == rows * rowBytes;
+            if (!complete) break;
+            uint32_t* out = pixels + static_cast<size_t>(r) * w;
+            const unsigned char* p = batch.data();
+            const int count = rows * w;
+            if (depth == 8)
+                for (int i = 0; i < count; ++i)
+                    out[i] = Rgb(palette + p[i] * 3);
+            else if (depth == 24)
+                for (int i = 0; i < count; ++i, p += 3)
+                    out[i] = Rgb(p);
+            else
+                for (int i = 0; i < count; ++i, p += 4)
+                    out[i] = static_cast<uint32_t>(p[3]) << 24 | Rgb(p);
+            r += rows;
         }
     }
     else

@@ -215,12 +215,19 @@ TEST_F(TgaTest, DamagedAndUnsupportedFilesAreRefused)
     EXPECT_NE(Log().find("#DEBUG: Unsupported TGA format\r\n#DEBUG: breakpoint reached\r\n55 in "),
               std::string::npos);
 
-    // An owned load may exceed the scratch size.
-    std::string big = header(0, 1024, 769, 24) + std::string(1024 * 769 * 3, '\x10');
-    WriteText(Path("big.tga"), big);
+    // An owned load may exceed the scratch size; every row lands in place.
+    std::string body(1024 * 769 * 3, '\0');
+    for (size_t i = 0; i < body.size(); ++i)
+        body[i] = static_cast<char>(i * 7 + i / 3072);
+    WriteText(Path("big.tga"), header(0, 1024, 769, 24) + body);
     CTGA owned;
-    EXPECT_TRUE(owned.Load(Path("big.tga").c_str(), true));
-    EXPECT_EQ(owned.pixels[1024 * 769 - 1], 0x101010u);
+    ASSERT_TRUE(owned.Load(Path("big.tga").c_str(), true));
+    for (int i = 0; i < 1024 * 769; ++i)
+    {
+        const unsigned char* bgr = reinterpret_cast<const unsigned char*>(body.data()) + i * 3;
+        ASSERT_EQ(owned.pixels[i], static_cast<uint32_t>(bgr[2]) << 16 | static_cast<uint32_t>(bgr[1]) << 8 | bgr[0])
+            << i;
+    }
 
     // 16-bit keeps its size with zero pixels.
     WriteText(Path("p16.tga"), header(0, 3, 2, 16) + std::string(12, '\x7F'));
