@@ -12,6 +12,7 @@
 #include "engine/C_File.h"
 #include "engine/GlobalFunc.h"
 #include "engine/GlobalFunc_Paths.h"
+#include "script/C_Script.h"
 #include "units/C_Unit.h"
 #include "world/C_GameMap.h"
 #include "world/C_Player.h"
@@ -584,6 +585,7 @@ void ApplyObjects(const TMapData& m, bool editor)
 
 void CompileScripts(CGameMap& map)
 {
+    CScriptSourceShare share;
     for (int i = 0; i < MapPlayerSlots; ++i)
     {
         const TPlayerDefaults& d = map.playerDefaults[i];
