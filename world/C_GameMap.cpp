@@ -94,9 +94,11 @@ CTexture* CreateZeroTexture(int w, int h, int code)
     texture->singleLevel = 1;
     texture->Create(w, h);
     texture->Lock();
-    for (int y = 0; y < h; y++)
-        for (int x = 0; x < w; x++)
-            texture->SetPixel16(x, y, 0);
+    // Row by row within the pitch; nothing to clear without storage.
+    if (texture->lockedBits)
+        for (int y = 0; y < texture->height; y++)
+            std::memset(texture->lockedBits + static_cast<size_t>(y) * (texture->lockedPitch / 2), 0,
+                        static_cast<size_t>(texture->width) * sizeof(uint16_t));
     texture->Unlock();
     return texture;
 }

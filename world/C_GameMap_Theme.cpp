@@ -184,25 +184,28 @@ bool CGameMap::ReadThemeFile(const char* path)
     defaultTexture = static_cast<int32_t>(layout.defaultTexture);
     terrainTextures = new TTerrainTexture[layout.count];
     const int side = TerrainSide();
-    std::vector<uint32_t> pixels(256 * 256);
+    // Pixels are unpacked only for textures with storage to fill (none without a device).
+    std::unique_ptr<uint32_t[]> pixels(new uint32_t[256 * 256]);
     for (uint32_t i = 0; i < layout.count; i++)
     {
         const TThemeRecord& source = layout.records[i];
         TTerrainTexture& record = terrainTextures[i];
         record.name = source.name;
 
-        ReadPixels(source.image, 256 * 256, pixels.data());
-        CTexture helper;
         int s = 256;
         while (s > side)
-        {
-            helper.HalveImage(pixels.data(), pixels.data(), s, s);
             s /= 2;
-        }
         record.texture = new CTexture;
         record.texture->code = 16;
         record.texture->Create(s, s);
-        record.texture->SetImageFromMem(s, s, pixels.data());
+        if (record.texture->texture)
+        {
+            ReadPixels(source.image, 256 * 256, pixels.get());
+            CTexture helper;
+            for (int t = 256; t > s; t /= 2)
+                helper.HalveImage(pixels.get(), pixels.get(), t, t);
+            record.texture->SetImageFromMem(s, s, pixels.get());
+        }
 
         uint32_t sample[16];
         ReadPixels(source.sample, 16, sample);
@@ -217,12 +220,15 @@ bool CGameMap::ReadThemeFile(const char* path)
             const unsigned char* p = source.transitions + t * TransitionBytes;
             TTerrainTransition& transition = record.transitions[t];
             std::memcpy(transition.mask, p, 4);
-            ReadPixels(p + 4, ThemeTransitionSide * ThemeTransitionSide, pixels.data());
             transition.texture = new CTexture;
             transition.texture->code = 12;
             transition.texture->alpha = PerPixelAlpha;
             transition.texture->Create(ThemeTransitionSide, ThemeTransitionSide);
-            transition.texture->SetImageFromMem(ThemeTransitionSide, ThemeTransitionSide, pixels.data());
+            if (transition.texture->texture)
+            {
+                ReadPixels(p + 4, ThemeTransitionSide * ThemeTransitionSide, pixels.get());
+                transition.texture->SetImageFromMem(ThemeTransitionSide, ThemeTransitionSide, pixels.get());
+            }
         }
     }
 
@@ -299,7 +305,12 @@ int CGameMap::FindTerrainTransition(int texture, int m0, int m1, int m2, int m3)
     return 255;
 }
 
-void CGameMap::ComputeGroundMix(TMapBlock& block, int c0, int c1, int c2, int c3) const
+namespace
+{
+// The passes of a block from its four corner textures, lowest texture first; transition(t, mask)
+// gives the transition of texture t for the corners it covers (bit k = corner k).
+template <class Transition>
+void MixBlock(TMapBlock& block, int c0, int c1, int c2, int c3, Transition transition)
 {
     // Most blocks lie inside one texture: one whole pass.
     if (c0 == c1 && c1 == c2 && c2 == c3)
@@ -331,13 +342,41 @@ void CGameMap::ComputeGroundMix(TMapBlock& block, int c0, int c1, int c2, int c3
     for (int k = 0; k < count; k++)
     {
         const int t = set[k];
-        const int m0 = c0 >= t, m1 = c1 >= t, m2 = c2 >= t, m3 = c3 >= t;
-        const bool whole = m0 == m1 && m1 == m2 && m2 == m3;
+        const int mask = (c0 >= t) | (c1 >= t) << 1 | (c2 >= t) << 2 | (c3 >= t) << 3;
         block.groundMix[k].texture = static_cast<uint8_t>(t);
-        block.groundMix[k].transition = static_cast<uint8_t>(whole ? 255 : FindTerrainTransition(t, m0, m1, m2, m3));
+        block.groundMix[k].transition = static_cast<uint8_t>(mask == 0 || mask == 15 ? 255 : transition(t, mask));
     }
     if (count < 4)
         block.groundMix[count].texture = 255;
+}
+} // namespace
+
+void CGameMap::ComputeGroundMix(TMapBlock& block, int c0, int c1, int c2, int c3) const
+{
+    MixBlock(block, c0, c1, c2, c3, [this](int t, int mask) {
+        return FindTerrainTransition(t, mask & 1, mask >> 1 & 1, mask >> 2 & 1, mask >> 3 & 1);
+    });
+}
+
+void CGameMap::UpdateGroundMixAll()
+{
+    // Each texture's transition for each mask, looked up once.
+    uint8_t transitions[256][16];
+    for (int t = 0; t < 256; t++)
+        for (int mask = 0; mask < 16; mask++)
+            transitions[t][mask] = static_cast<uint8_t>(
+                t < textureCount ? FindTerrainTransition(t, mask & 1, mask >> 1 & 1, mask >> 2 & 1, mask >> 3 & 1) : 255);
+    const int w = width < MapMaxSize ? width : MapMaxSize;
+    const int h = height < MapMaxSize ? height : MapMaxSize;
+    for (int x = 0; x < w; x++)
+    {
+        const uint8_t* left = CornerTexture + x * MapCornerSize;
+        const uint8_t* right = left + MapCornerSize;
+        TMapBlock* column = &Block(x, 0);
+        for (int y = 0; y < h; y++)
+            MixBlock(column[y], left[y], right[y], right[y + 1], left[y + 1],
+                     [&transitions](int t, int mask) { return transitions[t][mask]; });
+    }
 }
 
 void CGameMap::UpdateGroundMix(int x, int y)
