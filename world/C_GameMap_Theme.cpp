@@ -2,6 +2,7 @@
 #include "world/C_GameMap.h"
 
 #include "engine/C_Config.h"
+#include "engine/C_D3D8Game.h"
 #include "engine/C_File.h"
 #include "engine/C_Log.h"
 #include "engine/C_Texture.h"
@@ -22,27 +23,53 @@ const char* const ThemeFiles[4] = {"Terrain\\Themes\\continental.theme", "Terrai
 
 constexpr uint64_t TransitionBytes = 4 + ThemeTransitionSide * ThemeTransitionSide * 4;
 
-// Reads little-endian fields from a byte buffer; nothing is read past its end.
+// Reads little-endian fields from a buffer of the file's size; nothing is read past its end.
+// With a file, the buffer is filled as the fields are reached: parts not kept are never read.
 struct TThemeReader
 {
-    const unsigned char* data;
+    unsigned char* data;
     uint64_t size;
     uint64_t position = 0;
+    CFile* file = nullptr;
+    uint64_t filled = 0; // bytes [0, filled) read or passed over
+    bool failed = false;
+
+    static constexpr uint64_t ReadAhead = 16384;
 
     uint64_t Left() const { return size - position; }
+    // Makes [position, position + count) readable; false when the file cannot give it.
+    bool Fill(uint64_t count, bool keep)
+    {
+        const uint64_t end = position + count;
+        if (!file || end <= filled)
+            return true;
+        if (!keep)
+        {
+            filled = end;
+            return true;
+        }
+        const uint64_t from = filled > position ? filled : position;
+        const uint64_t to = size - end > ReadAhead ? end + ReadAhead : size;
+        const int n = static_cast<int>(to - from);
+        if (!file->Seek(static_cast<int>(from)) || file->Read(data + from, n) != n)
+            return !(failed = true);
+        filled = to;
+        return true;
+    }
     bool U32(uint32_t& value)
     {
-        if (Left() < 4)
+        if (Left() < 4 || !Fill(4, true))
             return false;
         value = GetU32LE(data + position);
         position += 4;
         return true;
     }
-    bool Bytes(uint64_t count, const unsigned char** out)
+    // The bytes are read only when kept; *out is null for bytes not kept.
+    bool Bytes(uint64_t count, const unsigned char** out, bool keep = true)
     {
-        if (Left() < count)
+        if (Left() < count || !Fill(count, keep))
             return false;
-        *out = data + position;
+        *out = keep || !file ? data + position : nullptr;
         position += count;
         return true;
     }
@@ -78,8 +105,9 @@ struct TThemeLayout
     const unsigned char* water[2] = {};
 };
 
-// Checks every count, size and side against its limit and the bytes left.
-bool ParseTheme(TThemeReader& in, TThemeLayout& out)
+// Checks every count, size and side against its limit and the bytes left; texture pictures are
+// read only when keepImages.
+bool ParseTheme(TThemeReader& in, TThemeLayout& out, bool keepImages)
 {
     uint32_t imageSize = 0;
     if (!in.U32(out.count) || !in.U32(out.defaultTexture) || !in.U32(imageSize))
@@ -95,7 +123,8 @@ bool ParseTheme(TThemeReader& in, TThemeLayout& out)
         if (!in.Bytes(1, &length) || !in.Bytes(static_cast<uint64_t>(*length) + 1, &name))
             return false;
         record.name = CStr(std::string(reinterpret_cast<const char*>(name), *length).c_str()).ToUpper();
-        if (!in.Bytes(imageSize, &record.image) || !in.Bytes(64, &record.sample) || !in.U32(record.transitionCount))
+        if (!in.Bytes(imageSize, &record.image, keepImages) || !in.Bytes(64, &record.sample) ||
+            !in.U32(record.transitionCount))
             return false;
         if (static_cast<uint64_t>(record.transitionCount) * TransitionBytes > in.Left())
             return false;
@@ -166,15 +195,18 @@ bool CGameMap::ReadThemeFile(const char* path)
         return false;
     }
     const int fileSize = file.GetSize();
-    // Read over at once: no need to clear the buffer first.
+    // Filled as it is parsed: no need to clear the buffer first.
     const size_t byteCount = fileSize > 0 ? static_cast<size_t>(fileSize) : 0;
     std::unique_ptr<unsigned char[]> bytes(new unsigned char[byteCount > 0 ? byteCount : 1]);
-    const bool readAll = fileSize >= 0 && (fileSize == 0 || file.Read(bytes.get(), fileSize) == fileSize);
-    file.Close();
-
+    // Texture pictures are needed only where textures have storage (a device); an emulated slow
+    // disc reads on without seeking.
+    const bool keepImages = D3DDevice != nullptr || Config.SlowDisc;
     TThemeReader reader{bytes.get(), byteCount};
+    reader.file = &file;
     TThemeLayout layout;
-    if (!readAll || !ParseTheme(reader, layout))
+    const bool parsed = fileSize >= 0 && ParseTheme(reader, layout, keepImages);
+    file.Close();
+    if (!parsed)
     {
         TheLog.Write(CStr("Damaged file: ") + path);
         return false;
@@ -198,7 +230,7 @@ bool CGameMap::ReadThemeFile(const char* path)
         record.texture = new CTexture;
         record.texture->code = 16;
         record.texture->Create(s, s);
-        if (record.texture->texture)
+        if (record.texture->texture && source.image)
         {
             ReadPixels(source.image, 256 * 256, pixels.get());
             CTexture helper;
