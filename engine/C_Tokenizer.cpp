@@ -10,17 +10,41 @@ namespace
 constexpr char CR = '\r';
 constexpr char LF = '\n';
 
-bool IsLetter(char c)
+constexpr bool IsLetter(char c)
 {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
-bool IsDigit(char c)
+constexpr bool IsDigit(char c)
 {
     return c >= '0' && c <= '9';
 }
-bool IsWordChar(char c)
+constexpr bool IsWordChar(char c)
 {
     return IsLetter(c) || IsDigit(c) || c == '_';
+}
+
+// Character classes: blanks between tokens (a 0 byte included) and the characters of words.
+constexpr uint8_t ClassBlank = 1, ClassWord = 2;
+struct TCharClasses
+{
+    uint8_t of[256];
+};
+constexpr TCharClasses MakeCharClasses()
+{
+    TCharClasses classes{};
+    for (int c = 0; c < 256; c++)
+    {
+        const char ch = static_cast<char>(c);
+        classes.of[c] = static_cast<uint8_t>((ch == ' ' || ch == '\t' || ch == CR || ch == 0 ? ClassBlank : 0) |
+                                             (IsWordChar(ch) ? ClassWord : 0));
+    }
+    return classes;
+}
+constexpr TCharClasses CharClasses = MakeCharClasses();
+
+uint8_t ClassOf(char c)
+{
+    return CharClasses.of[static_cast<uint8_t>(c)];
 }
 
 int HexValue(char c)
@@ -37,16 +61,15 @@ int NormalizeLineEnds(char* data, int size)
     int out = 0;
     for (int i = 0; i < size; ++i)
     {
-        char c = data[i];
-        if ((c == CR && i + 1 < size && data[i + 1] == LF) || (c == LF && i + 1 < size && data[i + 1] == CR))
-        {
-            data[out++] = CR;
-            ++i;
-        }
-        else if (c == LF)
-            data[out++] = CR;
-        else
+        const char c = data[i];
+        if (c != CR && c != LF)
             data[out++] = c;
+        else
+        {
+            if (i + 1 < size && data[i + 1] == (c == CR ? LF : CR))
+                ++i;
+            data[out++] = CR;
+        }
     }
     return out;
 }
@@ -88,21 +111,33 @@ void CTokenizer::LoadText(const char* data, int size)
 
 void CTokenizer::GetToken(CStr& out)
 {
-    std::string token;
-    int start = position;
+    out = NextToken().c_str();
+}
+
+const std::string& CTokenizer::NextToken()
+{
+    token.clear();
     int p = position;
     bool quoted = false;
 
+    // Line ends occur only between tokens: they are counted while skipping.
     for (;;)
     {
         // A 0 byte cannot stand as a token (it would read as the end): skipped like a blank.
-        while (p < length && (text[p] == ' ' || text[p] == '\t' || text[p] == CR || text[p] == 0))
+        while (p < length && (ClassOf(text[p]) & ClassBlank))
+        {
+            if (text[p] == CR) ++line;
             ++p;
+        }
         if (p < length && text[p] == ';')
         {
-            while (p < length && text[p] != CR)
-                ++p;
-            if (p < length) ++p; // the CR ending the comment
+            const void* end = memchr(text + p, CR, static_cast<size_t>(length - p));
+            p = end ? static_cast<int>(static_cast<const char*>(end) - text) : length;
+            if (p < length)
+            {
+                ++p; // the CR ending the comment
+                ++line;
+            }
             continue;
         }
         break;
@@ -113,8 +148,8 @@ void CTokenizer::GetToken(CStr& out)
         char c = text[p];
         if (IsLetter(c) || c == '_')
         {
-            int s = p;
-            while (p < length && IsWordChar(text[p]))
+            const int s = p;
+            while (p < length && (ClassOf(text[p]) & ClassWord))
                 ++p;
             token.assign(text + s, p - s);
         }
@@ -150,6 +185,7 @@ void CTokenizer::GetToken(CStr& out)
             {
                 ++p;
                 token.assign(text + s, p - s);
+                token.resize(strlen(token.c_str())); // a 0 byte ends the text
                 quoted = true;
             }
             else
@@ -166,24 +202,26 @@ void CTokenizer::GetToken(CStr& out)
         for (char& ch : token)
             if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
 
-    for (int i = start; i < p; ++i)
-        if (text[i] == CR) ++line;
     position = p;
-    out = token.c_str();
+    return token;
 }
 
 bool CTokenizer::AcceptToken(const char* keyword)
 {
     int savedPosition = position;
     int savedLine = line;
-    CStr token;
-    GetToken(token);
-    if (token.Length() > 0)
+    const std::string& next = NextToken();
+    if (!next.empty() && keyword)
     {
-        CStr upper(keyword);
-        for (char* c = upper.text; c && *c; ++c)
-            if (*c >= 'a' && *c <= 'z') *c = static_cast<char>(*c - 'a' + 'A');
-        if (strcmp(token.c_str(), upper.c_str()) == 0) return true;
+        // Compared with the keyword in upper case.
+        const char* t = next.c_str();
+        const char* k = keyword;
+        while (*t && *k && *t == (*k >= 'a' && *k <= 'z' ? static_cast<char>(*k - 'a' + 'A') : *k))
+        {
+            ++t;
+            ++k;
+        }
+        if (*t == 0 && *k == 0) return true;
     }
     position = savedPosition;
     line = savedLine;

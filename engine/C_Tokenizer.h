@@ -5,6 +5,8 @@
 #include "engine/C_File.h"
 #include "engine/C_Str.h"
 
+#include <string>
+
 class CTokenizer : public CFile
 {
   public:
@@ -19,6 +21,8 @@ class CTokenizer : public CFile
 
     // The next token; "" at the end of the text.
     void GetToken(CStr& out);
+    // The same, in a buffer the tokenizer reuses: valid until its next token.
+    const std::string& NextToken();
     // Consumes the next token when it equals the keyword (upper-cased); otherwise leaves the
     // position and the line number as they were.
     bool AcceptToken(const char* keyword);
@@ -32,4 +36,5 @@ class CTokenizer : public CFile
 
   private:
     void SetText(char* data, int size);
+    std::string token;
 };

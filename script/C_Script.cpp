@@ -11,7 +11,7 @@
 namespace
 {
 // The language's keywords in their fixed order: {id, prefix, name, argument count}.
-const TScriptKeyword KeywordTable[ScriptKeywordCount] = {
+constexpr TScriptKeyword KeywordTable[ScriptKeywordCount] = {
     {0, "#", "LET", 2},
     {1, "#", "EVAL", 3},
     {2, "#", "INCLUDE", 1},
@@ -179,6 +179,71 @@ bool Same(const char* a, const char* b)
 {
     return std::strcmp(a ? a : "", b ? b : "") == 0;
 }
+
+constexpr bool SameText(const char* a, const char* b)
+{
+    while (*a && *a == *b)
+    {
+        ++a;
+        ++b;
+    }
+    return *a == *b;
+}
+
+constexpr uint32_t KeywordHash(const char* prefix, const char* name)
+{
+    uint32_t h = 2166136261u;
+    for (; *prefix; ++prefix)
+        h = (h ^ static_cast<uint8_t>(*prefix)) * 16777619u;
+    h = (h ^ 0xFFu) * 16777619u;
+    for (; *name; ++name)
+        h = (h ^ static_cast<uint8_t>(*name)) * 16777619u;
+    return h;
+}
+
+// Open addressing over the keyword table: each prefix and name leads to its first row.
+constexpr int KeywordSlots = 512;
+struct TKeywordIndex
+{
+    int16_t rows[KeywordSlots];
+};
+
+constexpr TKeywordIndex BuildKeywordIndex()
+{
+    TKeywordIndex index{};
+    for (int16_t& row : index.rows)
+        row = -1;
+    for (int row = 0; row < ScriptKeywordCount; row++)
+    {
+        const TScriptKeyword& k = KeywordTable[row];
+        uint32_t slot = KeywordHash(k.prefix, k.name) % KeywordSlots;
+        bool taken = false;
+        for (; index.rows[slot] >= 0; slot = (slot + 1) % KeywordSlots)
+        {
+            const TScriptKeyword& other = KeywordTable[index.rows[slot]];
+            if (SameText(other.prefix, k.prefix) && SameText(other.name, k.name))
+                taken = true;
+        }
+        if (!taken)
+            index.rows[slot] = static_cast<int16_t>(row);
+    }
+    return index;
+}
+
+constexpr TKeywordIndex KeywordIndex = BuildKeywordIndex();
+
+// The first row of the keyword table with this prefix and name, -1 when none.
+int FindStandardKeyword(const char* prefix, const char* name)
+{
+    for (uint32_t slot = KeywordHash(prefix, name) % KeywordSlots; KeywordIndex.rows[slot] >= 0;
+         slot = (slot + 1) % KeywordSlots)
+    {
+        const TScriptKeyword& k = KeywordTable[KeywordIndex.rows[slot]];
+        if (std::strcmp(k.name, name) == 0 && std::strcmp(k.prefix, prefix) == 0)
+            return KeywordIndex.rows[slot];
+    }
+    return -1;
+}
 } // namespace
 
 CScript::CScript()
@@ -250,6 +315,13 @@ int CScript::FindKeyword(const char* prefix, const char* name) const
 
 int CScript::FindKeywordIndex(const char* prefix, const char* name) const
 {
+    // After Init the rows are the keyword table's: looked up through its index.
+    if (keywords.count == ScriptKeywordCount)
+    {
+        const int row = FindStandardKeyword(prefix ? prefix : "", name ? name : "");
+        if (row < 0 || (keywords[row].prefix == KeywordTable[row].prefix && keywords[row].name == KeywordTable[row].name))
+            return row;
+    }
     for (int i = 0; i < keywords.count; i++)
         if (Same(keywords[i].prefix, prefix) && Same(keywords[i].name, name)) return i;
     return -1;

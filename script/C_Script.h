@@ -211,7 +211,7 @@ class CScript
     // Compiler (C_Script_Compiler.cpp).
     bool Compile(const char* path);
     void ReportError(CTokenizer& tokenizer, const char* message);
-    bool ParseOperand(CTokenizer& tokenizer, TScriptOperand& operand, CStr& text);
+    bool ParseOperand(CTokenizer& tokenizer, TScriptOperand& operand, std::string& text);
     bool ParseComparison(CTokenizer& tokenizer, uint32_t& code);
     bool CompileLet(CTokenizer& tokenizer);
     bool CompileEval(CTokenizer& tokenizer);
@@ -310,7 +310,7 @@ class CScript
     // Releases the images after the message log forgot them.
     void FreeImages();
     bool CheckRoom(CTokenizer& tokenizer, int count);
-    bool ReadConditions(CTokenizer& tokenizer, int& first, int& last, CStr& token);
+    bool ReadConditions(CTokenizer& tokenizer, int& first, int& last, std::string& token);
     // Executes a compile-time instruction with the body fields restored afterwards.
     bool RunAtCompileTime(CTokenizer& tokenizer, TScriptInstruction& instruction);
     void ExecuteCommand(TScriptInstruction& instruction);
@@ -318,6 +318,20 @@ class CScript
     void RunInstructionCopy(TScriptInstruction& instruction);
 
     bool IsText(int index) const { return strings.IsValidIndex(index); }
+};
+
+// While one lives, a script file is read once: players compiling the same files share its text.
+// Nested shares use the outermost one.
+class CScriptSourceShare
+{
+  public:
+    CScriptSourceShare();
+    ~CScriptSourceShare();
+    CScriptSourceShare(const CScriptSourceShare&) = delete;
+    CScriptSourceShare& operator=(const CScriptSourceShare&) = delete;
+
+  private:
+    bool owner = false;
 };
 
 // Events being handled right now, over all scripts.

@@ -8,25 +8,71 @@
 
 #include <cstring>
 #include <string>
+#include <unordered_map>
 
 int64_t ScriptInstructionsRun(); // C_Script_Commands.cpp
 
 namespace
 {
-bool Is(const CStr& token, const char* text)
+bool Is(const std::string& token, const char* text)
 {
     return std::strcmp(token.c_str(), text) == 0;
 }
 
-bool IsQuoted(const CStr& token)
+bool IsQuoted(const std::string& token)
 {
-    const int n = token.Length();
-    return n >= 2 && token.text[0] == '"' && token.text[n - 1] == '"';
+    const size_t n = token.size();
+    return n >= 2 && token[0] == '"' && token[n - 1] == '"';
+}
+
+// A number token's value as CStr::ToInt reads it (0 for anything else).
+int32_t NumberOf(const std::string& token)
+{
+    uint32_t sum = 0, place = 1;
+    for (size_t i = token.size(); i-- > 0;)
+    {
+        const char c = token[i];
+        if (c >= '0' && c <= '9')
+        {
+            sum += static_cast<uint32_t>(c - '0') * place;
+            place *= 10u;
+        }
+        else if (c == '-' && i == 0)
+            sum = 0u - sum;
+        else
+            return 0;
+    }
+    return static_cast<int32_t>(sum);
+}
+
+std::string Quote(const std::string& text)
+{
+    return "\"" + text + "\"";
 }
 
 std::string Quote(const char* text)
 {
     return std::string("\"") + text + "\"";
+}
+
+// The texts read while a CScriptSourceShare lives, by path as given.
+struct TSharedSource
+{
+    int size = 0;     // the file's size
+    std::string text; // as the tokenizer holds it (line ends already made CR)
+};
+std::unordered_map<std::string, TSharedSource>* SharedSources = nullptr;
+
+const TSharedSource* FindSharedSource(const char* path)
+{
+    if (!SharedSources) return nullptr;
+    const auto it = SharedSources->find(path);
+    return it == SharedSources->end() ? nullptr : &it->second;
+}
+
+void ShareSource(const char* path, int size, const char* text, int length)
+{
+    if (SharedSources) (*SharedSources)[path] = TSharedSource{size, std::string(text ? text : "", text ? length : 0)};
 }
 
 // Keeps the define mode for one scope and puts it back.
@@ -94,7 +140,20 @@ bool CScript::Compile(const char* path)
 
     const uint32_t resets = resetCount;
     bool ok = false;
-    if (!tokenizer.Open(path))
+    const TSharedSource* shared = FindSharedSource(path);
+    if (shared)
+    {
+        tokenizer.name = path;
+        compileBytes += shared->size;
+        if (compileBytes > ScriptMaxSourceBytes)
+            ReportError(tokenizer, "Script file too large");
+        else
+        {
+            tokenizer.LoadText(shared->text.data(), static_cast<int>(shared->text.size()));
+            ok = true;
+        }
+    }
+    else if (!tokenizer.Open(path))
     {
         tokenizer.name = path;
         tokenizer.line = 1;
@@ -111,15 +170,16 @@ bool CScript::Compile(const char* path)
         {
             tokenizer.Load();
             tokenizer.Close();
+            ShareSource(path, size, tokenizer.text, tokenizer.length);
             ok = true;
         }
     }
 
-    CStr token;
+    std::string name, text;
     while (ok)
     {
-        tokenizer.GetToken(token);
-        if (token.Length() == 0) break;
+        const std::string& token = tokenizer.NextToken();
+        if (token.empty()) break;
         if (Is(token, "}"))
         {
             if (bodyKind == 0)
@@ -137,9 +197,8 @@ bool CScript::Compile(const char* path)
             ok = false;
             continue;
         }
-        CStr name;
-        tokenizer.GetToken(name);
-        const int row = FindKeywordIndex("#", name);
+        name = tokenizer.NextToken();
+        const int row = FindKeywordIndex("#", name.c_str());
         if (row < 0)
         {
             ReportError(tokenizer, ("Unknown token/function " + Quote(name)).c_str());
@@ -171,7 +230,7 @@ bool CScript::Compile(const char* path)
             TScriptInstruction instruction{};
             instruction.command = keywords[row].id;
             instruction.sourceFile = static_cast<uint8_t>(currentFile & 0xFF);
-            CStr text;
+            text.clear();
             for (uint32_t i = 0; ok && i < keywords[row].argumentCount && i < 5; i++)
             {
                 ok = ParseOperand(tokenizer, instruction.operands[i], text);
@@ -198,26 +257,24 @@ bool CScript::Compile(const char* path)
     return true;
 }
 
-bool CScript::ParseOperand(CTokenizer& tokenizer, TScriptOperand& operand, CStr& text)
+// Tokens come from the tokenizer's reused buffer: each is used before the next is read.
+bool CScript::ParseOperand(CTokenizer& tokenizer, TScriptOperand& operand, std::string& text)
 {
     operand = TScriptOperand{};
-    CStr token;
-    tokenizer.GetToken(token);
-    std::string written = text.c_str();
 
-    auto identifier = [&](const CStr& name, int32_t& out)
+    auto identifier = [&](const std::string& name, int32_t& out)
     {
-        if (name.Length() > ScriptMaxString)
+        if (name.size() > static_cast<size_t>(ScriptMaxString))
         {
             ReportError(tokenizer, "String constant too long");
             return false;
         }
-        int index = FindIdentifier(name);
+        int index = FindIdentifier(name.c_str());
         if (index < 0 && defineMode)
         {
             if (!CheckRoom(tokenizer, identifiers.count) || !CheckRoom(tokenizer, strings.count))
                 return false;
-            index = DefineIdentifier(name, 0);
+            index = DefineIdentifier(name.c_str(), 0);
         }
         if (index < 0)
         {
@@ -228,9 +285,10 @@ bool CScript::ParseOperand(CTokenizer& tokenizer, TScriptOperand& operand, CStr&
         return true;
     };
 
+    const std::string& token = tokenizer.NextToken();
     if (IsQuoted(token))
     {
-        std::string inner(token.text + 1, static_cast<size_t>(token.Length() - 2));
+        std::string inner(token, 1, token.size() - 2);
         const char* localized = inner.empty() ? nullptr : TheLocalizer.GetText(inner.c_str(), false);
         if (localized) inner = localized;
         if (inner.size() > static_cast<size_t>(ScriptMaxString))
@@ -241,29 +299,28 @@ bool CScript::ParseOperand(CTokenizer& tokenizer, TScriptOperand& operand, CStr&
         if (!CheckRoom(tokenizer, strings.count)) return false;
         operand.kind = 1;
         operand.word1 = AddString(inner.c_str());
-        written += token.c_str();
+        text += token;
     }
     else if (Is(token, "!"))
     {
-        CStr number;
-        tokenizer.GetToken(number);
+        const std::string& number = tokenizer.NextToken();
         operand.kind = 0;
-        operand.word1 = number.ToInt(nullptr);
-        written += std::string("!") + number.c_str();
+        operand.word1 = NumberOf(number);
+        text += '!';
+        text += number;
     }
     else if (Is(token, "$"))
     {
-        CStr name;
-        tokenizer.GetToken(name);
+        const std::string& name = tokenizer.NextToken();
         if (!identifier(name, operand.word1)) return false;
         operand.kind = 2;
-        written += std::string("$") + name.c_str();
+        text += '$';
+        text += name;
     }
     else if (Is(token, "?"))
     {
-        CStr name;
-        tokenizer.GetToken(name);
-        const int row = FindKeywordIndex("?", name);
+        const std::string& name = tokenizer.NextToken();
+        const int row = FindKeywordIndex("?", name.c_str());
         if (row < 0)
         {
             ReportError(tokenizer, ("Unknown function identifier " + Quote(name)).c_str());
@@ -271,21 +328,17 @@ bool CScript::ParseOperand(CTokenizer& tokenizer, TScriptOperand& operand, CStr&
         }
         operand.kind = 3;
         operand.word1 = static_cast<int32_t>(keywords[row].id);
-        written += std::string("?") + name.c_str();
+        text += '?';
+        text += name;
         for (uint32_t i = 0; i < keywords[row].argumentCount && i < 5; i++)
         {
-            CStr prefix, value;
-            tokenizer.GetToken(prefix);
+            const std::string& prefix = tokenizer.NextToken();
             if (Is(prefix, "!"))
-            {
-                tokenizer.GetToken(value);
-                operand.arguments[i] = {0, value.ToInt(nullptr)};
-            }
+                operand.arguments[i] = {0, NumberOf(tokenizer.NextToken())};
             else if (Is(prefix, "$"))
             {
-                tokenizer.GetToken(value);
                 int32_t index = 0;
-                if (!identifier(value, index)) return false;
+                if (!identifier(tokenizer.NextToken(), index)) return false;
                 operand.arguments[i] = {2, index};
             }
             else
@@ -298,41 +351,41 @@ bool CScript::ParseOperand(CTokenizer& tokenizer, TScriptOperand& operand, CStr&
     else if (Is(token, "%"))
     {
         TDefineScope off(defineMode, 0);
-        CStr prefix, value;
-        tokenizer.GetToken(prefix);
+        const std::string& prefix = tokenizer.NextToken();
         operand.kind = 4;
         if (Is(prefix, "!"))
         {
-            tokenizer.GetToken(value);
+            const std::string& value = tokenizer.NextToken();
             operand.word1 = 0;
-            operand.word2 = value.ToInt(nullptr);
+            operand.word2 = NumberOf(value);
+            text += "%!";
+            text += value;
         }
         else if (Is(prefix, "$"))
         {
-            tokenizer.GetToken(value);
+            const std::string& value = tokenizer.NextToken();
             if (!identifier(value, operand.word2)) return false;
             operand.word1 = 2;
+            text += "%$";
+            text += value;
         }
         else
         {
             ReportError(tokenizer, "Invalid strategic number index operand");
             return false;
         }
-        written += std::string("%") + prefix.c_str() + value.c_str();
     }
     else
     {
         ReportError(tokenizer, ("Invalid operand prefix " + Quote(token)).c_str());
         return false;
     }
-    text = written.c_str();
     return true;
 }
 
 bool CScript::ParseComparison(CTokenizer& tokenizer, uint32_t& code)
 {
-    CStr token;
-    tokenizer.GetToken(token);
+    const std::string& token = tokenizer.NextToken();
     if (Is(token, "="))
         code = 0;
     else if (Is(token, "<"))
@@ -347,22 +400,20 @@ bool CScript::ParseComparison(CTokenizer& tokenizer, uint32_t& code)
     return true;
 }
 
-bool CScript::ReadConditions(CTokenizer& tokenizer, int& first, int& last, CStr& token)
+bool CScript::ReadConditions(CTokenizer& tokenizer, int& first, int& last, std::string& token)
 {
     first = last = -1;
-    tokenizer.GetToken(token);
+    token = tokenizer.NextToken();
+    std::string text;
     while (Is(token, "("))
     {
         if (!tokenizer.AcceptToken(")"))
         {
             TScriptCondition condition{};
-            CStr text;
             if (!ParseOperand(tokenizer, condition.left, text)) return false;
             if (!ParseComparison(tokenizer, condition.code)) return false;
             if (!ParseOperand(tokenizer, condition.right, text)) return false;
-            CStr close;
-            tokenizer.GetToken(close);
-            if (!Is(close, ")"))
+            if (!Is(tokenizer.NextToken(), ")"))
             {
                 ReportError(tokenizer, "\")\" expected");
                 return false;
@@ -371,7 +422,7 @@ bool CScript::ReadConditions(CTokenizer& tokenizer, int& first, int& last, CStr&
             last = conditions.Add(condition);
             if (first < 0) first = last;
         }
-        tokenizer.GetToken(token);
+        token = tokenizer.NextToken();
     }
     return true;
 }
@@ -382,10 +433,9 @@ bool CScript::CompileLet(CTokenizer& tokenizer)
     TScriptInstruction instruction{};
     instruction.command = 0;
     instruction.sourceFile = static_cast<uint8_t>(currentFile & 0xFF);
-    CStr destination, text, token;
+    std::string destination, text;
     if (!ParseOperand(tokenizer, instruction.operands[0], destination)) return false;
-    tokenizer.GetToken(token);
-    if (!Is(token, "="))
+    if (!Is(tokenizer.NextToken(), "="))
     {
         ReportError(tokenizer, "\"=\" expected");
         return false;
@@ -393,8 +443,7 @@ bool CScript::CompileLet(CTokenizer& tokenizer)
     if (!ParseOperand(tokenizer, instruction.operands[1], text)) return false;
     if (instruction.operands[0].kind != 2 && instruction.operands[0].kind != 4)
     {
-        ReportError(tokenizer,
-                    (std::string(destination.c_str()) + " Invalid operand type for destination").c_str());
+        ReportError(tokenizer, (destination + " Invalid operand type for destination").c_str());
         return false;
     }
     defineMode = 0;
@@ -407,16 +456,15 @@ bool CScript::CompileEval(CTokenizer& tokenizer)
     TScriptInstruction instruction{};
     instruction.command = 1;
     instruction.sourceFile = static_cast<uint8_t>(currentFile & 0xFF);
-    CStr text, token;
+    std::string text;
     if (!ParseOperand(tokenizer, instruction.operands[0], text)) return false;
-    tokenizer.GetToken(token);
-    if (!Is(token, "="))
+    if (!Is(tokenizer.NextToken(), "="))
     {
         ReportError(tokenizer, "\"=\" expected");
         return false;
     }
     if (!ParseOperand(tokenizer, instruction.operands[1], text)) return false;
-    tokenizer.GetToken(token);
+    const std::string& token = tokenizer.NextToken();
     static const char* const Operators[5] = {"+", "-", "*", "/", "\\"};
     int code = -1;
     for (int i = 0; i < 5; i++)
@@ -434,14 +482,13 @@ bool CScript::CompileEval(CTokenizer& tokenizer)
 
 bool CScript::CompileInclude(CTokenizer& tokenizer)
 {
-    CStr token;
-    tokenizer.GetToken(token);
+    const std::string& token = tokenizer.NextToken();
     if (!IsQuoted(token))
     {
         ReportError(tokenizer, "Constant string value expected");
         return false;
     }
-    const std::string name(token.text + 1, static_cast<size_t>(token.Length() - 2));
+    const std::string name(token, 1, token.size() - 2);
     const std::string path = ScriptFolderOf(currentFile >= 0 && currentFile < sourceFiles.count
                                                 ? sourceFiles.items[currentFile]->c_str()
                                                 : "") +
@@ -478,7 +525,7 @@ bool CScript::CompileRule(CTokenizer& tokenizer)
     }
     if (!CheckRoom(tokenizer, rules.count)) return false;
     const int rule = rules.Add({1, -1, -1, -1, -1});
-    CStr token;
+    std::string token;
     int first, last;
     if (!ReadConditions(tokenizer, first, last, token)) return false;
     rules[rule].firstCondition = first;
@@ -500,22 +547,22 @@ bool CScript::CompileEvent(CTokenizer& tokenizer)
         ReportError(tokenizer, "No subevents are allowed");
         return false;
     }
-    CStr token;
-    tokenizer.GetToken(token);
+    std::string token;
+    token = tokenizer.NextToken();
     if (!Is(token, "("))
     {
         ReportError(tokenizer, "\"(\" expected");
         return false;
     }
-    tokenizer.GetToken(token);
+    token = tokenizer.NextToken();
     if (!Is(token, "~"))
     {
         ReportError(tokenizer, "\"~\" expected");
         return false;
     }
-    CStr name;
-    tokenizer.GetToken(name);
-    const int row = FindKeywordIndex("~", name);
+    std::string name;
+    name = tokenizer.NextToken();
+    const int row = FindKeywordIndex("~", name.c_str());
     if (row < 0)
     {
         ReportError(tokenizer, ("Unknown event identifier " + Quote(name)).c_str());
@@ -528,7 +575,7 @@ bool CScript::CompileEvent(CTokenizer& tokenizer)
     for (uint32_t i = 0; i < keywords[row].argumentCount && i < 5; i++)
     {
         TScriptOperand operand;
-        CStr text;
+        std::string text;
         if (!ParseOperand(tokenizer, operand, text)) return false;
         if (operand.kind != 0 && operand.kind != 2)
         {
@@ -537,13 +584,13 @@ bool CScript::CompileEvent(CTokenizer& tokenizer)
         }
         handler.parameters[i] = {operand.kind, operand.word1};
     }
-    tokenizer.GetToken(token);
+    token = tokenizer.NextToken();
     if (!Is(token, ")"))
     {
         ReportError(tokenizer, "\")\" expected");
         return false;
     }
-    tokenizer.GetToken(token);
+    token = tokenizer.NextToken();
     if (!Is(token, "{"))
     {
         ReportError(tokenizer, "\"{\" expected");
@@ -565,27 +612,27 @@ bool CScript::CompileProcess(CTokenizer& tokenizer)
         ReportError(tokenizer, "No subprocesses are allowed");
         return false;
     }
-    CStr token, name;
-    tokenizer.GetToken(token);
+    std::string token, name;
+    token = tokenizer.NextToken();
     if (!Is(token, "@"))
     {
         ReportError(tokenizer, "\"@\" expected");
         return false;
     }
-    tokenizer.GetToken(name);
-    if (name.Length() > ScriptMaxString)
+    name = tokenizer.NextToken();
+    if (name.size() > static_cast<size_t>(ScriptMaxString))
     {
         ReportError(tokenizer, "String constant too long");
         return false;
     }
-    if (FindProcess(name) >= 0)
+    if (FindProcess(name.c_str()) >= 0)
     {
         ReportError(tokenizer, ("process name is already defined " + Quote(name)).c_str());
         return false;
     }
     if (!CheckRoom(tokenizer, strings.count) || !CheckRoom(tokenizer, processes.count)) return false;
-    const int process = processes.Add({AddString(name), -1, -1});
-    tokenizer.GetToken(token);
+    const int process = processes.Add({AddString(name.c_str()), -1, -1});
+    token = tokenizer.NextToken();
     if (!Is(token, "{"))
     {
         ReportError(tokenizer, "\"{\" expected");
@@ -603,7 +650,7 @@ bool CScript::CompileExecute(CTokenizer& tokenizer)
         ReportError(tokenizer, "No #EXECUTE allowed in a process");
         return false;
     }
-    CStr token, name;
+    std::string token, name;
     int first, last;
     if (!ReadConditions(tokenizer, first, last, token)) return false;
     if (!Is(token, "@"))
@@ -611,8 +658,8 @@ bool CScript::CompileExecute(CTokenizer& tokenizer)
         ReportError(tokenizer, "\"@\" or \"(\" expected");
         return false;
     }
-    tokenizer.GetToken(name);
-    const int process = FindProcess(name);
+    name = tokenizer.NextToken();
+    const int process = FindProcess(name.c_str());
     if (process < 0)
     {
         ReportError(tokenizer, ("Unknow process identifier " + Quote(name)).c_str());
@@ -626,8 +673,8 @@ bool CScript::CompileExecute(CTokenizer& tokenizer)
             ReportError(tokenizer, "no else statement allowed without condition");
             return false;
         }
-        tokenizer.GetToken(name);
-        elseProcess = FindProcess(name);
+        name = tokenizer.NextToken();
+        elseProcess = FindProcess(name.c_str());
         if (elseProcess < 0)
         {
             ReportError(tokenizer, ("Unknow process identifier " + Quote(name)).c_str());
@@ -701,4 +748,20 @@ bool CScript::RunAtCompileTime(CTokenizer& tokenizer, TScriptInstruction& instru
         return false;
     }
     return true;
+}
+
+CScriptSourceShare::CScriptSourceShare()
+{
+    if (!SharedSources)
+    {
+        SharedSources = new std::unordered_map<std::string, TSharedSource>;
+        owner = true;
+    }
+}
+
+CScriptSourceShare::~CScriptSourceShare()
+{
+    if (!owner) return;
+    delete SharedSources;
+    SharedSources = nullptr;
 }

@@ -121,10 +121,11 @@ CTexture* CreateZeroTexture(int w, int h, int code)
     texture->singleLevel = 1;
     texture->Create(w, h);
     texture->Lock();
+    // Row by row within the pitch; nothing to clear without storage.
     if (texture->lockedBits)
-        for (int y = 0; y < h; y++)
+        for (int y = 0; y < texture->height; y++)
             std::memset(texture->lockedBits + static_cast<size_t>(y) * (texture->lockedPitch / 2), 0,
-                        static_cast<size_t>(w) * 2);
+                        static_cast<size_t>(texture->width) * sizeof(uint16_t));
     texture->Unlock();
     return texture;
 }

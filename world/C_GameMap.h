@@ -151,6 +151,8 @@ class CGameMap
     bool ReadThemeFile(const char* path);
     int FindTerrainTexture(const char* name) const;
     void UpdateGroundMix(int x, int y);
+    // UpdateGroundMix of every block of the map in one pass.
+    void UpdateGroundMixAll();
     void ComputeGroundMix(TMapBlock& block, int c0, int c1, int c2, int c3) const;
     int FindTerrainTransition(int texture, int m0, int m1, int m2, int m3) const;
 

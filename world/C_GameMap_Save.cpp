@@ -191,9 +191,7 @@ bool CGameMap::LoadGame(CSaveGame* stream)
     if (stream->error)
         return refuse("short block or player records");
 
-    for (int x = 0; x < width; x++)
-        for (int y = 0; y < height; y++)
-            UpdateGroundMix(x, y);
+    UpdateGroundMixAll();
     UpdateShading(0, 0, -1, -1);
     return true;
 }

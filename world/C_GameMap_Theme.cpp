@@ -2,6 +2,7 @@
 #include "world/C_GameMap.h"
 
 #include "engine/C_Config.h"
+#include "engine/C_D3D8Game.h"
 #include "engine/C_File.h"
 #include "engine/C_Log.h"
 #include "engine/C_Texture.h"
@@ -22,27 +23,53 @@ const char* const ThemeFiles[4] = {"Terrain\\Themes\\continental.theme", "Terrai
 
 constexpr uint64_t TransitionBytes = 4 + ThemeTransitionSide * ThemeTransitionSide * 4;
 
-// Reads little-endian fields from a byte buffer; nothing is read past its end.
+// Reads little-endian fields from a buffer of the file's size; nothing is read past its end.
+// With a file, the buffer is filled as the fields are reached: parts not kept are never read.
 struct TThemeReader
 {
-    const unsigned char* data;
+    unsigned char* data;
     uint64_t size;
     uint64_t position = 0;
+    CFile* file = nullptr;
+    uint64_t filled = 0; // bytes [0, filled) read or passed over
+    bool failed = false;
+
+    static constexpr uint64_t ReadAhead = 16384;
 
     uint64_t Left() const { return size - position; }
+    // Makes [position, position + count) readable; false when the file cannot give it.
+    bool Fill(uint64_t count, bool keep)
+    {
+        const uint64_t end = position + count;
+        if (!file || end <= filled)
+            return true;
+        if (!keep)
+        {
+            filled = end;
+            return true;
+        }
+        const uint64_t from = filled > position ? filled : position;
+        const uint64_t to = size - end > ReadAhead ? end + ReadAhead : size;
+        const int n = static_cast<int>(to - from);
+        if (!file->Seek(static_cast<int>(from)) || file->Read(data + from, n) != n)
+            return !(failed = true);
+        filled = to;
+        return true;
+    }
     bool U32(uint32_t& value)
     {
-        if (Left() < 4)
+        if (Left() < 4 || !Fill(4, true))
             return false;
         value = GetU32LE(data + position);
         position += 4;
         return true;
     }
-    bool Bytes(uint64_t count, const unsigned char** out)
+    // The bytes are read only when kept; *out is null for bytes not kept.
+    bool Bytes(uint64_t count, const unsigned char** out, bool keep = true)
     {
-        if (Left() < count)
+        if (Left() < count || !Fill(count, keep))
             return false;
-        *out = data + position;
+        *out = keep || !file ? data + position : nullptr;
         position += count;
         return true;
     }
@@ -78,8 +105,9 @@ struct TThemeLayout
     const unsigned char* water[2] = {};
 };
 
-// Checks every count, size and side against its limit and the bytes left.
-bool ParseTheme(TThemeReader& in, TThemeLayout& out)
+// Checks every count, size and side against its limit and the bytes left; texture pictures are
+// read only when keepImages.
+bool ParseTheme(TThemeReader& in, TThemeLayout& out, bool keepImages)
 {
     uint32_t imageSize = 0;
     if (!in.U32(out.count) || !in.U32(out.defaultTexture) || !in.U32(imageSize))
@@ -95,7 +123,8 @@ bool ParseTheme(TThemeReader& in, TThemeLayout& out)
         if (!in.Bytes(1, &length) || !in.Bytes(static_cast<uint64_t>(*length) + 1, &name))
             return false;
         record.name = CStr(std::string(reinterpret_cast<const char*>(name), *length).c_str()).ToUpper();
-        if (!in.Bytes(imageSize, &record.image) || !in.Bytes(64, &record.sample) || !in.U32(record.transitionCount))
+        if (!in.Bytes(imageSize, &record.image, keepImages) || !in.Bytes(64, &record.sample) ||
+            !in.U32(record.transitionCount))
             return false;
         if (static_cast<uint64_t>(record.transitionCount) * TransitionBytes > in.Left())
             return false;
@@ -166,15 +195,18 @@ bool CGameMap::ReadThemeFile(const char* path)
         return false;
     }
     const int fileSize = file.GetSize();
-    // Read over at once: no need to clear the buffer first.
+    // Filled as it is parsed: no need to clear the buffer first.
     const size_t byteCount = fileSize > 0 ? static_cast<size_t>(fileSize) : 0;
     std::unique_ptr<unsigned char[]> bytes(new unsigned char[byteCount > 0 ? byteCount : 1]);
-    const bool readAll = fileSize >= 0 && (fileSize == 0 || file.Read(bytes.get(), fileSize) == fileSize);
-    file.Close();
-
+    // Texture pictures are needed only where textures have storage (a device); an emulated slow
+    // disc reads on without seeking.
+    const bool keepImages = D3DDevice != nullptr || Config.SlowDisc;
     TThemeReader reader{bytes.get(), byteCount};
+    reader.file = &file;
     TThemeLayout layout;
-    if (!readAll || !ParseTheme(reader, layout))
+    const bool parsed = fileSize >= 0 && ParseTheme(reader, layout, keepImages);
+    file.Close();
+    if (!parsed)
     {
         TheLog.Write(CStr("Damaged file: ") + path);
         return false;
@@ -184,25 +216,28 @@ bool CGameMap::ReadThemeFile(const char* path)
     defaultTexture = static_cast<int32_t>(layout.defaultTexture);
     terrainTextures = new TTerrainTexture[layout.count];
     const int side = TerrainSide();
-    std::vector<uint32_t> pixels(256 * 256);
+    // Pixels are unpacked only for textures with storage to fill (none without a device).
+    std::unique_ptr<uint32_t[]> pixels(new uint32_t[256 * 256]);
     for (uint32_t i = 0; i < layout.count; i++)
     {
         const TThemeRecord& source = layout.records[i];
         TTerrainTexture& record = terrainTextures[i];
         record.name = source.name;
 
-        ReadPixels(source.image, 256 * 256, pixels.data());
-        CTexture helper;
         int s = 256;
         while (s > side)
-        {
-            helper.HalveImage(pixels.data(), pixels.data(), s, s);
             s /= 2;
-        }
         record.texture = new CTexture;
         record.texture->code = 16;
         record.texture->Create(s, s);
-        record.texture->SetImageFromMem(s, s, pixels.data());
+        if (record.texture->texture && source.image)
+        {
+            ReadPixels(source.image, 256 * 256, pixels.get());
+            CTexture helper;
+            for (int t = 256; t > s; t /= 2)
+                helper.HalveImage(pixels.get(), pixels.get(), t, t);
+            record.texture->SetImageFromMem(s, s, pixels.get());
+        }
 
         uint32_t sample[16];
         ReadPixels(source.sample, 16, sample);
@@ -217,12 +252,15 @@ bool CGameMap::ReadThemeFile(const char* path)
             const unsigned char* p = source.transitions + t * TransitionBytes;
             TTerrainTransition& transition = record.transitions[t];
             std::memcpy(transition.mask, p, 4);
-            ReadPixels(p + 4, ThemeTransitionSide * ThemeTransitionSide, pixels.data());
             transition.texture = new CTexture;
             transition.texture->code = 12;
             transition.texture->alpha = PerPixelAlpha;
             transition.texture->Create(ThemeTransitionSide, ThemeTransitionSide);
-            transition.texture->SetImageFromMem(ThemeTransitionSide, ThemeTransitionSide, pixels.data());
+            if (transition.texture->texture)
+            {
+                ReadPixels(p + 4, ThemeTransitionSide * ThemeTransitionSide, pixels.get());
+                transition.texture->SetImageFromMem(ThemeTransitionSide, ThemeTransitionSide, pixels.get());
+            }
         }
     }
 
@@ -299,7 +337,12 @@ int CGameMap::FindTerrainTransition(int texture, int m0, int m1, int m2, int m3)
     return 255;
 }
 
-void CGameMap::ComputeGroundMix(TMapBlock& block, int c0, int c1, int c2, int c3) const
+namespace
+{
+// The passes of a block from its four corner textures, lowest texture first; transition(t, mask)
+// gives the transition of texture t for the corners it covers (bit k = corner k).
+template <class Transition>
+void MixBlock(TMapBlock& block, int c0, int c1, int c2, int c3, Transition transition)
 {
     // Most blocks lie inside one texture: one whole pass.
     if (c0 == c1 && c1 == c2 && c2 == c3)
@@ -331,13 +374,41 @@ void CGameMap::ComputeGroundMix(TMapBlock& block, int c0, int c1, int c2, int c3
     for (int k = 0; k < count; k++)
     {
         const int t = set[k];
-        const int m0 = c0 >= t, m1 = c1 >= t, m2 = c2 >= t, m3 = c3 >= t;
-        const bool whole = m0 == m1 && m1 == m2 && m2 == m3;
+        const int mask = (c0 >= t) | (c1 >= t) << 1 | (c2 >= t) << 2 | (c3 >= t) << 3;
         block.groundMix[k].texture = static_cast<uint8_t>(t);
-        block.groundMix[k].transition = static_cast<uint8_t>(whole ? 255 : FindTerrainTransition(t, m0, m1, m2, m3));
+        block.groundMix[k].transition = static_cast<uint8_t>(mask == 0 || mask == 15 ? 255 : transition(t, mask));
     }
     if (count < 4)
         block.groundMix[count].texture = 255;
+}
+} // namespace
+
+void CGameMap::ComputeGroundMix(TMapBlock& block, int c0, int c1, int c2, int c3) const
+{
+    MixBlock(block, c0, c1, c2, c3, [this](int t, int mask) {
+        return FindTerrainTransition(t, mask & 1, mask >> 1 & 1, mask >> 2 & 1, mask >> 3 & 1);
+    });
+}
+
+void CGameMap::UpdateGroundMixAll()
+{
+    // Each texture's transition for each mask, looked up once.
+    uint8_t transitions[256][16];
+    for (int t = 0; t < 256; t++)
+        for (int mask = 0; mask < 16; mask++)
+            transitions[t][mask] = static_cast<uint8_t>(
+                t < textureCount ? FindTerrainTransition(t, mask & 1, mask >> 1 & 1, mask >> 2 & 1, mask >> 3 & 1) : 255);
+    const int w = width < MapMaxSize ? width : MapMaxSize;
+    const int h = height < MapMaxSize ? height : MapMaxSize;
+    for (int x = 0; x < w; x++)
+    {
+        const uint8_t* left = CornerTexture + x * MapCornerSize;
+        const uint8_t* right = left + MapCornerSize;
+        TMapBlock* column = &Block(x, 0);
+        for (int y = 0; y < h; y++)
+            MixBlock(column[y], left[y], right[y], right[y + 1], left[y + 1],
+                     [&transitions](int t, int mask) { return transitions[t][mask]; });
+    }
 }
 
 void CGameMap::UpdateGroundMix(int x, int y)

@@ -12,6 +12,7 @@
 #include "engine/C_File.h"
 #include "engine/GlobalFunc.h"
 #include "engine/GlobalFunc_Paths.h"
+#include "script/C_Script.h"
 #include "units/C_Unit.h"
 #include "world/C_GameMap.h"
 #include "world/C_Player.h"
@@ -132,27 +133,37 @@ struct TUnitRecord
     std::string name;
 };
 
-struct TBlockRecord
-{
-    int16_t water;
-    uint8_t blocked, marked, split;
-    int16_t decoration;
-};
-
 struct TMapData
 {
     int32_t width = 0, height = 0;
     TSlotRecord slots[MapPlayerSlots];
     uint32_t theme = 0;
-    std::vector<uint32_t> shade;
-    std::vector<int32_t> height_;
-    std::vector<uint8_t> texture;
-    std::vector<TBlockRecord> blocks;
+    // Sections of the file read in place (the stream outlives the data).
+    const unsigned char* corners = nullptr; // 9 bytes a corner: shade, height, texture
+    uint32_t firstDecoration = 0;
+    const unsigned char* blocks = nullptr; // 7 bytes a block, decorations checked
     std::vector<TBuildingRecord> buildings;
     std::vector<TUnitRecord> units;
     uint32_t weatherKind = 0;
-    std::vector<uint8_t> weather;
+    const unsigned char* weather = nullptr;
 };
+
+constexpr size_t CornerBytes = 9;
+constexpr size_t BlockBytes = 7;
+
+// The decoration model of a block record: -1 none, else the model (false when out of range).
+bool DecorationOf(const unsigned char* block, uint32_t first, int16_t* model)
+{
+    const uint16_t decoration = static_cast<uint16_t>(block[5] | block[6] << 8);
+    if (decoration == 0xFFFF)
+    {
+        *model = NoDecorationObject;
+        return true;
+    }
+    const int64_t m = int64_t(decoration) + FirstDecorationModel - int64_t(first);
+    *model = static_cast<int16_t>(m);
+    return m >= 0 && m < ModelCount;
+}
 
 // The object the factory makes for a record, standing at the record's origin; null when it makes none.
 std::unique_ptr<CBuilding> BuildingProbe(uint32_t cast, uint32_t kind, uint32_t tree, uint32_t subtype, int32_t x,
@@ -269,43 +280,21 @@ bool ParseMap(TReader& r, TMapData& m, const char** reason)
         MAPFILE_FAIL("theme out of range");
 
     const size_t corners = size_t(m.width + 1) * size_t(m.height + 1);
-    const unsigned char* corner = r.Take(corners * 9);
-    if (!corner)
+    m.corners = r.Take(corners * CornerBytes);
+    if (!m.corners)
         MAPFILE_FAIL("truncated corners");
-    m.shade.resize(corners);
-    m.height_.resize(corners);
-    m.texture.resize(corners);
-    for (size_t i = 0; i < corners; ++i, corner += 9)
-    {
-        m.shade[i] = GetU32LE(corner);
-        m.height_[i] = static_cast<int32_t>(GetU32LE(corner + 4));
-        m.texture[i] = corner[8];
-    }
 
-    const uint32_t first = r.U32();
+    m.firstDecoration = r.U32();
     const size_t blocks = size_t(m.width) * size_t(m.height);
-    const unsigned char* block = r.Has(blocks * 7) ? r.Take(blocks * 7) : nullptr;
-    if (!block)
+    m.blocks = r.Has(blocks * BlockBytes) ? r.Take(blocks * BlockBytes) : nullptr;
+    if (!m.blocks)
         MAPFILE_FAIL("truncated blocks");
-    m.blocks.resize(blocks);
-    for (TBlockRecord& b : m.blocks)
-    {
-        b.water = static_cast<int16_t>(block[0] | block[1] << 8);
-        b.blocked = block[2];
-        b.marked = block[3];
-        b.split = block[4];
-        const uint16_t decoration = static_cast<uint16_t>(block[5] | block[6] << 8);
-        block += 7;
-        if (decoration == 0xFFFF)
-            b.decoration = NoDecorationObject;
-        else
-        {
-            const int64_t model = int64_t(decoration) + FirstDecorationModel - int64_t(first);
-            if (model < 0 || model >= ModelCount)
-                MAPFILE_FAIL("decoration object out of range");
-            b.decoration = static_cast<int16_t>(model);
-        }
-    }
+    bool decorationsFit = true;
+    int16_t model;
+    for (size_t i = 0; i < blocks; ++i)
+        decorationsFit &= DecorationOf(m.blocks + i * BlockBytes, m.firstDecoration, &model);
+    if (!decorationsFit)
+        MAPFILE_FAIL("decoration object out of range");
 
     uint32_t n = r.U32();
     if (!r.Has(size_t(n) * 40))
@@ -386,10 +375,9 @@ bool ParseMap(TReader& r, TMapData& m, const char** reason)
     }
 
     m.weatherKind = r.U32();
-    const unsigned char* weather = r.Take(blocks);
-    if (!weather)
+    m.weather = r.Take(blocks);
+    if (!m.weather)
         MAPFILE_FAIL("truncated weather");
-    m.weather.assign(weather, weather + blocks);
     return true;
 #undef MAPFILE_FAIL
 }
@@ -493,40 +481,45 @@ void InitPlayers(CGameMap& map, bool editor)
 void ApplyTerrain(CGameMap& map, const TMapData& m)
 {
     TheLog.Write("Loading heights/shades");
-    size_t i = 0;
+    const unsigned char* corner = m.corners;
     for (int x = 0; x <= m.width; ++x)
-        for (int y = 0; y <= m.height; ++y, ++i)
+        for (int y = 0; y <= m.height; ++y, corner += CornerBytes)
         {
             const int c = x * MapCornerSize + y;
-            map.CornerShade[c] = m.shade[i];
-            map.CornerHeight[c] = m.height_[i];
-            map.CornerTexture[c] = m.texture[i];
+            map.CornerShade[c] = GetU32LE(corner);
+            map.CornerHeight[c] = static_cast<int32_t>(GetU32LE(corner + 4));
+            map.CornerTexture[c] = corner[8];
         }
     TheLog.Write("Loading tiles");
-    for (TMapBlock& block : map.Blocks)
-    {
-        block = TMapBlock{};
-        block.regionId = NoRegion;
-        block.decorationObject = NoDecorationObject;
-        block.shoreDirection = -1;
-        for (TGroundMixPass& pass : block.groundMix)
-            pass = {255, 255};
-    }
+    TMapBlock fresh{};
+    fresh.regionId = NoRegion;
+    fresh.decorationObject = NoDecorationObject;
+    fresh.shoreDirection = -1;
+    for (TGroundMixPass& pass : fresh.groundMix)
+        pass = {255, 255};
     std::vector<int32_t> variations(static_cast<size_t>(m.width) * static_cast<size_t>(m.height));
     RandomInts(1024, static_cast<int>(variations.size()), variations.data());
-    i = 0;
-    for (int x = 0; x < m.width; ++x)
-        for (int y = 0; y < m.height; ++y, ++i)
+    // Each block written once: the file's blocks inside the map, fresh ones elsewhere.
+    const unsigned char* b = m.blocks;
+    size_t i = 0;
+    for (int x = 0; x < MapMaxSize; ++x)
+    {
+        TMapBlock* column = &map.Block(x, 0);
+        const int inside = x < m.width ? m.height : 0;
+        for (int y = 0; y < inside; ++y, ++i, b += BlockBytes)
         {
-            TMapBlock& block = map.Block(x, y);
-            const TBlockRecord& b = m.blocks[i];
-            block.waterLevel = b.water;
-            block.blocked = b.blocked;
-            block.markedBlocked = b.marked;
-            block.splitDiagonal = b.split;
-            block.decorationObject = b.decoration;
+            TMapBlock& block = column[y];
+            block = fresh;
+            block.waterLevel = static_cast<int16_t>(b[0] | b[1] << 8);
+            block.blocked = b[2];
+            block.markedBlocked = b[3];
+            block.splitDiagonal = b[4];
+            DecorationOf(b, m.firstDecoration, &block.decorationObject);
             block.variation = static_cast<uint32_t>(variations[i]);
         }
+        for (int y = inside; y < MapMaxSize; ++y)
+            column[y] = fresh;
+    }
 }
 
 void ApplyObjects(const TMapData& m, bool editor)
@@ -586,6 +579,7 @@ void ApplyObjects(const TMapData& m, bool editor)
 void CompileScripts(CGameMap& map)
 {
     CComputerAIMapScan aiScan;
+    CScriptSourceShare share;
     for (int i = 0; i < MapPlayerSlots; ++i)
     {
         const TPlayerDefaults& d = map.playerDefaults[i];
@@ -663,16 +657,17 @@ bool ReadMapFile(CGameMap& map, CMemoryBlock& stream, bool editor, const char** 
     ApplyObjects(m, editor);
     TheLog.Write("Loading weather");
     map.weatherKind = m.weatherKind;
-    std::memset(map.WeatherMap, 0, sizeof(map.WeatherMap));
-    size_t i = 0;
-    for (int x = 0; x < m.width; ++x)
-        for (int y = 0; y < m.height; ++y, ++i)
-            map.WeatherMap[x * MapMaxSize + y] = m.weather[i];
+    for (int x = 0; x < MapMaxSize; ++x)
+    {
+        uint8_t* column = map.WeatherMap + x * MapMaxSize;
+        const int inside = x < m.width ? m.height : 0;
+        if (inside)
+            std::memcpy(column, m.weather + size_t(x) * size_t(m.height), size_t(inside));
+        std::memset(column + inside, 0, size_t(MapMaxSize - inside));
+    }
     // 10: derived data; regions need the water levels of the shading pass.
     map.UpdateShading(0, 0, -1, -1);
-    for (int x = 0; x < m.width; ++x)
-        for (int y = 0; y < m.height; ++y)
-            map.UpdateGroundMix(x, y);
+    map.UpdateGroundMixAll();
     map.LabelRegions();
     // 11: scripts.
     if (!editor)

@@ -75,9 +75,21 @@ TEST(Tokenizer, TokenTable)
         t.LoadText(c.text.data(), static_cast<int>(c.text.size()));
         EXPECT_EQ(AllTokens(t), c.tokens);
         EXPECT_EQ(t.line, c.finalLine);
-        CStr token;
-        t.GetToken(token);
-        EXPECT_STREQ(token.c_str(), "");
+        CStr last;
+        t.GetToken(last);
+        EXPECT_STREQ(last.c_str(), "");
+        // The reused-buffer form reads the same tokens and lines.
+        CTokenizer again;
+        again.LoadText(c.text.data(), static_cast<int>(c.text.size()));
+        std::vector<std::string> next;
+        for (int guard = 0; guard < 1000; ++guard)
+        {
+            const std::string& token = again.NextToken();
+            if (token.empty()) break;
+            next.push_back(token);
+        }
+        EXPECT_EQ(next, c.tokens);
+        EXPECT_EQ(again.line, c.finalLine);
     }
 }
 

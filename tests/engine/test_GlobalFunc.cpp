@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -145,6 +146,29 @@ TEST(GlobalFunc, RandomIsTheDesignedGenerator)
         int v = RandomInt(7);
         ASSERT_GE(v, 0);
         ASSERT_LT(v, 7);
+    }
+}
+
+TEST(GlobalFunc, RandomIntsDrawWhatRandomIntWould)
+{
+    const struct
+    {
+        int n, count;
+    } cases[] = {{1024, 65536}, {1000, 37}, {7, 5}, {1, 9}, {32768, 4}, {1 << 20, 11}, {0, 6}, {-3, 3}, {5, 0}, {3, 1}};
+    for (const auto& c : cases)
+    {
+        SeedRandom(0xC0FFEEu + static_cast<uint32_t>(c.count));
+        std::vector<int32_t> expected;
+        for (int i = 0; i < c.count; ++i)
+            expected.push_back(RandomInt(c.n));
+        const uint32_t after = GetRandomState();
+        SeedRandom(0xC0FFEEu + static_cast<uint32_t>(c.count));
+        std::vector<int32_t> drawn(static_cast<size_t>(c.count) + 1, -7);
+        RandomInts(c.n, c.count, drawn.data());
+        EXPECT_EQ(GetRandomState(), after) << c.n << " x " << c.count;
+        EXPECT_EQ(drawn.back(), -7) << "wrote past the count";
+        drawn.pop_back();
+        EXPECT_EQ(drawn, expected) << c.n << " x " << c.count;
     }
 }
 

@@ -33,6 +33,53 @@ TEST_F(CompilerTest, KeywordTableKeepsItsPositionsAndFirstMatch)
     EXPECT_EQ(s.FindKeyword("?", "LET"), -1);
     for (int row : s.eventKeywordRows)
         EXPECT_EQ(row, -1);
+    // Every row is found as the first row of its prefix and name; near misses find nothing.
+    for (int row = 0; row < s.keywords.count; row++)
+    {
+        int first = 0;
+        while (std::strcmp(s.keywords[first].prefix, s.keywords[row].prefix) != 0 ||
+               std::strcmp(s.keywords[first].name, s.keywords[row].name) != 0)
+            first++;
+        EXPECT_EQ(s.FindKeywordIndex(s.keywords[row].prefix, s.keywords[row].name), first) << row;
+    }
+    for (const char* name : {"", "let", "LE", "LETT", "ADD_WOOD ", "TR_UNIT_DIED"})
+        EXPECT_EQ(s.FindKeywordIndex("#", name), -1) << name;
+    EXPECT_EQ(s.FindKeywordIndex(nullptr, "LET"), -1);
+    EXPECT_EQ(s.FindKeywordIndex("#", nullptr), -1);
+    s.Reset();
+    EXPECT_EQ(s.FindKeywordIndex("#", "LET"), -1);
+}
+
+TEST_F(CompilerTest, SharedSourcesReadEachFileOnceAndCompileTheSame)
+{
+    const std::string inc = File("shared_inc.ai", "#LET $I = !4\r\n");
+    const std::string main = File("shared.ai", "#LET $A = !1\r\n#INCLUDE \"shared_inc.ai\"\r\n#RULE { #ADD_WOOD $A }\r\n");
+    {
+        CScriptSourceShare share;
+        for (int p : {0, 1})
+        {
+            Players[p].script.Init(p);
+            ASSERT_TRUE(Players[p].script.Compile(main.c_str())) << p;
+            if (p == 0)
+            {
+                // Later players read the texts kept from the first compile.
+                WriteText(main, "#LET $A = !2\r\n");
+                WriteText(inc, "#LET $I = !5\r\n");
+            }
+        }
+        for (int p : {0, 1})
+        {
+            EXPECT_EQ(Id("A", p), 1);
+            EXPECT_EQ(Id("I", p), 4);
+            EXPECT_EQ(Players[p].script.rules.count, 1);
+            EXPECT_EQ(Players[p].script.sourceFiles.count, 2);
+        }
+    }
+    // Without a share the files are read again.
+    Players[2].script.Init(2);
+    ASSERT_TRUE(Players[2].script.Compile(main.c_str()));
+    EXPECT_EQ(Id("A", 2), 2);
+    EXPECT_EQ(Id("I", 2), INT32_MIN);
 }
 
 TEST_F(CompilerTest, GoodScriptsFillTheTables)

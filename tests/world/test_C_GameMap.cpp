@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -272,6 +274,40 @@ TEST(GameMap, GroundMixTable)
     TheMap.UpdateGroundMix(3, 4);
     EXPECT_EQ(TheMap.Block(3, 4).groundMix[1].texture, 5);
     EXPECT_EQ(TheMap.Block(3, 4).groundMix[1].transition, 1);
+
+    // The whole-map pass gives every block what UpdateGroundMix gives it, and leaves the rest.
+    const int savedWidth = TheMap.width, savedHeight = TheMap.height;
+    TheMap.width = 37;
+    TheMap.height = 23;
+    uint32_t seed = 12345;
+    for (int x = 0; x <= MapMaxSize; x++)
+        for (int y = 0; y <= MapMaxSize; y++)
+        {
+            seed = seed * 1103515245u + 12345u;
+            // Mostly one texture, with textures past the theme's (6, 7) mixed in.
+            TheMap.CornerTexture[x * MapCornerSize + y] = static_cast<uint8_t>((seed >> 16) % 4 ? 3 : (seed >> 20) % 8);
+        }
+    std::vector<TMapBlock> expected;
+    for (int x = 0; x < MapMaxSize; x++)
+        for (int y = 0; y < MapMaxSize; y++)
+        {
+            TMapBlock& block = TheMap.Block(x, y);
+            for (TGroundMixPass& p : block.groundMix)
+                p = {77, 77};
+            if (x < TheMap.width && y < TheMap.height)
+                TheMap.UpdateGroundMix(x, y);
+            expected.push_back(block);
+            for (TGroundMixPass& p : block.groundMix)
+                p = {77, 77};
+        }
+    TheMap.UpdateGroundMixAll();
+    size_t i = 0;
+    for (int x = 0; x < MapMaxSize; x++)
+        for (int y = 0; y < MapMaxSize; y++, i++)
+            ASSERT_EQ(std::memcmp(TheMap.Block(x, y).groundMix, expected[i].groundMix, sizeof expected[i].groundMix), 0)
+                << x << "," << y;
+    TheMap.width = savedWidth;
+    TheMap.height = savedHeight;
     TheMap.FreeTerrainTextures();
 }
 
