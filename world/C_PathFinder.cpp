@@ -235,6 +235,14 @@ namespace
         return flag ? b : a;
 #endif
     };
+    auto pick64 = [](uint64_t a, uint64_t b, uint32_t flag) {
+#if defined(__x86_64__)
+        asm("test %[flag], %[flag]\n\tcmovnz %[b], %[a]" : [a] "+r"(a) : [b] "r"(b), [flag] "r"(flag) : "cc");
+        return a;
+#else
+        return flag ? b : a;
+#endif
+    };
     // Three levels a round while all eight great-grandchildren exist: their keys load together
     // with the children's and grandchildren's, so a round waits for one load instead of three.
     // Selections by mask: which child wins is a coin toss that a branch would mispredict.
@@ -283,6 +291,28 @@ namespace
     {
         nodes[i] = nodes[2 * i + 1];
         i = 2 * i + 1;
+    }
+    // The last entry mostly rises a level or two: the three levels above the hole move without
+    // branches. Keys along the hole's path fall going up, so a level moves only when the one
+    // below it moved.
+    if (top == 0 && i >= 7)
+    {
+        const uint32_t p1 = (i - 1) / 2, p2 = (p1 - 1) / 2, p3 = (p2 - 1) / 2;
+        uint64_t n1, n2, n3, l;
+        std::memcpy(&n1, &nodes[p1], sizeof n1);
+        std::memcpy(&n2, &nodes[p2], sizeof n2);
+        std::memcpy(&n3, &nodes[p3], sizeof n3);
+        std::memcpy(&l, &last, sizeof l);
+        const uint32_t m1 = static_cast<uint32_t>(nodes[p1].cost >= last.cost);
+        const uint32_t m2 = static_cast<uint32_t>(nodes[p2].cost >= last.cost);
+        const uint32_t m3 = static_cast<uint32_t>(nodes[p3].cost >= last.cost);
+        const uint64_t at1 = pick64(n1, l, m1), at2 = pick64(n2, l, m2);
+        const uint64_t v0 = pick64(l, n1, m1), v1 = pick64(at1, n2, m2), v2 = pick64(at2, n3, m3);
+        std::memcpy(&nodes[i], &v0, sizeof v0);
+        std::memcpy(&nodes[p1], &v1, sizeof v1);
+        std::memcpy(&nodes[p2], &v2, sizeof v2);
+        if (!m3) return;
+        i = p3;
     }
     while (i > top)
     {
@@ -491,6 +521,8 @@ int CPathFinder::BestFirst(int fromX, int fromY, int distance, TPathDirections d
         TPathRecord& record = records[BlockIndex(x, y)];
         const int g = record.cost;
         PopTop();
+        // The next block's record, read at the top of the next round.
+        __builtin_prefetch(&records[BlockIndex(openList[0].x, openList[0].y)]);
         // Offering a block's neighbours again at the same cost changes nothing: every one of them
         // already costs no more.
         if (!(record.flags & PathRecordExpanded))
@@ -699,6 +731,11 @@ void CPathFinder::FillCells(int chunk)
     const int lowest = layer == 2 ? 7 : INT_MIN, highest = layer == 1 ? 7 : INT_MAX;
     uint8_t* out = cells + PathCellPad + first;
     const TMapBlock* block = &TheMap.Blocks[first];
+    // Ask for all of the chunk's lines at once rather than one after another.
+    for (size_t offset = 0; offset < PathCellChunk * sizeof(TMapBlock); offset += 64)
+        __builtin_prefetch(reinterpret_cast<const char*>(block) + offset);
+    __builtin_prefetch(&records[first]);
+    __builtin_prefetch(&records[first + PathCellChunk - 1]);
     for (int j = 0; j < count; j++, block++)
     {
         uint8_t cell;
