@@ -196,6 +196,32 @@ bool CPathFinder::IsDiagonalBlocked(int fromX, int fromY, int direction) const
 // ---------------------------------------------------------------------------------------------
 // Open list: a binary heap with fixed links, or a ring queue
 
+namespace
+{
+// b when flag is 1, else a: which way a heap entry goes is a coin toss that a branch would
+// mispredict, and the compiler turns plain selections back into branches.
+template <class T> [[gnu::always_inline]] inline T Pick(T a, T b, uint32_t flag)
+{
+#if defined(__x86_64__)
+    asm("test %[flag], %[flag]\n\tcmovnz %[b], %[a]" : [a] "+r"(a) : [b] "r"(b), [flag] "r"(flag) : "cc");
+    return a;
+#else
+    return flag ? b : a;
+#endif
+}
+
+// A heap entry as one word, for moves without branches.
+[[gnu::always_inline]] inline uint64_t NodeBits(const TPathNode& node)
+{
+    uint64_t bits;
+    std::memcpy(&bits, &node, sizeof bits);
+    return bits;
+}
+
+[[gnu::always_inline]] inline void SetNodeBits(TPathNode& node, uint64_t bits) { std::memcpy(&node, &bits, sizeof bits); }
+static_assert(sizeof(TPathNode) == sizeof(uint64_t));
+} // namespace
+
 bool CPathFinder::InsertNode(int x, int y, int cost)
 {
     if (openCount >= PathOpenListSize)
@@ -204,6 +230,23 @@ bool CPathFinder::InsertNode(int x, int y, int cost)
         return false;
     }
     uint32_t i = static_cast<uint32_t>(openCount++);
+    const TPathNode node{static_cast<uint8_t>(x), static_cast<uint8_t>(y), cost};
+    // The first three levels up without branches: keys fall going up, so a level moves only when
+    // the one below it moved.
+    if (i >= 7)
+    {
+        const uint32_t p1 = (i - 1) / 2, p2 = (p1 - 1) / 2, p3 = (p2 - 1) / 2;
+        const uint64_t n1 = NodeBits(openList[p1]), n2 = NodeBits(openList[p2]), n3 = NodeBits(openList[p3]);
+        const uint64_t bits = NodeBits(node);
+        const uint32_t m1 = static_cast<uint32_t>(cost < openList[p1].cost);
+        const uint32_t m2 = static_cast<uint32_t>(cost < openList[p2].cost);
+        const uint32_t m3 = static_cast<uint32_t>(cost < openList[p3].cost);
+        SetNodeBits(openList[i], Pick(bits, n1, m1));
+        SetNodeBits(openList[p1], Pick(Pick(n1, bits, m1), n2, m2));
+        SetNodeBits(openList[p2], Pick(Pick(n2, bits, m2), n3, m3));
+        if (!m3) return true;
+        i = p3;
+    }
     while (i != 0)
     {
         const uint32_t parent = (i - 1) / 2;
@@ -211,7 +254,7 @@ bool CPathFinder::InsertNode(int x, int y, int cost)
         openList[i] = openList[parent];
         i = parent;
     }
-    openList[i] = TPathNode{static_cast<uint8_t>(x), static_cast<uint8_t>(y), cost};
+    openList[i] = node;
     return true;
 }
 
@@ -225,27 +268,8 @@ namespace
     // bottom, then back up while the entry above costs no less than the last one: the same places
     // as stopping on the way down at the first child that costs no less.
     uint32_t i = top;
-    // b when flag is 1, else a: which child wins is a coin toss that a branch would mispredict, and
-    // the compiler turns plain selections back into branches.
-    auto pick = [](int32_t a, int32_t b, uint32_t flag) {
-#if defined(__x86_64__)
-        asm("test %[flag], %[flag]\n\tcmovnz %[b], %[a]" : [a] "+r"(a) : [b] "r"(b), [flag] "r"(flag) : "cc");
-        return a;
-#else
-        return flag ? b : a;
-#endif
-    };
-    auto pick64 = [](uint64_t a, uint64_t b, uint32_t flag) {
-#if defined(__x86_64__)
-        asm("test %[flag], %[flag]\n\tcmovnz %[b], %[a]" : [a] "+r"(a) : [b] "r"(b), [flag] "r"(flag) : "cc");
-        return a;
-#else
-        return flag ? b : a;
-#endif
-    };
     // Three levels a round while all eight great-grandchildren exist: their keys load together
     // with the children's and grandchildren's, so a round waits for one load instead of three.
-    // Selections by mask: which child wins is a coin toss that a branch would mispredict.
     while (8 * i + 14 < count)
     {
         const uint32_t left = 2 * i + 1, first = 4 * i + 3, deep = 8 * i + 7;
@@ -254,10 +278,10 @@ namespace
         const int32_t g0 = nodes[first].cost, g1 = nodes[first + 1].cost;
         const int32_t g2 = nodes[first + 2].cost, g3 = nodes[first + 3].cost;
         const uint32_t right = static_cast<uint32_t>(nodes[left + 1].cost <= nodes[left].cost);
-        const uint32_t second = static_cast<uint32_t>(pick(g1, g3, right) <= pick(g0, g2, right));
+        const uint32_t second = static_cast<uint32_t>(Pick(g1, g3, right) <= Pick(g0, g2, right));
         // The grandchild's two children among the eight: pair 2 * right + second.
-        const int32_t a = pick(pick(h[0], h[4], right), pick(h[2], h[6], right), second);
-        const int32_t b = pick(pick(h[1], h[5], right), pick(h[3], h[7], right), second);
+        const int32_t a = Pick(Pick(h[0], h[4], right), Pick(h[2], h[6], right), second);
+        const int32_t b = Pick(Pick(h[1], h[5], right), Pick(h[3], h[7], right), second);
         const uint32_t child = left + right;
         const uint32_t grandchild = first + 2 * right + second;
         const uint32_t greatGrandchild = deep + 4 * right + 2 * second + static_cast<uint32_t>(b <= a);
@@ -274,7 +298,7 @@ namespace
         const int32_t g0 = nodes[first].cost, g1 = nodes[first + 1].cost;
         const int32_t g2 = nodes[first + 2].cost, g3 = nodes[first + 3].cost;
         const uint32_t right = static_cast<uint32_t>(c1 <= c0);
-        const int32_t a = pick(g0, g2, right), b = pick(g1, g3, right);
+        const int32_t a = Pick(g0, g2, right), b = Pick(g1, g3, right);
         const uint32_t child = left + right;
         const uint32_t grandchild = first + 2 * right + static_cast<uint32_t>(b <= a);
         nodes[i] = nodes[child];
@@ -298,19 +322,14 @@ namespace
     if (top == 0 && i >= 7)
     {
         const uint32_t p1 = (i - 1) / 2, p2 = (p1 - 1) / 2, p3 = (p2 - 1) / 2;
-        uint64_t n1, n2, n3, l;
-        std::memcpy(&n1, &nodes[p1], sizeof n1);
-        std::memcpy(&n2, &nodes[p2], sizeof n2);
-        std::memcpy(&n3, &nodes[p3], sizeof n3);
-        std::memcpy(&l, &last, sizeof l);
+        const uint64_t n1 = NodeBits(nodes[p1]), n2 = NodeBits(nodes[p2]), n3 = NodeBits(nodes[p3]);
+        const uint64_t l = NodeBits(last);
         const uint32_t m1 = static_cast<uint32_t>(nodes[p1].cost >= last.cost);
         const uint32_t m2 = static_cast<uint32_t>(nodes[p2].cost >= last.cost);
         const uint32_t m3 = static_cast<uint32_t>(nodes[p3].cost >= last.cost);
-        const uint64_t at1 = pick64(n1, l, m1), at2 = pick64(n2, l, m2);
-        const uint64_t v0 = pick64(l, n1, m1), v1 = pick64(at1, n2, m2), v2 = pick64(at2, n3, m3);
-        std::memcpy(&nodes[i], &v0, sizeof v0);
-        std::memcpy(&nodes[p1], &v1, sizeof v1);
-        std::memcpy(&nodes[p2], &v2, sizeof v2);
+        SetNodeBits(nodes[i], Pick(l, n1, m1));
+        SetNodeBits(nodes[p1], Pick(Pick(n1, l, m1), n2, m2));
+        SetNodeBits(nodes[p2], Pick(Pick(n2, l, m2), n3, m3));
         if (!m3) return;
         i = p3;
     }
