@@ -62,10 +62,11 @@ CPathFinder::CPathFinder()
       ringTail(-1), foundObject(nullptr), resourceKind(0), onlyExplored(0), costLimit(0), threatLimit(0),
       islandId(0), threatPlayer(-1), landWeight(0), waterWeight(0), threatWeight(0), wallWeight(0),
       targetUnit(nullptr), targetBuilding(nullptr), innerRadius(0), arriveRadius(0), unit(nullptr), rangeBase(0),
-      rangeBonus(0), searches(0), failures(0), stamp(1), startX(0), startY(0), endX(0), endY(0)
+      rangeBonus(0), searches(0), failures(0), stamp(1), openHigh(0), startX(0), startY(0), endX(0), endY(0)
 {
     std::memset(records, 0, sizeof(records));
     std::memset(openList, 0, sizeof(openList));
+    for (TPathNode& node : openList) node.cost = PathOpenEmpty;
     std::memset(cells, 0, sizeof(cells));
     std::memset(cellStamps, 0, sizeof(cellStamps));
     ResetCostGrid();
@@ -230,6 +231,7 @@ bool CPathFinder::InsertNode(int x, int y, int cost)
         return false;
     }
     uint32_t i = static_cast<uint32_t>(openCount++);
+    openHigh = std::max(openHigh, openCount);
     const TPathNode node{static_cast<uint8_t>(x), static_cast<uint8_t>(y), cost};
     // The first three levels up without branches: keys fall going up, so a level moves only when
     // the one below it moved.
@@ -316,10 +318,54 @@ namespace
         nodes[i] = nodes[2 * i + 1];
         i = 2 * i + 1;
     }
+    while (i > top)
+    {
+        const uint32_t parent = (i - 1) / 2;
+        if (nodes[parent].cost < last.cost) break;
+        nodes[i] = nodes[parent];
+        i = parent;
+    }
+    nodes[i] = last;
+}
+// SiftOut from the top of a heap whose places from count on hold PathOpenEmpty keys, which
+// stand for missing children: the hole moves down to the deepest level without asking which
+// children exist, so the rounds' count changes only when count crosses a power of two. Where
+// both children are missing the hole takes the right one, one level below the last entry that
+// has children; rising, the empty key moves back down first. The places come out as SiftOut's.
+[[gnu::always_inline]] inline void SiftOutTop(TPathNode* nodes, uint32_t count, TPathNode last)
+{
+    const int depth = 31 - __builtin_clz(count);
+    uint32_t i = 0;
+    for (int round = depth / 3; round > 0; round--)
+    {
+        const uint32_t left = 2 * i + 1, first = 4 * i + 3, deep = 8 * i + 7;
+        int32_t h[8];
+        for (int k = 0; k < 8; k++) h[k] = nodes[deep + k].cost;
+        const int32_t g0 = nodes[first].cost, g1 = nodes[first + 1].cost;
+        const int32_t g2 = nodes[first + 2].cost, g3 = nodes[first + 3].cost;
+        const uint32_t right = static_cast<uint32_t>(nodes[left + 1].cost <= nodes[left].cost);
+        const uint32_t second = static_cast<uint32_t>(Pick(g1, g3, right) <= Pick(g0, g2, right));
+        const int32_t a = Pick(Pick(h[0], h[4], right), Pick(h[2], h[6], right), second);
+        const int32_t b = Pick(Pick(h[1], h[5], right), Pick(h[3], h[7], right), second);
+        const uint32_t child = left + right;
+        const uint32_t grandchild = first + 2 * right + second;
+        const uint32_t greatGrandchild = deep + 4 * right + 2 * second + static_cast<uint32_t>(b <= a);
+        nodes[i] = nodes[child];
+        nodes[child] = nodes[grandchild];
+        nodes[grandchild] = nodes[greatGrandchild];
+        i = greatGrandchild;
+    }
+    for (int level = depth % 3; level > 0; level--)
+    {
+        const uint32_t left = 2 * i + 1;
+        const uint32_t child = left + static_cast<uint32_t>(nodes[left + 1].cost <= nodes[left].cost);
+        nodes[i] = nodes[child];
+        i = child;
+    }
     // The last entry mostly rises a level or two: the three levels above the hole move without
     // branches. Keys along the hole's path fall going up, so a level moves only when the one
     // below it moved.
-    if (top == 0 && i >= 7)
+    if (i >= 7)
     {
         const uint32_t p1 = (i - 1) / 2, p2 = (p1 - 1) / 2, p3 = (p2 - 1) / 2;
         const uint64_t n1 = NodeBits(nodes[p1]), n2 = NodeBits(nodes[p2]), n3 = NodeBits(nodes[p3]);
@@ -333,7 +379,7 @@ namespace
         if (!m3) return;
         i = p3;
     }
-    while (i > top)
+    while (i > 0)
     {
         const uint32_t parent = (i - 1) / 2;
         if (nodes[parent].cost < last.cost) break;
@@ -344,14 +390,27 @@ namespace
 }
 } // namespace
 
+void CPathFinder::EmptyOpenList()
+{
+    for (int k = 0; k < openHigh; k++) openList[k].cost = PathOpenEmpty;
+    openHigh = 0;
+    openCount = 0;
+}
+
 void CPathFinder::PopNode(int index)
 {
+    if (index == 0)
+    {
+        PopTop();
+        return;
+    }
     if (openCount <= 1)
     {
-        openCount = 0;
+        EmptyOpenList();
         return;
     }
     const TPathNode last = openList[--openCount];
+    openList[openCount].cost = PathOpenEmpty;
     SiftOut(openList, static_cast<uint32_t>(openCount), static_cast<uint32_t>(index), last);
 }
 
@@ -359,18 +418,19 @@ inline void CPathFinder::PopTop()
 {
     if (openCount <= 1)
     {
-        openCount = 0;
+        EmptyOpenList();
         return;
     }
     const TPathNode last = openList[--openCount];
-    SiftOut(openList, static_cast<uint32_t>(openCount), 0, last);
+    openList[openCount].cost = PathOpenEmpty;
+    SiftOutTop(openList, static_cast<uint32_t>(openCount), last);
 }
 
 void CPathFinder::ResetRing()
 {
     ringHead = -1;
     ringTail = -1;
-    openCount = 0;
+    EmptyOpenList();
 }
 
 bool CPathFinder::PushRing(int x, int y)
@@ -454,7 +514,7 @@ void CPathFinder::MoveToNearestFree(int& x, int& y, int fromX, int fromY)
 
     const int half = size / 2;
     SetCost(BlockIndex(x, y), floor, 0);
-    openCount = 0;
+    EmptyOpenList();
     const int d0 = DistanceX10(x, y, fromX, fromY);
     InsertNode(x, y, d0);
     int nearestX = x, nearestY = y, nearestCost = 0, nearestDistance = d0;
@@ -497,7 +557,7 @@ void CPathFinder::MoveToNearestFree(int& x, int& y, int fromX, int fromY)
         x = nearestX;
         y = nearestY;
     }
-    openCount = 0;
+    EmptyOpenList();
     NextSearch();
 }
 
@@ -528,7 +588,7 @@ template <class Expand>
 int CPathFinder::BestFirst(int fromX, int fromY, int distance, TPathDirections directions, int* end,
                            Expand&& expandNode)
 {
-    openCount = 0;
+    EmptyOpenList();
     InsertNode(fromX, fromY, distance);
     bestDistance = distance;
     bestCost = 0;
@@ -558,7 +618,7 @@ int CPathFinder::BestFirst(int fromX, int fromY, int distance, TPathDirections d
             break;
         }
     }
-    openCount = 0;
+    EmptyOpenList();
     const int count = WritePath(directions, end);
     goalX = endX;
     goalY = endY;

@@ -61,6 +61,11 @@ constexpr int PathCellChunk = 16;
 constexpr int PathCellPad = 257;
 
 constexpr int PathOpenListSize = 20000;
+// The open list's places: a full heap's deepest level complete, so that the pops from the top can
+// read both children of any place above it.
+constexpr int PathOpenListRoom = 32768;
+// The key of an empty place of the open list: above every key a search pushes.
+constexpr int32_t PathOpenEmpty = INT32_MAX;
 constexpr int32_t PathCostBase = 2000000000;
 constexpr int32_t PathGenerationSpan = 20000;
 
@@ -119,7 +124,7 @@ class CPathFinder
     int32_t bestDistance;
     int32_t size;
     int32_t searchRadius;
-    TPathNode openList[PathOpenListSize];
+    TPathNode openList[PathOpenListRoom];
     int32_t openCount;
     int32_t ringHead;
     int32_t ringTail;
@@ -147,6 +152,9 @@ class CPathFinder
     // A cost counts only when written by the current search.
     TPathRecord records[256 * 256];
     uint16_t stamp;
+    // Places of the open list pushed to since it was last emptied; the places from openCount on
+    // hold the empty key.
+    int32_t openHigh;
 
   private:
     int Cost(int index) const;
@@ -179,6 +187,8 @@ class CPathFinder
     bool ExpandPlain(int x, int y, int g);
     void FillCells(int chunk);
     void PopTop();
+    // Empties the heap: every place it wrote gets the empty key back.
+    void EmptyOpenList();
     TPathRecord& Touch(int index);
     bool SinglePasses(int index) const;
     bool Passes(TPathRecord& record, int index) const;
