@@ -223,7 +223,9 @@ template <class T> [[gnu::always_inline]] inline T Pick(T a, T b, uint32_t flag)
 static_assert(sizeof(TPathNode) == sizeof(uint64_t));
 } // namespace
 
-bool CPathFinder::InsertNode(int x, int y, int cost)
+bool CPathFinder::InsertNode(int x, int y, int cost) { return PushNode(x, y, cost); }
+
+inline bool CPathFinder::PushNode(int x, int y, int cost)
 {
     if (openCount >= PathOpenListSize)
     {
@@ -656,6 +658,8 @@ int CPathFinder::FindPath(int fromX, int fromY, int toX, int toY, int unitSize, 
     arriveRadius = arrive * 10;
     const int d0 = DistanceX10(fromX, fromY, goalX, goalY);
     searchRadius = d0 + 30 * TheMap.width;
+    if (size == 1 && !arriveRadius && !targetUnit && !targetBuilding)
+        return BestFirst(fromX, fromY, d0, directions, end, [&](int x, int y, int g) { return ExpandPlain(x, y, g); });
     return BestFirst(fromX, fromY, d0, directions, end, [&](int x, int y, int g) { return ExpandRoute(x, y, g); });
 }
 
@@ -709,7 +713,7 @@ inline bool CPathFinder::Occupied(TPathRecord& record, int index) const
 // at a block that fails the cell test.
 // A passable neighbour reached at cost: the goal ends the search, else it joins the open list and
 // may become the best block so far.
-bool CPathFinder::OpenStep(int nx, int ny, int cost, int d)
+inline bool CPathFinder::OpenStep(int nx, int ny, int cost, int d)
 {
     if (nx == goalX && ny == goalY)
     {
@@ -717,7 +721,7 @@ bool CPathFinder::OpenStep(int nx, int ny, int cost, int d)
         endY = ny;
         return true;
     }
-    InsertNode(nx, ny, cost + d);
+    PushNode(nx, ny, cost + d);
     if (cost > bestCost && d < bestDistance)
     {
         bestX = nx;
@@ -906,7 +910,7 @@ bool CPathFinder::ExpandPlain(int x, int y, int g)
         const int nx = index / MapMaxSize, ny = index % MapMaxSize;
         if (inside)
         {
-            InsertNode(nx, ny, cost + d);
+            PushNode(nx, ny, cost + d);
             return false;
         }
         return OpenStep(nx, ny, cost, d);

@@ -187,6 +187,7 @@ class CPathFinder
     bool ExpandPlain(int x, int y, int g);
     void FillCells(int chunk);
     void PopTop();
+    bool PushNode(int x, int y, int cost);
     // Empties the heap: every place it wrote gets the empty key back.
     void EmptyOpenList();
     TPathRecord& Touch(int index);
