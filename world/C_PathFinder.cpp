@@ -817,8 +817,8 @@ void CPathFinder::FillCells(int chunk)
     // Ask for all of the chunk's lines at once rather than one after another.
     for (size_t offset = 0; offset < PathCellChunk * sizeof(TMapBlock); offset += 64)
         __builtin_prefetch(reinterpret_cast<const char*>(block) + offset);
-    __builtin_prefetch(&records[first]);
-    __builtin_prefetch(&records[first + PathCellChunk - 1]);
+    for (size_t offset = 0; offset < PathCellChunk * sizeof(TPathRecord); offset += 64)
+        __builtin_prefetch(reinterpret_cast<const char*>(&records[first]) + offset);
     for (int j = 0; j < count; j++, block++)
     {
         uint8_t cell;

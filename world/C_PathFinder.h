@@ -55,7 +55,7 @@ constexpr uint8_t PathRecordOccupied = 16;
 constexpr uint8_t PathCellPasses = 1;
 constexpr uint8_t PathCellOccupied = 2;
 // Cell bytes are worked out per search for runs of this many blocks of one column.
-constexpr int PathCellChunk = 16;
+constexpr int PathCellChunk = 32;
 // Cell bytes kept before and after the grid, so that a block's eight neighbours can be read
 // without bounds checks (what they hold there is masked off).
 constexpr int PathCellPad = 257;
