@@ -219,7 +219,10 @@ template <class T> [[gnu::always_inline]] inline T Pick(T a, T b, uint32_t flag)
     return bits;
 }
 
-[[gnu::always_inline]] inline void SetNodeBits(TPathNode& node, uint64_t bits) { std::memcpy(&node, &bits, sizeof bits); }
+[[gnu::always_inline]] inline void SetNodeBits(TPathNode& node, uint64_t bits)
+{
+    std::memcpy(&node, &bits, sizeof bits);
+}
 static_assert(sizeof(TPathNode) == sizeof(uint64_t));
 } // namespace
 
@@ -329,6 +332,7 @@ namespace
     }
     nodes[i] = last;
 }
+
 // SiftOut from the top of a heap whose places from count on hold PathOpenEmpty keys, which
 // stand for missing children: the hole moves down to the deepest level without asking which
 // children exist, so the rounds' count changes only when count crosses a power of two. Where
@@ -659,7 +663,8 @@ int CPathFinder::FindPath(int fromX, int fromY, int toX, int toY, int unitSize, 
     const int d0 = DistanceX10(fromX, fromY, goalX, goalY);
     searchRadius = d0 + 30 * TheMap.width;
     if (size == 1 && !arriveRadius && !targetUnit && !targetBuilding)
-        return BestFirst(fromX, fromY, d0, directions, end, [&](int x, int y, int g) { return ExpandPlain(x, y, g); });
+        return BestFirst(fromX, fromY, d0, directions, end,
+                         [&](int x, int y, int g) { return ExpandPlain(x, y, g); });
     return BestFirst(fromX, fromY, d0, directions, end, [&](int x, int y, int g) { return ExpandRoute(x, y, g); });
 }
 

@@ -152,9 +152,6 @@ class CPathFinder
     // A cost counts only when written by the current search.
     TPathRecord records[256 * 256];
     uint16_t stamp;
-    // Places of the open list pushed to since it was last emptied; the places from openCount on
-    // hold the empty key.
-    int32_t openHigh;
 
   private:
     int Cost(int index) const;
@@ -202,6 +199,9 @@ class CPathFinder
     uint8_t cells[PathCellPad + 256 * 256 + PathCellPad];
     uint16_t cellStamps[256 * 256 / PathCellChunk];
 
+    // Places of the open list pushed to since it was last emptied; the places from openCount on
+    // hold the empty key.
+    int32_t openHigh;
     int32_t startX;
     int32_t startY;
     int32_t endX;

@@ -432,10 +432,10 @@ TEST_F(PathFinderTest, RoutesDoNotDependOnHistory)
          }},
         {"with a heap and a ring left full",
          [](CPathFinder& f, std::mt19937& r) {
-             for (int i = 0; i < 3000; i++)
-                 f.InsertNode(static_cast<int>(r() % 256), static_cast<int>(r() % 256), static_cast<int>(r() % 50));
+             auto coordinate = [&r]() { return static_cast<int>(r() % 256); };
+             for (int i = 0; i < 3000; i++) f.InsertNode(coordinate(), coordinate(), static_cast<int>(r() % 50));
              for (int i = 0; i < 500; i++) f.PopNode(0);
-             for (int i = 0; i < 700; i++) f.PushRing(static_cast<int>(r() % 256), static_cast<int>(r() % 256));
+             for (int i = 0; i < 700; i++) f.PushRing(coordinate(), coordinate());
          }},
         {"across the reset",
          [](CPathFinder& f, std::mt19937&) {
