@@ -62,10 +62,11 @@ CPathFinder::CPathFinder()
       ringTail(-1), foundObject(nullptr), resourceKind(0), onlyExplored(0), costLimit(0), threatLimit(0),
       islandId(0), threatPlayer(-1), landWeight(0), waterWeight(0), threatWeight(0), wallWeight(0),
       targetUnit(nullptr), targetBuilding(nullptr), innerRadius(0), arriveRadius(0), unit(nullptr), rangeBase(0),
-      rangeBonus(0), searches(0), failures(0), stamp(1), startX(0), startY(0), endX(0), endY(0)
+      rangeBonus(0), searches(0), failures(0), stamp(1), openHigh(0), startX(0), startY(0), endX(0), endY(0)
 {
     std::memset(records, 0, sizeof(records));
     std::memset(openList, 0, sizeof(openList));
+    for (TPathNode& node : openList) node.cost = PathOpenEmpty;
     std::memset(cells, 0, sizeof(cells));
     std::memset(cellStamps, 0, sizeof(cellStamps));
     ResetCostGrid();
@@ -196,7 +197,38 @@ bool CPathFinder::IsDiagonalBlocked(int fromX, int fromY, int direction) const
 // ---------------------------------------------------------------------------------------------
 // Open list: a binary heap with fixed links, or a ring queue
 
-bool CPathFinder::InsertNode(int x, int y, int cost)
+namespace
+{
+// b when flag is 1, else a: which way a heap entry goes is a coin toss that a branch would
+// mispredict, and the compiler turns plain selections back into branches.
+template <class T> [[gnu::always_inline]] inline T Pick(T a, T b, uint32_t flag)
+{
+#if defined(__x86_64__)
+    asm("test %[flag], %[flag]\n\tcmovnz %[b], %[a]" : [a] "+r"(a) : [b] "r"(b), [flag] "r"(flag) : "cc");
+    return a;
+#else
+    return flag ? b : a;
+#endif
+}
+
+// A heap entry as one word, for moves without branches.
+[[gnu::always_inline]] inline uint64_t NodeBits(const TPathNode& node)
+{
+    uint64_t bits;
+    std::memcpy(&bits, &node, sizeof bits);
+    return bits;
+}
+
+[[gnu::always_inline]] inline void SetNodeBits(TPathNode& node, uint64_t bits)
+{
+    std::memcpy(&node, &bits, sizeof bits);
+}
+static_assert(sizeof(TPathNode) == sizeof(uint64_t));
+} // namespace
+
+bool CPathFinder::InsertNode(int x, int y, int cost) { return PushNode(x, y, cost); }
+
+inline bool CPathFinder::PushNode(int x, int y, int cost)
 {
     if (openCount >= PathOpenListSize)
     {
@@ -204,6 +236,24 @@ bool CPathFinder::InsertNode(int x, int y, int cost)
         return false;
     }
     uint32_t i = static_cast<uint32_t>(openCount++);
+    openHigh = std::max(openHigh, openCount);
+    const TPathNode node{static_cast<uint8_t>(x), static_cast<uint8_t>(y), cost};
+    // The first three levels up without branches: keys fall going up, so a level moves only when
+    // the one below it moved.
+    if (i >= 7)
+    {
+        const uint32_t p1 = (i - 1) / 2, p2 = (p1 - 1) / 2, p3 = (p2 - 1) / 2;
+        const uint64_t n1 = NodeBits(openList[p1]), n2 = NodeBits(openList[p2]), n3 = NodeBits(openList[p3]);
+        const uint64_t bits = NodeBits(node);
+        const uint32_t m1 = static_cast<uint32_t>(cost < openList[p1].cost);
+        const uint32_t m2 = static_cast<uint32_t>(cost < openList[p2].cost);
+        const uint32_t m3 = static_cast<uint32_t>(cost < openList[p3].cost);
+        SetNodeBits(openList[i], Pick(bits, n1, m1));
+        SetNodeBits(openList[p1], Pick(Pick(n1, bits, m1), n2, m2));
+        SetNodeBits(openList[p2], Pick(Pick(n2, bits, m2), n3, m3));
+        if (!m3) return true;
+        i = p3;
+    }
     while (i != 0)
     {
         const uint32_t parent = (i - 1) / 2;
@@ -211,7 +261,7 @@ bool CPathFinder::InsertNode(int x, int y, int cost)
         openList[i] = openList[parent];
         i = parent;
     }
-    openList[i] = TPathNode{static_cast<uint8_t>(x), static_cast<uint8_t>(y), cost};
+    openList[i] = node;
     return true;
 }
 
@@ -225,19 +275,8 @@ namespace
     // bottom, then back up while the entry above costs no less than the last one: the same places
     // as stopping on the way down at the first child that costs no less.
     uint32_t i = top;
-    // b when flag is 1, else a: which child wins is a coin toss that a branch would mispredict, and
-    // the compiler turns plain selections back into branches.
-    auto pick = [](int32_t a, int32_t b, uint32_t flag) {
-#if defined(__x86_64__)
-        asm("test %[flag], %[flag]\n\tcmovnz %[b], %[a]" : [a] "+r"(a) : [b] "r"(b), [flag] "r"(flag) : "cc");
-        return a;
-#else
-        return flag ? b : a;
-#endif
-    };
     // Three levels a round while all eight great-grandchildren exist: their keys load together
     // with the children's and grandchildren's, so a round waits for one load instead of three.
-    // Selections by mask: which child wins is a coin toss that a branch would mispredict.
     while (8 * i + 14 < count)
     {
         const uint32_t left = 2 * i + 1, first = 4 * i + 3, deep = 8 * i + 7;
@@ -246,10 +285,10 @@ namespace
         const int32_t g0 = nodes[first].cost, g1 = nodes[first + 1].cost;
         const int32_t g2 = nodes[first + 2].cost, g3 = nodes[first + 3].cost;
         const uint32_t right = static_cast<uint32_t>(nodes[left + 1].cost <= nodes[left].cost);
-        const uint32_t second = static_cast<uint32_t>(pick(g1, g3, right) <= pick(g0, g2, right));
+        const uint32_t second = static_cast<uint32_t>(Pick(g1, g3, right) <= Pick(g0, g2, right));
         // The grandchild's two children among the eight: pair 2 * right + second.
-        const int32_t a = pick(pick(h[0], h[4], right), pick(h[2], h[6], right), second);
-        const int32_t b = pick(pick(h[1], h[5], right), pick(h[3], h[7], right), second);
+        const int32_t a = Pick(Pick(h[0], h[4], right), Pick(h[2], h[6], right), second);
+        const int32_t b = Pick(Pick(h[1], h[5], right), Pick(h[3], h[7], right), second);
         const uint32_t child = left + right;
         const uint32_t grandchild = first + 2 * right + second;
         const uint32_t greatGrandchild = deep + 4 * right + 2 * second + static_cast<uint32_t>(b <= a);
@@ -266,7 +305,7 @@ namespace
         const int32_t g0 = nodes[first].cost, g1 = nodes[first + 1].cost;
         const int32_t g2 = nodes[first + 2].cost, g3 = nodes[first + 3].cost;
         const uint32_t right = static_cast<uint32_t>(c1 <= c0);
-        const int32_t a = pick(g0, g2, right), b = pick(g1, g3, right);
+        const int32_t a = Pick(g0, g2, right), b = Pick(g1, g3, right);
         const uint32_t child = left + right;
         const uint32_t grandchild = first + 2 * right + static_cast<uint32_t>(b <= a);
         nodes[i] = nodes[child];
@@ -293,16 +332,91 @@ namespace
     }
     nodes[i] = last;
 }
+
+// SiftOut from the top of a heap whose places from count on hold PathOpenEmpty keys, which
+// stand for missing children: the hole moves down to the deepest level without asking which
+// children exist, so the rounds' count changes only when count crosses a power of two. Where
+// both children are missing the hole takes the right one, one level below the last entry that
+// has children; rising, the empty key moves back down first. The places come out as SiftOut's.
+[[gnu::always_inline]] inline void SiftOutTop(TPathNode* nodes, uint32_t count, TPathNode last)
+{
+    const int depth = 31 - __builtin_clz(count);
+    uint32_t i = 0;
+    for (int round = depth / 3; round > 0; round--)
+    {
+        const uint32_t left = 2 * i + 1, first = 4 * i + 3, deep = 8 * i + 7;
+        int32_t h[8];
+        for (int k = 0; k < 8; k++) h[k] = nodes[deep + k].cost;
+        const int32_t g0 = nodes[first].cost, g1 = nodes[first + 1].cost;
+        const int32_t g2 = nodes[first + 2].cost, g3 = nodes[first + 3].cost;
+        const uint32_t right = static_cast<uint32_t>(nodes[left + 1].cost <= nodes[left].cost);
+        const uint32_t second = static_cast<uint32_t>(Pick(g1, g3, right) <= Pick(g0, g2, right));
+        const int32_t a = Pick(Pick(h[0], h[4], right), Pick(h[2], h[6], right), second);
+        const int32_t b = Pick(Pick(h[1], h[5], right), Pick(h[3], h[7], right), second);
+        const uint32_t child = left + right;
+        const uint32_t grandchild = first + 2 * right + second;
+        const uint32_t greatGrandchild = deep + 4 * right + 2 * second + static_cast<uint32_t>(b <= a);
+        nodes[i] = nodes[child];
+        nodes[child] = nodes[grandchild];
+        nodes[grandchild] = nodes[greatGrandchild];
+        i = greatGrandchild;
+    }
+    for (int level = depth % 3; level > 0; level--)
+    {
+        const uint32_t left = 2 * i + 1;
+        const uint32_t child = left + static_cast<uint32_t>(nodes[left + 1].cost <= nodes[left].cost);
+        nodes[i] = nodes[child];
+        i = child;
+    }
+    // The last entry mostly rises a level or two: the three levels above the hole move without
+    // branches. Keys along the hole's path fall going up, so a level moves only when the one
+    // below it moved.
+    if (i >= 7)
+    {
+        const uint32_t p1 = (i - 1) / 2, p2 = (p1 - 1) / 2, p3 = (p2 - 1) / 2;
+        const uint64_t n1 = NodeBits(nodes[p1]), n2 = NodeBits(nodes[p2]), n3 = NodeBits(nodes[p3]);
+        const uint64_t l = NodeBits(last);
+        const uint32_t m1 = static_cast<uint32_t>(nodes[p1].cost >= last.cost);
+        const uint32_t m2 = static_cast<uint32_t>(nodes[p2].cost >= last.cost);
+        const uint32_t m3 = static_cast<uint32_t>(nodes[p3].cost >= last.cost);
+        SetNodeBits(nodes[i], Pick(l, n1, m1));
+        SetNodeBits(nodes[p1], Pick(Pick(n1, l, m1), n2, m2));
+        SetNodeBits(nodes[p2], Pick(Pick(n2, l, m2), n3, m3));
+        if (!m3) return;
+        i = p3;
+    }
+    while (i > 0)
+    {
+        const uint32_t parent = (i - 1) / 2;
+        if (nodes[parent].cost < last.cost) break;
+        nodes[i] = nodes[parent];
+        i = parent;
+    }
+    nodes[i] = last;
+}
 } // namespace
+
+void CPathFinder::EmptyOpenList()
+{
+    for (int k = 0; k < openHigh; k++) openList[k].cost = PathOpenEmpty;
+    openHigh = 0;
+    openCount = 0;
+}
 
 void CPathFinder::PopNode(int index)
 {
+    if (index == 0)
+    {
+        PopTop();
+        return;
+    }
     if (openCount <= 1)
     {
-        openCount = 0;
+        EmptyOpenList();
         return;
     }
     const TPathNode last = openList[--openCount];
+    openList[openCount].cost = PathOpenEmpty;
     SiftOut(openList, static_cast<uint32_t>(openCount), static_cast<uint32_t>(index), last);
 }
 
@@ -310,18 +424,19 @@ inline void CPathFinder::PopTop()
 {
     if (openCount <= 1)
     {
-        openCount = 0;
+        EmptyOpenList();
         return;
     }
     const TPathNode last = openList[--openCount];
-    SiftOut(openList, static_cast<uint32_t>(openCount), 0, last);
+    openList[openCount].cost = PathOpenEmpty;
+    SiftOutTop(openList, static_cast<uint32_t>(openCount), last);
 }
 
 void CPathFinder::ResetRing()
 {
     ringHead = -1;
     ringTail = -1;
-    openCount = 0;
+    EmptyOpenList();
 }
 
 bool CPathFinder::PushRing(int x, int y)
@@ -405,7 +520,7 @@ void CPathFinder::MoveToNearestFree(int& x, int& y, int fromX, int fromY)
 
     const int half = size / 2;
     SetCost(BlockIndex(x, y), floor, 0);
-    openCount = 0;
+    EmptyOpenList();
     const int d0 = DistanceX10(x, y, fromX, fromY);
     InsertNode(x, y, d0);
     int nearestX = x, nearestY = y, nearestCost = 0, nearestDistance = d0;
@@ -448,7 +563,7 @@ void CPathFinder::MoveToNearestFree(int& x, int& y, int fromX, int fromY)
         x = nearestX;
         y = nearestY;
     }
-    openCount = 0;
+    EmptyOpenList();
     NextSearch();
 }
 
@@ -479,7 +594,7 @@ template <class Expand>
 int CPathFinder::BestFirst(int fromX, int fromY, int distance, TPathDirections directions, int* end,
                            Expand&& expandNode)
 {
-    openCount = 0;
+    EmptyOpenList();
     InsertNode(fromX, fromY, distance);
     bestDistance = distance;
     bestCost = 0;
@@ -491,6 +606,8 @@ int CPathFinder::BestFirst(int fromX, int fromY, int distance, TPathDirections d
         TPathRecord& record = records[BlockIndex(x, y)];
         const int g = record.cost;
         PopTop();
+        // The next block's record, read at the top of the next round.
+        __builtin_prefetch(&records[BlockIndex(openList[0].x, openList[0].y)]);
         // Offering a block's neighbours again at the same cost changes nothing: every one of them
         // already costs no more.
         if (!(record.flags & PathRecordExpanded))
@@ -507,7 +624,7 @@ int CPathFinder::BestFirst(int fromX, int fromY, int distance, TPathDirections d
             break;
         }
     }
-    openCount = 0;
+    EmptyOpenList();
     const int count = WritePath(directions, end);
     goalX = endX;
     goalY = endY;
@@ -545,6 +662,9 @@ int CPathFinder::FindPath(int fromX, int fromY, int toX, int toY, int unitSize, 
     arriveRadius = arrive * 10;
     const int d0 = DistanceX10(fromX, fromY, goalX, goalY);
     searchRadius = d0 + 30 * TheMap.width;
+    if (size == 1 && !arriveRadius && !targetUnit && !targetBuilding)
+        return BestFirst(fromX, fromY, d0, directions, end,
+                         [&](int x, int y, int g) { return ExpandPlain(x, y, g); });
     return BestFirst(fromX, fromY, d0, directions, end, [&](int x, int y, int g) { return ExpandRoute(x, y, g); });
 }
 
@@ -598,7 +718,7 @@ inline bool CPathFinder::Occupied(TPathRecord& record, int index) const
 // at a block that fails the cell test.
 // A passable neighbour reached at cost: the goal ends the search, else it joins the open list and
 // may become the best block so far.
-bool CPathFinder::OpenStep(int nx, int ny, int cost, int d)
+inline bool CPathFinder::OpenStep(int nx, int ny, int cost, int d)
 {
     if (nx == goalX && ny == goalY)
     {
@@ -606,7 +726,7 @@ bool CPathFinder::OpenStep(int nx, int ny, int cost, int d)
         endY = ny;
         return true;
     }
-    InsertNode(nx, ny, cost + d);
+    PushNode(nx, ny, cost + d);
     if (cost > bestCost && d < bestDistance)
     {
         bestX = nx;
@@ -699,6 +819,11 @@ void CPathFinder::FillCells(int chunk)
     const int lowest = layer == 2 ? 7 : INT_MIN, highest = layer == 1 ? 7 : INT_MAX;
     uint8_t* out = cells + PathCellPad + first;
     const TMapBlock* block = &TheMap.Blocks[first];
+    // Ask for all of the chunk's lines at once rather than one after another.
+    for (size_t offset = 0; offset < PathCellChunk * sizeof(TMapBlock); offset += 64)
+        __builtin_prefetch(reinterpret_cast<const char*>(block) + offset);
+    for (size_t offset = 0; offset < PathCellChunk * sizeof(TPathRecord); offset += 64)
+        __builtin_prefetch(reinterpret_cast<const char*>(&records[first]) + offset);
     for (int j = 0; j < count; j++, block++)
     {
         uint8_t cell;
@@ -790,7 +915,7 @@ bool CPathFinder::ExpandPlain(int x, int y, int g)
         const int nx = index / MapMaxSize, ny = index % MapMaxSize;
         if (inside)
         {
-            InsertNode(nx, ny, cost + d);
+            PushNode(nx, ny, cost + d);
             return false;
         }
         return OpenStep(nx, ny, cost, d);

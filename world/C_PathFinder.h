@@ -55,12 +55,17 @@ constexpr uint8_t PathRecordOccupied = 16;
 constexpr uint8_t PathCellPasses = 1;
 constexpr uint8_t PathCellOccupied = 2;
 // Cell bytes are worked out per search for runs of this many blocks of one column.
-constexpr int PathCellChunk = 16;
+constexpr int PathCellChunk = 32;
 // Cell bytes kept before and after the grid, so that a block's eight neighbours can be read
 // without bounds checks (what they hold there is masked off).
 constexpr int PathCellPad = 257;
 
 constexpr int PathOpenListSize = 20000;
+// The open list's places: a full heap's deepest level complete, so that the pops from the top can
+// read both children of any place above it.
+constexpr int PathOpenListRoom = 32768;
+// The key of an empty place of the open list: above every key a search pushes.
+constexpr int32_t PathOpenEmpty = INT32_MAX;
 constexpr int32_t PathCostBase = 2000000000;
 constexpr int32_t PathGenerationSpan = 20000;
 
@@ -119,7 +124,7 @@ class CPathFinder
     int32_t bestDistance;
     int32_t size;
     int32_t searchRadius;
-    TPathNode openList[PathOpenListSize];
+    TPathNode openList[PathOpenListRoom];
     int32_t openCount;
     int32_t ringHead;
     int32_t ringTail;
@@ -179,6 +184,9 @@ class CPathFinder
     bool ExpandPlain(int x, int y, int g);
     void FillCells(int chunk);
     void PopTop();
+    bool PushNode(int x, int y, int cost);
+    // Empties the heap: every place it wrote gets the empty key back.
+    void EmptyOpenList();
     TPathRecord& Touch(int index);
     bool SinglePasses(int index) const;
     bool Passes(TPathRecord& record, int index) const;
@@ -191,6 +199,9 @@ class CPathFinder
     uint8_t cells[PathCellPad + 256 * 256 + PathCellPad];
     uint16_t cellStamps[256 * 256 / PathCellChunk];
 
+    // Places of the open list pushed to since it was last emptied; the places from openCount on
+    // hold the empty key.
+    int32_t openHigh;
     int32_t startX;
     int32_t startY;
     int32_t endX;

@@ -430,6 +430,13 @@ TEST_F(PathFinderTest, RoutesDoNotDependOnHistory)
              f.SetUnit(0, nullptr);
              f.SmartAI_FindPath(1, 1, 253, 253, -1, 1, 1, 1, 0, 0, TPathDirections(g_buffer.data(), 65536), end);
          }},
+        {"with a heap and a ring left full",
+         [](CPathFinder& f, std::mt19937& r) {
+             auto coordinate = [&r]() { return static_cast<int>(r() % 256); };
+             for (int i = 0; i < 3000; i++) f.InsertNode(coordinate(), coordinate(), static_cast<int>(r() % 50));
+             for (int i = 0; i < 500; i++) f.PopNode(0);
+             for (int i = 0; i < 700; i++) f.PushRing(coordinate(), coordinate());
+         }},
         {"across the reset",
          [](CPathFinder& f, std::mt19937&) {
              for (int i = 0; i < 99999; i++) f.NextSearch();
