@@ -267,6 +267,30 @@ inline bool CPathFinder::PushNode(int x, int y, int cost)
 
 namespace
 {
+// One round of the hole's descent: three levels down along the cheaper child (the right one of
+// two equal children). The keys of all eight great-grandchildren load together with the
+// children's and grandchildren's, so a round waits for one load instead of three.
+[[gnu::always_inline]] inline uint32_t DescendThreeLevels(TPathNode* nodes, uint32_t i)
+{
+    const uint32_t left = 2 * i + 1, first = 4 * i + 3, deep = 8 * i + 7;
+    int32_t h[8];
+    for (int k = 0; k < 8; k++) h[k] = nodes[deep + k].cost;
+    const int32_t g0 = nodes[first].cost, g1 = nodes[first + 1].cost;
+    const int32_t g2 = nodes[first + 2].cost, g3 = nodes[first + 3].cost;
+    const uint32_t right = static_cast<uint32_t>(nodes[left + 1].cost <= nodes[left].cost);
+    const uint32_t second = static_cast<uint32_t>(Pick(g1, g3, right) <= Pick(g0, g2, right));
+    // The grandchild's two children among the eight: pair 2 * right + second.
+    const int32_t a = Pick(Pick(h[0], h[4], right), Pick(h[2], h[6], right), second);
+    const int32_t b = Pick(Pick(h[1], h[5], right), Pick(h[3], h[7], right), second);
+    const uint32_t child = left + right;
+    const uint32_t grandchild = first + 2 * right + second;
+    const uint32_t greatGrandchild = deep + 4 * right + 2 * second + static_cast<uint32_t>(b <= a);
+    nodes[i] = nodes[child];
+    nodes[child] = nodes[grandchild];
+    nodes[grandchild] = nodes[greatGrandchild];
+    return greatGrandchild;
+}
+
 // Takes the entry at top out of the heap of count + 1 entries (count after the removal) and puts
 // last, the entry that was at the end, in its place.
 [[gnu::always_inline]] inline void SiftOut(TPathNode* nodes, uint32_t count, uint32_t top, TPathNode last)
@@ -275,28 +299,9 @@ namespace
     // bottom, then back up while the entry above costs no less than the last one: the same places
     // as stopping on the way down at the first child that costs no less.
     uint32_t i = top;
-    // Three levels a round while all eight great-grandchildren exist: their keys load together
-    // with the children's and grandchildren's, so a round waits for one load instead of three.
+    // Three levels a round while all eight great-grandchildren exist.
     while (8 * i + 14 < count)
-    {
-        const uint32_t left = 2 * i + 1, first = 4 * i + 3, deep = 8 * i + 7;
-        int32_t h[8];
-        for (int k = 0; k < 8; k++) h[k] = nodes[deep + k].cost;
-        const int32_t g0 = nodes[first].cost, g1 = nodes[first + 1].cost;
-        const int32_t g2 = nodes[first + 2].cost, g3 = nodes[first + 3].cost;
-        const uint32_t right = static_cast<uint32_t>(nodes[left + 1].cost <= nodes[left].cost);
-        const uint32_t second = static_cast<uint32_t>(Pick(g1, g3, right) <= Pick(g0, g2, right));
-        // The grandchild's two children among the eight: pair 2 * right + second.
-        const int32_t a = Pick(Pick(h[0], h[4], right), Pick(h[2], h[6], right), second);
-        const int32_t b = Pick(Pick(h[1], h[5], right), Pick(h[3], h[7], right), second);
-        const uint32_t child = left + right;
-        const uint32_t grandchild = first + 2 * right + second;
-        const uint32_t greatGrandchild = deep + 4 * right + 2 * second + static_cast<uint32_t>(b <= a);
-        nodes[i] = nodes[child];
-        nodes[child] = nodes[grandchild];
-        nodes[grandchild] = nodes[greatGrandchild];
-        i = greatGrandchild;
-    }
+        i = DescendThreeLevels(nodes, i);
     // Then two levels a round while all four grandchildren exist.
     while (4 * i + 6 < count)
     {
@@ -343,24 +348,7 @@ namespace
     const int depth = 31 - __builtin_clz(count);
     uint32_t i = 0;
     for (int round = depth / 3; round > 0; round--)
-    {
-        const uint32_t left = 2 * i + 1, first = 4 * i + 3, deep = 8 * i + 7;
-        int32_t h[8];
-        for (int k = 0; k < 8; k++) h[k] = nodes[deep + k].cost;
-        const int32_t g0 = nodes[first].cost, g1 = nodes[first + 1].cost;
-        const int32_t g2 = nodes[first + 2].cost, g3 = nodes[first + 3].cost;
-        const uint32_t right = static_cast<uint32_t>(nodes[left + 1].cost <= nodes[left].cost);
-        const uint32_t second = static_cast<uint32_t>(Pick(g1, g3, right) <= Pick(g0, g2, right));
-        const int32_t a = Pick(Pick(h[0], h[4], right), Pick(h[2], h[6], right), second);
-        const int32_t b = Pick(Pick(h[1], h[5], right), Pick(h[3], h[7], right), second);
-        const uint32_t child = left + right;
-        const uint32_t grandchild = first + 2 * right + second;
-        const uint32_t greatGrandchild = deep + 4 * right + 2 * second + static_cast<uint32_t>(b <= a);
-        nodes[i] = nodes[child];
-        nodes[child] = nodes[grandchild];
-        nodes[grandchild] = nodes[greatGrandchild];
-        i = greatGrandchild;
-    }
+        i = DescendThreeLevels(nodes, i);
     for (int level = depth % 3; level > 0; level--)
     {
         const uint32_t left = 2 * i + 1;
