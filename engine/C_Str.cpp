@@ -146,7 +146,11 @@ int CStr::ReverseFind(const char* pattern, int start) const
 // Scans from the right; wraps in 32 bits as the designed machine did.
 int CStr::ToInt(int* errorPos) const
 {
-    int len = Length();
+    return ToInt(text, Length(), errorPos);
+}
+
+int CStr::ToInt(const char* text, int len, int* errorPos)
+{
     uint32_t sum = 0, place = 1;
     for (int i = len - 1; i >= 0; --i)
     {

@@ -24,6 +24,8 @@ class CStr
     int Find(const char* pattern, int start) const;
     int ReverseFind(const char* pattern, int start) const;
     int ToInt(int* errorPos) const;
+    // ToInt of the first length characters of text.
+    static int ToInt(const char* text, int length, int* errorPos);
     CStr& SetNumber(int value, int minWidth, char pad);
     void Delete(int start, int count);
     int Length() const;

@@ -28,21 +28,7 @@ bool IsQuoted(const std::string& token)
 // A number token's value as CStr::ToInt reads it (0 for anything else).
 int32_t NumberOf(const std::string& token)
 {
-    uint32_t sum = 0, place = 1;
-    for (size_t i = token.size(); i-- > 0;)
-    {
-        const char c = token[i];
-        if (c >= '0' && c <= '9')
-        {
-            sum += static_cast<uint32_t>(c - '0') * place;
-            place *= 10u;
-        }
-        else if (c == '-' && i == 0)
-            sum = 0u - sum;
-        else
-            return 0;
-    }
-    return static_cast<int32_t>(sum);
+    return CStr::ToInt(token.data(), static_cast<int>(token.size()), nullptr);
 }
 
 std::string Quote(const std::string& text)
