@@ -111,7 +111,8 @@ bool CMemoryBlock::ReadFromFile(CFile& file)
         error = true;
         return false;
     }
-    data = static_cast<unsigned char*>(std::calloc(static_cast<size_t>(grown), 1));
+    // The read fills the file's part; only the rest is cleared.
+    data = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(grown)));
     capacity = static_cast<int>(grown);
     size = fileSize;
     position = 0;
@@ -122,6 +123,7 @@ bool CMemoryBlock::ReadFromFile(CFile& file)
         if (n <= 0) break;
         got += n;
     }
+    std::memset(data + got, 0, static_cast<size_t>(grown - got));
     if (got != fileSize)
     {
         size = got > 0 ? got : 0;

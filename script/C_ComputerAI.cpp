@@ -81,6 +81,9 @@ void CComputerAIMapScan::Scan()
     townCentres.clear();
     for (std::vector<CBuilding*>& list : owned)
         list.clear();
+    // No building anywhere (players set up before the map's objects): none on the map either.
+    if (GlobalFunc::GetBuildingReferences() == 0)
+        return;
     for (int x = 0; x < TheMap.width; x++)
         for (int y = 0; y < TheMap.height; y++)
         {

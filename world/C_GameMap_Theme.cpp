@@ -23,53 +23,61 @@ const char* const ThemeFiles[4] = {"Terrain\\Themes\\continental.theme", "Terrai
 
 constexpr uint64_t TransitionBytes = 4 + ThemeTransitionSide * ThemeTransitionSide * 4;
 
-// Reads little-endian fields from a buffer of the file's size; nothing is read past its end.
-// With a file, the buffer is filled as the fields are reached: parts not kept are never read.
+// Reads little-endian fields of a file as they are reached; nothing is read past its end and
+// parts not kept are never read. Kept bytes live in pieces read in file order, each running a
+// little past the field that asked for it.
 struct TThemeReader
 {
-    unsigned char* data;
-    uint64_t size;
-    uint64_t position = 0;
     CFile* file = nullptr;
-    uint64_t filled = 0; // bytes [0, filled) read or passed over
-    bool failed = false;
-
-    static constexpr uint64_t ReadAhead = 16384;
+    uint64_t size = 0;
+    uint64_t position = 0;
+    uint64_t readAhead = 16384;
+    std::vector<std::unique_ptr<unsigned char[]>> pieces;
+    const unsigned char* piece = nullptr;
+    uint64_t pieceStart = 0, pieceEnd = 0; // file bytes [pieceStart, pieceEnd) held by piece
 
     uint64_t Left() const { return size - position; }
-    // Makes [position, position + count) readable; false when the file cannot give it.
-    bool Fill(uint64_t count, bool keep)
+    // [position, position + count) in memory; null when the file cannot give it.
+    const unsigned char* Fill(uint64_t count)
     {
         const uint64_t end = position + count;
-        if (!file || end <= filled)
-            return true;
-        if (!keep)
+        if (position >= pieceStart && end <= pieceEnd)
+            return piece + (position - pieceStart);
+        const uint64_t to = size - end > readAhead ? end + readAhead : size;
+        std::unique_ptr<unsigned char[]> fresh(new unsigned char[to - position + 1]);
+        // Bytes already read are copied, so the file is read once, in order.
+        uint64_t from = position;
+        if (position < pieceEnd && position >= pieceStart)
         {
-            filled = end;
-            return true;
+            std::memcpy(fresh.get(), piece + (position - pieceStart), pieceEnd - position);
+            from = pieceEnd;
         }
-        const uint64_t from = filled > position ? filled : position;
-        const uint64_t to = size - end > ReadAhead ? end + ReadAhead : size;
         const int n = static_cast<int>(to - from);
-        if (!file->Seek(static_cast<int>(from)) || file->Read(data + from, n) != n)
-            return !(failed = true);
-        filled = to;
-        return true;
+        if (!file->Seek(static_cast<int>(from)) || file->Read(fresh.get() + (from - position), n) != n)
+            return nullptr;
+        piece = fresh.get();
+        pieceStart = position;
+        pieceEnd = to;
+        pieces.push_back(std::move(fresh));
+        return piece;
     }
     bool U32(uint32_t& value)
     {
-        if (Left() < 4 || !Fill(4, true))
+        const unsigned char* p = Left() < 4 ? nullptr : Fill(4);
+        if (!p)
             return false;
-        value = GetU32LE(data + position);
+        value = GetU32LE(p);
         position += 4;
         return true;
     }
     // The bytes are read only when kept; *out is null for bytes not kept.
     bool Bytes(uint64_t count, const unsigned char** out, bool keep = true)
     {
-        if (Left() < count || !Fill(count, keep))
+        if (Left() < count)
             return false;
-        *out = keep || !file ? data + position : nullptr;
+        *out = nullptr;
+        if (keep && !(*out = Fill(count)))
+            return false;
         position += count;
         return true;
     }
@@ -93,7 +101,8 @@ struct TThemeRecord
     const unsigned char* image = nullptr;
     const unsigned char* sample = nullptr;
     uint32_t transitionCount = 0;
-    const unsigned char* transitions = nullptr;
+    std::vector<const unsigned char*> masks;  // four bytes each
+    std::vector<const unsigned char*> pixels; // null when not kept
 };
 
 struct TThemeLayout
@@ -128,7 +137,11 @@ bool ParseTheme(TThemeReader& in, TThemeLayout& out, bool keepImages)
             return false;
         if (static_cast<uint64_t>(record.transitionCount) * TransitionBytes > in.Left())
             return false;
-        in.Bytes(static_cast<uint64_t>(record.transitionCount) * TransitionBytes, &record.transitions);
+        record.masks.resize(record.transitionCount);
+        record.pixels.resize(record.transitionCount);
+        for (uint32_t t = 0; t < record.transitionCount; t++)
+            if (!in.Bytes(4, &record.masks[t]) || !in.Bytes(TransitionBytes - 4, &record.pixels[t], keepImages))
+                return false;
     }
     for (int k = 0; k < 2; k++)
     {
@@ -195,14 +208,16 @@ bool CGameMap::ReadThemeFile(const char* path)
         return false;
     }
     const int fileSize = file.GetSize();
-    // Filled as it is parsed: no need to clear the buffer first.
-    const size_t byteCount = fileSize > 0 ? static_cast<size_t>(fileSize) : 0;
-    std::unique_ptr<unsigned char[]> bytes(new unsigned char[byteCount > 0 ? byteCount : 1]);
+    const uint64_t byteCount = fileSize > 0 ? static_cast<uint64_t>(fileSize) : 0;
     // Texture pictures are needed only where textures have storage (a device); an emulated slow
     // disc reads on without seeking.
     const bool keepImages = D3DDevice != nullptr || Config.SlowDisc;
-    TThemeReader reader{bytes.get(), byteCount};
+    TThemeReader reader;
     reader.file = &file;
+    reader.size = byteCount;
+    // Without pictures the kept parts are small and far apart: read little past each.
+    if (!keepImages)
+        reader.readAhead = 256;
     TThemeLayout layout;
     const bool parsed = fileSize >= 0 && ParseTheme(reader, layout, keepImages);
     file.Close();
@@ -217,7 +232,7 @@ bool CGameMap::ReadThemeFile(const char* path)
     terrainTextures = new TTerrainTexture[layout.count];
     const int side = TerrainSide();
     // Pixels are unpacked only for textures with storage to fill (none without a device).
-    std::unique_ptr<uint32_t[]> pixels(new uint32_t[256 * 256]);
+    std::unique_ptr<uint32_t[]> pixels(D3DDevice ? new uint32_t[256 * 256] : nullptr);
     for (uint32_t i = 0; i < layout.count; i++)
     {
         const TThemeRecord& source = layout.records[i];
@@ -249,16 +264,15 @@ bool CGameMap::ReadThemeFile(const char* path)
         record.transitions = new TTerrainTransition[source.transitionCount];
         for (uint32_t t = 0; t < source.transitionCount; t++)
         {
-            const unsigned char* p = source.transitions + t * TransitionBytes;
             TTerrainTransition& transition = record.transitions[t];
-            std::memcpy(transition.mask, p, 4);
+            std::memcpy(transition.mask, source.masks[t], 4);
             transition.texture = new CTexture;
             transition.texture->code = 12;
             transition.texture->alpha = PerPixelAlpha;
             transition.texture->Create(ThemeTransitionSide, ThemeTransitionSide);
-            if (transition.texture->texture)
+            if (transition.texture->texture && source.pixels[t])
             {
-                ReadPixels(p + 4, ThemeTransitionSide * ThemeTransitionSide, pixels.get());
+                ReadPixels(source.pixels[t], ThemeTransitionSide * ThemeTransitionSide, pixels.get());
                 transition.texture->SetImageFromMem(ThemeTransitionSide, ThemeTransitionSide, pixels.get());
             }
         }

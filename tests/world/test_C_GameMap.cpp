@@ -501,6 +501,26 @@ TEST(GameMap, KitThemesFromTheGeneratorLoad)
         }
         EXPECT_GT(TheMap.waterAverage[1] + TheMap.waterAverage[2], 0);
         EXPECT_EQ(TheMap.shoreTextures[3].width, 64);
+
+        // Reading every picture (a slow disc reads on) gives the same theme as passing them over.
+        std::vector<std::string> seen;
+        for (uint8_t slow : {0, 1})
+        {
+            Config.SlowDisc = slow;
+            ASSERT_TRUE(TheMap.ReadThemeFile(CGameMap::ThemeFileName(theme))) << theme;
+            std::string all(reinterpret_cast<const char*>(TheMap.waterAverage), sizeof TheMap.waterAverage);
+            for (int t = 0; t < TheMap.textureCount; t++)
+            {
+                const TTerrainTexture& texture = TheMap.terrainTextures[t];
+                all += texture.name.c_str();
+                all.append(reinterpret_cast<const char*>(texture.samples), sizeof texture.samples);
+                for (int k = 0; k < texture.transitionCount; k++)
+                    all.append(reinterpret_cast<const char*>(texture.transitions[k].mask), 4);
+            }
+            seen.push_back(all);
+        }
+        Config.SlowDisc = 0;
+        EXPECT_EQ(seen[0], seen[1]) << theme;
         TheMap.FreeTerrainTextures();
     }
     ThemeFolder(); // the small themes again for the other tests
