@@ -8,6 +8,10 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <system_error>
+#include <vector>
+
+#include <unistd.h>
 
 std::string ReadText(const std::string& path)
 {
@@ -52,6 +56,20 @@ void WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes
 
 std::string MakeTempFolder(const char* tag)
 {
+    // Removed when the test program ends; a child process made by fork leaves them alone.
+    static std::vector<std::string> made;
+    static const pid_t owner = getpid();
     std::string pattern = std::string("/tmp/vornk_") + tag + "_XXXXXX";
-    return mkdtemp(pattern.data()) ? pattern : std::string();
+    if (!mkdtemp(pattern.data()))
+        return std::string();
+    if (made.empty())
+        std::atexit([] {
+            if (getpid() != owner)
+                return;
+            std::error_code ec;
+            for (const std::string& folder : made)
+                std::filesystem::remove_all(folder, ec);
+        });
+    made.push_back(pattern);
+    return pattern;
 }
