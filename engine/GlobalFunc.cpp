@@ -308,6 +308,26 @@ void RandomInts(int n, int count, int32_t* out)
     } while (!g_randomState.compare_exchange_weak(state, next, std::memory_order_relaxed));
 }
 
+void SkipRandom(uint32_t count)
+{
+    // count steps of state * A + C at once: A^count and the matching increment, by squaring.
+    uint32_t a = 1, c = 0, stepA = RandomA1, stepC = RandomC1;
+    for (uint32_t k = count; k; k >>= 1)
+    {
+        if (k & 1)
+        {
+            a = a * stepA;
+            c = c * stepA + stepC;
+        }
+        stepC = stepC * stepA + stepC;
+        stepA = stepA * stepA;
+    }
+    uint32_t state = g_randomState.load(std::memory_order_relaxed);
+    while (!g_randomState.compare_exchange_weak(state, state * a + c, std::memory_order_relaxed))
+    {
+    }
+}
+
 float SignF(float value)
 {
     return value > 0 ? 1.0f : (value < 0 ? -1.0f : 0.0f);

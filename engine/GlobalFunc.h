@@ -48,6 +48,8 @@ bool SideTestFloat(float x0, float y0, float x1, float y1, float x2, float y2);
 int RandomInt(int n);
 // count draws of RandomInt(n) in a row: the same numbers, the generator advanced once.
 void RandomInts(int n, int count, int32_t* out);
+// Advances the generator as count draws would, without drawing them.
+void SkipRandom(uint32_t count);
 void SeedRandom(uint32_t seed);
 // The generator's state, for digests of a run.
 uint32_t GetRandomState();

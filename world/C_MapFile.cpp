@@ -179,23 +179,107 @@ std::unique_ptr<CBuilding> BuildingProbe(uint32_t cast, uint32_t kind, uint32_t 
     return probe;
 }
 
-// Marks the blocks the object's footprint mask sets; false when one is already taken.
-bool TakeFootprint(std::vector<uint8_t>& taken, int32_t mapHeight, CBuilding* probe, bool decoration)
+// Where an object stands: its size and, for a decoration, which blocks of it are taken.
+struct TFootprint
 {
-    const int w = probe->GetWidth(), h = probe->GetHeight();
-    for (int i = 0; i < w; i++)
-        for (int j = 0; j < h; j++)
+    int width = 0, height = 0;
+    std::vector<uint8_t> mask; // width x height, column by column; empty when every block is taken
+};
+
+TFootprint FootprintOf(CBuilding* probe, bool decoration)
+{
+    TFootprint f;
+    f.width = probe->GetWidth();
+    f.height = probe->GetHeight();
+    if (decoration && f.width > 0 && f.height > 0)
+    {
+        f.mask.resize(size_t(f.width) * size_t(f.height));
+        for (int i = 0; i < f.width; i++)
+            for (int j = 0; j < f.height; j++)
+                f.mask[size_t(i) * f.height + j] = probe->IsFootprintBlockSet(i, j) ? 1 : 0;
+    }
+    return f;
+}
+
+// Marks the blocks the footprint takes at (x, y); false when one is already taken.
+bool TakeFootprint(std::vector<uint8_t>& taken, int32_t mapHeight, const TFootprint& f, int32_t x, int32_t y)
+{
+    const uint8_t* mask = f.mask.empty() ? nullptr : f.mask.data();
+    for (int i = 0; i < f.width; i++)
+    {
+        uint8_t* column = &taken[size_t(x + i) * size_t(mapHeight) + size_t(y)];
+        for (int j = 0; j < f.height; j++)
         {
-            const int x = probe->x + i, y = probe->y + j;
-            if (decoration && !probe->IsFootprintBlockSet(i, j))
+            if (mask && !mask[size_t(i) * f.height + j])
                 continue;
-            uint8_t& block = taken[size_t(x) * size_t(mapHeight) + size_t(y)];
-            if (block)
+            if (column[j])
                 return false;
-            block = 1;
+            column[j] = 1;
         }
+    }
     return true;
 }
+
+// The footprints of ownerless objects (trees, rocks, mines, decorations) by kind. Their classes
+// draw a fixed count of random numbers when made, so each kind is made once: a repeat only
+// advances the generator as its making would (at the latest when the parse ends).
+class CObjectFootprints
+{
+  public:
+    ~CObjectFootprints()
+    {
+        if (skipped)
+            SkipRandom(skipped);
+    }
+
+    // Null when the factory makes nothing for the kind.
+    const TFootprint* Find(uint32_t cast, uint32_t kind, uint32_t tree, uint32_t subtype)
+    {
+        TEntry& e = entries[cast == 10 ? (kind - 1) * 9 + tree : ResourceKinds + subtype - 1];
+        if (e.state == TEntry::Fixed)
+        {
+            skipped += e.draws;
+            return &e.footprint;
+        }
+        if (e.state == TEntry::None)
+            return nullptr;
+        const uint32_t before = GetRandomState();
+        std::unique_ptr<CBuilding> probe(Players[0].CreateBuilding(static_cast<int>(cast), static_cast<int>(kind),
+                                                                   static_cast<int>(tree), static_cast<int>(subtype)));
+        if (!probe)
+        {
+            e.state = TEntry::None;
+            return nullptr;
+        }
+        e.footprint = FootprintOf(probe.get(), cast == 18);
+        if (e.state == TEntry::Varying)
+            return &e.footprint;
+        e.state = TEntry::Varying;
+        uint32_t state = before;
+        for (uint32_t k = 0; k <= MaxDraws; k++, state = state * 214013u + 2531011u)
+            if (state == GetRandomState())
+            {
+                e.draws = k;
+                e.state = TEntry::Fixed;
+                break;
+            }
+        return &e.footprint;
+    }
+
+  private:
+    static constexpr int ResourceKinds = 4 * 9; // kinds 1-4, tree casts 0-8
+    static constexpr int DecorationKinds = 79;  // subtypes 1-79
+    static constexpr uint32_t MaxDraws = 16;
+    struct TEntry
+    {
+        // Unknown: not made yet; Fixed: its draws counted; Varying: made each time; None: not made.
+        enum { Unknown, Fixed, Varying, None } state = Unknown;
+        uint32_t draws = 0;
+        TFootprint footprint;
+    };
+    TEntry entries[ResourceKinds + DecorationKinds];
+    uint32_t skipped = 0;
+};
 
 bool UnitFootprint(uint32_t cast, int* size)
 {
@@ -289,20 +373,26 @@ bool ParseMap(TReader& r, TMapData& m, const char** reason)
     m.blocks = r.Has(blocks * BlockBytes) ? r.Take(blocks * BlockBytes) : nullptr;
     if (!m.blocks)
         MAPFILE_FAIL("truncated blocks");
-    bool decorationsFit = true;
-    int16_t model;
-    for (size_t i = 0; i < blocks; ++i)
-        decorationsFit &= DecorationOf(m.blocks + i * BlockBytes, m.firstDecoration, &model);
-    if (!decorationsFit)
+    // A decoration fits when its model, decoration - (first - FirstDecorationModel), is a slot.
+    const int64_t modelBase = int64_t(m.firstDecoration) - FirstDecorationModel;
+    uint32_t misfits = 0;
+    for (const unsigned char *b = m.blocks + 5, *end = b + blocks * BlockBytes; b != end; b += BlockBytes)
+    {
+        const uint32_t decoration = uint32_t(b[0]) | uint32_t(b[1]) << 8;
+        misfits |= uint32_t(decoration != 0xFFFF) & uint32_t(uint64_t(int64_t(decoration) - modelBase) >= ModelCount);
+    }
+    if (misfits)
         MAPFILE_FAIL("decoration object out of range");
 
     uint32_t n = r.U32();
     if (!r.Has(size_t(n) * 40))
         MAPFILE_FAIL("building count past the end");
-    m.buildings.resize(n);
+    m.buildings.reserve(n);
     std::vector<uint8_t> taken(blocks, 0);
-    for (TBuildingRecord& b : m.buildings)
+    CObjectFootprints footprints;
+    for (uint32_t k = 0; k < n; ++k)
     {
+        TBuildingRecord& b = m.buildings.emplace_back();
         b.owner = r.I32();
         b.x = r.I32();
         b.y = r.I32();
@@ -316,27 +406,34 @@ bool ParseMap(TReader& r, TMapData& m, const char** reason)
         r.Take(3);
         if (b.owner < -1 || b.owner >= PlayerCount)
             MAPFILE_FAIL("building owner out of range");
-        std::unique_ptr<CBuilding> probe;
+        const TFootprint* f = nullptr;
+        TFootprint own;
         if (b.owner == -1 && b.cast == 10)
         {
             if (b.kind < 1 || b.kind > 4 || b.tree > 8)
                 MAPFILE_FAIL("resource kind out of range");
-            if (!(probe = BuildingProbe(10, b.kind, b.tree, 0, b.x, b.y)))
+            if (!(f = footprints.Find(10, b.kind, b.tree, 0)))
                 MAPFILE_FAIL("resource kind out of range");
         }
         else if (b.owner == -1 && b.cast == 18)
         {
-            if (b.subtype < 1 || b.subtype > 79 || !(probe = BuildingProbe(18, 0, 0, b.subtype, b.x, b.y)))
+            if (b.subtype < 1 || b.subtype > 79 || !(f = footprints.Find(18, 0, 0, b.subtype)))
                 MAPFILE_FAIL("decoration subtype out of range");
         }
         else if (b.owner == -1)
             continue; // makes nothing
-        else if (b.cast >= BuildingCastCount || !(probe = BuildingProbe(b.cast, 0, 0, 0, b.x, b.y)))
-            MAPFILE_FAIL("building cast out of range");
-        if (!Inside(m, b.x, b.y, probe->GetWidth(), probe->GetHeight()))
+        else
+        {
+            std::unique_ptr<CBuilding> probe;
+            if (b.cast >= BuildingCastCount || !(probe = BuildingProbe(b.cast, 0, 0, 0, b.x, b.y)))
+                MAPFILE_FAIL("building cast out of range");
+            own = FootprintOf(probe.get(), false);
+            f = &own;
+        }
+        if (!Inside(m, b.x, b.y, f->width, f->height))
             MAPFILE_FAIL("building footprint outside the map");
         // A covered origin would never be freed.
-        if (!TakeFootprint(taken, m.height, probe.get(), b.owner == -1 && b.cast == 18))
+        if (!TakeFootprint(taken, m.height, *f, b.x, b.y))
             MAPFILE_FAIL("overlapping footprints");
     }
 

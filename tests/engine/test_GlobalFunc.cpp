@@ -172,6 +172,20 @@ TEST(GlobalFunc, RandomIntsDrawWhatRandomIntWould)
     }
 }
 
+TEST(GlobalFunc, SkipRandomLeavesTheStateOfAsManyDraws)
+{
+    for (uint32_t count : {0u, 1u, 2u, 3u, 7u, 64u, 1000u, 65537u})
+    {
+        SeedRandom(0xBEEFu + count);
+        for (uint32_t i = 0; i < count; ++i)
+            RandomInt(10);
+        const uint32_t after = GetRandomState();
+        SeedRandom(0xBEEFu + count);
+        SkipRandom(count);
+        EXPECT_EQ(GetRandomState(), after) << count;
+    }
+}
+
 TEST(GlobalFunc, SoundColourAndSmallNumbers)
 {
     EXPECT_EQ(GlobalFunc::VolumeToDirectSound(50), -1667);

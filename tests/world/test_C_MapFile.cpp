@@ -493,3 +493,49 @@ TEST_F(MapFileTest, ReadingAgainStartsFromAFreshMap)
     ASSERT_TRUE(Read(empty, false));
     EXPECT_EQ(tilt(), std::vector<int8_t>(MapBlockCount, 0));
 }
+
+// Trees, rocks, mines and decorations are checked once per kind: the generator still ends where
+// making each object would leave it, and a repeated kind keeps its footprint mask.
+TEST_F(MapFileTest, RepeatedObjectKindsDrawAndFitAsEachMadeAlone)
+{
+    struct TObject
+    {
+        int cast, kind, tree, subtype, x, y;
+    };
+    // Decoration 7 takes (0, 0) and its whole second row: trees stand in the two holes.
+    const std::vector<TObject> objects = {
+        {18, 0, 0, 7, 0, 0}, {10, 2, 3, 0, 1, 0}, {10, 2, 3, 0, 2, 0}, {18, 0, 0, 7, 3, 0}, {10, 2, 1, 0, 4, 0},
+        {10, 2, 3, 0, 5, 0}, {10, 3, 0, 0, 6, 0}, {10, 3, 0, 0, 7, 0}, {18, 0, 0, 15, 0, 3}, {18, 0, 0, 15, 2, 3},
+        {10, 4, 0, 0, 4, 3}, {10, 2, 1, 0, 9, 9}, {10, 2, 8, 0, 8, 9}, {18, 0, 0, 37, 0, 9}};
+    auto build = [&](int extraTreeX, int extraTreeY) {
+        TheMap.New(12, 12, 0, 0);
+        for (const TObject& o : objects)
+            if (o.cast == 10)
+                Players[0].AddResource(o.kind, o.x, o.y, 100, o.tree);
+            else
+                Players[0].AddDecoration(o.subtype, o.x, o.y);
+        if (extraTreeX >= 0)
+            Players[0].AddResource(2, extraTreeX, extraTreeY, 100, 3);
+        return Write();
+    };
+    const std::vector<unsigned char> good = build(-1, -1);
+    ASSERT_TRUE(Read(good, false));
+
+    // Refused after the objects (the unit count runs past the end): only their checks drew.
+    std::vector<unsigned char> refused = good;
+    Put32(refused, BuildingsOffset(refused) + 4 + 40 * objects.size(), 1000000);
+    SeedRandom(4321);
+    const char* reason = nullptr;
+    ASSERT_FALSE(Read(refused, false, &reason));
+    EXPECT_STREQ(reason, "unit count past the end");
+    const uint32_t after = GetRandomState();
+    SeedRandom(4321);
+    for (const TObject& o : objects)
+        delete Players[0].CreateBuilding(o.cast, o.kind, o.tree, o.subtype);
+    EXPECT_EQ(after, GetRandomState());
+
+    // A tree on a taken block of the second decoration 7 overlaps; in a hole it fits.
+    ASSERT_FALSE(Read(build(4, 1), false, &reason));
+    EXPECT_STREQ(reason, "overlapping footprints");
+    EXPECT_TRUE(Read(build(10, 0), false));
+}
