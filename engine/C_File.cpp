@@ -23,6 +23,13 @@ int g_mode = 0;
 std::string g_dataPath;
 CStrList g_containers;
 std::vector<int> g_containerHandles;
+// Each container mapped read only (null when it could not be), for members parsed in place.
+struct TContainerView
+{
+    const unsigned char* bytes = nullptr;
+    uint64_t size = 0;
+};
+std::vector<TContainerView> g_containerViews;
 std::vector<TDataFileEntry> g_entries;
 std::unordered_map<std::string, int> g_entryIndex; // name -> last entry holding it
 char g_lineBuffer[LineBufferSize];
@@ -141,8 +148,12 @@ void LoadContainer(int container, const char* path, const char* missingText)
     for (size_t i = first; i < g_entries.size(); ++i)
         g_entryIndex[g_entries[i].name.text] = static_cast<int>(i);
     if (static_cast<int>(g_containerHandles.size()) <= container)
+    {
         g_containerHandles.resize(container + 1, -1);
+        g_containerViews.resize(container + 1);
+    }
     g_containerHandles[container] = fd;
+    g_containerViews[container] = {plat::FileMapRead(fd, size), size};
 }
 
 void CloseContainers()
@@ -150,6 +161,9 @@ void CloseContainers()
     for (int fd : g_containerHandles)
         plat::FileClose(fd);
     g_containerHandles.clear();
+    for (const TContainerView& view : g_containerViews)
+        plat::FileUnmap(view.bytes, view.size);
+    g_containerViews.clear();
     g_entries.clear();
     g_entries.shrink_to_fit();
     g_entryIndex.clear();
@@ -432,6 +446,16 @@ int CFile::ReadRaw(void* out, int count)
     }
     int64_t n = plat::FileRead(handle, out, static_cast<size_t>(count));
     return n < 0 ? -1 : static_cast<int>(n);
+}
+
+const unsigned char* CFile::MemberBytes() const
+{
+    const TDataFileEntry* e = IsOpen() ? EntryOf(entry) : nullptr;
+    if (!e || Config.SlowDisc || e->container < 0 || static_cast<size_t>(e->container) >= g_containerViews.size())
+        return nullptr;
+    const TContainerView& view = g_containerViews[static_cast<size_t>(e->container)];
+    // Members were checked against the container's size when it was mounted.
+    return view.bytes && uint64_t(e->offset) + e->size <= view.size ? view.bytes + e->offset : nullptr;
 }
 
 int CFile::Read(void* out, int count)

@@ -40,6 +40,10 @@ class CFile
     void Close();
     bool IsOpen() const { return handle >= 0; }
 
+    // An open data-file member's bytes (GetSize of them) in place, valid while its data file is
+    // mounted; null for disk files, where the data file is not mapped, or while a slow disc is
+    // emulated (reads are then timed).
+    const unsigned char* MemberBytes() const;
     int Read(void* buffer, int count);
     int ReadRaw(void* buffer, int count);
     int Write(const void* buffer, int count);

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -91,6 +92,23 @@ int64_t FileReadAt(int fd, void* buffer, size_t count, uint64_t offset)
     return ReadFully(count, [&](size_t done) {
         return ::pread(fd, static_cast<char*>(buffer) + done, count - done, static_cast<off_t>(offset + done));
     });
+}
+
+const unsigned char* FileMapRead(int fd, uint64_t size)
+{
+    if (fd < 0 || size == 0 || size > SIZE_MAX) return nullptr;
+    void* view = ::mmap(nullptr, static_cast<size_t>(size), PROT_READ, MAP_SHARED, fd, 0);
+    if (view == MAP_FAILED)
+    {
+        Fail();
+        return nullptr;
+    }
+    return static_cast<const unsigned char*>(view);
+}
+
+void FileUnmap(const unsigned char* view, uint64_t size)
+{
+    if (view) ::munmap(const_cast<unsigned char*>(view), static_cast<size_t>(size));
 }
 
 int64_t FileWrite(int fd, const void* buffer, size_t count)

@@ -25,6 +25,10 @@ int64_t FileWrite(int fd, const void* buffer, size_t count);
 int64_t FileSeek(int fd, int64_t position, int whence);
 int64_t FileSize(int fd);
 bool FileSync(int fd);
+// The first size bytes of an open file mapped read only; null when it cannot be mapped. A file cut
+// shorter while mapped must not be read through the view.
+const unsigned char* FileMapRead(int fd, uint64_t size);
+void FileUnmap(const unsigned char* view, uint64_t size);
 
 // errno of the last failed call on this thread.
 int FileLastError();

@@ -218,6 +218,9 @@ bool CGameMap::ReadThemeFile(const char* path)
     // Without pictures the kept parts are small and far apart: read little past each.
     if (!keepImages)
         reader.readAhead = 256;
+    // A member of a mapped data file is parsed in place.
+    if ((reader.piece = file.MemberBytes()))
+        reader.pieceEnd = byteCount;
     TThemeLayout layout;
     const bool parsed = fileSize >= 0 && ParseTheme(reader, layout, keepImages);
     file.Close();

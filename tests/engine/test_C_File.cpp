@@ -257,6 +257,40 @@ TEST_F(FileSystemTest, MemberAndLooseReadsMatchTheBytes)
     CheckAgainstModel(f, bytes, 2);
 }
 
+// Members of a mounted data file are also readable in place, in the later data file that holds
+// them; loose files, closed files and an emulated slow disc give none.
+TEST_F(FileSystemTest, MemberBytesInPlace)
+{
+    const std::string bytes = RandomBytes(70000, 3);
+    Pack(dir + "/main.med", {{"PAD", "xyz"}, {"DATA\\BIG.BIN", bytes}, {"TAIL", "tail"}});
+    Pack(dir + "/more.med", {{"TAIL", "later"}});
+    MountDataFile((dir + "/main.med").c_str(), 1);
+    MountAdditionalDataFile((dir + "/more.med").c_str());
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+    } members[] = {{"data\\big.bin", bytes}, {"PAD", "xyz"}, {"Tail", "later"}};
+    for (const auto& m : members)
+    {
+        CFile f;
+        ASSERT_TRUE(f.Open(m.name));
+        ASSERT_NE(f.MemberBytes(), nullptr) << m.name;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(f.MemberBytes()), static_cast<size_t>(f.GetSize())), m.bytes);
+        Config.SlowDisc = 1;
+        EXPECT_EQ(f.MemberBytes(), nullptr);
+        Config.SlowDisc = 0;
+        f.Close();
+        EXPECT_EQ(f.MemberBytes(), nullptr);
+    }
+    ShutdownFileSystem();
+    WriteText(dir + "/loose.bin", bytes);
+    MountDataFile((dir + "/").c_str(), 0);
+    CFile f;
+    ASSERT_TRUE(f.Open("loose.bin"));
+    EXPECT_EQ(f.MemberBytes(), nullptr);
+}
+
 TEST_F(FileSystemTest, ReadAheadSlotsServeLooseFilesOnly)
 {
     for (int i = 0; i < 6; ++i)
