@@ -165,6 +165,57 @@ bool DecorationOf(const unsigned char* block, uint32_t first, int16_t* model)
     return m >= 0 && m < ModelCount;
 }
 
+// Whether every decoration of count block records is none or a model slot: its model,
+// decoration - (first - FirstDecorationModel), is below ModelCount.
+bool DecorationsFitScalar(const unsigned char* blocks, size_t count, int64_t modelBase)
+{
+    uint32_t misfits = 0;
+    for (const unsigned char *b = blocks + 5, *end = b + count * BlockBytes; b != end; b += BlockBytes)
+    {
+        const uint32_t decoration = uint32_t(b[0]) | uint32_t(b[1]) << 8;
+        misfits |= uint32_t(decoration != 0xFFFF) & uint32_t(uint64_t(int64_t(decoration) - modelBase) >= ModelCount);
+    }
+    return misfits == 0;
+}
+
+__attribute__((target_clones("avx2", "default"))) bool DecorationsFit(const unsigned char* blocks, size_t count,
+                                                                     uint32_t first)
+{
+    const int64_t modelBase = int64_t(first) - FirstDecorationModel;
+    size_t i = 0;
+    if (modelBase >= 0 && modelBase + ModelCount <= 0xFFFF)
+    {
+        // Eight records (56 bytes) at a time from four 16-byte reads two records apart; the last
+        // read runs two bytes into the next record. In 16 bits, t = decoration + 1 is 0 for none
+        // and t - (base + 1) is the model otherwise.
+        typedef uint8_t TBytes __attribute__((vector_size(16)));
+        typedef uint16_t TWords __attribute__((vector_size(16)));
+        const TBytes pick = {5, 6, 12, 13, 21, 22, 28, 29, 5, 6, 12, 13, 21, 22, 28, 29};
+        const TBytes halves = {0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23};
+        const TWords shift = TWords{} + static_cast<uint16_t>(modelBase + 1);
+        const TWords limit = TWords{} + static_cast<uint16_t>(ModelCount);
+        TWords misfits = {};
+        for (; (i + 9) * BlockBytes <= count * BlockBytes; i += 8)
+        {
+            const unsigned char* p = blocks + i * BlockBytes;
+            TBytes r0, r1, r2, r3;
+            std::memcpy(&r0, p, 16);
+            std::memcpy(&r1, p + 14, 16);
+            std::memcpy(&r2, p + 28, 16);
+            std::memcpy(&r3, p + 42, 16);
+            const TBytes both = __builtin_shuffle(__builtin_shuffle(r0, r1, pick), __builtin_shuffle(r2, r3, pick), halves);
+            TWords t;
+            std::memcpy(&t, &both, 16);
+            t += 1;
+            misfits |= (TWords)((t != 0) & (t - shift >= limit));
+        }
+        for (int k = 0; k < 8; k++)
+            if (misfits[k])
+                return false;
+    }
+    return DecorationsFitScalar(blocks + i * BlockBytes, count - i, modelBase);
+}
+
 // The object the factory makes for a record, standing at the record's origin; null when it makes none.
 std::unique_ptr<CBuilding> BuildingProbe(uint32_t cast, uint32_t kind, uint32_t tree, uint32_t subtype, int32_t x,
                                          int32_t y)
@@ -373,15 +424,7 @@ bool ParseMap(TReader& r, TMapData& m, const char** reason)
     m.blocks = r.Has(blocks * BlockBytes) ? r.Take(blocks * BlockBytes) : nullptr;
     if (!m.blocks)
         MAPFILE_FAIL("truncated blocks");
-    // A decoration fits when its model, decoration - (first - FirstDecorationModel), is a slot.
-    const int64_t modelBase = int64_t(m.firstDecoration) - FirstDecorationModel;
-    uint32_t misfits = 0;
-    for (const unsigned char *b = m.blocks + 5, *end = b + blocks * BlockBytes; b != end; b += BlockBytes)
-    {
-        const uint32_t decoration = uint32_t(b[0]) | uint32_t(b[1]) << 8;
-        misfits |= uint32_t(decoration != 0xFFFF) & uint32_t(uint64_t(int64_t(decoration) - modelBase) >= ModelCount);
-    }
-    if (misfits)
+    if (!DecorationsFit(m.blocks, blocks, m.firstDecoration))
         MAPFILE_FAIL("decoration object out of range");
 
     uint32_t n = r.U32();

@@ -539,3 +539,32 @@ TEST_F(MapFileTest, RepeatedObjectKindsDrawAndFitAsEachMadeAlone)
     EXPECT_STREQ(reason, "overlapping footprints");
     EXPECT_TRUE(Read(build(10, 0), false));
 }
+
+// Each block record's decoration is checked, wherever it lies among the records.
+TEST_F(MapFileTest, DecorationRangeAtEveryPosition)
+{
+    BuildMap(8, 8, 0);
+    const std::vector<unsigned char> good = Write();
+    const size_t firstAt = BuildingsOffset(good) - 8 * 8 * 7 - 4;
+    const struct
+    {
+        uint32_t first;
+        uint16_t decoration;
+        bool fits;
+    } cases[] = {{236, 345, true},  {236, 346, false}, {236, 0xFFFF, true}, {236, 0xFFFE, false},
+                 {300, 409, true},  {300, 410, false}, {300, 63, false},    {300, 64, true},
+                 {230, 339, true},  {230, 340, false}, {0, 109, true},      {0, 110, false}};
+    for (const auto& c : cases)
+        for (size_t block : {0, 7, 8, 9, 47, 48, 55, 56, 63})
+        {
+            SCOPED_TRACE(std::to_string(c.first) + " " + std::to_string(c.decoration) + " at " + std::to_string(block));
+            std::vector<unsigned char> f = good;
+            Put32(f, firstAt, c.first);
+            for (size_t b = 0; b < 64; ++b) // none elsewhere
+                f[firstAt + 4 + b * 7 + 5] = f[firstAt + 4 + b * 7 + 6] = 0xFF;
+            f[firstAt + 4 + block * 7 + 5] = static_cast<unsigned char>(c.decoration);
+            f[firstAt + 4 + block * 7 + 6] = static_cast<unsigned char>(c.decoration >> 8);
+            const char* reason = nullptr;
+            EXPECT_EQ(Read(f, true, &reason), c.fits) << (reason ? reason : "");
+        }
+}
