@@ -1,4 +1,5 @@
 #include "engine/GlobalFunc.h"
+#include "engine/GlobalFunc_Random.h"
 #include "engine/C_Config.h"
 #include "engine/C_Log.h"
 #include "platform/P_System.h"
@@ -308,7 +309,7 @@ void RandomInts(int n, int count, int32_t* out)
     } while (!g_randomState.compare_exchange_weak(state, next, std::memory_order_relaxed));
 }
 
-void SkipRandom(uint32_t count)
+uint32_t TakeRandomDraws(uint32_t count)
 {
     // count steps of state * A + C at once: A^count and the matching increment, by squaring.
     uint32_t a = 1, c = 0, stepA = RandomA1, stepC = RandomC1;
@@ -326,6 +327,12 @@ void SkipRandom(uint32_t count)
     while (!g_randomState.compare_exchange_weak(state, state * a + c, std::memory_order_relaxed))
     {
     }
+    return state;
+}
+
+void SkipRandom(uint32_t count)
+{
+    TakeRandomDraws(count);
 }
 
 float SignF(float value)

@@ -11,6 +11,7 @@
 #include "engine/C_Texture.h"
 #include "engine/C_File.h"
 #include "engine/GlobalFunc.h"
+#include "engine/GlobalFunc_Random.h"
 #include "engine/GlobalFunc_Paths.h"
 #include "script/C_Script.h"
 #include "units/C_Unit.h"
@@ -637,16 +638,15 @@ void ApplyTerrain(CGameMap& map, const TMapData& m)
     fresh.shoreDirection = -1;
     for (TGroundMixPass& pass : fresh.groundMix)
         pass = {255, 255};
-    std::vector<int32_t> variations(static_cast<size_t>(m.width) * static_cast<size_t>(m.height));
-    RandomInts(1024, static_cast<int>(variations.size()), variations.data());
+    // The variations: RandomInt(1024) for each block of the file, in its order.
+    CRandomRun variations(static_cast<uint32_t>(m.width) * static_cast<uint32_t>(m.height));
     // Each block written once: the file's blocks inside the map, fresh ones elsewhere.
     const unsigned char* b = m.blocks;
-    size_t i = 0;
     for (int x = 0; x < MapMaxSize; ++x)
     {
         TMapBlock* column = &map.Block(x, 0);
         const int inside = x < m.width ? m.height : 0;
-        for (int y = 0; y < inside; ++y, ++i, b += BlockBytes)
+        for (int y = 0; y < inside; ++y, b += BlockBytes)
         {
             TMapBlock& block = column[y];
             block = fresh;
@@ -655,7 +655,7 @@ void ApplyTerrain(CGameMap& map, const TMapData& m)
             block.markedBlocked = b[3];
             block.splitDiagonal = b[4];
             DecorationOf(b, m.firstDecoration, &block.decorationObject);
-            block.variation = static_cast<uint32_t>(variations[i]);
+            block.variation = static_cast<uint32_t>(variations.NextPowerOfTwo(1024));
         }
         for (int y = inside; y < MapMaxSize; ++y)
             column[y] = fresh;

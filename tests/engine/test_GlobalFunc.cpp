@@ -1,6 +1,7 @@
 #include "engine/C_Config.h"
 #include "engine/C_Log.h"
 #include "engine/GlobalFunc.h"
+#include "engine/GlobalFunc_Random.h"
 
 #include <gtest/gtest.h>
 
@@ -172,17 +173,25 @@ TEST(GlobalFunc, RandomIntsDrawWhatRandomIntWould)
     }
 }
 
-TEST(GlobalFunc, SkipRandomLeavesTheStateOfAsManyDraws)
+TEST(GlobalFunc, SkippedAndTakenRunsLeaveTheStateOfAsManyDraws)
 {
-    for (uint32_t count : {0u, 1u, 2u, 3u, 7u, 64u, 1000u, 65537u})
+    for (uint32_t count : {0u, 1u, 2u, 3u, 4u, 5u, 7u, 64u, 1000u, 65537u})
     {
         SeedRandom(0xBEEFu + count);
+        std::vector<int> expected;
         for (uint32_t i = 0; i < count; ++i)
-            RandomInt(10);
+            expected.push_back(RandomInt(1024));
         const uint32_t after = GetRandomState();
         SeedRandom(0xBEEFu + count);
         SkipRandom(count);
         EXPECT_EQ(GetRandomState(), after) << count;
+        SeedRandom(0xBEEFu + count);
+        CRandomRun run(count);
+        EXPECT_EQ(GetRandomState(), after) << count;
+        std::vector<int> drawn;
+        for (uint32_t i = 0; i < count; ++i)
+            drawn.push_back(run.NextPowerOfTwo(1024));
+        EXPECT_EQ(drawn, expected) << count;
     }
 }
 
