@@ -769,11 +769,15 @@ void ResetView(CGameMap& map)
     map.viewOffset[2] = 500.0f;
 }
 
-bool ReadMapFile(CGameMap& map, CMemoryBlock& stream, bool editor, const char** reason)
+namespace
+{
+// Reads a map file held in memory; *used is how far it was read.
+bool ReadMapBytes(CGameMap& map, const unsigned char* data, size_t size, bool editor, const char** reason,
+                  size_t* used)
 {
     const char* why = nullptr;
     TMapData m;
-    TReader r{stream.data, stream.size > 0 ? static_cast<size_t>(stream.size) : 0};
+    TReader r{data, size};
     if (!ParseMap(r, m, &why))
     {
         if (reason)
@@ -812,20 +816,44 @@ bool ReadMapFile(CGameMap& map, CMemoryBlock& stream, bool editor, const char** 
     // 11: scripts.
     if (!editor)
         CompileScripts(map);
-    stream.position = r.at > static_cast<size_t>(stream.size) ? stream.size : static_cast<int>(r.at);
+    *used = r.at;
+    return true;
+}
+} // namespace
+
+bool ReadMapFile(CGameMap& map, CMemoryBlock& stream, bool editor, const char** reason)
+{
+    size_t used = 0;
+    if (!ReadMapBytes(map, stream.data, stream.size > 0 ? static_cast<size_t>(stream.size) : 0, editor, reason, &used))
+        return false;
+    stream.position = used > static_cast<size_t>(stream.size) ? stream.size : static_cast<int>(used);
     return true;
 }
 
 void LoadMapFile(CGameMap& map, const char* path, bool editor)
 {
     TheLog.Write((std::string("Loading map file: ") + (path ? path : "")).c_str());
+    // A member of a mapped data file is read in place, any other file into memory.
+    CFile file;
+    const unsigned char* data = path && file.Open(path) ? file.MemberBytes() : nullptr;
+    size_t size = data ? static_cast<size_t>(file.GetSize()) : 0;
     CMemoryBlock stream;
-    stream.Create(16384);
-    if (path && stream.LoadFromFile(path) && !stream.error)
+    if (!data)
+    {
+        file.Close();
+        stream.Create(16384);
+        if (path && stream.LoadFromFile(path) && !stream.error)
+        {
+            data = stream.data;
+            size = static_cast<size_t>(stream.size);
+        }
+    }
+    if (data)
     {
         ResetView(map);
         const char* reason = nullptr;
-        if (ReadMapFile(map, stream, editor, &reason))
+        size_t used = 0;
+        if (ReadMapBytes(map, data, size, editor, &reason, &used))
         {
             TheLog.Write("Loading end");
             return;

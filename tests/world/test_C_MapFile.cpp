@@ -1,6 +1,7 @@
 // Map files: write-then-read round trips, damaged files, the editor flag and the preview.
 #include "buildings/C_Building.h"
 #include "engine/C_Config.h"
+#include "engine/C_DataFileWriter.h"
 #include "engine/C_File.h"
 #include "engine/C_Localizer.h"
 #include "engine/C_Log.h"
@@ -23,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -567,4 +569,36 @@ TEST_F(MapFileTest, DecorationRangeAtEveryPosition)
             const char* reason = nullptr;
             EXPECT_EQ(Read(f, true, &reason), c.fits) << (reason ? reason : "");
         }
+}
+
+// A map in a mounted data file (read in place) loads as the same file on disk does.
+TEST_F(MapFileTest, DataFileMemberLoadsAsTheLooseFile)
+{
+    BuildMap(8, 8, 0);
+    SaveBytes("m.world", Write());
+    auto load = [] {
+        SeedRandom(77);
+        LoadMapFile(TheMap, "m.world", false);
+        std::vector<int64_t> print = {TheMap.width, TheMap.height, GetRandomState(), Players[2].buildingCount,
+                                      Players[1].unitCount};
+        for (int x = 0; x < 8; ++x)
+            for (int y = 0; y < 8; ++y)
+            {
+                const TMapBlock& b = TheMap.Block(x, y);
+                print.insert(print.end(), {b.variation, b.decorationObject, b.blocked, b.building != nullptr,
+                                           TheMap.CornerHeight[x * MapCornerSize + y]});
+            }
+        return print;
+    };
+    const std::vector<int64_t> loose = load();
+    CDataFileWriter writer;
+    ASSERT_TRUE(writer.AddFolder(folder.c_str()));
+    const std::string packed = folder + "../mapfile-" + std::to_string(getpid()) + ".med";
+    ASSERT_TRUE(writer.Write(packed.c_str()));
+    MountDataFile(packed.c_str(), 1);
+    const std::vector<int64_t> inPlace = load();
+    MountDataFile(folder.c_str(), 0);
+    std::filesystem::remove(packed);
+    EXPECT_EQ(inPlace, loose);
+    EXPECT_NE(Log().rfind("Loading end"), std::string::npos);
 }
