@@ -434,24 +434,26 @@ bool ParseMap(TReader& r, TMapData& m, const char** reason)
     m.buildings.reserve(n);
     std::vector<uint8_t> taken(blocks, 0);
     CObjectFootprints footprints;
+    TFootprint own;
     for (uint32_t k = 0; k < n; ++k)
     {
-        TBuildingRecord& b = m.buildings.emplace_back();
-        b.owner = r.I32();
-        b.x = r.I32();
-        b.y = r.I32();
-        b.cast = r.U32();
-        b.kind = r.U32();
-        b.tree = r.U32();
-        b.amount = r.U32();
-        b.subtype = r.U32();
-        b.specialId = r.U32();
-        b.archers = r.U8();
-        r.Take(3);
+        // The n records are there (checked above): 40 bytes each, the last 3 unused.
+        const unsigned char* p = r.Take(40);
+        TBuildingRecord b;
+        b.owner = static_cast<int32_t>(GetU32LE(p));
+        b.x = static_cast<int32_t>(GetU32LE(p + 4));
+        b.y = static_cast<int32_t>(GetU32LE(p + 8));
+        b.cast = GetU32LE(p + 12);
+        b.kind = GetU32LE(p + 16);
+        b.tree = GetU32LE(p + 20);
+        b.amount = GetU32LE(p + 24);
+        b.subtype = GetU32LE(p + 28);
+        b.specialId = GetU32LE(p + 32);
+        b.archers = p[36];
+        m.buildings.push_back(b);
         if (b.owner < -1 || b.owner >= PlayerCount)
             MAPFILE_FAIL("building owner out of range");
         const TFootprint* f = nullptr;
-        TFootprint own;
         if (b.owner == -1 && b.cast == 10)
         {
             if (b.kind < 1 || b.kind > 4 || b.tree > 8)
