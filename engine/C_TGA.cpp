@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 uint32_t TgaPixelScratch[TgaScratchPixels];
@@ -31,9 +32,22 @@ int Truncate(float v)
 }
 
 // Reads until the count is reached or the file ends; returns the bytes read.
+// The file's next count bytes (fewer at its end): copied from a mapped data file's member in
+// place, read otherwise.
 int ReadFully(CFile& file, void* buffer, int count)
 {
     unsigned char* p = static_cast<unsigned char*>(buffer);
+    if (const unsigned char* bytes = file.MemberBytes())
+    {
+        const int at = file.Tell(), size = file.GetSize();
+        const int n = std::max(0, std::min(count, size - at));
+        if (n > 0)
+        {
+            std::memcpy(p, bytes + at, static_cast<size_t>(n));
+            file.Seek(at + n);
+        }
+        return n;
+    }
     int got = 0;
     while (got < count)
     {
@@ -265,14 +279,15 @@ bool CTGA::Load(const char* path, bool own)
     // Rows are read a chunk at a time: one read for many rows.
     const int rowBytes = w * (depth / 8);
     const int chunkRows = rowBytes > 0 ? std::max(1, RowChunkBytes / rowBytes) : 1;
-    std::vector<unsigned char> chunk(static_cast<size_t>(chunkRows) * static_cast<size_t>(rowBytes));
+    // Filled by each read before its rows are used.
+    std::unique_ptr<unsigned char[]> chunk(new unsigned char[static_cast<size_t>(chunkRows) * static_cast<size_t>(rowBytes)]);
     for (int first = 0; first < height && complete; first += chunkRows)
     {
         const int rows = std::min(chunkRows, height - first);
-        complete = ReadFully(file, chunk.data(), rows * rowBytes) == rows * rowBytes;
+        complete = ReadFully(file, chunk.get(), rows * rowBytes) == rows * rowBytes;
         for (int r = 0; r < rows && complete; ++r)
         {
-            const unsigned char* row = chunk.data() + static_cast<size_t>(r) * static_cast<size_t>(rowBytes);
+            const unsigned char* row = chunk.get() + static_cast<size_t>(r) * static_cast<size_t>(rowBytes);
             uint32_t* out = pixels + static_cast<size_t>(first + r) * static_cast<size_t>(w);
             if (depth == 8)
                 for (int c = 0; c < w; ++c)

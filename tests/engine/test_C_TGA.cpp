@@ -1,4 +1,6 @@
 #include "engine/C_Config.h"
+#include "engine/C_DataFileWriter.h"
+#include "engine/C_File.h"
 #include "engine/C_Log.h"
 #include "engine/C_TGA.h"
 #include "tests/support/TestFiles.h"
@@ -301,6 +303,20 @@ TEST_F(TgaTest, LargeImagesReadEveryRowInPlace)
         CTGA cut;
         EXPECT_FALSE(cut.Load(Path("cut.tga").c_str(), true)) << c.w;
         EXPECT_EQ(cut.pixels, nullptr) << c.w;
+
+        // The same from a mounted data file, whose members are read in place.
+        CDataFileWriter writer;
+        ASSERT_TRUE(writer.AddMember("ROWS.TGA", bytes.data(), bytes.size()));
+        ASSERT_TRUE(writer.AddMember("CUT.TGA", bytes.data(), bytes.size() - 1));
+        ASSERT_TRUE(writer.AddMember("NEXT", "after", 5));
+        ASSERT_TRUE(writer.Write(Path("pictures.med").c_str()));
+        MountDataFile(Path("pictures.med").c_str(), 1);
+        CTGA member, cutMember;
+        ASSERT_TRUE(member.Load("rows.tga", true)) << c.w;
+        EXPECT_EQ(std::vector<uint32_t>(member.pixels, member.pixels + c.w * c.h), expected) << c.w;
+        EXPECT_FALSE(cutMember.Load("cut.tga", true)) << c.w;
+        EXPECT_EQ(cutMember.pixels, nullptr) << c.w;
+        ShutdownFileSystem();
     }
 }
 
