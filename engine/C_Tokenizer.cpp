@@ -94,7 +94,10 @@ bool CTokenizer::Load()
     int size = IsOpen() ? GetSize() : 0;
     if (size < 0) size = 0;
     char* data = static_cast<char*>(malloc(size > 0 ? size : 1));
-    int got = size > 0 ? Read(data, size) : 0;
+    // A member of a mapped data file is copied from its place; other files are read.
+    const unsigned char* bytes = size > 0 && Tell() == 0 ? MemberBytes() : nullptr;
+    if (bytes) memcpy(data, bytes, static_cast<size_t>(size));
+    int got = bytes ? size : (size > 0 ? Read(data, size) : 0);
     bool complete = got == size;
     if (got < 0) got = 0;
     SetText(data, got);
@@ -114,8 +117,62 @@ void CTokenizer::GetToken(CStr& out)
     out = NextToken().c_str();
 }
 
+void CTokenizer::ReadRun(TTokenRun& run)
+{
+    position = 0;
+    line = 1;
+    for (;;)
+    {
+        const std::string& next = NextToken();
+        run.tokens.push_back(next);
+        run.ends.push_back(position);
+        run.lines.push_back(line);
+        if (next.empty()) break;
+    }
+}
+
+void CTokenizer::Replay(const TTokenRun* run)
+{
+    replay = run && !run->tokens.empty() ? run : nullptr;
+    replayNext = 0;
+    position = 0;
+    line = 1;
+}
+
 const std::string& CTokenizer::NextToken()
 {
+    if (replay)
+    {
+        // The token starting where the last one handed out ended, or where a caller put the
+        // position back to (always a token's end).
+        const std::vector<int>& ends = replay->ends;
+        size_t k = replayNext;
+        if (k >= 2 && k <= ends.size() && ends[k - 2] == position)
+            k--; // the last token put back
+        else if (!(k == 0 ? position == 0 : k <= ends.size() && ends[k - 1] == position))
+        {
+            k = 0;
+            if (position != 0)
+            {
+                size_t low = 0, high = ends.size();
+                while (low < high)
+                {
+                    const size_t mid = (low + high) / 2;
+                    if (ends[mid] < position)
+                        low = mid + 1;
+                    else
+                        high = mid;
+                }
+                k = low + 1;
+            }
+        }
+        // Past the end token, the end repeats.
+        if (k >= ends.size()) k = ends.size() - 1;
+        position = ends[k];
+        line = replay->lines[k];
+        replayNext = k + 1;
+        return replay->tokens[k];
+    }
     token.clear();
     int p = position;
     bool quoted = false;

@@ -6,6 +6,16 @@
 #include "engine/C_Str.h"
 
 #include <string>
+#include <vector>
+
+// Every token of a text, read once, with the position and line each leaves the tokenizer at; the
+// last token is the empty one of the end.
+struct TTokenRun
+{
+    std::vector<std::string> tokens;
+    std::vector<int> ends;
+    std::vector<int> lines;
+};
 
 class CTokenizer : public CFile
 {
@@ -28,6 +38,11 @@ class CTokenizer : public CFile
     bool AcceptToken(const char* keyword);
     // Reads the next token as a number; true only for a non-empty number token.
     bool GetInt(int* value);
+    // The tokens of the whole text (from its start).
+    void ReadRun(TTokenRun& run);
+    // Hands out the run's tokens instead of reading a text: the same tokens, positions and lines
+    // as reading the text it was made from. The run outlives the tokenizer's use of it.
+    void Replay(const TTokenRun* run);
 
     char* text = nullptr; // not terminated
     int position = 0;
@@ -37,4 +52,6 @@ class CTokenizer : public CFile
   private:
     void SetText(char* data, int size);
     std::string token;
+    const TTokenRun* replay = nullptr;
+    size_t replayNext = 0; // the run's token after the one handed out last
 };

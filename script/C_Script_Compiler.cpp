@@ -46,10 +46,13 @@ struct TSharedSource
 {
     int size = 0;     // the file's size
     std::string text; // as the tokenizer holds it (line ends already made CR)
+    // Its tokens, read once when the text is compiled again.
+    bool haveRun = false;
+    TTokenRun run;
 };
 std::unordered_map<std::string, TSharedSource>* SharedSources = nullptr;
 
-const TSharedSource* FindSharedSource(const char* path)
+TSharedSource* FindSharedSource(const char* path)
 {
     if (!SharedSources) return nullptr;
     const auto it = SharedSources->find(path);
@@ -58,7 +61,12 @@ const TSharedSource* FindSharedSource(const char* path)
 
 void ShareSource(const char* path, int size, const char* text, int length)
 {
-    if (SharedSources) (*SharedSources)[path] = TSharedSource{size, std::string(text ? text : "", text ? length : 0)};
+    if (!SharedSources) return;
+    TSharedSource& source = (*SharedSources)[path];
+    source.size = size;
+    source.text.assign(text ? text : "", text ? length : 0);
+    source.haveRun = false;
+    source.run = TTokenRun();
 }
 
 // Keeps the define mode for one scope and puts it back.
@@ -126,7 +134,7 @@ bool CScript::Compile(const char* path)
 
     const uint32_t resets = resetCount;
     bool ok = false;
-    const TSharedSource* shared = FindSharedSource(path);
+    TSharedSource* shared = FindSharedSource(path);
     if (shared)
     {
         tokenizer.name = path;
@@ -135,7 +143,14 @@ bool CScript::Compile(const char* path)
             ReportError(tokenizer, "Script file too large");
         else
         {
-            tokenizer.LoadText(shared->text.data(), static_cast<int>(shared->text.size()));
+            if (!shared->haveRun)
+            {
+                CTokenizer reader;
+                reader.LoadText(shared->text.data(), static_cast<int>(shared->text.size()));
+                reader.ReadRun(shared->run);
+                shared->haveRun = true;
+            }
+            tokenizer.Replay(&shared->run);
             ok = true;
         }
     }

@@ -90,6 +90,30 @@ TEST(Tokenizer, TokenTable)
         }
         EXPECT_EQ(next, c.tokens);
         EXPECT_EQ(again.line, c.finalLine);
+        // A replayed run gives each token, position and line as reading does, also from any
+        // token end a caller puts the position back to.
+        TTokenRun run;
+        CTokenizer reader;
+        reader.LoadText(c.text.data(), static_cast<int>(c.text.size()));
+        reader.ReadRun(run);
+        CTokenizer read, replayed;
+        read.LoadText(c.text.data(), static_cast<int>(c.text.size()));
+        replayed.Replay(&run);
+        std::vector<std::pair<int, int>> ends = {{0, 1}};
+        for (size_t k = 0; k < c.tokens.size() + 3; ++k)
+        {
+            EXPECT_EQ(replayed.NextToken(), read.NextToken()) << k;
+            EXPECT_EQ(replayed.position, read.position) << k;
+            EXPECT_EQ(replayed.line, read.line) << k;
+            ends.push_back({read.position, read.line});
+        }
+        for (size_t k = ends.size(); k-- > 0;)
+        {
+            read.position = replayed.position = ends[k].first;
+            read.line = replayed.line = ends[k].second;
+            EXPECT_EQ(replayed.NextToken(), read.NextToken()) << "back to " << k;
+            EXPECT_EQ(replayed.line, read.line) << "back to " << k;
+        }
     }
 }
 
