@@ -702,8 +702,6 @@ inline bool CPathFinder::Occupied(TPathRecord& record, int index) const
     return record.flags & PathRecordOccupied;
 }
 
-// ExpandRoute for a unit of one block when an arrival radius or a target object can end the route
-// at a block that fails the cell test.
 // A passable neighbour reached at cost: the goal ends the search, else it joins the open list and
 // may become the best block so far.
 inline bool CPathFinder::OpenStep(int nx, int ny, int cost, int d)
@@ -725,6 +723,8 @@ inline bool CPathFinder::OpenStep(int nx, int ny, int cost, int d)
     return false;
 }
 
+// ExpandRoute for a unit of one block when an arrival radius or a target object can end the route
+// at a block that fails the cell test.
 bool CPathFinder::ExpandSingle(int x, int y, int g)
 {
     // The block next in the open list is most often the next one expanded: fetch its neighbourhood
@@ -1001,20 +1001,7 @@ bool CPathFinder::ExpandRoute(int x, int y, int g)
                 }
         }
         if (wallsMatter && !cellPasses(index, nx, ny)) continue;
-        if (nx == goalX && ny == goalY)
-        {
-            endX = nx;
-            endY = ny;
-            return true;
-        }
-        InsertNode(nx, ny, cost + d);
-        if (cost > bestCost && d < bestDistance)
-        {
-            bestX = nx;
-            bestY = ny;
-            bestCost = cost;
-            bestDistance = d;
-        }
+        if (OpenStep(nx, ny, cost, d)) return true;
     }
     return false;
 }

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Runs one test program. Under heavy load LeakSanitizer's tracer can crash at exit, after the tests
-# have run ("Tracer caught signal", "LeakSanitizer has encountered a fatal error"): the leak check
-# never happened, so such a run is made again, at most twice more. Any other result stands.
+# Runs one test program. LeakSanitizer's tracer can crash at exit, after the tests have run ("Tracer
+# caught signal", "LeakSanitizer has encountered a fatal error"): it walks the dynamic thread-local
+# blocks, and those of a GL driver unloaded before exit may be stale. The leak check never happened,
+# so such a run is made again without scanning thread-local storage (use_tls=0): pointers held only
+# there would then count as leaks, so the check is stricter, not weaker. Any other result stands.
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT
 for attempt in 1 2 3; do
@@ -12,6 +14,7 @@ for attempt in 1 2 3; do
         grep -q "ERROR: LeakSanitizer: detected memory leaks" "$out"; then
         exit "$rc"
     fi
-    echo "run_test.sh: LeakSanitizer's tracer failed; running the program again"
+    echo "run_test.sh: LeakSanitizer's tracer failed; running the program again without scanning thread-local storage"
+    export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}use_tls=0"
 done
 exit "$rc"

@@ -439,7 +439,7 @@ TEST(GameMap, DamagedThemesAreRefused)
     }
     // The game's loader makes it fatal: no map shows without its theme.
     WriteTestTheme(folder, "winter.theme", cases[0].bytes);
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    GTEST_FLAG_SET(death_test_style, "fast"); // the child keeps the parent's folder
     EXPECT_EXIT(TheMap.LoadTheme("Terrain\\Themes\\winter.theme"), testing::ExitedWithCode(1), "");
 }
 
