@@ -679,6 +679,7 @@ bool ReadMapFile(CGameMap& map, CMemoryBlock& stream, bool editor, const char** 
 void LoadMapFile(CGameMap& map, const char* path, bool editor)
 {
     TheLog.Write((std::string("Loading map file: ") + (path ? path : "")).c_str());
+    GlobalFunc::CBuildingCountBatch buildingCounts;
     CMemoryBlock stream;
     stream.Create(16384);
     if (path && stream.LoadFromFile(path) && !stream.error)
