@@ -264,11 +264,9 @@ void CGameMap::Free()
             // Most blocks hold nothing: four at a time are passed over with one test.
             if ((y & 3) == 0 && y + 4 <= h)
             {
-                const TMapBlock* b = column + y;
-                const uintptr_t any = reinterpret_cast<uintptr_t>(b[0].unit) | reinterpret_cast<uintptr_t>(b[0].building) |
-                                      reinterpret_cast<uintptr_t>(b[1].unit) | reinterpret_cast<uintptr_t>(b[1].building) |
-                                      reinterpret_cast<uintptr_t>(b[2].unit) | reinterpret_cast<uintptr_t>(b[2].building) |
-                                      reinterpret_cast<uintptr_t>(b[3].unit) | reinterpret_cast<uintptr_t>(b[3].building);
+                uintptr_t any = 0;
+                for (int k = y; k < y + 4; k++)
+                    any |= reinterpret_cast<uintptr_t>(column[k].unit) | reinterpret_cast<uintptr_t>(column[k].building);
                 if (!any)
                 {
                     y += 3;
