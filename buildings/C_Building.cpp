@@ -188,13 +188,14 @@ void CBuilding::PlaceOnMap()
             block.blocked = 1;
             block.decorationObject = NoDecorationObject;
         }
+    TSavedCorners& saved = SavedCorners();
     for (int i = 0; i <= w && i < MaxFootprintCorners; i++)
         for (int j = 0; j <= h && j < MaxFootprintCorners; j++)
         {
             const int cx = x + i, cy = y + j;
             if (cx < 0 || cy < 0 || cx >= MapCornerSize || cy >= MapCornerSize) continue;
-            savedCornerTexture[i][j] = TheMap.CornerTexture[cx * MapCornerSize + cy];
-            savedCornerHeight[i][j] = TheMap.CornerHeight[cx * MapCornerSize + cy];
+            saved.texture[i][j] = TheMap.CornerTexture[cx * MapCornerSize + cy];
+            saved.height[i][j] = TheMap.CornerHeight[cx * MapCornerSize + cy];
             if (!KeepTerrain && IsGroundCorner(i, j)) CEditorPanel::PaintCurrentTexture(cx, cy);
         }
     if (!KeepTerrain && decoration)
@@ -232,13 +233,14 @@ void CBuilding::RemoveFromMap()
         if (GetBuildingCast() == BC_RESOURCE && GetResourceKind() == RES_WOOD)
             TheLog.Write("#DEBUG: RemoveFromMap->Resource");
         const bool keepHeights = (w == 1 && h == 1) || GetBuildingCast() == BC_DOCKS;
+        const TSavedCorners& saved = SavedCorners();
         for (int i = 0; i <= w && i < MaxFootprintCorners; i++)
             for (int j = 0; j <= h && j < MaxFootprintCorners; j++)
             {
                 const int cx = x + i, cy = y + j;
                 if (cx < 0 || cy < 0 || cx >= MapCornerSize || cy >= MapCornerSize) continue;
-                TheMap.CornerTexture[cx * MapCornerSize + cy] = static_cast<uint8_t>(savedCornerTexture[i][j]);
-                if (!keepHeights) TheMap.CornerHeight[cx * MapCornerSize + cy] = savedCornerHeight[i][j];
+                TheMap.CornerTexture[cx * MapCornerSize + cy] = static_cast<uint8_t>(saved.texture[i][j]);
+                if (!keepHeights) TheMap.CornerHeight[cx * MapCornerSize + cy] = saved.height[i][j];
             }
         TheMap.UpdateShading(x - 1, y - 1, w + 2, h + 2);
         groundSaved = 0;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 class C3DObject;
 class CSaveGame;
@@ -66,6 +67,30 @@ struct TFirePoint
     int32_t particle; // fire particle, -1 none
 };
 static_assert(sizeof(TFirePoint) == 24, "saved as 24 bytes");
+
+// The corners under a placed footprint, put back when it leaves the map.
+struct TSavedCorners
+{
+    uint32_t texture[MaxFootprintCorners][MaxFootprintCorners] = {};
+    int32_t height[MaxFootprintCorners][MaxFootprintCorners] = {};
+};
+
+// The production queue's entries, null past the count. Most buildings (trees, rocks, decorations)
+// never queue anything, so the entries are made on first use; until then every entry reads null.
+class TProductionQueue
+{
+  public:
+    TTechTreeItem*& operator[](int i)
+    {
+        if (!items) items.reset(new TTechTreeItem*[MaxProductionQueue]());
+        return items[i];
+    }
+    TTechTreeItem* operator[](int i) const { return items ? items[i] : nullptr; }
+    bool IsMade() const { return items != nullptr; }
+
+  private:
+    std::unique_ptr<TTechTreeItem*[]> items;
+};
 
 class CBuilding
 {
@@ -292,7 +317,7 @@ class CBuilding
     uint32_t model = 0;
     float animFrame = 0.0f;
     int32_t groupKey = 0; // selection group, 0 none
-    TTechTreeItem* queue[MaxProductionQueue] = {};
+    TProductionQueue queue;
     int32_t queueCount = 0;
     float prodProgress = 0.0f;
     CUnit* finishedUnit = nullptr;
@@ -301,8 +326,13 @@ class CBuilding
     int32_t rallyY = -1;
     uint32_t panelCommand = 0;
     CTechnology* research = nullptr;
-    uint32_t savedCornerTexture[MaxFootprintCorners][MaxFootprintCorners] = {};
-    int32_t savedCornerHeight[MaxFootprintCorners][MaxFootprintCorners] = {};
+    // Made when first written (placing or loading); absent, every corner reads zero.
+    std::unique_ptr<TSavedCorners> savedCorners;
+    TSavedCorners& SavedCorners()
+    {
+        if (!savedCorners) savedCorners = std::make_unique<TSavedCorners>();
+        return *savedCorners;
+    }
     uint32_t lastHitTime = 0;
     float position[3] = {0.0f, 0.0f, 0.0f};
     // The first queue entry is in the owner's in-training counts (derived again on loading).

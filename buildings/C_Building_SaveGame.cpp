@@ -54,12 +54,14 @@ void CBuilding::SaveGame(CSaveGame* stream)
         stream->WriteInt32(p.particle);
     }
     const int w = GetWidth(), h = GetHeight();
+    const TSavedCorners none;
+    const TSavedCorners& saved = savedCorners ? *savedCorners : none;
     for (int i = 0; i <= w && i < MaxFootprintCorners; i++)
     {
         for (int j = 0; j <= h && j < MaxFootprintCorners; j++)
-            stream->WriteUInt32(savedCornerTexture[i][j]);
+            stream->WriteUInt32(saved.texture[i][j]);
         for (int j = 0; j <= h && j < MaxFootprintCorners; j++)
-            stream->WriteInt32(savedCornerHeight[i][j]);
+            stream->WriteInt32(saved.height[i][j]);
     }
     for (float value : position)
         stream->WriteFloat(value);
@@ -122,12 +124,13 @@ void CBuilding::LoadGame(CSaveGame* stream)
         firePoints[i] = p;
     }
     const int w = GetWidth(), h = GetHeight();
+    TSavedCorners& saved = SavedCorners();
     for (int i = 0; i <= w && i < MaxFootprintCorners; i++)
     {
         for (int j = 0; j <= h && j < MaxFootprintCorners; j++)
-            savedCornerTexture[i][j] = stream->ReadUInt32();
+            saved.texture[i][j] = stream->ReadUInt32();
         for (int j = 0; j <= h && j < MaxFootprintCorners; j++)
-            savedCornerHeight[i][j] = stream->ReadInt32();
+            saved.height[i][j] = stream->ReadInt32();
     }
     float nPosition[3];
     for (float& value : nPosition)
@@ -146,8 +149,10 @@ void CBuilding::LoadGame(CSaveGame* stream)
     model = nModel;
     animFrame = nFrame;
     queueCount = nQueue;
-    for (int i = 0; i < MaxProductionQueue; i++)
-        queue[i] = i < nQueue ? &TechTreeItems[rows[i]] : nullptr;
+    // Entries are null until made: nothing to write for an empty queue never used.
+    if (nQueue > 0 || queue.IsMade())
+        for (int i = 0; i < MaxProductionQueue; i++)
+            queue[i] = i < nQueue ? &TechTreeItems[rows[i]] : nullptr;
     prodProgress = nProd;
     finishedUnit = unit;
     prodState = nState;

@@ -13,13 +13,89 @@
 #include "world/C_Player.h"
 #include "world/C_SaveGame.h"
 
+#include <mutex>
+#include <new>
+#include <sanitizer/asan_interface.h>
+
 namespace
 {
+// ---- Slot pool ----------------------------------------------------------------------------------
+// Each thread keeps a list of free slots and carves new ones from chunks; a slot freed on another
+// thread joins that thread's list. Chunks are never given back: they stay linked from one global
+// list, so the memory stays reachable.
+constexpr size_t RoundUp16(size_t n) { return (n + 15) / 16 * 16; }
+constexpr size_t Larger(size_t a, size_t b) { return a > b ? a : b; }
+constexpr size_t ResourceSlot =
+    RoundUp16(Larger(sizeof(CResourceTree), Larger(sizeof(CResourceRock), sizeof(CResourceGoldMine))));
+constexpr size_t SlotsPerChunk = 256;
+constexpr size_t ChunkHeader = 16; // the link to the previous chunk
+
+struct TFreeSlot
+{
+    TFreeSlot* next;
+};
+
+std::mutex chunkLock;
+void* lastChunk = nullptr;
+thread_local TFreeSlot* freeSlots = nullptr;
+thread_local char* carveAt = nullptr;
+thread_local size_t carveLeft = 0;
+
+void* TakeSlot()
+{
+    if (TFreeSlot* slot = freeSlots)
+    {
+        ASAN_UNPOISON_MEMORY_REGION(slot, ResourceSlot);
+        freeSlots = slot->next;
+        return slot;
+    }
+    if (carveLeft == 0)
+    {
+        char* chunk = static_cast<char*>(::operator new(ChunkHeader + SlotsPerChunk * ResourceSlot));
+        {
+            std::lock_guard<std::mutex> lock(chunkLock);
+            *reinterpret_cast<void**>(chunk) = lastChunk;
+            lastChunk = chunk;
+        }
+        carveAt = chunk + ChunkHeader;
+        carveLeft = SlotsPerChunk;
+        ASAN_POISON_MEMORY_REGION(carveAt, SlotsPerChunk * ResourceSlot);
+    }
+    void* slot = carveAt;
+    carveAt += ResourceSlot;
+    carveLeft--;
+    ASAN_UNPOISON_MEMORY_REGION(slot, ResourceSlot);
+    return slot;
+}
+
+void GiveSlot(void* p)
+{
+    TFreeSlot* slot = static_cast<TFreeSlot*>(p);
+    slot->next = freeSlots;
+    freeSlots = slot;
+    ASAN_POISON_MEMORY_REGION(slot, ResourceSlot);
+}
+
 void RefuseAmount(CSaveGame* stream, int32_t amount, int32_t limit)
 {
     if (amount < 0 || amount > limit) stream->Fail(CSaveGame::StatusReadError);
 }
 } // namespace
+
+void* CResource::operator new(size_t size)
+{
+    return size <= ResourceSlot ? TakeSlot() : ::operator new(size);
+}
+
+void CResource::operator delete(void* p, size_t size)
+{
+    if (!p)
+        return;
+    if (size <= ResourceSlot)
+        GiveSlot(p);
+    else
+        ::operator delete(p);
+}
 
 CBuilding* CreateResource(int resourceKind, int treeCast, bool warn)
 {

@@ -3,6 +3,8 @@
 
 #include "buildings/C_Building.h"
 
+#include <cstddef>
+
 class CResource : public CBuilding
 {
   public:
@@ -15,6 +17,11 @@ class CResource : public CBuilding
     void RenderResourceDetails(uint32_t icon, const char* name, uint32_t amountIcon);
 
     int32_t amount;
+
+    // Trees, rocks and mines come and go by the thousand with every map: they live in fixed slots
+    // of a pool of their own instead of the general heap (C_Resource.cpp).
+    static void* operator new(size_t size);
+    static void operator delete(void* p, size_t size);
 };
 
 class CResourceGoldMine : public CResource

@@ -23,17 +23,30 @@ std::atomic<int> g_units{0}, g_buildings{0}, g_textures{0}, g_objects3D{0}, g_st
 int g_stringBaseline = 0;
 std::atomic<uint32_t> g_randomState{1};
 
-void AddReferences(std::atomic<int>& counter, int delta, const char* underrun)
+void ReportUnderrun(int now, const char* underrun)
 {
     // Writing the log makes and drops strings of its own: no second report from inside it.
     thread_local bool reporting = false;
-    int now = counter.fetch_add(delta) + delta;
     if (now < 0 && !reporting)
     {
         reporting = true;
         TheLog.Write(underrun);
         reporting = false;
     }
+}
+
+void AddReferences(std::atomic<int>& counter, int delta, const char* underrun)
+{
+    ReportUnderrun(counter.fetch_add(delta) + delta, underrun);
+}
+
+// Building counts of this thread's open batches, not yet added to the shared counter.
+thread_local int t_buildingBatches = 0;
+thread_local int t_buildingPending = 0;
+
+int BuildingCount()
+{
+    return g_buildings.load() + t_buildingPending;
 }
 
 // Float to int without undefined behaviour for values out of range.
@@ -662,7 +675,24 @@ void AddUnitReferences(int delta)
 }
 void AddBuildingReferences(int delta)
 {
-    AddReferences(g_buildings, delta, "#DEBUG: Building references underrun!");
+    const char* const underrun = "#DEBUG: Building references underrun!";
+    if (t_buildingBatches == 0)
+        return AddReferences(g_buildings, delta, underrun);
+    t_buildingPending += delta;
+    ReportUnderrun(g_buildings.load(std::memory_order_relaxed) + t_buildingPending, underrun);
+}
+
+CBuildingCountBatch::CBuildingCountBatch()
+{
+    t_buildingBatches++;
+}
+
+CBuildingCountBatch::~CBuildingCountBatch()
+{
+    if (--t_buildingBatches > 0)
+        return;
+    g_buildings.fetch_add(t_buildingPending);
+    t_buildingPending = 0;
 }
 void AddTextureReferences(int delta)
 {
@@ -683,7 +713,7 @@ int GetUnitReferences()
 }
 int GetBuildingReferences()
 {
-    return g_buildings.load();
+    return BuildingCount();
 }
 int GetTextureReferences()
 {
@@ -712,7 +742,7 @@ void ReportRemainingResources(int sizeofUnit, int sizeofBuilding)
     };
     const Row rows[] = {
         {"Units:", g_units.load(), "Allocated unit(s) remained"},
-        {"Buildings:", g_buildings.load(), "Allocated building(s) remained"},
+        {"Buildings:", BuildingCount(), "Allocated building(s) remained"},
         {"Textures:", g_textures.load(), "Allocated texture(s) remained"},
         {"3D Objects:", g_objects3D.load(), "Allocated 3D object(s) remained"},
         {"Custom pointers:", 0, "Allocated custom pointers"},

@@ -92,6 +92,17 @@ void ReplaceTextWithNumber(const char* text, const char* find, int value, CStr& 
 
 void AddUnitReferences(int delta);
 void AddBuildingReferences(int delta);
+// While one lives, its thread's building counts gather apart and reach the shared counter in one
+// step when the last one ends (a map load makes and frees thousands); the thread itself sees them at
+// once, and an underrun is reported as it happens.
+class CBuildingCountBatch
+{
+  public:
+    CBuildingCountBatch();
+    ~CBuildingCountBatch();
+    CBuildingCountBatch(const CBuildingCountBatch&) = delete;
+    CBuildingCountBatch& operator=(const CBuildingCountBatch&) = delete;
+};
 void AddTextureReferences(int delta);
 void Add3DObjectReferences(int delta);
 void AddStringReferences(int delta);

@@ -102,6 +102,9 @@ struct TFreedBlock
     void* object;
 };
 
+// How many entries ahead the freeing loop fetches blocks and objects.
+constexpr size_t FreeAhead = 4;
+
 // The action at block (x, y) of the w x h area for an object whose origin is (ox, oy); `holds`
 // says whether the origin block (by index) holds the object.
 template <class Holds>
@@ -251,23 +254,49 @@ void CGameMap::Free()
     const int w = width < 0 ? 0 : (width > MapMaxSize ? MapMaxSize : width);
     const int h = height < 0 ? 0 : (height > MapMaxSize ? MapMaxSize : height);
 
+    // The blocks holding objects first, each object fetched ahead; their actions once all are listed.
     std::vector<TFreedBlock> unitBlocks, buildingBlocks;
     for (int x = 0; x < w; x++)
+    {
+        const TMapBlock* column = &Blocks[x * MapMaxSize];
         for (int y = 0; y < h; y++)
         {
-            const int i = x * MapMaxSize + y;
-            const TMapBlock& block = Blocks[i];
-            if (CUnit* unit = block.unit)
-                unitBlocks.push_back({i,
-                                      FreedAction(x, y, unit->blockX, unit->blockY, w, h,
-                                                  [&](int o) { return Blocks[o].unit == unit; }),
-                                      unit});
-            if (CBuilding* building = block.building)
-                buildingBlocks.push_back({i,
-                                          FreedAction(x, y, building->x, building->y, w, h,
-                                                      [&](int o) { return Blocks[o].building == building; }),
-                                          building});
+            // Most blocks hold nothing: four at a time are passed over with one test.
+            if ((y & 3) == 0 && y + 4 <= h)
+            {
+                uintptr_t any = 0;
+                for (int k = y; k < y + 4; k++)
+                    any |= reinterpret_cast<uintptr_t>(column[k].unit) | reinterpret_cast<uintptr_t>(column[k].building);
+                if (!any)
+                {
+                    y += 3;
+                    continue;
+                }
+            }
+            if (CUnit* unit = column[y].unit)
+            {
+                __builtin_prefetch(unit);
+                unitBlocks.push_back({x * MapMaxSize + y, TFreedBlock::STAYS, unit});
+            }
+            if (CBuilding* building = column[y].building)
+            {
+                __builtin_prefetch(building);
+                buildingBlocks.push_back({x * MapMaxSize + y, TFreedBlock::STAYS, building});
+            }
         }
+    }
+    for (TFreedBlock& entry : unitBlocks)
+    {
+        CUnit* unit = static_cast<CUnit*>(entry.object);
+        entry.action = FreedAction(entry.index / MapMaxSize, entry.index % MapMaxSize, unit->blockX, unit->blockY, w,
+                                   h, [&](int o) { return Blocks[o].unit == unit; });
+    }
+    for (TFreedBlock& entry : buildingBlocks)
+    {
+        CBuilding* building = static_cast<CBuilding*>(entry.object);
+        entry.action = FreedAction(entry.index / MapMaxSize, entry.index % MapMaxSize, building->x, building->y, w,
+                                   h, [&](int o) { return Blocks[o].building == building; });
+    }
 
     TheLog.Write("-Terrain units");
     for (const TFreedBlock& entry : unitBlocks)
@@ -303,8 +332,15 @@ void CGameMap::Free()
     }
 
     TheLog.Write("-Terrain buildings");
-    for (const TFreedBlock& entry : buildingBlocks)
+    for (size_t k = 0; k < buildingBlocks.size(); k++)
     {
+        const TFreedBlock& entry = buildingBlocks[k];
+        // The block and object a few entries on are fetched while this one is freed.
+        if (k + FreeAhead < buildingBlocks.size())
+        {
+            __builtin_prefetch(&Blocks[buildingBlocks[k + FreeAhead].index], 1);
+            __builtin_prefetch(buildingBlocks[k + FreeAhead].object, 1);
+        }
         TMapBlock& block = Blocks[entry.index];
         if (entry.action == TFreedBlock::GONE)
             block.building = nullptr;

@@ -835,6 +835,7 @@ bool ReadMapFile(CGameMap& map, CMemoryBlock& stream, bool editor, const char** 
 void LoadMapFile(CGameMap& map, const char* path, bool editor)
 {
     TheLog.Write((std::string("Loading map file: ") + (path ? path : "")).c_str());
+    GlobalFunc::CBuildingCountBatch buildingCounts;
     // A member of a mapped data file is read in place, any other file into memory.
     CFile file;
     const unsigned char* data = path && file.Open(path) ? file.MemberBytes() : nullptr;

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -378,3 +379,35 @@ TEST_F(ResourceTest, ClassDataSavesAndLoadsBackAndRefusesDamage)
     }
 }
 } // namespace
+
+// Resources in pooled slots: many at once (past one chunk), freed in mixed order and made again,
+// some made on another thread and freed here; each keeps its own values.
+TEST_F(ResourceTest, PooledResourcesKeepTheirOwnValues)
+{
+    std::vector<std::unique_ptr<CBuilding>> all;
+    auto make = [](int i) -> CBuilding* {
+        CResource* r = i % 3 == 0 ? static_cast<CResource*>(new CResourceGoldMine())
+                                  : i % 3 == 1 ? static_cast<CResource*>(new CResourceRock())
+                                               : static_cast<CResource*>(new CResourceTree(2));
+        r->x = i;
+        r->amount = 1000 + i;
+        return r;
+    };
+    for (int i = 0; i < 700; i++)
+        all.emplace_back(make(i));
+    for (size_t i = 0; i < all.size(); i += 2)
+        all[i].reset();
+    std::thread([&] {
+        for (size_t i = 0; i < all.size(); i += 4)
+            all[i].reset(make(static_cast<int>(i)));
+    }).join();
+    for (size_t i = 2; i < all.size(); i += 4)
+        all[i].reset(make(static_cast<int>(i)));
+    for (size_t i = 0; i < all.size(); i++)
+    {
+        ASSERT_NE(all[i], nullptr);
+        EXPECT_EQ(all[i]->x, static_cast<int>(i));
+        EXPECT_EQ(all[i]->GetResourceAmount(), 1000 + static_cast<int>(i));
+        EXPECT_EQ(all[i]->GetResourceKind(), i % 3 == 0 ? 4 : (i % 3 == 1 ? 3 : 2)) << i;
+    }
+}

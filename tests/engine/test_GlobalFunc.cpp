@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -411,4 +412,31 @@ TEST(GlobalFunc, CountersAndReport)
         "\r\nCustom pointers:0\r\nStrings:", "\r\nSizeof(CUnit):1234\r\nSizeof(CBuilding):567\r\n"};
     for (const char* line : expectedLines)
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+}
+
+// Building counts in a batch: seen at once by the thread, by others only when the last batch ends;
+// an underrun inside is reported when it happens.
+TEST(GlobalFunc, BuildingCountBatch)
+{
+    LogCapture log;
+    const int buildings = GlobalFunc::GetBuildingReferences();
+    int seenElsewhere = -1;
+    {
+        GlobalFunc::CBuildingCountBatch outer;
+        GlobalFunc::AddBuildingReferences(3);
+        {
+            GlobalFunc::CBuildingCountBatch inner;
+            GlobalFunc::AddBuildingReferences(-1);
+        }
+        EXPECT_EQ(GlobalFunc::GetBuildingReferences(), buildings + 2);
+        std::thread([&] { seenElsewhere = GlobalFunc::GetBuildingReferences(); }).join();
+        EXPECT_EQ(seenElsewhere, buildings);
+        EXPECT_EQ(log.Text(), "");
+        GlobalFunc::AddBuildingReferences(-3 - buildings);
+        EXPECT_EQ(log.Text(), "#DEBUG: Building references underrun!\r\n");
+        GlobalFunc::AddBuildingReferences(1 + buildings);
+    }
+    std::thread([&] { seenElsewhere = GlobalFunc::GetBuildingReferences(); }).join();
+    EXPECT_EQ(seenElsewhere, buildings);
+    EXPECT_EQ(GlobalFunc::GetBuildingReferences(), buildings);
 }

@@ -216,6 +216,29 @@ TEST(GameMap, FreeClearsStrayPointersOnlyOfFreedObjects)
     delete covered;
 }
 
+// Objects in every row of a map whose height is not a multiple of four, the last rows included.
+TEST(GameMap, FreeFindsObjectsInEveryRow)
+{
+    ThemeFolder();
+    TheMap.New(13, 7, 0, MAPTHEME_CONTINENTAL);
+    const int units0 = GlobalFunc::GetUnitReferences(), buildings0 = GlobalFunc::GetBuildingReferences();
+    for (int y = 0; y < 7; y++)
+    {
+        const int x = (y * 5) % 13;
+        TheMap.Block(x, y).building = new CBuilding(x, y, -1);
+        CUnit* unit = new CUnit(12 - x, y, -1);
+        unit->blockX = 12 - x;
+        unit->blockY = y;
+        TheMap.Block(12 - x, y).unit = unit;
+    }
+    TheMap.Free();
+    EXPECT_EQ(GlobalFunc::GetBuildingReferences(), buildings0);
+    EXPECT_EQ(GlobalFunc::GetUnitReferences(), units0);
+    for (int x = 0; x < 13; x++)
+        for (int y = 0; y < 7; y++)
+            ASSERT_TRUE(!TheMap.Block(x, y).building && !TheMap.Block(x, y).unit) << x << "," << y;
+}
+
 // Ground mix: the passes of a block from its corner textures.
 TEST(GameMap, GroundMixTable)
 {
