@@ -666,9 +666,7 @@ bool ReadMapFile(CGameMap& map, CMemoryBlock& stream, bool editor, const char** 
         std::memset(column + inside, 0, size_t(MapMaxSize - inside));
     }
     // 10: derived data; regions need the water levels of the shading pass.
-    map.UpdateShading(0, 0, -1, -1);
-    map.UpdateGroundMixAll();
-    map.LabelRegions();
+    map.UpdateWholeMap(true);
     // 11: scripts.
     if (!editor)
         CompileScripts(map);
