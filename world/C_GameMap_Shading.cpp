@@ -684,11 +684,12 @@ void CGameMap::ShadeArea(int x, int y, int w, int h, bool mixGround, bool labelR
     }
 
     uint8_t fog[MapCornerSize];
+    TFogSeenColumns fogSeen;
     for (int i = x; i <= x1; i++)
     {
         // The local player's fog over the column first, then the colours.
         if (local)
-            local->GetFogOfWarColumn(i, y, y1, fog);
+            local->GetFogOfWarColumn(i, y, y1, fog, &fogSeen);
         else
             std::fill(fog + y, fog + y1 + 1, uint8_t{255});
         const int32_t* heights = &CornerHeight[CornerIndex(i, 0)];
