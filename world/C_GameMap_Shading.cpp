@@ -21,21 +21,22 @@ namespace
 {
 inline int CornerIndex(int x, int y) { return x * MapCornerSize + y; }
 
-// A standing tree of a kind that shades the ground.
-bool IsStandingTree(CBuilding* object)
+// What an object on a block shades: a standing tree the corners around it; a tree, a rock, a wall
+// built beyond 60 % or a decoration whose shadow kind (the one that also selects its drawn shadow)
+// is 1, the corner beside it; the last two also the corner two to the side (see UpdateShading).
+struct TShadowCast
 {
-    return object && object->CastsShadow();
-}
+    bool tree;
+    bool beside;
+    bool tall;
+};
 
-bool IsWallBeyond60(CBuilding* object)
+TShadowCast ShadowCastOf(CBuilding* object)
 {
-    return object && object->GetBuildingCast() == 9 && object->buildProgress > 60.0f;
-}
-
-// A decoration whose shadow kind (the one that also selects its drawn shadow) is 1.
-bool CastsDecorationShadow(CBuilding* object)
-{
-    return object && object->GetBuildingCast() == 18 && object->GetShadowKind() == 1;
+    const int cast = object->GetBuildingCast();
+    const bool tall = (cast == 9 && object->buildProgress > 60.0f) || (cast == 18 && object->GetShadowKind() == 1);
+    const int kind = object->GetResourceKind();
+    return {object->CastsShadow(), kind == 2 || kind == 3 || tall, tall};
 }
 
 // The radius-2 disc of the shore search: the start-up table when it exists.
@@ -475,11 +476,10 @@ void CGameMap::ShadeArea(int x, int y, int w, int h, bool mixGround, bool labelR
             light = static_cast<int16_t>(limit);
     };
     auto castShadow = [&](int bi, int bj, CBuilding* o) {
-        const bool tree = IsStandingTree(o);
-        const bool tall = IsWallBeyond60(o) || CastsDecorationShadow(o);
+        const auto [tree, beside, tall] = ShadowCastOf(o);
         if (tree)
             lower(bi, bj, 96);
-        if (o->GetResourceKind() == 2 || o->GetResourceKind() == 3 || tall)
+        if (beside)
             lower(bi + 1, bj, 96);
         if (bj >= 1)
         {
