@@ -73,7 +73,6 @@ struct TAttackAlert
     CUnit* attacker;
 };
 
-// One statistics sample (8 bytes in a saved game).
 // The seen flags of one player's block columns that a pass over neighbouring columns computes
 // once (GetFogOfWarColumn); column c is kept in place c mod 3.
 struct TFogSeenColumns
@@ -84,6 +83,7 @@ struct TFogSeenColumns
     uint8_t seen[3][MapMaxSize + 2];
 };
 
+// One statistics sample (8 bytes in a saved game).
 struct TStatisticsSample
 {
     int32_t workers;
