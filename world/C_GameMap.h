@@ -137,6 +137,9 @@ class CGameMap
     void AnimateWater(int ticks);
     void LabelRegions();
     void LabelRegionsByFlood(); // the same, one flood per island or sea
+    // UpdateGroundMixAll, UpdateShading (0, 0, -1, -1) and, when asked, LabelRegions: the same
+    // results, with the blocks written in one pass.
+    void UpdateWholeMap(bool labelRegions);
 
     // The map's part of a saved game; a refused section fails the stream ("Error reading file").
     void AddBuildingReferences();
@@ -153,6 +156,11 @@ class CGameMap
     void UpdateGroundMix(int x, int y);
     // UpdateGroundMix of every block of the map in one pass.
     void UpdateGroundMixAll();
+    // Each texture's transition for each corner mask (bit k = corner k); 255 = none.
+    typedef uint8_t TTransitionTable[256][16];
+    void BuildTransitionTable(TTransitionTable& table) const;
+    // UpdateGroundMix of the blocks of column x through such a table.
+    void MixGroundColumn(int x, const TTransitionTable& table);
     void ComputeGroundMix(TMapBlock& block, int c0, int c1, int c2, int c3) const;
     int FindTerrainTransition(int texture, int m0, int m1, int m2, int m3) const;
 
@@ -232,6 +240,11 @@ class CGameMap
     bool OnMinimapRightClick();
     bool OnKeyDown(uint32_t key);
     bool OnChar(uint32_t character);
+
+  private:
+    // The upkeep pass; over the whole map it can also mix the ground and label the regions of
+    // each block column as it writes it.
+    void ShadeArea(int x, int y, int w, int h, bool mixGround, bool labelRegions);
 };
 
 extern CGameMap TheMap;

@@ -191,7 +191,6 @@ bool CGameMap::LoadGame(CSaveGame* stream)
     if (stream->error)
         return refuse("short block or player records");
 
-    UpdateGroundMixAll();
-    UpdateShading(0, 0, -1, -1);
+    UpdateWholeMap(false);
     return true;
 }

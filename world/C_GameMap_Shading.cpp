@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <iterator>
 #include <cstdlib>
@@ -20,21 +21,22 @@ namespace
 {
 inline int CornerIndex(int x, int y) { return x * MapCornerSize + y; }
 
-// A standing tree of a kind that shades the ground.
-bool IsStandingTree(CBuilding* object)
+// What an object on a block shades: a standing tree the corners around it; a tree, a rock, a wall
+// built beyond 60 % or a decoration whose shadow kind (the one that also selects its drawn shadow)
+// is 1, the corner beside it; the last two also the corner two to the side (see UpdateShading).
+struct TShadowCast
 {
-    return object && object->CastsShadow();
-}
+    bool tree;
+    bool beside;
+    bool tall;
+};
 
-bool IsWallBeyond60(CBuilding* object)
+TShadowCast ShadowCastOf(CBuilding* object)
 {
-    return object && object->GetBuildingCast() == 9 && object->buildProgress > 60.0f;
-}
-
-// A decoration whose shadow kind (the one that also selects its drawn shadow) is 1.
-bool CastsDecorationShadow(CBuilding* object)
-{
-    return object && object->GetBuildingCast() == 18 && object->GetShadowKind() == 1;
+    const int cast = object->GetBuildingCast();
+    const bool tall = (cast == 9 && object->buildProgress > 60.0f) || (cast == 18 && object->GetShadowKind() == 1);
+    const int kind = object->GetResourceKind();
+    return {object->CastsShadow(), kind == 2 || kind == 3 || tall, tall};
 }
 
 // The radius-2 disc of the shore search: the start-up table when it exists.
@@ -190,7 +192,7 @@ inline int NextShore(int i, int j, int end)
 
 // Heights within this bound keep every sum of the light and slope passes inside 32 bits.
 constexpr int32_t NarrowHeight = 1 << 25;
-bool HeightsNarrow(const int32_t* heights, int count)
+__attribute__((target_clones("avx2", "default"))) bool HeightsNarrow(const int32_t* heights, int count)
 {
     int32_t low = 0, high = 0;
     for (int k = 0; k < count; k++)
@@ -199,6 +201,123 @@ bool HeightsNarrow(const int32_t* heights, int count)
         high = std::max(high, heights[k]);
     }
     return low > -NarrowHeight && high < NarrowHeight;
+}
+
+// Regions: each island and sea in scan order gets the next id. Runs of like blocks along each
+// column are joined to the touching runs of the column before, each set keeping its first run as
+// its root, so the roots come in the order a scan meets the islands and seas.
+uint16_t RunY1[MapBlockCount];
+uint8_t RunDeep[MapBlockCount];
+int32_t RunParent[MapBlockCount];
+uint16_t RunId[MapBlockCount];
+int32_t ColumnFirstRun[MapMaxSize + 1];
+
+// The deep-water flags of a block column, bit y of word y / 64; none past the map.
+typedef uint64_t TColumnBits[MapMaxSize / 64];
+
+// The flags of blocks 0 .. h - 1 from their water levels: a byte each, then eight bytes of 0 or 1
+// gathered into eight bits by one product (byte k lands on bit 56 + k, without carries).
+template <class Level> void DeepBits(int h, TColumnBits& bits, Level level)
+{
+    uint8_t flags[MapMaxSize] = {};
+    for (int y = 0; y < h; y++)
+        flags[y] = level(y) >= 7;
+    for (int k = 0; k < MapMaxSize / 64; k++)
+    {
+        uint64_t word = 0;
+        for (int b = 0; b < 8; b++)
+        {
+            uint64_t eight;
+            std::memcpy(&eight, flags + k * 64 + b * 8, sizeof(eight));
+            word |= (eight * 0x0102040810204080ull) >> 56 << (8 * b);
+        }
+        bits[k] = word;
+    }
+}
+
+// The end of the run of like flags that starts at y, at most h.
+inline int RunEnd(const TColumnBits& bits, int y, int h)
+{
+    const uint64_t flip = (bits[y >> 6] >> (y & 63) & 1) ? ~uint64_t{0} : 0;
+    for (int k = y + 1; k < h; k = (k | 63) + 1)
+        if (const uint64_t change = (bits[k >> 6] ^ flip) >> (k & 63))
+            return std::min(k + std::countr_zero(change), h);
+    return h;
+}
+
+// The runs and their ids over w x h blocks, bits(x, flags) giving column x's flags; the number
+// of ids.
+template <class Bits> int LabelRuns(int w, int h, Bits columnBits)
+{
+    int runs = 0;
+    TColumnBits bits;
+    for (int x = 0; x < w; x++)
+    {
+        ColumnFirstRun[x] = runs;
+        columnBits(x, bits);
+        for (int y = 0; y < h;)
+        {
+            const int end = RunEnd(bits, y, h);
+            RunY1[runs] = static_cast<uint16_t>(end);
+            RunDeep[runs] = bits[y >> 6] >> (y & 63) & 1;
+            RunParent[runs] = runs;
+            runs++;
+            y = end;
+        }
+    }
+    ColumnFirstRun[w] = runs;
+    auto find = [](int r) {
+        while (RunParent[r] != r)
+        {
+            RunParent[r] = RunParent[RunParent[r]];
+            r = RunParent[r];
+        }
+        return r;
+    };
+    for (int x = 1; x < w; x++)
+    {
+        int a = ColumnFirstRun[x - 1];
+        const int aEnd = ColumnFirstRun[x];
+        int b = aEnd;
+        const int bEnd = ColumnFirstRun[x + 1];
+        while (a < aEnd && b < bEnd)
+        {
+            if (RunDeep[a] == RunDeep[b])
+            {
+                const int ra = find(a), rb = find(b);
+                if (ra < rb)
+                    RunParent[rb] = ra;
+                else if (rb < ra)
+                    RunParent[ra] = rb;
+            }
+            if (RunY1[a] < RunY1[b])
+                a++;
+            else if (RunY1[b] < RunY1[a])
+                b++;
+            else
+            {
+                a++;
+                b++;
+            }
+        }
+    }
+    // A parent always comes before its child.
+    int next = 0;
+    for (int r = 0; r < runs; r++)
+        RunId[r] = RunParent[r] == r ? static_cast<uint16_t>(next++) : RunId[RunParent[r]];
+    return next;
+}
+
+// The region ids of block column x of a map w blocks wide from the runs; none past the map.
+void WriteRegionColumn(TMapBlock* column, int x, int w)
+{
+    int y = 0;
+    if (x < w)
+        for (int r = ColumnFirstRun[x]; r < ColumnFirstRun[x + 1]; r++)
+            for (const int id = RunId[r], end = RunY1[r]; y < end; y++)
+                column[y].regionId = static_cast<uint16_t>(id);
+    for (; y < MapMaxSize; y++)
+        column[y].regionId = NoRegion;
 }
 } // namespace
 
@@ -248,7 +367,22 @@ void CGameMap::MapToScreen(float x, float y, float heightOffset, float* out) con
 
 // ---- Upkeep ---------------------------------------------------------------------------------
 
-void CGameMap::UpdateShading(int x, int y, int w, int h)
+void CGameMap::UpdateShading(int x, int y, int w, int h) { ShadeArea(x, y, w, h, false, false); }
+
+void CGameMap::UpdateWholeMap(bool labelRegions)
+{
+    if (width < 1 || height < 1 || width > MapMaxSize || height > MapMaxSize)
+    {
+        UpdateGroundMixAll();
+        UpdateShading(0, 0, -1, -1);
+        if (labelRegions)
+            LabelRegions();
+        return;
+    }
+    ShadeArea(0, 0, -1, -1, true, labelRegions);
+}
+
+void CGameMap::ShadeArea(int x, int y, int w, int h, bool mixGround, bool labelRegions)
 {
     const bool whole = w == -1 && h == -1;
     if (w == -1)
@@ -342,11 +476,10 @@ void CGameMap::UpdateShading(int x, int y, int w, int h)
             light = static_cast<int16_t>(limit);
     };
     auto castShadow = [&](int bi, int bj, CBuilding* o) {
-        const bool tree = IsStandingTree(o);
-        const bool tall = IsWallBeyond60(o) || CastsDecorationShadow(o);
+        const auto [tree, beside, tall] = ShadowCastOf(o);
         if (tree)
             lower(bi, bj, 96);
-        if (o->GetResourceKind() == 2 || o->GetResourceKind() == 3 || tall)
+        if (beside)
             lower(bi + 1, bj, 96);
         if (bj >= 1)
         {
@@ -494,8 +627,22 @@ void CGameMap::UpdateShading(int x, int y, int w, int h)
         ShorePlace[ShoreList[k]] = k;
     }
 
+    // Over the whole map the ground mix and the region ids join the pass; the regions from the
+    // water levels of the side grid, which the blocks are about to get.
+    mixGround = mixGround && whole;
+    labelRegions = labelRegions && whole;
+    TTransitionTable transitions;
+    if (mixGround)
+        BuildTransitionTable(transitions);
+    auto deepBits = [this](int i, TColumnBits& flags) {
+        const int16_t* water = &WaterGrid[i * MapMaxSize];
+        DeepBits(height, flags, [water](int j) { return water[j]; });
+    };
+    const bool regionsByRuns = labelRegions && LabelRuns(width, height, deepBits) < NoRegion;
+
     // One pass over the blocks writes what the side grids hold and casts the objects' shadows.
     for (int i = x; i < x1; i++)
+    {
         for (int j = y; j < y1; j++)
         {
             const int n = i * MapMaxSize + j;
@@ -515,6 +662,16 @@ void CGameMap::UpdateShading(int x, int y, int w, int h)
             if (shadows && block.building)
                 castShadow(i, j, block.building);
         }
+        if (mixGround)
+            MixGroundColumn(i, transitions);
+        if (regionsByRuns)
+            WriteRegionColumn(&Blocks[i * MapMaxSize], i, width);
+    }
+    if (regionsByRuns)
+        for (int i = x1; i < MapMaxSize; i++)
+            WriteRegionColumn(&Blocks[i * MapMaxSize], i, width);
+    else if (labelRegions)
+        LabelRegionsByFlood();
     // And of the objects on the blocks left of and below the rectangle.
     if (shadows)
     {
@@ -527,11 +684,12 @@ void CGameMap::UpdateShading(int x, int y, int w, int h)
     }
 
     uint8_t fog[MapCornerSize];
+    TFogSeenColumns fogSeen;
     for (int i = x; i <= x1; i++)
     {
         // The local player's fog over the column first, then the colours.
         if (local)
-            local->GetFogOfWarColumn(i, y, y1, fog);
+            local->GetFogOfWarColumn(i, y, y1, fog, &fogSeen);
         else
             std::fill(fog + y, fog + y1 + 1, uint8_t{255});
         const int32_t* heights = &CornerHeight[CornerIndex(i, 0)];
@@ -619,93 +777,21 @@ void CGameMap::AnimateWater(int ticks)
     }
 }
 
-// Each island and sea in scan order gets the next id. Runs of like blocks along each column are
-// joined to the touching runs of the column before, each set keeping its first run as its root, so
-// the roots come in the order a scan meets the islands and seas.
 void CGameMap::LabelRegions()
 {
-    static uint16_t runY0[MapBlockCount], runY1[MapBlockCount];
-    static uint8_t runDeep[MapBlockCount];
-    static int32_t parent[MapBlockCount];
-    static uint16_t runId[MapBlockCount];
-    static int32_t columnFirst[MapMaxSize + 1];
     const int w = width < 0 ? 0 : (width > MapMaxSize ? MapMaxSize : width);
     const int h = height < 0 ? 0 : (height > MapMaxSize ? MapMaxSize : height);
-    int runs = 0;
-    for (int x = 0; x < w; x++)
-    {
-        columnFirst[x] = runs;
+    auto bits = [this, h](int x, TColumnBits& flags) {
         const TMapBlock* column = &Blocks[x * MapMaxSize];
-        for (int y = 0; y < h;)
-        {
-            const bool deep = column[y].waterLevel >= 7;
-            const int start = y;
-            while (++y < h && (column[y].waterLevel >= 7) == deep)
-            {
-            }
-            runY0[runs] = static_cast<uint16_t>(start);
-            runY1[runs] = static_cast<uint16_t>(y);
-            runDeep[runs] = deep;
-            parent[runs] = runs;
-            runs++;
-        }
-    }
-    columnFirst[w] = runs;
-    auto find = [&](int r) {
-        while (parent[r] != r)
-        {
-            parent[r] = parent[parent[r]];
-            r = parent[r];
-        }
-        return r;
+        DeepBits(h, flags, [column](int y) { return column[y].waterLevel; });
     };
-    for (int x = 1; x < w; x++)
-    {
-        int a = columnFirst[x - 1];
-        const int aEnd = columnFirst[x];
-        int b = aEnd;
-        const int bEnd = columnFirst[x + 1];
-        while (a < aEnd && b < bEnd)
-        {
-            if (runDeep[a] == runDeep[b])
-            {
-                const int ra = find(a), rb = find(b);
-                if (ra < rb)
-                    parent[rb] = ra;
-                else if (rb < ra)
-                    parent[ra] = rb;
-            }
-            if (runY1[a] < runY1[b])
-                a++;
-            else if (runY1[b] < runY1[a])
-                b++;
-            else
-            {
-                a++;
-                b++;
-            }
-        }
-    }
-    // A parent always comes before its child.
-    int next = 0;
-    for (int r = 0; r < runs; r++)
-        runId[r] = parent[r] == r ? static_cast<uint16_t>(next++) : runId[parent[r]];
-    if (next >= NoRegion)
+    if (LabelRuns(w, h, bits) >= NoRegion)
     {
         LabelRegionsByFlood();
         return;
     }
     for (int x = 0; x < MapMaxSize; x++)
-    {
-        TMapBlock* column = &Blocks[x * MapMaxSize];
-        int y = 0;
-        if (x < w)
-            for (int r = columnFirst[x]; r < columnFirst[x + 1]; r++)
-                for (const uint16_t id = runId[r]; y < runY1[r]; y++)
-                    column[y].regionId = id;
-        for (; y < MapMaxSize; y++)
-            column[y].regionId = NoRegion;
-    }
+        WriteRegionColumn(&Blocks[x * MapMaxSize], x, w);
 }
 
 // The same by a 4-connected flood, where ids run out (kept to 16 bits, NoRegion refusing).

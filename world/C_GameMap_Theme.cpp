@@ -407,25 +407,56 @@ void CGameMap::ComputeGroundMix(TMapBlock& block, int c0, int c1, int c2, int c3
     });
 }
 
+void CGameMap::BuildTransitionTable(TTransitionTable& table) const
+{
+    for (int t = 0; t < 256; t++)
+        for (int mask = 0; mask < 16; mask++)
+            table[t][mask] = static_cast<uint8_t>(
+                t < textureCount ? FindTerrainTransition(t, mask & 1, mask >> 1 & 1, mask >> 2 & 1, mask >> 3 & 1) : 255);
+}
+
+namespace
+{
+// Which blocks 0 .. h - 1 of a column lie inside one texture, from its two corner columns.
+__attribute__((target_clones("avx2", "default"))) void UniformBlocks(const uint8_t* left, const uint8_t* right,
+                                                                    int h, uint8_t* uniform)
+{
+    for (int y = 0; y < h; y++)
+        uniform[y] = (left[y] == left[y + 1]) & (right[y] == right[y + 1]) & (left[y] == right[y]);
+}
+} // namespace
+
+void CGameMap::MixGroundColumn(int x, const TTransitionTable& table)
+{
+    const int h = height < MapMaxSize ? height : MapMaxSize;
+    const uint8_t* left = CornerTexture + x * MapCornerSize;
+    const uint8_t* right = left + MapCornerSize;
+    TMapBlock* column = &Block(x, 0);
+    uint8_t uniform[MapMaxSize];
+    UniformBlocks(left, right, h, uniform);
+    for (int y = 0; y < h; y++)
+    {
+        TGroundMixPass* mix = column[y].groundMix;
+        if (uniform[y])
+        {
+            // As MixBlock writes a block inside one texture.
+            mix[0] = {left[y], 255};
+            mix[1].texture = 255;
+        }
+        else
+            MixBlock(column[y], left[y], right[y], right[y + 1], left[y + 1],
+                     [&table](int t, int mask) { return table[t][mask]; });
+    }
+}
+
 void CGameMap::UpdateGroundMixAll()
 {
     // Each texture's transition for each mask, looked up once.
-    uint8_t transitions[256][16];
-    for (int t = 0; t < 256; t++)
-        for (int mask = 0; mask < 16; mask++)
-            transitions[t][mask] = static_cast<uint8_t>(
-                t < textureCount ? FindTerrainTransition(t, mask & 1, mask >> 1 & 1, mask >> 2 & 1, mask >> 3 & 1) : 255);
+    TTransitionTable table;
+    BuildTransitionTable(table);
     const int w = width < MapMaxSize ? width : MapMaxSize;
-    const int h = height < MapMaxSize ? height : MapMaxSize;
     for (int x = 0; x < w; x++)
-    {
-        const uint8_t* left = CornerTexture + x * MapCornerSize;
-        const uint8_t* right = left + MapCornerSize;
-        TMapBlock* column = &Block(x, 0);
-        for (int y = 0; y < h; y++)
-            MixBlock(column[y], left[y], right[y], right[y + 1], left[y + 1],
-                     [&transitions](int t, int mask) { return transitions[t][mask]; });
-    }
+        MixGroundColumn(x, table);
 }
 
 void CGameMap::UpdateGroundMix(int x, int y)

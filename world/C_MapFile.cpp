@@ -812,9 +812,7 @@ bool ReadMapBytes(CGameMap& map, const unsigned char* data, size_t size, bool ed
         std::memset(column + inside, 0, size_t(MapMaxSize - inside));
     }
     // 10: derived data; regions need the water levels of the shading pass.
-    map.UpdateShading(0, 0, -1, -1);
-    map.UpdateGroundMixAll();
-    map.LabelRegions();
+    map.UpdateWholeMap(true);
     // 11: scripts.
     if (!editor)
         CompileScripts(map);

@@ -73,6 +73,16 @@ struct TAttackAlert
     CUnit* attacker;
 };
 
+// The seen flags of one player's block columns that a pass over neighbouring columns computes
+// once (GetFogOfWarColumn); column c is kept in place c mod 3.
+struct TFogSeenColumns
+{
+    int32_t column[3] = {-1, -1, -1};
+    int32_t rowFrom = 0; // the rows they hold
+    int32_t rowTo = -1;
+    uint8_t seen[3][MapMaxSize + 2];
+};
+
 // One statistics sample (8 bytes in a saved game).
 struct TStatisticsSample
 {
@@ -158,8 +168,9 @@ class CPlayer
     void AddUnitSight(int x, int y, const CRangeTable* table, int delta);
     void AddBuildingSight(int x0, int y0, int x1, int y1, int delta);
     int GetFogOfWarLevel(int x, int y) const;
-    // GetFogOfWarLevel of the corners (x, y0) .. (x, y1) into out[y0 .. y1].
-    void GetFogOfWarColumn(int x, int y0, int y1, uint8_t* out) const;
+    // GetFogOfWarLevel of the corners (x, y0) .. (x, y1) into out[y0 .. y1]; a pass over
+    // neighbouring columns may keep their seen flags in `kept` (the grids unchanged meanwhile).
+    void GetFogOfWarColumn(int x, int y0, int y1, uint8_t* out, TFogSeenColumns* kept = nullptr) const;
     bool IsBlockVisible(int x, int y) const;
     bool IsBlockExploredAndVisible(int x, int y) const;
     void OnUnitAttacked(CUnit* unit, CUnit* attacker, bool notify);

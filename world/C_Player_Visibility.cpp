@@ -182,12 +182,13 @@ int CPlayer::GetFogOfWarLevel(int x, int y) const
 
 namespace
 {
-// Seen flags of a block column (1 = some unit or building sees it), one place past each end kept
-// seen, so that blocks off the map never count as unseen.
-void SeenColumn(const uint16_t* units, const uint16_t* buildings, int height, uint8_t* seen)
+// Seen flags of rows from .. to of a block column (1 = some unit or building sees it) at
+// seen[y + 1]; the places for rows -1 and height, off the map, are kept seen, so that blocks off
+// the map never count as unseen.
+void SeenColumn(const uint16_t* units, const uint16_t* buildings, int height, int from, int to, uint8_t* seen)
 {
     seen[0] = 1;
-    for (int y = 0; y < height; y++)
+    for (int y = from; y <= to; y++)
         seen[y + 1] = (units[y] | buildings[y]) != 0;
     seen[height + 1] = 1;
 }
@@ -214,7 +215,7 @@ __attribute__((target_clones("avx2", "default"))) void FogColumn(const uint8_t* 
 }
 } // namespace
 
-void CPlayer::GetFogOfWarColumn(int x, int y0, int y1, uint8_t* out) const
+void CPlayer::GetFogOfWarColumn(int x, int y0, int y1, uint8_t* out, TFogSeenColumns* kept) const
 {
     const int width = TheMap.width, height = TheMap.height;
     if (x > width - 1) x = width - 1;
@@ -233,27 +234,35 @@ void CPlayer::GetFogOfWarColumn(int x, int y0, int y1, uint8_t* out) const
             out[y] = levels[y < last ? y : last];
         return;
     }
-    uint8_t seen[3][MapMaxSize + 2];
     static const auto allSeen = [] {
         std::array<uint8_t, MapMaxSize + 2> flags;
         flags.fill(1);
         return flags;
     }();
-    const uint8_t* left = allSeen.data();
-    const uint8_t* right = allSeen.data();
-    SeenColumn(&unitSight[x * MapMaxSize], &buildingSight[x * MapMaxSize], height, seen[1]);
-    if (x > 0)
+    // The rows read: y0 - 1 .. last + 1, within the map.
+    const int from = y0 > 0 ? y0 - 1 : 0, to = last + 1 < height ? last + 1 : height - 1;
+    TFogSeenColumns local;
+    TFogSeenColumns& seen = kept ? *kept : local;
+    if (seen.rowFrom != from || seen.rowTo != to)
     {
-        SeenColumn(&unitSight[(x - 1) * MapMaxSize], &buildingSight[(x - 1) * MapMaxSize], height, seen[0]);
-        left = seen[0];
+        seen.column[0] = seen.column[1] = seen.column[2] = -1;
+        seen.rowFrom = from;
+        seen.rowTo = to;
     }
-    if (x < width - 1)
-    {
-        SeenColumn(&unitSight[(x + 1) * MapMaxSize], &buildingSight[(x + 1) * MapMaxSize], height, seen[2]);
-        right = seen[2];
-    }
+    auto flags = [&](int c) {
+        const int place = c % 3;
+        if (seen.column[place] != c)
+        {
+            SeenColumn(&unitSight[c * MapMaxSize], &buildingSight[c * MapMaxSize], height, from, to, seen.seen[place]);
+            seen.column[place] = c;
+        }
+        return static_cast<const uint8_t*>(seen.seen[place]);
+    };
+    const uint8_t* centre = flags(x);
+    const uint8_t* left = x > 0 ? flags(x - 1) : allSeen.data();
+    const uint8_t* right = x < width - 1 ? flags(x + 1) : allSeen.data();
     if (y0 <= last)
-        FogColumn(levels + y0, left + y0, seen[1] + y0, right + y0, last - y0 + 1, Config.SpareValue, out + y0);
+        FogColumn(levels + y0, left + y0, centre + y0, right + y0, last - y0 + 1, Config.SpareValue, out + y0);
     for (int y = last + 1 > y0 ? last + 1 : y0; y <= y1; y++)
         out[y] = static_cast<uint8_t>(GetFogOfWarLevel(x, y));
 }

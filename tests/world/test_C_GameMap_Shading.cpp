@@ -487,3 +487,87 @@ TEST(GameMapShading, ResultsKeepTheirFingerprints)
     Config.FogOfWar = fogSetting;
     LocalPlayerIndex = localBefore;
 }
+
+// The whole-map update gives every block and corner what the three passes give, in either form.
+TEST(GameMapShading, WholeMapUpdateEqualsItsThreeParts)
+{
+    const int shadowSetting = Config.BuildingShadow;
+    Config.BuildingShadow = 1;
+    TheMap.FreeTerrainTextures();
+    TheMap.textureCount = 4;
+    TheMap.terrainTextures = new TTerrainTexture[4];
+    for (int t = 1; t < 4; t++)
+    {
+        TTerrainTexture& texture = TheMap.terrainTextures[t];
+        texture.transitionCount = 3;
+        texture.transitions = new TTerrainTransition[3];
+        const uint8_t masks[3][4] = {{1, 0, 0, 1}, {0, 1, 1, 0}, {1, 1, 0, 0}};
+        for (int k = 0; k < 3; k++)
+            std::copy(masks[k], masks[k] + 4, texture.transitions[k].mask);
+    }
+    struct TCase
+    {
+        int w, h;
+        bool labels;
+    };
+    const TCase cases[] = {{256, 256, true}, {256, 200, true}, {37, 23, true}, {120, 256, false}, {1, 1, true}, {0, 0, true}};
+    std::vector<std::unique_ptr<CShadeObject>> objects;
+    for (const TCase& c : cases)
+    {
+        std::mt19937 rng(static_cast<uint32_t>(c.w * 1000 + c.h));
+        ClearMap(TheMap, c.w, c.h);
+        for (int x = 0; x <= c.w; x++)
+            for (int y = 0; y <= c.h; y++)
+            {
+                H(x, y) = static_cast<int>(60 * std::sin(x * 0.09) * std::cos(y * 0.11) + 10 * std::sin((x + y) * 0.3)) +
+                          static_cast<int>(rng() % 9) - 4;
+                TheMap.CornerTexture[x * MapCornerSize + y] = static_cast<uint8_t>(rng() % 3 ? 1 : rng() % 6);
+            }
+        for (int i = 0; c.w > 0 && i < 500; i++)
+        {
+            objects.push_back(std::make_unique<CShadeObject>(i % 2 ? 10 : 9, 2 + i % 2, 50, 100.0f));
+            TheMap.Block(static_cast<int>(rng() % c.w), static_cast<int>(rng() % c.h)).building = objects.back().get();
+        }
+        // Leftovers that the passes must overwrite (or leave) alike.
+        for (TMapBlock& block : TheMap.Blocks)
+        {
+            block.regionId = static_cast<uint16_t>(rng() % 5);
+            for (TGroundMixPass& pass : block.groundMix)
+                pass = {77, 77};
+            block.blocked = static_cast<uint8_t>(rng() % 2);
+        }
+        auto start = std::make_unique<CGameMap>();
+        std::copy(std::begin(TheMap.Blocks), std::end(TheMap.Blocks), start->Blocks);
+        TheMap.UpdateShading(0, 0, -1, -1);
+        TheMap.UpdateGroundMixAll();
+        if (c.labels)
+            TheMap.LabelRegions();
+        auto expected = std::make_unique<CGameMap>();
+        std::copy(std::begin(TheMap.Blocks), std::end(TheMap.Blocks), expected->Blocks);
+        std::copy(std::begin(TheMap.CornerShade), std::end(TheMap.CornerShade), expected->CornerShade);
+        std::copy(std::begin(TheMap.cornerColour), std::end(TheMap.cornerColour), expected->cornerColour);
+
+        std::copy(std::begin(start->Blocks), std::end(start->Blocks), TheMap.Blocks);
+        std::fill(std::begin(TheMap.CornerShade), std::end(TheMap.CornerShade), 0u);
+        std::fill(std::begin(TheMap.cornerColour), std::end(TheMap.cornerColour), 0u);
+        TheMap.UpdateWholeMap(c.labels);
+        for (int n = 0; n < MapBlockCount; n++)
+        {
+            const TMapBlock &a = TheMap.Blocks[n], &b = expected->Blocks[n];
+            ASSERT_TRUE(a.waterLevel == b.waterLevel && a.shoreDirection == b.shoreDirection && a.blocked == b.blocked &&
+                        a.splitDiagonal == b.splitDiagonal && a.regionId == b.regionId &&
+                        std::equal(a.groundMix, a.groundMix + 4, b.groundMix,
+                                   [](TGroundMixPass p, TGroundMixPass q) {
+                                       return p.texture == q.texture && p.transition == q.transition;
+                                   }))
+                << c.w << "x" << c.h << " block " << n;
+        }
+        for (int n = 0; n < MapCornerCount; n++)
+            ASSERT_TRUE(TheMap.CornerShade[n] == expected->CornerShade[n] && TheMap.cornerColour[n] == expected->cornerColour[n])
+                << c.w << "x" << c.h << " corner " << n;
+        for (TMapBlock& block : TheMap.Blocks)
+            block.building = nullptr;
+    }
+    TheMap.FreeTerrainTextures();
+    Config.BuildingShadow = shadowSetting;
+}

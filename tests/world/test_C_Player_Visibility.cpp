@@ -187,14 +187,21 @@ TEST_F(VisibilityTest, FogColumnsMatchCorners)
         {
             Config.FogOfWar = variant == 0 ? 0 : 1;
             Config.SpareValue = variant == 0 ? 2 : variant - 1;
-            for (int x = 0; x <= size[0]; x++)
+            // Alone, then sweeps keeping the seen flags: rows changing every column, whole columns.
+            for (int sweep = 0; sweep < 3; sweep++)
             {
-                const int y0 = x % 3 == 1 ? size[1] / 2 : 0, y1 = x % 3 == 2 ? size[1] / 2 : size[1];
-                uint8_t column[MapCornerSize] = {};
-                p.GetFogOfWarColumn(x, y0, y1, column);
-                for (int y = y0; y <= y1; y++)
-                    ASSERT_EQ(column[y], p.GetFogOfWarLevel(x, y))
-                        << size[0] << " x " << size[1] << ", variant " << variant << ", corner " << x << "," << y;
+                TFogSeenColumns kept;
+                for (int x = 0; x <= size[0]; x++)
+                {
+                    const bool part = sweep < 2;
+                    const int y0 = part && x % 3 == 1 ? size[1] / 2 : 0, y1 = part && x % 3 == 2 ? size[1] / 2 : size[1];
+                    uint8_t column[MapCornerSize] = {};
+                    p.GetFogOfWarColumn(x, y0, y1, column, sweep > 0 ? &kept : nullptr);
+                    for (int y = y0; y <= y1; y++)
+                        ASSERT_EQ(column[y], p.GetFogOfWarLevel(x, y)) << size[0] << " x " << size[1] << ", variant "
+                                                                        << variant << ", sweep " << sweep << ", corner "
+                                                                        << x << "," << y;
+                }
             }
         }
     }
