@@ -1,4 +1,5 @@
 #include "world/C_PathFinder.h"
+#include "world/C_PathFinder_Steps.h"
 
 #include "buildings/C_Build_Keep.h"
 #include "buildings/C_Building.h"
@@ -16,20 +17,13 @@
 
 CPathFinder ThePathFinder;
 
+using namespace pathsteps;
+
 const int PathDirectionX[8] = {0, 1, 1, 1, 0, -1, -1, -1};
 const int PathDirectionY[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
 
 namespace
 {
-// Expansion order: straight steps first, then diagonals.
-const int ExpandOrder[8] = {0, 2, 4, 6, 1, 3, 5, 7};
-const int ExpandCost[8] = {10, 10, 10, 10, 14, 14, 14, 14};
-constexpr int32_t Untouched = INT32_MAX;
-// Keys stay below this so that cost + distance never overflows.
-constexpr int64_t CostCeiling = INT32_MAX - 1000000;
-
-inline int BlockIndex(int x, int y) { return x * MapMaxSize + y; }
-
 // DistanceX10 for offsets of up to 255 blocks on each axis, index dx * 256 + dy: read instead of
 // a square root per expanded block. Filled by the first route search.
 uint16_t DistanceTable[MapMaxSize * MapMaxSize];
@@ -112,20 +106,6 @@ void CPathFinder::NextSearch()
 // ---------------------------------------------------------------------------------------------
 // Grids and tests
 
-inline int CPathFinder::Cost(int index) const
-{
-    return records[index].stamp == stamp ? records[index].cost : Untouched;
-}
-
-inline void CPathFinder::SetCost(int index, int cost, int direction)
-{
-    TPathRecord& record = records[index];
-    record.stamp = stamp;
-    record.cost = cost;
-    record.direction = static_cast<uint8_t>(direction);
-    record.flags = 0;
-}
-
 void CPathFinder::Underrun(const char* message, int cost)
 {
     if (cost < floor) TheLog.Write(message);
@@ -195,7 +175,7 @@ bool CPathFinder::IsDiagonalBlocked(int fromX, int fromY, int direction) const
 }
 
 // ---------------------------------------------------------------------------------------------
-// Open list: a binary heap with fixed links, or a ring queue
+// Open list: a binary heap with fixed links
 
 namespace
 {
@@ -420,40 +400,6 @@ inline void CPathFinder::PopTop()
     SiftOutTop(openList, static_cast<uint32_t>(openCount), last);
 }
 
-void CPathFinder::ResetRing()
-{
-    ringHead = -1;
-    ringTail = -1;
-    EmptyOpenList();
-}
-
-bool CPathFinder::PushRing(int x, int y)
-{
-    if (openCount >= PathOpenListSize)
-    {
-        TheLog.Write("#DEBUG: CPathFinder::PushRing -> Ring-queue overflow");
-        return false;
-    }
-    if (++ringTail == PathOpenListSize) ringTail = 0;
-    openList[ringTail].x = static_cast<uint8_t>(x);
-    openList[ringTail].y = static_cast<uint8_t>(y);
-    openCount++;
-    return true;
-}
-
-bool CPathFinder::PopRing(int& x, int& y)
-{
-    if (openCount <= 0) return false;
-    if (++ringHead == PathOpenListSize) ringHead = 0;
-    x = openList[ringHead].x;
-    y = openList[ringHead].y;
-    openCount--;
-    return true;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Routes
-
 bool CPathFinder::StartSearch(int fromX, int fromY)
 {
     startX = endX = fromX;
@@ -498,72 +444,8 @@ int CPathFinder::WritePath(TPathDirections directions, int* end)
     return kept;
 }
 
-void CPathFinder::MoveToNearestFree(int& x, int& y, int fromX, int fromY)
-{
-    const int maxX = TheMap.width - size, maxY = TheMap.height - size;
-    if (maxX < 0 || maxY < 0) return;
-    x = x < 0 ? 0 : (x > maxX ? maxX : x);
-    y = y < 0 ? 0 : (y > maxY ? maxY : y);
-    if (CellTest(x, y)) return;
-
-    const int half = size / 2;
-    SetCost(BlockIndex(x, y), floor, 0);
-    EmptyOpenList();
-    const int d0 = DistanceX10(x, y, fromX, fromY);
-    InsertNode(x, y, d0);
-    int nearestX = x, nearestY = y, nearestCost = 0, nearestDistance = d0;
-    bool found = false;
-    while (openCount > 0 && !found)
-    {
-        const int bx = openList[0].x, by = openList[0].y;
-        const int g = Cost(BlockIndex(bx, by));
-        PopNode(0);
-        const int d = DistanceX10(bx + half, by + half, fromX, fromY);
-        for (int k = 0; k < 8; k++)
-        {
-            const int direction = ExpandOrder[k];
-            const int nx = bx + PathDirectionX[direction], ny = by + PathDirectionY[direction];
-            if (nx < 0 || ny < 0 || nx > maxX || ny > maxY) continue;
-            const int index = BlockIndex(nx, ny);
-            const int cost = g + ExpandCost[k];
-            if (cost >= Cost(index)) continue;
-            Underrun("#DEBUG: CPathFinder::AddNeighbourInitEnd -> minvalue underrun", cost);
-            SetCost(index, cost, direction);
-            if (CellTest(nx, ny))
-            {
-                x = nx;
-                y = ny;
-                found = true;
-                break;
-            }
-            InsertNode(nx, ny, cost + d);
-            if (cost > nearestCost && d < nearestDistance)
-            {
-                nearestX = nx;
-                nearestY = ny;
-                nearestCost = cost;
-                nearestDistance = d;
-            }
-        }
-    }
-    if (!found)
-    {
-        x = nearestX;
-        y = nearestY;
-    }
-    EmptyOpenList();
-    NextSearch();
-}
-
-void CPathFinder::FindNearestFreeCells(int& ax, int& ay, int& bx, int& by, int unitSize, int unitLayer)
-{
-    size = unitSize < 1 ? 1 : unitSize;
-    layer = unitLayer;
-    targetUnit = nullptr;
-    targetBuilding = nullptr;
-    MoveToNearestFree(ax, ay, bx, by);
-    MoveToNearestFree(bx, by, ax, ay);
-}
+// ---------------------------------------------------------------------------------------------
+// Routes
 
 // A search whose start lies off the map: it counts as failed and the route is empty.
 int CPathFinder::RefuseStart(TPathDirections directions, int* end)
@@ -1006,292 +888,6 @@ bool CPathFinder::ExpandRoute(int x, int y, int g)
     return false;
 }
 
-// ---------------------------------------------------------------------------------------------
-// Breadth-first searches
-
-// The shared frame. addNeighbour (fromX, fromY, x, y, cost, step, direction) returns true when the
-// search ends at the from-block.
-template <class Neighbour> bool CPathFinder::BreadthFirst(int fromX, int fromY, Neighbour&& addNeighbour)
-{
-    searches++;
-    foundObject = nullptr;
-    targetUnit = nullptr;
-    targetBuilding = nullptr;
-    if (StartSearch(fromX, fromY))
-    {
-        ResetRing();
-        PushRing(fromX, fromY);
-        int x, y;
-        while (PopRing(x, y))
-        {
-            const int g = Cost(BlockIndex(x, y));
-            for (int k = 0; k < 8; k++)
-            {
-                const int direction = ExpandOrder[k];
-                if (addNeighbour(x, y, x + PathDirectionX[direction], y + PathDirectionY[direction],
-                                 g + ExpandCost[k], ExpandCost[k], direction))
-                {
-                    endX = x;
-                    endY = y;
-                    ResetRing();
-                    return true;
-                }
-            }
-        }
-    }
-    ResetRing();
-    searches--;
-    failures++;
-    foundObject = nullptr;
-    return false;
-}
-
-int64_t CPathFinder::LimitCost(int blocks) const
-{
-    return blocks ? static_cast<int64_t>(floor) + blocks * 10LL : 0;
-}
-
-bool CPathFinder::OpenNeighbour(int fromX, int fromY, int x, int y, int cost, int direction, int64_t refuse,
-                                int maxX, int maxY, const char* underrunMessage)
-{
-    if (refuse && cost >= refuse) return false;
-    if (x < 0 || y < 0 || x > maxX || y > maxY) return false;
-    if (cost >= Cost(BlockIndex(x, y))) return false;
-    if (IsDiagonalBlocked(fromX, fromY, direction)) return false;
-    Underrun(underrunMessage, cost);
-    return true;
-}
-
-// The nearest building that match (block) accepts, over single passable blocks; skip (x, y) keeps a
-// block out of the search.
-template <class Skip, class Match>
-int CPathFinder::FindNearestBuilding(int fromX, int fromY, int limit, const char* underrunMessage, Skip&& skip,
-                                     Match&& match, TPathDirections directions, int* end)
-{
-    size = 1;
-    layer = 1;
-    costLimit = limit;
-    const int64_t refuse = LimitCost(limit);
-    const int maxX = TheMap.width - 1, maxY = TheMap.height - 1;
-    const bool found = BreadthFirst(fromX, fromY, [&](int fx, int fy, int x, int y, int cost, int, int direction) {
-        if (!OpenNeighbour(fx, fy, x, y, cost, direction, refuse, maxX, maxY, underrunMessage)) return false;
-        if (skip(x, y)) return false;
-        const int index = BlockIndex(x, y);
-        const TMapBlock& block = TheMap.Blocks[index];
-        if (block.building && match(block))
-        {
-            foundObject = block.building;
-            return true;
-        }
-        if (IsCellPassable(x, y))
-        {
-            SetCost(index, cost, direction);
-            PushRing(x, y);
-        }
-        return false;
-    });
-    const int count = found ? WritePath(directions, end) : 0;
-    NextSearch();
-    return count;
-}
-
-int CPathFinder::FindResource(int fromX, int fromY, int kind, bool explored, int limit, TPathDirections directions,
-                              int* end)
-{
-    resourceKind = kind;
-    onlyExplored = explored ? 1 : 0;
-    CPlayer* player = owner >= 0 && owner < PlayerCount ? &Players[owner] : nullptr;
-    return FindNearestBuilding(
-        fromX, fromY, limit, "#DEBUG: CPathFinder::AddNeighbourResource -> minvalue underrun",
-        [&](int x, int y) { return onlyExplored && (!player || player->GetFogOfWarLevel(x, y) == 0); },
-        [&](const TMapBlock& block) {
-            return block.building->GetBuildingCast() == 10 && block.building->GetResourceKind() == resourceKind;
-        },
-        directions, end);
-}
-
-int CPathFinder::FindStorage(int fromX, int fromY, TPathDirections directions, int* end)
-{
-    return FindNearestBuilding(
-        fromX, fromY, 0, "#DEBUG: CPathFinder::AddNeighbourStorage -> minvalue underrun", [](int, int) { return false; },
-        [&](const TMapBlock& block) {
-            CBuilding* building = block.building;
-            return building->owner == owner && building->IsAlive() && building->IsStorage();
-        },
-        directions, end);
-}
-
-int CPathFinder::FindGarrisonKeep(int fromX, int fromY, TPathDirections directions, int* end)
-{
-    return FindNearestBuilding(
-        fromX, fromY, 0, "#DEBUG: CPathFinder::AddNeighbourGarrisonKeep -> minvalue underrun",
-        [](int, int) { return false; },
-        [&](const TMapBlock& block) {
-            CBuilding* building = block.building;
-            return building->owner == owner && building->IsAlive() && building->GetBuildingCast() == 11 &&
-                   !static_cast<CBuildingKeep*>(building)->king;
-        },
-        directions, end);
-}
-
-int CPathFinder::FindBDToBuild(int fromX, int fromY, int limit, TPathDirections directions, int* end)
-{
-    return FindNearestBuilding(
-        fromX, fromY, limit, "#DEBUG: CPathFinder::AddNeighbourBDToBuild -> minvalue underrun",
-        [](int, int) { return false; },
-        [&](const TMapBlock& block) {
-            CBuilding* building = block.building;
-            return building->owner == owner && building->IsAlive() && building->buildProgress != 100.0f &&
-                   !block.unit;
-        },
-        directions, end);
-}
-
-int CPathFinder::FindUngarrisonCoast(int fromX, int fromY, int shipSize, int limit, TPathDirections directions,
-                                     int* end)
-{
-    size = shipSize < 1 ? 1 : shipSize;
-    layer = 2;
-    costLimit = limit;
-    const int64_t refuse = LimitCost(limit);
-    // The whole square must lie on the map.
-    const int maxX = TheMap.width - size, maxY = TheMap.height - size;
-    const bool found = BreadthFirst(fromX, fromY, [&](int fx, int fy, int x, int y, int cost, int, int direction) {
-        if (!OpenNeighbour(fx, fy, x, y, cost, direction, refuse, maxX, maxY,
-                           "#DEBUG: CPathFinder::AddNeighbourUngarrisonCoast -> minvalue underrun"))
-            return false;
-        const int index = BlockIndex(x, y);
-        for (int i = 0; i < size; i++)
-            for (int j = 0; j < size; j++)
-            {
-                const TMapBlock& block = TheMap.Blocks[BlockIndex(x + i, y + j)];
-                if (block.waterLevel <= 7 && !block.blocked && !block.unit) return true;
-            }
-        if (CellTest(x, y))
-        {
-            SetCost(index, cost, direction);
-            PushRing(x, y);
-        }
-        return false;
-    });
-    const int count = found ? WritePath(directions, end) : 0;
-    NextSearch();
-    return count;
-}
-
-int CPathFinder::FindUngarrUnitPos(int fromX, int fromY, int unitSize, int limit, int* end)
-{
-    size = unitSize < 1 ? 1 : unitSize;
-    layer = 1;
-    costLimit = limit;
-    const int64_t refuse = LimitCost(limit);
-    const int maxX = TheMap.width - size, maxY = TheMap.height - size;
-    auto clear = [](const TMapBlock& block) { return block.waterLevel <= 7 && !block.blocked && !block.unit; };
-    int placeX = fromX, placeY = fromY;
-    const bool found = BreadthFirst(fromX, fromY, [&](int fx, int fy, int x, int y, int cost, int, int direction) {
-        if (!OpenNeighbour(fx, fy, x, y, cost, direction, refuse, maxX, maxY,
-                           "#DEBUG: CPathFinder::AddNeighbourUngarrUnitPos -> minvalue underrun"))
-            return false;
-        const int index = BlockIndex(x, y);
-        bool allClear = true;
-        for (int j = 0; j < size && allClear; j++)
-            for (int i = 0; i < size && allClear; i++)
-                allClear = clear(TheMap.Blocks[BlockIndex(x + i, y + j)]);
-        if (allClear)
-        {
-            placeX = x;
-            placeY = y;
-            return true;
-        }
-        // Walk on through clear ground and through the owner's own units.
-        const TMapBlock& anchor = TheMap.Blocks[index];
-        if (clear(anchor) || (anchor.unit && (anchor.unit == unit || anchor.unit->owner == owner)))
-        {
-            SetCost(index, cost, direction);
-            PushRing(x, y);
-        }
-        return false;
-    });
-    // The place is the clear square itself, not the block it was reached from (which may hold the
-    // ship or other units).
-    if (found && end)
-    {
-        end[0] = placeX;
-        end[1] = placeY;
-    }
-    NextSearch();
-    return found ? 1 : 0;
-}
-
-bool CPathFinder::SmartAI_FindBuildingPlace(int fromX, int fromY, CBuilding* building, int threat, int limit,
-                                            int value, int* end)
-{
-    for (int i = 0; i < 10; i++) NextSearch();
-    size = 1;
-    layer = 1;
-    threatLimit = threat;
-    costLimit = limit;
-    if (!building)
-    {
-        NextSearch();
-        return false;
-    }
-    islandId = TheMap.IsOnMap(fromX, fromY) ? TheMap.Block(fromX, fromY).regionId : NoRegion;
-    // Both limits are blocks above the floor.
-    const int64_t costRefuse = LimitCost(limit);
-    const int64_t threatFrom = LimitCost(threat);
-    const int width = building->GetWidth(), height = building->GetHeight();
-    const bool docks = building->GetBuildingCast() == 13;
-    CPlayer* player = owner >= 0 && owner < PlayerCount ? &Players[owner] : nullptr;
-    const int maxX = TheMap.width - 1, maxY = TheMap.height - 1;
-    int placeX = fromX, placeY = fromY;
-    auto tryOrigin = [&](int ox, int oy) {
-        if (ox < 0 || oy < 0 || ox + width > TheMap.width || oy + height > TheMap.height) return false;
-        building->x = ox;
-        building->y = oy;
-        if (!building->CanPlace(owner, value, true, true)) return false;
-        placeX = ox;
-        placeY = oy;
-        return true;
-    };
-    const bool found = BreadthFirst(fromX, fromY, [&](int fx, int fy, int x, int y, int cost, int step, int direction) {
-        const int g = cost - step;
-        if (costRefuse && g >= costRefuse) return false;
-        if (x < 0 || y < 0 || x > maxX || y > maxY) return false;
-        const bool threatened = (threat == 0 || threatFrom <= g) && player && player->WasAttackedRecently(x, y);
-        const int newCost = g + (threatened ? step * 10 : step);
-        const int index = BlockIndex(x, y);
-        if (newCost >= Cost(index)) return false;
-        const TMapBlock& block = TheMap.Blocks[index];
-        if (!docks && block.regionId != islandId) return false;
-        if (x + width > TheMap.width || y + height > TheMap.height) return false;
-        if (block.building && block.building->owner == owner) return false;
-        if (IsDiagonalBlocked(fx, fy, direction) || !IsCellPassable(x, y)) return false;
-        Underrun("#DEBUG: CPathFinder::SmartAI_AddNeighbourBuildingPlace -> minvalue underrun", newCost);
-        if (!threatened && (threat == 0 || threatFrom <= newCost))
-        {
-            if (docks)
-            {
-                // Origins reaching back over the footprint, nearest last.
-                for (int j = -2; j <= 0; j++)
-                    if (tryOrigin(x + j * (width / 2), y + j * (height / 2))) return true;
-            }
-            else if (tryOrigin(x, y))
-                return true;
-        }
-        SetCost(index, newCost, direction);
-        PushRing(x, y);
-        return false;
-    });
-    if (found && end)
-    {
-        end[0] = placeX;
-        end[1] = placeY;
-    }
-    NextSearch();
-    return found;
-}
-
 bool CPathFinder::SmartAI_AddNeighbour(int fromX, int fromY, int x, int y, int g, int step, int direction)
 {
     if (x < 0 || y < 0 || x > TheMap.width - size || y > TheMap.height - size) return false;
@@ -1403,21 +999,3 @@ int CPathFinder::SmartAI_FindPath(int fromX, int fromY, int toX, int toY, int th
         return false;
     });
 }
-
-// ---------------------------------------------------------------------------------------------
-// Region flood fill
-
-void CPathFinder::FloodRegion(int x, int y, int fromId, int toId, bool water)
-{
-    // Relabelling to the same id would queue the same blocks without end.
-    if (!TheMap.IsOnMap(x, y) || static_cast<uint16_t>(fromId) == static_cast<uint16_t>(toId)) return;
-    TMapBlock& block = TheMap.Block(x, y);
-    if (block.regionId != static_cast<uint16_t>(fromId) || (water ? block.waterLevel < 7 : block.waterLevel >= 7))
-        return;
-    block.regionId = static_cast<uint16_t>(toId);
-    PushRing(x, y);
-}
-
-void CPathFinder::FloodRegionLand(int x, int y, int fromId, int toId) { FloodRegion(x, y, fromId, toId, false); }
-
-void CPathFinder::FloodRegionWater(int x, int y, int fromId, int toId) { FloodRegion(x, y, fromId, toId, true); }
