@@ -11,6 +11,8 @@ const char* const ProgramStart =
     "still() { rm -f last.rgb; for i in $(seq 1 $2); do sleep 1; import -window root \"$1\";\n"
     "  convert \"$1\" -depth 8 rgb:now.rgb; cmp -s now.rgb last.rgb && break; mv now.rgb last.rgb; done;\n"
     "  rm -f now.rgb last.rgb; }\n"
+    // The pointer starts in the corner: a slow start never sees a menu entry under it.
+    "xdotool mousemove 1023 767\n"
     "SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 ./vornk & pid=$!\n"
     "for i in $(seq 1 200); do xdotool search --name '^Kelmarch$' >/dev/null 2>&1 && break; sleep 0.1; done\n"
     "for i in $(seq 1 300); do grep -q 'Preloading finished' Kelmarch.log 2>/dev/null && break; sleep 0.1; "
