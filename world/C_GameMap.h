@@ -44,19 +44,21 @@ struct TGroundMixPass
 
 struct TMapBlock
 {
+    // Ordered so that a block takes 48 bytes: fewer cache lines for each pass over the map.
+    CUnit* unit;            // unit standing on the block
+    CBuilding* building;    // building, resource or decoration covering the block
+    uint32_t viewStamp;     // frame at which the block was last listed in view
+    uint32_t variation;     // 0..1023
     int16_t waterLevel;     // 0 dry; below 7 walkable ground or shallows, 7 and more deep water
     int16_t shoreDirection; // -1 = no shore block, else degrees toward land
-    uint32_t viewStamp;     // frame at which the block was last listed in view
+    uint16_t regionId;      // island or ocean id; 0xFFFF = none
+    int16_t decorationObject; // -1 = none
+    TGroundMixPass groundMix[4];
     uint8_t blocked;        // 1 = no unit may enter
     uint8_t markedBlocked;  // 1 = blocked whatever the terrain (editor)
     uint8_t splitDiagonal;  // 1 = quad split along (x+1, y)-(x, y+1)
-    uint32_t variation;     // 0..1023
-    uint16_t regionId;      // island or ocean id; 0xFFFF = none
-    CUnit* unit;            // unit standing on the block
-    CBuilding* building;    // building, resource or decoration covering the block
-    int16_t decorationObject; // -1 = none
-    TGroundMixPass groundMix[4];
 };
+static_assert(sizeof(TMapBlock) == 48);
 
 // The set-up of one player slot as the map defines it.
 struct TPlayerDefaults

@@ -309,15 +309,23 @@ template <class Bits> int LabelRuns(int w, int h, Bits columnBits)
 }
 
 // The region ids of block column x of a map w blocks wide from the runs; none past the map.
-void WriteRegionColumn(TMapBlock* column, int x, int w)
+void RegionColumn(uint16_t* ids, int x, int w)
 {
     int y = 0;
     if (x < w)
         for (int r = ColumnFirstRun[x]; r < ColumnFirstRun[x + 1]; r++)
             for (const int id = RunId[r], end = RunY1[r]; y < end; y++)
-                column[y].regionId = static_cast<uint16_t>(id);
+                ids[y] = static_cast<uint16_t>(id);
     for (; y < MapMaxSize; y++)
-        column[y].regionId = NoRegion;
+        ids[y] = NoRegion;
+}
+
+void WriteRegionColumn(TMapBlock* column, int x, int w)
+{
+    uint16_t ids[MapMaxSize];
+    RegionColumn(ids, x, w);
+    for (int y = 0; y < MapMaxSize; y++)
+        column[y].regionId = ids[y];
 }
 } // namespace
 
@@ -641,12 +649,18 @@ void CGameMap::ShadeArea(int x, int y, int w, int h, bool mixGround, bool labelR
     const bool regionsByRuns = labelRegions && LabelRuns(width, height, deepBits) < NoRegion;
 
     // One pass over the blocks writes what the side grids hold and casts the objects' shadows.
+    // The region ids go in with the rest (the whole map's rows start at 0).
+    uint16_t regionIds[MapMaxSize];
     for (int i = x; i < x1; i++)
     {
+        if (regionsByRuns)
+            RegionColumn(regionIds, i, width);
         for (int j = y; j < y1; j++)
         {
             const int n = i * MapMaxSize + j;
             TMapBlock& block = Blocks[n];
+            if (regionsByRuns)
+                block.regionId = regionIds[j];
             const uint8_t kind = KindGrid[n];
             block.waterLevel = WaterGrid[n];
             block.splitDiagonal = (kind & KindSplit) ? 1 : 0;
@@ -665,7 +679,8 @@ void CGameMap::ShadeArea(int x, int y, int w, int h, bool mixGround, bool labelR
         if (mixGround)
             MixGroundColumn(i, transitions);
         if (regionsByRuns)
-            WriteRegionColumn(&Blocks[i * MapMaxSize], i, width);
+            for (int j = y1; j < MapMaxSize; j++)
+                Blocks[i * MapMaxSize + j].regionId = regionIds[j];
     }
     if (regionsByRuns)
         for (int i = x1; i < MapMaxSize; i++)

@@ -624,12 +624,14 @@ void InitPlayers(CGameMap& map, bool editor)
 void ApplyTerrain(CGameMap& map, const TMapData& m)
 {
     TheLog.Write("Loading heights/shades");
+    // The stored shades are not kept: the whole-map pass at the end of the load writes every
+    // corner's shade from the heights, and nothing before it reads them but to colour corners it
+    // colours again.
     const unsigned char* corner = m.corners;
     for (int x = 0; x <= m.width; ++x)
         for (int y = 0; y <= m.height; ++y, corner += CornerBytes)
         {
             const int c = x * MapCornerSize + y;
-            map.CornerShade[c] = GetU32LE(corner);
             map.CornerHeight[c] = static_cast<int32_t>(GetU32LE(corner + 4));
             map.CornerTexture[c] = corner[8];
         }

@@ -496,6 +496,24 @@ TEST_F(MapFileTest, ReadingAgainStartsFromAFreshMap)
     EXPECT_EQ(tilt(), std::vector<int8_t>(MapBlockCount, 0));
 }
 
+// The stored corner shades are not what a read keeps: the shades and the colours under the fog
+// come from the heights, whatever the file holds.
+TEST_F(MapFileTest, StoredShadesGiveWayToTheHeights)
+{
+    const int w = 12, h = 9;
+    BuildMap(w, h, 0);
+    std::vector<unsigned char> file = Write();
+    ASSERT_TRUE(Read(file, false));
+    const std::vector<uint32_t> shades(TheMap.CornerShade, TheMap.CornerShade + MapCornerCount);
+    const std::vector<uint32_t> colours(TheMap.cornerColour, TheMap.cornerColour + MapCornerCount);
+    const size_t corners = BuildingsOffset(file) - size_t(w) * h * 7 - 4 - size_t(w + 1) * (h + 1) * 9;
+    for (size_t c = 0; c < size_t(w + 1) * (h + 1); ++c)
+        Put32(file, corners + c * 9, 0x00123456u + uint32_t(c));
+    ASSERT_TRUE(Read(file, false));
+    EXPECT_EQ(std::vector<uint32_t>(TheMap.CornerShade, TheMap.CornerShade + MapCornerCount), shades);
+    EXPECT_EQ(std::vector<uint32_t>(TheMap.cornerColour, TheMap.cornerColour + MapCornerCount), colours);
+}
+
 // Trees, rocks, mines and decorations are checked once per kind: the generator still ends where
 // making each object would leave it, and a repeated kind keeps its footprint mask.
 TEST_F(MapFileTest, RepeatedObjectKindsDrawAndFitAsEachMadeAlone)
