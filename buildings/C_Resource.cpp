@@ -8,6 +8,7 @@
 #include "engine/C_Localizer.h"
 #include "engine/C_Log.h"
 #include "engine/GlobalFunc.h"
+#include "engine/GlobalFunc_Random.h"
 #include "ui/C_MessageLog.h"
 #include "world/C_GameMap.h"
 #include "world/C_Player.h"
@@ -210,8 +211,9 @@ bool CResourceRock::LoadClassData(CSaveGame* stream)
 CResourceTree::CResourceTree(int cast) : CResource(100), treeCast(cast)
 {
     model = (cast >= 1 && cast <= 8) ? static_cast<uint32_t>(208 + 2 * cast) : 0u;
-    angle = static_cast<float>(RandomInt(360));
-    variant = RandomInt(4);
+    CRandomRun draws(2);
+    angle = static_cast<float>(draws.Next(360));
+    variant = draws.NextPowerOfTwo(4);
 }
 
 void CResourceTree::GetDebrisPair(int* stones, int* woods)

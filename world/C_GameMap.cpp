@@ -241,9 +241,9 @@ void CGameMap::New(int newWidth, int newHeight, int texture, int newTheme)
 void CGameMap::Free()
 {
     FreeMinimap();
-    std::memset(AITiltMap, 0, sizeof(AITiltMap));
     if (theme == -1)
     {
+        std::memset(AITiltMap, 0, sizeof(AITiltMap));
         if (terrainTextures)
             FreeTerrainTextures();
         theme = -1;
@@ -365,6 +365,7 @@ void CGameMap::Free()
         }
         delete building;
     }
+    // The buildings' tilt taken back above is not read meanwhile: cleared once, here.
     std::memset(AITiltMap, 0, sizeof(AITiltMap));
 
     TheLog.Write("-Terrain textures");

@@ -196,6 +196,24 @@ TEST(GlobalFunc, SkippedAndTakenRunsLeaveTheStateOfAsManyDraws)
     }
 }
 
+TEST(GlobalFunc, RunOfMixedRangesDrawsWhatRandomIntWould)
+{
+    const int ranges[] = {360, 4, 1, 0, -3, 7, 1000, 32768, 5};
+    const uint32_t count = sizeof(ranges) / sizeof(ranges[0]);
+    SeedRandom(0x5EEDu);
+    std::vector<int> expected;
+    for (int n : ranges)
+        expected.push_back(RandomInt(n));
+    const uint32_t after = GetRandomState();
+    SeedRandom(0x5EEDu);
+    CRandomRun run(count);
+    std::vector<int> drawn;
+    for (int n : ranges)
+        drawn.push_back(run.Next(n));
+    EXPECT_EQ(drawn, expected);
+    EXPECT_EQ(GetRandomState(), after);
+}
+
 TEST(GlobalFunc, SoundColourAndSmallNumbers)
 {
     EXPECT_EQ(GlobalFunc::VolumeToDirectSound(50), -1667);
