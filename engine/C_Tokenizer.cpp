@@ -58,18 +58,34 @@ int HexValue(char c)
 // CR LF and LF CR become CR; a remaining lone LF becomes CR too. Returns the new length.
 int NormalizeLineEnds(char* data, int size)
 {
-    int out = 0;
-    for (int i = 0; i < size; ++i)
+    // The first c at or after from; size when none.
+    const auto next = [data, size](char c, int from)
     {
-        const char c = data[i];
-        if (c != CR && c != LF)
-            data[out++] = c;
-        else
+        const void* hit = from < size ? memchr(data + from, c, static_cast<size_t>(size - from)) : nullptr;
+        return hit ? static_cast<int>(static_cast<const char*>(hit) - data) : size;
+    };
+    int out = 0;
+    int i = 0;
+    int cr = next(CR, 0);
+    int lf = next(LF, 0);
+    while (i < size)
+    {
+        // The text up to the next line end moves as one piece.
+        const int end = cr < lf ? cr : lf;
+        if (end > i)
         {
-            if (i + 1 < size && data[i + 1] == (c == CR ? LF : CR))
-                ++i;
-            data[out++] = CR;
+            if (out != i) memmove(data + out, data + i, static_cast<size_t>(end - i));
+            out += end - i;
+            i = end;
+            if (i >= size) break;
         }
+        const char c = data[i];
+        if (i + 1 < size && data[i + 1] == (c == CR ? LF : CR))
+            ++i;
+        data[out++] = CR;
+        ++i;
+        if (cr < i) cr = next(CR, i);
+        if (lf < i) lf = next(LF, i);
     }
     return out;
 }
@@ -121,13 +137,23 @@ void CTokenizer::ReadRun(TTokenRun& run)
 {
     position = 0;
     line = 1;
+    // About one token in four characters of a script.
+    const size_t expected = run.tokens.size() + static_cast<size_t>(length) / 4 + 1;
+    run.tokens.reserve(expected);
+    run.ends.reserve(expected);
+    run.lines.reserve(expected);
     for (;;)
     {
         const std::string& next = NextToken();
-        run.tokens.push_back(next);
+        const bool end = next.empty();
+        // The tokenizer's own buffer is filled again by the next token.
+        if (&next == &token)
+            run.tokens.push_back(std::move(token));
+        else
+            run.tokens.push_back(next);
         run.ends.push_back(position);
         run.lines.push_back(line);
-        if (next.empty()) break;
+        if (end) break;
     }
 }
 

@@ -190,15 +190,26 @@ constexpr bool SameText(const char* a, const char* b)
     return *a == *b;
 }
 
-constexpr uint32_t KeywordHash(const char* prefix, const char* name)
+constexpr size_t TextLength(const char* text)
 {
-    uint32_t h = 2166136261u;
-    for (; *prefix; ++prefix)
-        h = (h ^ static_cast<uint8_t>(*prefix)) * 16777619u;
-    h = (h ^ 0xFFu) * 16777619u;
-    for (; *name; ++name)
-        h = (h ^ static_cast<uint8_t>(*name)) * 16777619u;
-    return h;
+    size_t n = 0;
+    while (text[n])
+        ++n;
+    return n;
+}
+
+// The prefix character, the name's length and its first, middle and last characters.
+constexpr uint32_t KeywordHash(char prefix, const char* name, size_t length)
+{
+    uint32_t h = static_cast<uint8_t>(prefix) * 0x9E3779B1u;
+    h ^= static_cast<uint32_t>(length) * 0x85EBCA77u;
+    if (length > 0)
+    {
+        h ^= static_cast<uint8_t>(name[0]) * 0xC2B2AE3Du;
+        h ^= static_cast<uint8_t>(name[length / 2]) * 0x27D4EB2Fu;
+        h ^= static_cast<uint8_t>(name[length - 1]) * 0x165667B1u;
+    }
+    return h ^ (h >> 15);
 }
 
 // Open addressing over the keyword table: each prefix and name leads to its first row.
@@ -206,6 +217,7 @@ constexpr int KeywordSlots = 512;
 struct TKeywordIndex
 {
     int16_t rows[KeywordSlots];
+    uint8_t nameLengths[ScriptKeywordCount];
 };
 
 constexpr TKeywordIndex BuildKeywordIndex()
@@ -216,7 +228,9 @@ constexpr TKeywordIndex BuildKeywordIndex()
     for (int row = 0; row < ScriptKeywordCount; row++)
     {
         const TScriptKeyword& k = KeywordTable[row];
-        uint32_t slot = KeywordHash(k.prefix, k.name) % KeywordSlots;
+        const size_t length = TextLength(k.name);
+        index.nameLengths[row] = static_cast<uint8_t>(length);
+        uint32_t slot = KeywordHash(k.prefix[0], k.name, length) % KeywordSlots;
         bool taken = false;
         for (; index.rows[slot] >= 0; slot = (slot + 1) % KeywordSlots)
         {
@@ -232,15 +246,28 @@ constexpr TKeywordIndex BuildKeywordIndex()
 
 constexpr TKeywordIndex KeywordIndex = BuildKeywordIndex();
 
+// Every prefix of the table is one character.
+constexpr bool OneCharacterPrefixes()
+{
+    for (const TScriptKeyword& k : KeywordTable)
+        if (TextLength(k.prefix) != 1) return false;
+    return true;
+}
+static_assert(OneCharacterPrefixes());
+
 // The first row of the keyword table with this prefix and name, -1 when none.
 int FindStandardKeyword(const char* prefix, const char* name)
 {
-    for (uint32_t slot = KeywordHash(prefix, name) % KeywordSlots; KeywordIndex.rows[slot] >= 0;
+    if (prefix[0] == 0 || prefix[1] != 0) return -1;
+    const size_t length = std::strlen(name);
+    for (uint32_t slot = KeywordHash(prefix[0], name, length) % KeywordSlots; KeywordIndex.rows[slot] >= 0;
          slot = (slot + 1) % KeywordSlots)
     {
-        const TScriptKeyword& k = KeywordTable[KeywordIndex.rows[slot]];
-        if (std::strcmp(k.name, name) == 0 && std::strcmp(k.prefix, prefix) == 0)
-            return KeywordIndex.rows[slot];
+        const int row = KeywordIndex.rows[slot];
+        const TScriptKeyword& k = KeywordTable[row];
+        if (KeywordIndex.nameLengths[row] == length && k.prefix[0] == prefix[0] &&
+            std::memcmp(k.name, name, length) == 0)
+            return row;
     }
     return -1;
 }

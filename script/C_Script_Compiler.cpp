@@ -14,9 +14,11 @@ int64_t ScriptInstructionsRun(); // C_Script_Commands.cpp
 
 namespace
 {
-bool Is(const std::string& token, const char* text)
+template <size_t N>
+bool Is(const std::string& token, const char (&text)[N])
 {
-    return std::strcmp(token.c_str(), text) == 0;
+    // Tokens end at their first 0 byte as the texts do.
+    return token.size() >= N - 1 && std::memcmp(token.data(), text, N) == 0;
 }
 
 bool IsQuoted(const std::string& token)
@@ -469,7 +471,7 @@ bool CScript::CompileEval(CTokenizer& tokenizer)
     static const char* const Operators[5] = {"+", "-", "*", "/", "\\"};
     int code = -1;
     for (int i = 0; i < 5; i++)
-        if (Is(token, Operators[i])) code = i;
+        if (std::strcmp(token.c_str(), Operators[i]) == 0) code = i;
     if (code < 0)
     {
         ReportError(tokenizer, "Illegal EVAL operator, only + - * / \\ allowed");

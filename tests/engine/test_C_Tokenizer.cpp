@@ -59,6 +59,7 @@ TEST(Tokenizer, TokenTable)
         {"; a\r\n; b\r\n\r\n; c\r\nX", {"X"}, 5},
         {"A\r\nB\n\rC\nD\rE", {"A", "B", "C", "D", "E"}, 5},
         {"A\n\r\nB", {"A", "B"}, 3},
+        {"A\r\r\nB\n\nC\n\r\r\nD", {"A", "B", "C", "D"}, 7},
         {"A\r\n", {"A"}, 2},
         {"A\n", {"A"}, 2},
         {"; comment ending at a lone \n inside\r\nZ", {"INSIDE", "Z"}, 3},
