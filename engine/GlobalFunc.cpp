@@ -271,55 +271,14 @@ int RandomInt(int n)
 namespace
 {
 constexpr uint32_t RandomA1 = 214013u, RandomC1 = 2531011u;
-// Two and four steps of the generator at once: s[k + 4] = s[k] * A4 + C4.
-constexpr uint32_t RandomA2 = RandomA1 * RandomA1, RandomC2 = RandomC1 * RandomA1 + RandomC1;
-constexpr uint32_t RandomA4 = RandomA2 * RandomA2, RandomC4 = RandomC2 * RandomA2 + RandomC2;
-
-// Fills out[0..count) from the state; returns the state after the last draw.
-template <class Pick> uint32_t FillRandomInts(uint32_t state, int count, int32_t* out, Pick pick)
-{
-    int k = 0;
-    if (count >= 4)
-    {
-        // Four interleaved runs of the same sequence: no chain of dependent multiplies.
-        uint32_t s0 = state * RandomA1 + RandomC1;
-        uint32_t s1 = s0 * RandomA1 + RandomC1;
-        uint32_t s2 = s1 * RandomA1 + RandomC1;
-        uint32_t s3 = s2 * RandomA1 + RandomC1;
-        for (;; s0 = s0 * RandomA4 + RandomC4, s1 = s1 * RandomA4 + RandomC4, s2 = s2 * RandomA4 + RandomC4,
-                s3 = s3 * RandomA4 + RandomC4)
-        {
-            out[k] = pick(s0);
-            out[k + 1] = pick(s1);
-            out[k + 2] = pick(s2);
-            out[k + 3] = pick(s3);
-            state = s3;
-            k += 4;
-            if (k + 4 > count) break;
-        }
-    }
-    for (; k < count; k++)
-    {
-        state = state * RandomA1 + RandomC1;
-        out[k] = pick(state);
-    }
-    return state;
-}
 } // namespace
 
 void RandomInts(int n, int count, int32_t* out)
 {
-    uint32_t state = g_randomState.load(std::memory_order_relaxed), next;
-    do
-    {
-        if (n <= 0)
-            next = FillRandomInts(state, count, out, [](uint32_t) { return 0; });
-        else if ((n & (n - 1)) == 0)
-            next = FillRandomInts(state, count, out, [n](uint32_t s) { return static_cast<int32_t>(s >> 16 & (n - 1) & 0x7FFF); });
-        else
-            next = FillRandomInts(state, count, out,
-                                  [n](uint32_t s) { return static_cast<int32_t>(static_cast<int>((s >> 16) & 0x7FFF) % n); });
-    } while (!g_randomState.compare_exchange_weak(state, next, std::memory_order_relaxed));
+    CRandomRun run(count > 0 ? static_cast<uint32_t>(count) : 0u);
+    const bool powerOfTwo = n > 0 && (n & (n - 1)) == 0;
+    for (int k = 0; k < count; k++)
+        out[k] = powerOfTwo ? run.NextPowerOfTwo(n) : run.Next(n);
 }
 
 uint32_t TakeRandomDraws(uint32_t count)
