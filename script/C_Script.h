@@ -211,7 +211,8 @@ class CScript
     // Compiler (C_Script_Compiler.cpp).
     bool Compile(const char* path);
     void ReportError(CTokenizer& tokenizer, const char* message);
-    bool ParseOperand(CTokenizer& tokenizer, TScriptOperand& operand, std::string& text);
+    // Appends the operand's text to *text when text is given.
+    bool ParseOperand(CTokenizer& tokenizer, TScriptOperand& operand, std::string* text);
     bool ParseComparison(CTokenizer& tokenizer, uint32_t& code);
     bool CompileLet(CTokenizer& tokenizer);
     bool CompileEval(CTokenizer& tokenizer);

@@ -178,7 +178,7 @@ bool CScript::Compile(const char* path)
         }
     }
 
-    std::string name, text;
+    std::string name;
     while (ok)
     {
         const std::string& token = tokenizer.NextToken();
@@ -233,10 +233,9 @@ bool CScript::Compile(const char* path)
             TScriptInstruction instruction{};
             instruction.command = keywords[row].id;
             instruction.sourceFile = static_cast<uint8_t>(currentFile & 0xFF);
-            text.clear();
             for (uint32_t i = 0; ok && i < keywords[row].argumentCount && i < 5; i++)
             {
-                ok = ParseOperand(tokenizer, instruction.operands[i], text);
+                ok = ParseOperand(tokenizer, instruction.operands[i], nullptr);
                 if (ok && instruction.operands[i].kind > 2)
                 {
                     ReportError(tokenizer, "Function parameter can only be constant or variable");
@@ -261,7 +260,7 @@ bool CScript::Compile(const char* path)
 }
 
 // Tokens come from the tokenizer's reused buffer: each is used before the next is read.
-bool CScript::ParseOperand(CTokenizer& tokenizer, TScriptOperand& operand, std::string& text)
+bool CScript::ParseOperand(CTokenizer& tokenizer, TScriptOperand& operand, std::string* text)
 {
     operand = TScriptOperand{};
 
@@ -302,23 +301,29 @@ bool CScript::ParseOperand(CTokenizer& tokenizer, TScriptOperand& operand, std::
         if (!CheckRoom(tokenizer, strings.count)) return false;
         operand.kind = 1;
         operand.word1 = AddString(inner.c_str());
-        text += token;
+        if (text) *text += token;
     }
     else if (Is(token, "!"))
     {
         const std::string& number = tokenizer.NextToken();
         operand.kind = 0;
         operand.word1 = NumberOf(number);
-        text += '!';
-        text += number;
+        if (text)
+        {
+            *text += '!';
+            *text += number;
+        }
     }
     else if (Is(token, "$"))
     {
         const std::string& name = tokenizer.NextToken();
         if (!identifier(name, operand.word1)) return false;
         operand.kind = 2;
-        text += '$';
-        text += name;
+        if (text)
+        {
+            *text += '$';
+            *text += name;
+        }
     }
     else if (Is(token, "?"))
     {
@@ -331,8 +336,11 @@ bool CScript::ParseOperand(CTokenizer& tokenizer, TScriptOperand& operand, std::
         }
         operand.kind = 3;
         operand.word1 = static_cast<int32_t>(keywords[row].id);
-        text += '?';
-        text += name;
+        if (text)
+        {
+            *text += '?';
+            *text += name;
+        }
         for (uint32_t i = 0; i < keywords[row].argumentCount && i < 5; i++)
         {
             const std::string& prefix = tokenizer.NextToken();
@@ -361,16 +369,22 @@ bool CScript::ParseOperand(CTokenizer& tokenizer, TScriptOperand& operand, std::
             const std::string& value = tokenizer.NextToken();
             operand.word1 = 0;
             operand.word2 = NumberOf(value);
-            text += "%!";
-            text += value;
+            if (text)
+            {
+                *text += "%!";
+                *text += value;
+            }
         }
         else if (Is(prefix, "$"))
         {
             const std::string& value = tokenizer.NextToken();
             if (!identifier(value, operand.word2)) return false;
             operand.word1 = 2;
-            text += "%$";
-            text += value;
+            if (text)
+            {
+                *text += "%$";
+                *text += value;
+            }
         }
         else
         {
@@ -407,15 +421,14 @@ bool CScript::ReadConditions(CTokenizer& tokenizer, int& first, int& last, std::
 {
     first = last = -1;
     token = tokenizer.NextToken();
-    std::string text;
     while (Is(token, "("))
     {
         if (!tokenizer.AcceptToken(")"))
         {
             TScriptCondition condition{};
-            if (!ParseOperand(tokenizer, condition.left, text)) return false;
+            if (!ParseOperand(tokenizer, condition.left, nullptr)) return false;
             if (!ParseComparison(tokenizer, condition.code)) return false;
-            if (!ParseOperand(tokenizer, condition.right, text)) return false;
+            if (!ParseOperand(tokenizer, condition.right, nullptr)) return false;
             if (!Is(tokenizer.NextToken(), ")"))
             {
                 ReportError(tokenizer, "\")\" expected");
@@ -436,14 +449,14 @@ bool CScript::CompileLet(CTokenizer& tokenizer)
     TScriptInstruction instruction{};
     instruction.command = 0;
     instruction.sourceFile = static_cast<uint8_t>(currentFile & 0xFF);
-    std::string destination, text;
-    if (!ParseOperand(tokenizer, instruction.operands[0], destination)) return false;
+    std::string destination;
+    if (!ParseOperand(tokenizer, instruction.operands[0], &destination)) return false;
     if (!Is(tokenizer.NextToken(), "="))
     {
         ReportError(tokenizer, "\"=\" expected");
         return false;
     }
-    if (!ParseOperand(tokenizer, instruction.operands[1], text)) return false;
+    if (!ParseOperand(tokenizer, instruction.operands[1], nullptr)) return false;
     if (instruction.operands[0].kind != 2 && instruction.operands[0].kind != 4)
     {
         ReportError(tokenizer, (destination + " Invalid operand type for destination").c_str());
@@ -459,14 +472,13 @@ bool CScript::CompileEval(CTokenizer& tokenizer)
     TScriptInstruction instruction{};
     instruction.command = 1;
     instruction.sourceFile = static_cast<uint8_t>(currentFile & 0xFF);
-    std::string text;
-    if (!ParseOperand(tokenizer, instruction.operands[0], text)) return false;
+    if (!ParseOperand(tokenizer, instruction.operands[0], nullptr)) return false;
     if (!Is(tokenizer.NextToken(), "="))
     {
         ReportError(tokenizer, "\"=\" expected");
         return false;
     }
-    if (!ParseOperand(tokenizer, instruction.operands[1], text)) return false;
+    if (!ParseOperand(tokenizer, instruction.operands[1], nullptr)) return false;
     const std::string& token = tokenizer.NextToken();
     static const char* const Operators[5] = {"+", "-", "*", "/", "\\"};
     int code = -1;
@@ -478,7 +490,7 @@ bool CScript::CompileEval(CTokenizer& tokenizer)
         return false;
     }
     instruction.evalOperator = static_cast<uint32_t>(code);
-    if (!ParseOperand(tokenizer, instruction.operands[2], text)) return false;
+    if (!ParseOperand(tokenizer, instruction.operands[2], nullptr)) return false;
     defineMode = 0;
     return AddInstruction(tokenizer, instruction);
 }
@@ -578,8 +590,7 @@ bool CScript::CompileEvent(CTokenizer& tokenizer)
     for (uint32_t i = 0; i < keywords[row].argumentCount && i < 5; i++)
     {
         TScriptOperand operand;
-        std::string text;
-        if (!ParseOperand(tokenizer, operand, text)) return false;
+        if (!ParseOperand(tokenizer, operand, nullptr)) return false;
         if (operand.kind != 0 && operand.kind != 2)
         {
             ReportError(tokenizer, "Only constant value or variable allowed");
