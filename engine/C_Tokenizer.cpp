@@ -100,6 +100,7 @@ void CTokenizer::SetText(char* data, int size)
 {
     free(text);
     text = data;
+    peekFrom = -1;
     length = NormalizeLineEnds(data, size);
     position = 0;
     line = 1;
@@ -161,6 +162,7 @@ void CTokenizer::Replay(const TTokenRun* run)
 {
     replay = run && !run->tokens.empty() ? run : nullptr;
     replayNext = 0;
+    peekFrom = -1;
     position = 0;
     line = 1;
 }
@@ -198,6 +200,18 @@ const std::string& CTokenizer::NextToken()
         line = replay->lines[k];
         replayNext = k + 1;
         return replay->tokens[k];
+    }
+    if (peekFrom >= 0)
+    {
+        const bool again = peekFrom == position && peekLine == line;
+        peekFrom = -1;
+        if (again)
+        {
+            token.swap(peeked);
+            position = peekEnd;
+            line = peekEndLine;
+            return token;
+        }
     }
     token.clear();
     int p = position;
@@ -305,6 +319,15 @@ bool CTokenizer::AcceptToken(const char* keyword)
             ++k;
         }
         if (*t == 0 && *k == 0) return true;
+    }
+    if (!replay && &next == &token)
+    {
+        // Most callers read this token next: it is kept instead of read again.
+        peeked.swap(token);
+        peekFrom = savedPosition;
+        peekLine = savedLine;
+        peekEnd = position;
+        peekEndLine = line;
     }
     position = savedPosition;
     line = savedLine;

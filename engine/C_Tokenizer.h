@@ -52,6 +52,13 @@ class CTokenizer : public CFile
   private:
     void SetText(char* data, int size);
     std::string token;
+    // The token a failed AcceptToken read: handed out again by the next token read from the same
+    // position and line (peekFrom -1: none).
+    std::string peeked;
+    int peekFrom = -1;
+    int peekLine = 0;
+    int peekEnd = 0;
+    int peekEndLine = 0;
     const TTokenRun* replay = nullptr;
     size_t replayNext = 0; // the run's token after the one handed out last
 };

@@ -149,6 +149,26 @@ TEST(Tokenizer, AcceptToken)
     EXPECT_EQ(t.line, 4);
     EXPECT_FALSE(t.AcceptToken(""));
     EXPECT_FALSE(t.AcceptToken("{"));
+
+    // The token a failed accept read is the next one read from there; from elsewhere the text is read.
+    const char items[] = "a ; c\r\nb \"q\" c";
+    t.LoadText(items, sizeof items - 1);
+    EXPECT_FALSE(t.AcceptToken("b"));
+    EXPECT_EQ(t.NextToken(), "A");
+    EXPECT_FALSE(t.AcceptToken("c"));
+    EXPECT_EQ(t.line, 1);
+    EXPECT_EQ(t.NextToken(), "B");
+    EXPECT_EQ(t.line, 2);
+    EXPECT_EQ(t.position, 7);
+    EXPECT_FALSE(t.AcceptToken("c"));
+    t.position = 0;
+    t.line = 1;
+    EXPECT_EQ(t.NextToken(), "A");
+    EXPECT_EQ(t.NextToken(), "B");
+    EXPECT_FALSE(t.AcceptToken("x"));
+    t.LoadText(items, 1);
+    EXPECT_EQ(t.NextToken(), "A");
+    EXPECT_EQ(t.NextToken(), "");
 }
 
 TEST(Tokenizer, GetInt)
