@@ -367,8 +367,14 @@ int CScript::AddString(const char* text)
 
 int CScript::FindIdentifier(const char* name) const
 {
+    if (!name) name = "";
+    // First characters compared before the texts.
     for (int i = 0; i < identifiers.count; i++)
-        if (Same(GetString(identifiers[i].name), name)) return i;
+    {
+        const char* text = GetString(identifiers[i].name);
+        if (!text) text = "";
+        if (text[0] == name[0] && std::strcmp(text, name) == 0) return i;
+    }
     return -1;
 }
 
