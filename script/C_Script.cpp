@@ -334,6 +334,25 @@ void CScript::Init(int ownerIndex)
         marker = -1;
 }
 
+bool CScript::IsFresh() const
+{
+    if (identifiers.count || rules.count || timers.count || conditions.count || instructions.count ||
+        strings.count || screenTags.count || processes.count || regions.count || images.count ||
+        minimapSigns.count || selection.count || sourceFiles.count || currentFile != -1 || includeDepth != 0 ||
+        bodyKind != 0 || bodyIndex != -1 || defineMode != 0 || keywords.count != ScriptKeywordCount)
+        return false;
+    for (const auto& list : eventHandlers)
+        if (list.count) return false;
+    for (int row = 0; row < ScriptKeywordCount; row++)
+    {
+        const TScriptKeyword& a = keywords[row];
+        const TScriptKeyword& b = KeywordTable[row];
+        if (a.id != b.id || a.prefix != b.prefix || a.name != b.name || a.argumentCount != b.argumentCount)
+            return false;
+    }
+    return true;
+}
+
 int CScript::FindKeyword(const char* prefix, const char* name) const
 {
     const int i = FindKeywordIndex(prefix, name);

@@ -16,6 +16,7 @@ class CTokenizer;
 class C2DImage;
 class CBuildingList;
 class CTexture;
+struct TSharedProgram;
 
 // The minimap-sign texture (the sixth shared game texture); null draws untextured signs.
 extern CTexture* ScriptSignTexture;
@@ -310,6 +311,13 @@ class CScript
   private:
     // Releases the images after the message log forgot them.
     void FreeImages();
+    // One file of a compile (its includes compile through Compile again).
+    bool CompileSource(const char* path);
+    // True while the script is as Init leaves it: nothing compiled or run, the standard keywords.
+    bool IsFresh() const;
+    // Takes the program kept from another script's compile of the same files (see
+    // CScriptSourceShare::KeepProgram) in place of compiling.
+    bool CopySharedProgram(const TSharedProgram& program);
     bool CheckRoom(CTokenizer& tokenizer, int count);
     bool ReadConditions(CTokenizer& tokenizer, int& first, int& last, std::string& token);
     // Executes a compile-time instruction with the body fields restored afterwards.
@@ -330,6 +338,10 @@ class CScriptSourceShare
     ~CScriptSourceShare();
     CScriptSourceShare(const CScriptSourceShare&) = delete;
     CScriptSourceShare& operator=(const CScriptSourceShare&) = delete;
+
+    // The path's script is compiled more than once: the first compile keeps its program and the
+    // later ones copy it where they would end the same.
+    void KeepProgram(const char* path);
 
   private:
     bool owner = false;

@@ -9,8 +9,40 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 int64_t ScriptInstructionsRun(); // C_Script_Commands.cpp
+
+// A program a CScriptSourceShare keeps, by the path of its first file: the tables
+// as parsed (every variable still 0) and the compile-time steps in order, so another script can
+// take it instead of compiling the same texts again. Only a compile whose top-level instructions
+// are all #LET and #EVAL is kept: those write variables and strategic numbers only, so the parse
+// does not depend on them and running them again for the other script gives its own values (its
+// owner, the random draws in the same order).
+struct TSharedProgram
+{
+    bool recorded = false;
+    bool copyable = true;
+    std::vector<std::string> sourceFiles;
+    std::vector<TScriptIdentifier> identifiers;
+    std::vector<TScriptRule> rules;
+    std::vector<TScriptEventHandler> eventHandlers[ScriptEventCount];
+    int32_t eventKeywordRows[ScriptEventCount] = {};
+    std::vector<TScriptCondition> conditions;
+    std::vector<TScriptInstruction> instructions;
+    std::vector<std::string> strings;
+    std::vector<TScriptProcess> processes;
+    int32_t bodyKind = 0;
+    int32_t bodyIndex = -1;
+    int32_t bodyEvent = 0;
+    bool eventCompiled = false;
+    int32_t deepest = 0; // the deepest include level: debugFlags 1..deepest were set
+    uint8_t debugFlags[256] = {};
+    int64_t compileBytes = 0;
+    // In order: >= 0 runs runs[step]; < 0 logs the start of source file -1 - step.
+    std::vector<int32_t> steps;
+    std::vector<TScriptInstruction> runs;
+};
 
 namespace
 {
@@ -71,6 +103,23 @@ void ShareSource(const char* path, int size, const char* text, int length)
     source.run = TTokenRun();
 }
 
+std::unordered_map<std::string, TSharedProgram>* SharedPrograms = nullptr;
+
+// The compile being recorded, and its script.
+TSharedProgram* Recording = nullptr;
+const CScript* RecordingScript = nullptr;
+
+template <class T> void CopyRows(std::vector<T>& to, const T_Array<T>& from)
+{
+    to.assign(from.begin(), from.end());
+}
+
+template <class T> void CopyRows(T_Array<T>& to, const std::vector<T>& from)
+{
+    for (const T& row : from)
+        to.Add(row);
+}
+
 // Keeps the define mode for one scope and puts it back.
 struct TDefineScope
 {
@@ -102,6 +151,96 @@ bool CScript::CheckRoom(CTokenizer& tokenizer, int count)
 bool CScript::Compile(const char* path)
 {
     if (!path) path = "";
+    if (includeDepth != 0 || !SharedPrograms || Recording || !IsFresh()) return CompileSource(path);
+    const auto found = SharedPrograms->find(path);
+    if (found == SharedPrograms->end()) return CompileSource(path);
+    TSharedProgram& program = found->second;
+    if (program.recorded) return program.copyable ? CopySharedProgram(program) : CompileSource(path);
+
+    program.recorded = true;
+    Recording = &program;
+    RecordingScript = this;
+    const bool ok = CompileSource(path);
+    Recording = nullptr;
+    RecordingScript = nullptr;
+    program.copyable = program.copyable && ok && compiled && !compileFailed && includeDepth == 0;
+    if (!program.copyable)
+    {
+        program = TSharedProgram();
+        program.recorded = true;
+        program.copyable = false;
+        return ok;
+    }
+    for (int i = 0; i < sourceFiles.count; i++)
+        program.sourceFiles.emplace_back(sourceFiles.items[i]->c_str());
+    CopyRows(program.identifiers, identifiers);
+    for (TScriptIdentifier& row : program.identifiers)
+        row.value = 0; // as defined; the steps run again
+    CopyRows(program.rules, rules);
+    for (int kind = 0; kind < ScriptEventCount; kind++)
+    {
+        CopyRows(program.eventHandlers[kind], eventHandlers[kind]);
+        program.eventKeywordRows[kind] = eventKeywordRows[kind];
+        program.eventCompiled = program.eventCompiled || eventHandlers[kind].count > 0;
+    }
+    CopyRows(program.conditions, conditions);
+    CopyRows(program.instructions, instructions);
+    program.strings.reserve(static_cast<size_t>(strings.count));
+    for (int i = 0; i < strings.count; i++)
+        program.strings.emplace_back(GetString(i));
+    CopyRows(program.processes, processes);
+    program.bodyKind = bodyKind;
+    program.bodyIndex = bodyIndex;
+    program.bodyEvent = bodyEvent;
+    std::memcpy(program.debugFlags, debugFlags, sizeof(debugFlags));
+    program.compileBytes = compileBytes;
+    return ok;
+}
+
+bool CScript::CopySharedProgram(const TSharedProgram& program)
+{
+    compileBytes = program.compileBytes;
+    compileRun = 0;
+    compileFailed = 0;
+    resultText = "Succesful";
+    for (const std::string& file : program.sourceFiles)
+        sourceFiles.Add(file.c_str());
+    for (const std::string& text : program.strings)
+        AddString(text.c_str());
+    CopyRows(identifiers, program.identifiers);
+    CopyRows(rules, program.rules);
+    for (int kind = 0; kind < ScriptEventCount; kind++)
+    {
+        CopyRows(eventHandlers[kind], program.eventHandlers[kind]);
+        if (!program.eventHandlers[kind].empty()) eventKeywordRows[kind] = program.eventKeywordRows[kind];
+    }
+    CopyRows(conditions, program.conditions);
+    CopyRows(instructions, program.instructions);
+    CopyRows(processes, program.processes);
+    std::memcpy(debugFlags + 1, program.debugFlags + 1, static_cast<size_t>(program.deepest));
+
+    CTokenizer tokenizer;
+    tokenizer.name = program.sourceFiles.empty() ? "" : program.sourceFiles[0].c_str();
+    for (const int32_t step : program.steps)
+    {
+        if (step < 0)
+        {
+            TheLog.Write((std::string("Compiling AI script:") + program.sourceFiles[static_cast<size_t>(-1 - step)]).c_str());
+            continue;
+        }
+        // A #LET or #EVAL runs once, as in the compile it was recorded from: no error can follow.
+        TScriptInstruction instruction = program.runs[static_cast<size_t>(step)];
+        RunAtCompileTime(tokenizer, instruction);
+    }
+    bodyKind = program.bodyKind;
+    bodyIndex = program.bodyIndex;
+    if (program.eventCompiled) bodyEvent = program.bodyEvent;
+    compiled = 1;
+    return true;
+}
+
+bool CScript::CompileSource(const char* path)
+{
     if (includeDepth == 0)
     {
         compileBytes = 0;
@@ -133,6 +272,11 @@ bool CScript::Compile(const char* path)
     currentFile = sourceFiles.count - 1;
     if (!compileFailed) resultText = "Succesful";
     TheLog.Write((std::string("Compiling AI script:") + path).c_str());
+    if (Recording && RecordingScript == this)
+    {
+        Recording->steps.push_back(-1 - currentFile);
+        if (includeDepth > Recording->deepest) Recording->deepest = includeDepth;
+    }
 
     const uint32_t resets = resetCount;
     bool ok = false;
@@ -745,6 +889,16 @@ bool CScript::RunAtCompileTime(CTokenizer& tokenizer, TScriptInstruction& instru
 {
     const int32_t kind = bodyKind, index = bodyIndex, event = bodyEvent;
     const uint32_t resets = resetCount;
+    if (Recording && RecordingScript == this)
+    {
+        if (instruction.command == 0 || instruction.command == 1)
+        {
+            Recording->steps.push_back(static_cast<int32_t>(Recording->runs.size()));
+            Recording->runs.push_back(instruction);
+        }
+        else
+            Recording->copyable = false;
+    }
     const int64_t before = ScriptInstructionsRun();
     RunInstructionCopy(instruction);
     compileRun += ScriptInstructionsRun() - before;
@@ -769,8 +923,14 @@ CScriptSourceShare::CScriptSourceShare()
     if (!SharedSources)
     {
         SharedSources = new std::unordered_map<std::string, TSharedSource>;
+        SharedPrograms = new std::unordered_map<std::string, TSharedProgram>;
         owner = true;
     }
+}
+
+void CScriptSourceShare::KeepProgram(const char* path)
+{
+    if (SharedPrograms && path) SharedPrograms->try_emplace(path);
 }
 
 CScriptSourceShare::~CScriptSourceShare()
@@ -778,4 +938,6 @@ CScriptSourceShare::~CScriptSourceShare()
     if (!owner) return;
     delete SharedSources;
     SharedSources = nullptr;
+    delete SharedPrograms;
+    SharedPrograms = nullptr;
 }

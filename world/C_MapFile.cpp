@@ -724,14 +724,28 @@ void CompileScripts(CGameMap& map)
 {
     CComputerAIMapScan aiScan;
     CScriptSourceShare share;
+    std::string files[MapPlayerSlots];
     for (int i = 0; i < MapPlayerSlots; ++i)
     {
         const TPlayerDefaults& d = map.playerDefaults[i];
-        std::string file;
         // An unsafe script name is refused (and logged); the slot then has no script.
         if (d.scriptName.Length() > 0 && IsSafeRelativePath(d.scriptName.c_str()))
-            file = std::string("Maps\\Scripts\\") + d.scriptName.c_str();
-        const char* path = file.empty() ? nullptr : file.c_str();
+            files[i] = std::string("Maps\\Scripts\\") + d.scriptName.c_str();
+    }
+    // A script of several slots is compiled once and copied.
+    const auto compiles = [&map](int i)
+    { return map.playerDefaults[i].playerType == PLAYER_LOCAL || map.playerDefaults[i].playerType == PLAYER_COMPUTER; };
+    for (int i = 0; i < MapPlayerSlots; ++i)
+        for (int j = 0; j < i && compiles(i) && !files[i].empty(); ++j)
+            if (compiles(j) && files[j] == files[i])
+            {
+                share.KeepProgram(files[i].c_str());
+                break;
+            }
+    for (int i = 0; i < MapPlayerSlots; ++i)
+    {
+        const TPlayerDefaults& d = map.playerDefaults[i];
+        const char* path = files[i].empty() ? nullptr : files[i].c_str();
         if (d.playerType == PLAYER_LOCAL)
             Players[i].CompileScript(path);
         else if (d.playerType == PLAYER_COMPUTER)

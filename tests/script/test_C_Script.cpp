@@ -2,6 +2,8 @@
 
 #include "engine/C_2DImage.h"
 #include "engine/C_Localizer.h"
+#include "engine/GlobalFunc.h"
+#include "world/C_SaveGame.h"
 
 #include <cstring>
 
@@ -80,6 +82,79 @@ TEST_F(CompilerTest, SharedSourcesReadEachFileOnceAndCompileTheSame)
     ASSERT_TRUE(Players[2].script.Compile(main.c_str()));
     EXPECT_EQ(Id("A", 2), 2);
     EXPECT_EQ(Id("I", 2), INT32_MIN);
+}
+
+// Everything a compile leaves: the script's saved section, its compile fields, the owner's
+// strategic numbers, the log lines written and the next random draw.
+std::string CompiledState(int p, bool ok, size_t logFrom, const std::string& log)
+{
+    CScript& s = Players[p].script;
+    CSaveGame save;
+    save.mode = 0;
+    save.size = 1 << 16;
+    save.body = new unsigned char[save.size];
+    s.SaveGame(&save);
+    std::string state(reinterpret_cast<const char*>(save.body), static_cast<size_t>(save.position));
+    state += "|" + std::to_string(ok) + " " + std::to_string(s.compiled) + " " + std::to_string(s.compileFailed) +
+             " " + std::to_string(s.compileBytes) + " " + std::to_string(s.compileRun) + " " +
+             std::to_string(s.includeDepth) + " " + std::to_string(s.currentFile) + " " +
+             std::to_string(s.defineMode) + " " + s.resultText.c_str() + "|";
+    state.append(reinterpret_cast<const char*>(s.debugFlags), sizeof(s.debugFlags));
+    for (int32_t n : Players[p].computerAI.strategicNumbers)
+        state += std::to_string(n) + ",";
+    state += "|" + log.substr(logFrom) + "|" + std::to_string(RandomInt(1000000));
+    return state;
+}
+
+// A script compiled again while a share lives (copied from the first player's compile where it
+// can be) ends exactly as a compile of its own, with its own owner and random draws.
+TEST_F(CompilerTest, SharedCompileEndsAsAFreshCompile)
+{
+    File("copy_inc.ai", "#DEBUG_MODULE\r\n#LET $D = ?GET_PLAYER_ID\r\n#EVENT (~TR_UNIT_DIED $D) { #DISABLE }\r\n"
+                        "#LET $INNER = \"text\"\r\n");
+    const std::string body = "#LET %!0 = !12\r\n#EVAL $AT = ?RANDOM !600 !780 + !0\r\n#LET $ME = ?GET_PLAYER_ID\r\n"
+                             "#LET %$ME = $AT\r\n#INCLUDE \"copy_inc.ai\"\r\n#PROCESS @P { #ADD_WOOD !1 }\r\n"
+                             "#RULE ($AT > !0) (?NUM_WOOD < !5) {\r\n #EXECUTE @P\r\n #LET $S = \"x\"\r\n}\r\n"
+                             "#EVAL $LAST = $ME * !3\r\n";
+    const std::string cases[] = {
+        body,
+        // A top-level command other than #LET and #EVAL: each player compiles the text.
+        body + "#TIMEOUT !1 !60\r\n#EVAL $AFTER = ?RANDOM !1 !9 + !0\r\n",
+        // A failing compile.
+        body + "#RULE { #NO_SUCH }\r\n",
+        // A body left open at the end.
+        body + "#RULE (?NUM_WOOD > !1) {\r\n #ADD_GOLD !1\r\n",
+    };
+    for (size_t c = 0; c < std::size(cases); c++)
+    {
+        const std::string path = File("copy" + std::to_string(c) + ".ai", cases[c]);
+        const auto compile = [&](int p)
+        {
+            CScript& s = Players[p].script;
+            SeedRandom(100 + static_cast<uint32_t>(p));
+            for (int32_t& n : Players[p].computerAI.strategicNumbers)
+                n = 0;
+            // Fields a compile may leave as they were.
+            std::memset(s.debugFlags, 7, sizeof(s.debugFlags));
+            for (int32_t& row : s.eventKeywordRows)
+                row = 99;
+            s.bodyEvent = 5;
+            const size_t from = Log().size();
+            s.Init(p);
+            const bool ok = s.Compile(path.c_str());
+            return CompiledState(p, ok, from, Log());
+        };
+        std::string shared[4];
+        {
+            CScriptSourceShare share;
+            share.KeepProgram(path.c_str());
+            for (int p = 1; p < 4; p++)
+                shared[p] = compile(p);
+        }
+        EXPECT_NE(shared[2], shared[3]) << c;
+        for (int p = 1; p < 4; p++)
+            EXPECT_EQ(shared[p], compile(p)) << "case " << c << " player " << p;
+    }
 }
 
 TEST_F(CompilerTest, GoodScriptsFillTheTables)
