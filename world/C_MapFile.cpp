@@ -4,6 +4,7 @@
 #include "effects/C_Particles.h"
 
 #include "buildings/C_Building.h"
+#include "buildings/C_Resource.h"
 #include "engine/C_Config.h"
 #include "engine/C_Localizer.h"
 #include "engine/C_Log.h"
@@ -23,6 +24,7 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -670,14 +672,37 @@ void ApplyObjects(const TMapData& m, bool editor)
 {
     TheLog.Write("Loading buildings");
     CPlayer& local = Players[LocalPlayerIndex >= 0 && LocalPlayerIndex < PlayerCount ? LocalPlayerIndex : 0];
-    for (const TBuildingRecord& b : m.buildings)
+    // Resources next to each other in the file draw nothing else between them: their draws are
+    // taken at once for the run, in file order.
+    std::optional<CRandomRun> draws;
+    const auto isResource = [](const TBuildingRecord& r) { return r.owner == -1 && r.cast == 10; };
+    for (size_t k = 0, runEnd = 0; k < m.buildings.size(); ++k)
     {
+        const TBuildingRecord& b = m.buildings[k];
+        // The blocks a few records ahead are fetched while this one is placed.
+        if (k + 8 < m.buildings.size())
+        {
+            const TBuildingRecord& ahead = m.buildings[k + 8];
+            // A record that makes nothing may lie anywhere.
+            if (uint32_t(ahead.x) < uint32_t(MapMaxSize) && uint32_t(ahead.y) < uint32_t(MapMaxSize))
+            {
+                __builtin_prefetch(&TheMap.Block(ahead.x, ahead.y), 1);
+                __builtin_prefetch(&TheMap.AITiltMap[ahead.x * MapMaxSize + ahead.y], 1);
+            }
+        }
+        if (isResource(b) && k >= runEnd)
+        {
+            uint32_t count = 0;
+            for (runEnd = k; runEnd < m.buildings.size() && isResource(m.buildings[runEnd]); ++runEnd)
+                count += static_cast<uint32_t>(ResourceCreationDraws(static_cast<int>(m.buildings[runEnd].kind)));
+            draws.emplace(count);
+        }
         if (b.owner == -1)
         {
             if (b.cast == 10)
             {
                 CBuilding* resource = local.AddResource(static_cast<int>(b.kind), b.x, b.y,
-                                                        static_cast<int>(b.amount), static_cast<int>(b.tree));
+                                                        static_cast<int>(b.amount), static_cast<int>(b.tree), &*draws);
                 if (resource)
                 {
                     // As AddResource does: only a gold mine takes the amount of the file.

@@ -499,9 +499,9 @@ CBuilding* CPlayer::AddBuilding(int buildingCast, int x, int y)
     return building;
 }
 
-CBuilding* CPlayer::AddResource(int resourceKind, int x, int y, int amount, int treeCast)
+CBuilding* CPlayer::AddResource(int resourceKind, int x, int y, int amount, int treeCast, CRandomRun* draws)
 {
-    CBuilding* resource = CreateBuilding(10, resourceKind, treeCast, 0);
+    CBuilding* resource = CreateResource(resourceKind, treeCast, reportUnknownTypes, draws);
     if (!resource) return nullptr;
     if (resourceKind == 4) resource->SetResourceAmount(amount);
     resource->x = x;
