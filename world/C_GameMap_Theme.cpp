@@ -21,6 +21,9 @@ namespace
 const char* const ThemeFiles[4] = {"Terrain\\Themes\\continental.theme", "Terrain\\Themes\\winter.theme",
                                    "Terrain\\Themes\\swamp.theme", "Terrain\\Themes\\cave.theme"};
 
+const char* const ShoreFiles[4] = {"InGame\\Fluid\\shore-1.tga", "InGame\\Fluid\\shore-2.tga",
+                                   "InGame\\Fluid\\shore-3.tga", "InGame\\Fluid\\shore-4.tga"};
+
 constexpr uint64_t TransitionBytes = 4 + ThemeTransitionSide * ThemeTransitionSide * 4;
 
 // Reads little-endian fields of a file as they are reached; nothing is read past its end and
@@ -318,11 +321,7 @@ bool CGameMap::ReadThemeFile(const char* path)
 
     shoreTextures = new CTexture[4];
     for (int k = 0; k < 4; k++)
-    {
-        char name[40];
-        std::snprintf(name, sizeof(name), "InGame\\Fluid\\shore-%d.tga", k + 1);
-        shoreTextures[k].Load(name);
-    }
+        shoreTextures[k].Load(ShoreFiles[k]);
 
     for (int k = 1; k <= 4; k++)
     {

@@ -417,6 +417,7 @@ bool ParseMap(TReader& r, TMapData& m, const char** reason)
         uint32_t n = r.U32();
         if (!r.Has(size_t(n) * 8))
             MAPFILE_FAIL("truncated player slot");
+        s.techs.reserve(n);
         for (uint32_t i = 0; i < n; ++i)
         {
             uint32_t id = r.U32();
@@ -425,6 +426,7 @@ bool ParseMap(TReader& r, TMapData& m, const char** reason)
         n = r.U32();
         if (!r.Has(size_t(n) * 5))
             MAPFILE_FAIL("truncated player slot");
+        s.units.reserve(n);
         for (uint32_t i = 0; i < n; ++i)
         {
             uint32_t id = r.U32();
@@ -433,6 +435,7 @@ bool ParseMap(TReader& r, TMapData& m, const char** reason)
         n = r.U32();
         if (!r.Has(size_t(n) * 5))
             MAPFILE_FAIL("truncated player slot");
+        s.buildings.reserve(n);
         for (uint32_t i = 0; i < n; ++i)
         {
             uint32_t id = r.U32();
