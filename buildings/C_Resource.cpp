@@ -98,15 +98,15 @@ void CResource::operator delete(void* p, size_t size)
         ::operator delete(p);
 }
 
-CBuilding* CreateResource(int resourceKind, int treeCast, bool warn)
+CBuilding* CreateResource(int resourceKind, int treeCast, bool warn, CRandomRun* draws)
 {
     CBuilding* resource = nullptr;
     switch (resourceKind)
     {
     case 1:
     case 4: resource = new CResourceGoldMine(); break;
-    case 2: resource = new CResourceTree(treeCast); break;
-    case 3: resource = new CResourceRock(); break;
+    case 2: resource = new CResourceTree(treeCast, draws); break;
+    case 3: resource = new CResourceRock(draws); break;
     default:
         if (warn) LogAssert("#DEBUG: Building factory: Unknown resource type", __LINE__, "C_Player_Factory");
         return nullptr;
@@ -166,10 +166,10 @@ bool CResourceGoldMine::LoadClassData(CSaveGame* stream)
 
 // ---- Rock ---------------------------------------------------------------------------------------
 
-CResourceRock::CResourceRock() : CResource(800)
+CResourceRock::CResourceRock(CRandomRun* draws) : CResource(800)
 {
     model = 226;
-    angle = static_cast<float>(RandomInt(8) * 45);
+    angle = static_cast<float>((draws ? draws->NextPowerOfTwo(8) : RandomInt(8)) * 45);
 }
 
 void CResourceRock::GetDebrisPair(int* stones, int* woods)
@@ -208,12 +208,21 @@ bool CResourceRock::LoadClassData(CSaveGame* stream)
 
 // ---- Tree ---------------------------------------------------------------------------------------
 
-CResourceTree::CResourceTree(int cast) : CResource(100), treeCast(cast)
+CResourceTree::CResourceTree(int cast, CRandomRun* draws) : CResource(100), treeCast(cast)
 {
     model = (cast >= 1 && cast <= 8) ? static_cast<uint32_t>(208 + 2 * cast) : 0u;
-    CRandomRun draws(2);
-    angle = static_cast<float>(draws.Next(360));
-    variant = draws.NextPowerOfTwo(4);
+    auto turn = [this](CRandomRun& run)
+    {
+        angle = static_cast<float>(run.Next(360));
+        variant = run.NextPowerOfTwo(4);
+    };
+    if (draws)
+        turn(*draws);
+    else
+    {
+        CRandomRun own(2);
+        turn(own);
+    }
 }
 
 void CResourceTree::GetDebrisPair(int* stones, int* woods)

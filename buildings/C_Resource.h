@@ -5,6 +5,8 @@
 
 #include <cstddef>
 
+class CRandomRun;
+
 class CResource : public CBuilding
 {
   public:
@@ -47,8 +49,8 @@ class CResourceGoldMine : public CResource
 class CResourceRock : public CResource
 {
   public:
-    // Angle: random(8) x 45 degrees.
-    CResourceRock();
+    // Angle: random(8) x 45 degrees, from the run of draws when given.
+    explicit CResourceRock(CRandomRun* draws = nullptr);
 
     int GetResourceKind() override { return 3; }
     int GetShadowKind() override { return 1; }
@@ -65,8 +67,9 @@ class CResourceRock : public CResource
 class CResourceTree : public CResource
 {
   public:
-    // Model 208 + 2 x cast (0 outside 1-8), angle random(360), then variant random(4).
-    explicit CResourceTree(int treeCast);
+    // Model 208 + 2 x cast (0 outside 1-8), angle random(360), then variant random(4); from the run
+    // of draws when given.
+    explicit CResourceTree(int treeCast, CRandomRun* draws = nullptr);
 
     int GetResourceKind() override { return 2; }
     int GetTreeCast() override { return treeCast; }
@@ -86,5 +89,8 @@ class CResourceTree : public CResource
     int32_t treeCast;
 };
 
-// Cast 10: a resource by kind (1 or 4 gold mine, 2 tree, 3 rock), null for any other kind.
-CBuilding* CreateResource(int resourceKind, int treeCast, bool warn);
+// Cast 10: a resource by kind (1 or 4 gold mine, 2 tree, 3 rock), null for any other kind. Its
+// random numbers come from the run of draws when given (ResourceCreationDraws of them).
+CBuilding* CreateResource(int resourceKind, int treeCast, bool warn, CRandomRun* draws = nullptr);
+// Draws of the shared generator a resource of the kind takes when made.
+constexpr int ResourceCreationDraws(int resourceKind) { return resourceKind == 2 ? 2 : resourceKind == 3 ? 1 : 0; }

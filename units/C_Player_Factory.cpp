@@ -9,10 +9,14 @@
 #include "world/C_GameMap.h"
 #include "world/C_Technology.h"
 
+#include <array>
+#include <cstdint>
+#include <iterator>
+
 namespace
 {
 // cast row name fixed icon size layer speed model mil rng ship mach live hit starve min rate rises repair dodges
-const TUnitClassRow ClassRows[] = {
+constexpr TUnitClassRow ClassRows[] = {
     {1, 0, "UN_WORKER", nullptr, 27, 1, 1, 0.1f, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0.0f, 0, 0.0f, 0},
     {2, 1, "UN_WARRIOR", nullptr, 28, 1, 1, 0.1f, 13, 1, 0, 0, 0, 1, 1, 1, 0, 0.5f, 1, 0.0f, 1},
     {3, 2, "UN_ARCHER", nullptr, 29, 1, 1, 0.1f, 18, 1, 1, 0, 0, 1, 1, 1, 0, 0.35f, 1, 0.0f, 1},
@@ -36,6 +40,17 @@ const TUnitClassRow ClassRows[] = {
     {34, 18, "UN_SETTLER", nullptr, 45, 2, 1, 0.05f, 69, 0, 0, 0, 1, 0, 2, 0, 0, 0.0f, 0, 0.1f, 0},
     {35, 21, "UN_HEAVYCAVALRY", nullptr, 48, 2, 1, 0.12f, 82, 1, 0, 0, 0, 1, 1, 0, 0, 0.8f, 1, 0.0f, 1},
 };
+
+constexpr int CastSlots = 64;
+// Each cast's row in ClassRows, -1 for a cast without a class.
+constexpr std::array<int8_t, CastSlots> RowOfCast = []
+{
+    std::array<int8_t, CastSlots> rows{};
+    rows.fill(-1);
+    for (size_t i = 0; i < std::size(ClassRows); i++)
+        rows[static_cast<size_t>(ClassRows[i].cast)] = static_cast<int8_t>(i);
+    return rows;
+}();
 
 constexpr int ShipCargo = 16;
 
@@ -161,9 +176,8 @@ class CCastUnit : public CUnit
 
 const TUnitClassRow* FindUnitClass(int cast)
 {
-    for (const TUnitClassRow& row : ClassRows)
-        if (row.cast == cast) return &row;
-    return nullptr;
+    if (cast < 0 || cast >= CastSlots || RowOfCast[static_cast<size_t>(cast)] < 0) return nullptr;
+    return &ClassRows[RowOfCast[static_cast<size_t>(cast)]];
 }
 
 CUnit* CPlayer::CreateUnit(int unitCast)

@@ -132,6 +132,9 @@ int UnitDamageStep(float health);
 // The mounted body's look: 16, 8, 4 below 50, 25, 5.
 int MountedDamageStep(float health);
 
+// Draws of the shared generator a unit's creation takes (direction, frame, follow countdown).
+constexpr int UnitCreationDraws = 3;
+
 class CUnit
 {
   public:

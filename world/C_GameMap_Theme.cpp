@@ -21,6 +21,9 @@ namespace
 const char* const ThemeFiles[4] = {"Terrain\\Themes\\continental.theme", "Terrain\\Themes\\winter.theme",
                                    "Terrain\\Themes\\swamp.theme", "Terrain\\Themes\\cave.theme"};
 
+const char* const ShoreFiles[4] = {"InGame\\Fluid\\shore-1.tga", "InGame\\Fluid\\shore-2.tga",
+                                   "InGame\\Fluid\\shore-3.tga", "InGame\\Fluid\\shore-4.tga"};
+
 constexpr uint64_t TransitionBytes = 4 + ThemeTransitionSide * ThemeTransitionSide * 4;
 
 // Reads little-endian fields of a file as they are reached; nothing is read past its end and
@@ -230,6 +233,10 @@ bool CGameMap::ReadThemeFile(const char* path)
         return false;
     }
 
+    // The transition masks lie one picture apart in the file: all are fetched at once.
+    for (const TThemeRecord& source : layout.records)
+        for (const unsigned char* mask : source.masks)
+            __builtin_prefetch(mask);
     textureCount = static_cast<int32_t>(layout.count);
     defaultTexture = static_cast<int32_t>(layout.defaultTexture);
     terrainTextures = new TTerrainTexture[layout.count];
@@ -288,33 +295,33 @@ bool CGameMap::ReadThemeFile(const char* path)
         const uint32_t a = layout.waterSide[k];
         if (a == 0)
             continue;
-        std::vector<uint32_t> water(static_cast<size_t>(a) * a);
-        ReadPixels(layout.water[k], water.size(), water.data());
+        const uint64_t n = static_cast<uint64_t>(a) * a;
         if (k == 0)
         {
+            // Little-endian pixels: blue, green, red, alpha bytes.
+            const unsigned char* p = layout.water[k];
             uint64_t r = 0, g = 0, b = 0;
-            for (uint32_t c : water)
+            for (uint64_t i = 0; i < n; i++, p += 4)
             {
-                r += (c >> 16) & 0xFF;
-                g += (c >> 8) & 0xFF;
-                b += c & 0xFF;
+                r += p[2];
+                g += p[1];
+                b += p[0];
             }
-            const uint64_t n = water.size();
             waterAverage[0] = static_cast<int32_t>(r / n);
             waterAverage[1] = static_cast<int32_t>(g / n);
             waterAverage[2] = static_cast<int32_t>(b / n);
         }
         waterTextures[k].code = 16;
+        // Without a device the texture keeps its size alone: no pixels to copy.
+        std::vector<uint32_t> water(D3DDevice ? n : 1);
+        if (D3DDevice)
+            ReadPixels(layout.water[k], n, water.data());
         waterTextures[k].CreateFromMem(static_cast<int>(a), static_cast<int>(a), water.data());
     }
 
     shoreTextures = new CTexture[4];
     for (int k = 0; k < 4; k++)
-    {
-        char name[40];
-        std::snprintf(name, sizeof(name), "InGame\\Fluid\\shore-%d.tga", k + 1);
-        shoreTextures[k].Load(name);
-    }
+        shoreTextures[k].Load(ShoreFiles[k]);
 
     for (int k = 1; k <= 4; k++)
     {

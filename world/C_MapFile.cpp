@@ -4,6 +4,7 @@
 #include "effects/C_Particles.h"
 
 #include "buildings/C_Building.h"
+#include "buildings/C_Resource.h"
 #include "engine/C_Config.h"
 #include "engine/C_Localizer.h"
 #include "engine/C_Log.h"
@@ -23,6 +24,7 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -253,28 +255,31 @@ TFootprint FootprintOf(CBuilding* probe, bool decoration)
     return f;
 }
 
-// Marks the blocks the footprint takes at (x, y); false when one is already taken.
-bool TakeFootprint(std::vector<uint8_t>& taken, int32_t mapHeight, const TFootprint& f, int32_t x, int32_t y)
+// Marks the blocks the footprint takes at (x, y) in the map's bit per block, column by column;
+// false when one is already taken.
+bool TakeFootprint(std::vector<uint64_t>& taken, int32_t mapHeight, const TFootprint& f, int32_t x, int32_t y)
 {
     const uint8_t* mask = f.mask.empty() ? nullptr : f.mask.data();
     for (int i = 0; i < f.width; i++)
     {
-        uint8_t* column = &taken[size_t(x + i) * size_t(mapHeight) + size_t(y)];
+        const size_t column = size_t(x + i) * size_t(mapHeight) + size_t(y);
         for (int j = 0; j < f.height; j++)
         {
             if (mask && !mask[size_t(i) * f.height + j])
                 continue;
-            if (column[j])
+            uint64_t& word = taken[(column + j) >> 6];
+            const uint64_t bit = uint64_t(1) << ((column + j) & 63);
+            if (word & bit)
                 return false;
-            column[j] = 1;
+            word |= bit;
         }
     }
     return true;
 }
 
-// The footprints of ownerless objects (trees, rocks, mines, decorations) by kind. Their classes
-// draw a fixed count of random numbers when made, so each kind is made once: a repeat only
-// advances the generator as its making would (at the latest when the parse ends).
+// The footprints of ownerless objects (trees, rocks, mines, decorations) and player buildings, and
+// the sides of units, by kind. Their classes draw a fixed count of random numbers when made, so each kind is made once: a
+// repeat only advances the generator as its making would (at the latest when the parse ends).
 class CObjectFootprints
 {
   public:
@@ -288,34 +293,42 @@ class CObjectFootprints
     const TFootprint* Find(uint32_t cast, uint32_t kind, uint32_t tree, uint32_t subtype)
     {
         TEntry& e = entries[cast == 10 ? (kind - 1) * 9 + tree : ResourceKinds + subtype - 1];
-        if (e.state == TEntry::Fixed)
-        {
-            skipped += e.draws;
-            return &e.footprint;
-        }
-        if (e.state == TEntry::None)
-            return nullptr;
-        const uint32_t before = GetRandomState();
-        std::unique_ptr<CBuilding> probe(Players[0].CreateBuilding(static_cast<int>(cast), static_cast<int>(kind),
-                                                                   static_cast<int>(tree), static_cast<int>(subtype)));
-        if (!probe)
-        {
-            e.state = TEntry::None;
-            return nullptr;
-        }
-        e.footprint = FootprintOf(probe.get(), cast == 18);
-        if (e.state == TEntry::Varying)
-            return &e.footprint;
-        e.state = TEntry::Varying;
-        uint32_t state = before;
-        for (uint32_t k = 0; k <= MaxDraws; k++, state = state * 214013u + 2531011u)
-            if (state == GetRandomState())
-            {
-                e.draws = k;
-                e.state = TEntry::Fixed;
-                break;
-            }
-        return &e.footprint;
+        const bool made = Make(e, [&](TFootprint& f) {
+            std::unique_ptr<CBuilding> probe(Players[0].CreateBuilding(static_cast<int>(cast), static_cast<int>(kind),
+                                                                       static_cast<int>(tree), static_cast<int>(subtype)));
+            if (probe)
+                f = FootprintOf(probe.get(), cast == 18);
+            return probe != nullptr;
+        });
+        return made ? &e.footprint : nullptr;
+    }
+
+    // A player building's footprint (a cast below BuildingCastCount) standing at (x, y); null when
+    // the factory makes none.
+    const TFootprint* Building(uint32_t cast, int32_t x, int32_t y)
+    {
+        TEntry& e = buildings[cast];
+        const bool made = Make(e, [&](TFootprint& f) {
+            std::unique_ptr<CBuilding> probe = BuildingProbe(cast, 0, 0, 0, x, y);
+            if (probe)
+                f = FootprintOf(probe.get(), false);
+            return probe != nullptr;
+        });
+        return made ? &e.footprint : nullptr;
+    }
+
+    // A unit's side (a cast below UnitCastCount); false when the factory makes none.
+    bool UnitSize(uint32_t cast, int* size)
+    {
+        TEntry& e = units[cast];
+        const bool made = Make(e, [&](TFootprint& f) {
+            std::unique_ptr<CUnit> probe(Players[0].CreateUnit(static_cast<int>(cast)));
+            if (probe)
+                f.width = f.height = probe->GetSize();
+            return probe != nullptr;
+        });
+        *size = e.footprint.width;
+        return made;
     }
 
   private:
@@ -329,18 +342,42 @@ class CObjectFootprints
         uint32_t draws = 0;
         TFootprint footprint;
     };
+
+    // Makes the kind's object by make (false when none) unless its draws are counted.
+    template <class Maker> bool Make(TEntry& e, Maker make)
+    {
+        if (e.state == TEntry::Fixed)
+        {
+            skipped += e.draws;
+            return true;
+        }
+        if (e.state == TEntry::None)
+            return false;
+        const uint32_t before = GetRandomState();
+        if (!make(e.footprint))
+        {
+            e.state = TEntry::None;
+            return false;
+        }
+        if (e.state == TEntry::Varying)
+            return true;
+        e.state = TEntry::Varying;
+        uint32_t state = before;
+        for (uint32_t k = 0; k <= MaxDraws; k++, state = state * 214013u + 2531011u)
+            if (state == GetRandomState())
+            {
+                e.draws = k;
+                e.state = TEntry::Fixed;
+                break;
+            }
+        return true;
+    }
+
     TEntry entries[ResourceKinds + DecorationKinds];
+    TEntry buildings[BuildingCastCount];
+    TEntry units[UnitCastCount];
     uint32_t skipped = 0;
 };
-
-bool UnitFootprint(uint32_t cast, int* size)
-{
-    std::unique_ptr<CUnit> probe(Players[0].CreateUnit(static_cast<int>(cast)));
-    if (!probe)
-        return false;
-    *size = probe->GetSize();
-    return true;
-}
 
 bool Inside(const TMapData& m, int32_t x, int32_t y, int w, int h)
 {
@@ -380,6 +417,7 @@ bool ParseMap(TReader& r, TMapData& m, const char** reason)
         uint32_t n = r.U32();
         if (!r.Has(size_t(n) * 8))
             MAPFILE_FAIL("truncated player slot");
+        s.techs.reserve(n);
         for (uint32_t i = 0; i < n; ++i)
         {
             uint32_t id = r.U32();
@@ -388,6 +426,7 @@ bool ParseMap(TReader& r, TMapData& m, const char** reason)
         n = r.U32();
         if (!r.Has(size_t(n) * 5))
             MAPFILE_FAIL("truncated player slot");
+        s.units.reserve(n);
         for (uint32_t i = 0; i < n; ++i)
         {
             uint32_t id = r.U32();
@@ -396,6 +435,7 @@ bool ParseMap(TReader& r, TMapData& m, const char** reason)
         n = r.U32();
         if (!r.Has(size_t(n) * 5))
             MAPFILE_FAIL("truncated player slot");
+        s.buildings.reserve(n);
         for (uint32_t i = 0; i < n; ++i)
         {
             uint32_t id = r.U32();
@@ -432,9 +472,8 @@ bool ParseMap(TReader& r, TMapData& m, const char** reason)
     if (!r.Has(size_t(n) * 40))
         MAPFILE_FAIL("building count past the end");
     m.buildings.reserve(n);
-    std::vector<uint8_t> taken(blocks, 0);
+    std::vector<uint64_t> taken((blocks + 63) / 64, 0);
     CObjectFootprints footprints;
-    TFootprint own;
     for (uint32_t k = 0; k < n; ++k)
     {
         // The n records are there (checked above): 40 bytes each, the last 3 unused.
@@ -468,14 +507,8 @@ bool ParseMap(TReader& r, TMapData& m, const char** reason)
         }
         else if (b.owner == -1)
             continue; // makes nothing
-        else
-        {
-            std::unique_ptr<CBuilding> probe;
-            if (b.cast >= BuildingCastCount || !(probe = BuildingProbe(b.cast, 0, 0, 0, b.x, b.y)))
-                MAPFILE_FAIL("building cast out of range");
-            own = FootprintOf(probe.get(), false);
-            f = &own;
-        }
+        else if (b.cast >= BuildingCastCount || !(f = footprints.Building(b.cast, b.x, b.y)))
+            MAPFILE_FAIL("building cast out of range");
         if (!Inside(m, b.x, b.y, f->width, f->height))
             MAPFILE_FAIL("building footprint outside the map");
         // A covered origin would never be freed.
@@ -509,7 +542,7 @@ bool ParseMap(TReader& r, TMapData& m, const char** reason)
         if (u.owner == -1)
             continue;
         int size = 0;
-        if (u.cast >= UnitCastCount || !UnitFootprint(u.cast, &size))
+        if (u.cast >= UnitCastCount || !footprints.UnitSize(u.cast, &size))
             MAPFILE_FAIL("unit cast out of range");
         if (u.stance < 1 || u.stance > 3)
             MAPFILE_FAIL("unit stance out of range");
@@ -670,14 +703,37 @@ void ApplyObjects(const TMapData& m, bool editor)
 {
     TheLog.Write("Loading buildings");
     CPlayer& local = Players[LocalPlayerIndex >= 0 && LocalPlayerIndex < PlayerCount ? LocalPlayerIndex : 0];
-    for (const TBuildingRecord& b : m.buildings)
+    // Resources next to each other in the file draw nothing else between them: their draws are
+    // taken at once for the run, in file order.
+    std::optional<CRandomRun> draws;
+    const auto isResource = [](const TBuildingRecord& r) { return r.owner == -1 && r.cast == 10; };
+    for (size_t k = 0, runEnd = 0; k < m.buildings.size(); ++k)
     {
+        const TBuildingRecord& b = m.buildings[k];
+        // The blocks a few records ahead are fetched while this one is placed.
+        if (k + 8 < m.buildings.size())
+        {
+            const TBuildingRecord& ahead = m.buildings[k + 8];
+            // A record that makes nothing may lie anywhere.
+            if (uint32_t(ahead.x) < uint32_t(MapMaxSize) && uint32_t(ahead.y) < uint32_t(MapMaxSize))
+            {
+                __builtin_prefetch(&TheMap.Block(ahead.x, ahead.y), 1);
+                __builtin_prefetch(&TheMap.AITiltMap[ahead.x * MapMaxSize + ahead.y], 1);
+            }
+        }
+        if (isResource(b) && k >= runEnd)
+        {
+            uint32_t count = 0;
+            for (runEnd = k; runEnd < m.buildings.size() && isResource(m.buildings[runEnd]); ++runEnd)
+                count += static_cast<uint32_t>(ResourceCreationDraws(static_cast<int>(m.buildings[runEnd].kind)));
+            draws.emplace(count);
+        }
         if (b.owner == -1)
         {
             if (b.cast == 10)
             {
                 CBuilding* resource = local.AddResource(static_cast<int>(b.kind), b.x, b.y,
-                                                        static_cast<int>(b.amount), static_cast<int>(b.tree));
+                                                        static_cast<int>(b.amount), static_cast<int>(b.tree), &*draws);
                 if (resource)
                 {
                     // As AddResource does: only a gold mine takes the amount of the file.

@@ -2,16 +2,20 @@
 
 #include "buildings/C_Building.h"
 #include "buildings/C_BuildingCommon.h"
+#include "buildings/C_Build_Player.h"
+#include "buildings/C_Resource.h"
 #include "engine/C_2DFont.h"
 #include "engine/C_Config.h"
 #include "engine/C_Localizer.h"
 #include "engine/C_Log.h"
+#include "engine/GlobalFunc.h"
 #include "net/C_NetMessage.h"
 #include "net/C_Network.h"
 #include "platform/P_System.h"
 #include "ui/C_MessageLog.h"
 #include "ui/C_Selection.h"
 #include "units/C_Unit.h"
+#include "units/C_UnitClassTable.h"
 #include "effects/C_Particles.h"
 #include "world/GlobalFunc_Files.h"
 #include "world/C_TechTree.h"
@@ -98,19 +102,22 @@ void CPlayer::Init(int playerIndex, int playerTeam, int playerKind, const char* 
         if (index >= 0 && index < PlayerCount) other.ally[index] = allied;
     }
 
-    reportUnknownTypes = 0;
+    // The kinds come from the class constants. Making and dropping one unit of every cast, as the
+    // kinds were once found, took each unit's creation draws: they are still taken, so the shared
+    // sequence stays the same.
+    int unitClasses = 0;
     for (int cast = 0; cast < UnitCastCount; cast++)
     {
-        CUnit* probe = CreateUnit(cast);
-        militaryType[cast] = probe && probe->IsMilitary() ? 1 : 0;
-        delete probe;
+        const TUnitClassRow* row = FindUnitClass(cast);
+        militaryType[cast] = row && row->military ? 1 : 0;
+        unitClasses += row ? 1 : 0;
     }
     for (int cast = 0; cast < BuildingCastCount; cast++)
     {
-        CBuilding* probe = CreateBuilding(cast, 0, 0, 0);
-        productionType[cast] = probe && probe->IsProductionBuilding() ? 1 : 0;
-        delete probe;
+        const TPlayerBuildingInfo* info = FindPlayerBuildingInfo(cast);
+        productionType[cast] = info && info->production ? 1 : 0;
     }
+    SkipRandom(static_cast<uint32_t>(unitClasses * UnitCreationDraws));
     reportUnknownTypes = 1;
 
     history = new TStatisticsSample[InitialHistoryCapacity]();
@@ -128,7 +135,8 @@ void CPlayer::Init(int playerIndex, int playerTeam, int playerKind, const char* 
     for (CTechnology& technology : technologies)
         technology.enabled = 0;
     for (CStr& text : networkText)
-        text = "";
+        if (*text.c_str())
+            text = "";
 
     if (kind == PLAYER_COMPUTER) computerAI.Init(index, aiScan);
     CompileScript(scriptFile);
@@ -491,9 +499,9 @@ CBuilding* CPlayer::AddBuilding(int buildingCast, int x, int y)
     return building;
 }
 
-CBuilding* CPlayer::AddResource(int resourceKind, int x, int y, int amount, int treeCast)
+CBuilding* CPlayer::AddResource(int resourceKind, int x, int y, int amount, int treeCast, CRandomRun* draws)
 {
-    CBuilding* resource = CreateBuilding(10, resourceKind, treeCast, 0);
+    CBuilding* resource = CreateResource(resourceKind, treeCast, reportUnknownTypes, draws);
     if (!resource) return nullptr;
     if (resourceKind == 4) resource->SetResourceAmount(amount);
     resource->x = x;

@@ -90,6 +90,8 @@ struct TStatisticsSample
     int32_t others;
 };
 
+class CRandomRun;
+
 class CPlayer
 {
   public:
@@ -118,7 +120,8 @@ class CPlayer
     void OnUnitProduced(CUnit* unit);
     bool HasUnit(CUnit* unit) const;
     CBuilding* AddBuilding(int buildingCast, int x, int y);
-    CBuilding* AddResource(int resourceKind, int x, int y, int amount, int treeCast);
+    // Its random numbers come from the run of draws when given (see CreateResource).
+    CBuilding* AddResource(int resourceKind, int x, int y, int amount, int treeCast, CRandomRun* draws = nullptr);
     CBuilding* AddDecoration(int subtype, int x, int y);
     void AddBuildingUnderConstruction(CBuilding* building);
     void OnBuildingCompleted(CBuilding* building);

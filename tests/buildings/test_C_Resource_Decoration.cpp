@@ -4,6 +4,7 @@
 #include "engine/C_3DObject.h"
 #include "engine/C_Startup.h"
 #include "engine/GlobalFunc.h"
+#include "engine/GlobalFunc_Random.h"
 #include "world/C_GameMap.h"
 #include "world/C_Player.h"
 #include "world/C_SaveGame.h"
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -135,6 +137,36 @@ TEST_F(ResourceTest, RandomDrawsFollowTheWrittenOrder)
     EXPECT_EQ(tree.angle, static_cast<float>(angle));
     EXPECT_EQ(tree.variant, variant);
     EXPECT_EQ(rock.angle, static_cast<float>(rockAngle));
+}
+
+// A run of draws taken at once for a row of resources gives each the numbers its own draws would,
+// and leaves the generator where making them one by one does.
+TEST_F(ResourceTest, ARunOfDrawsMakesTheSameResources)
+{
+    const int kinds[] = {2, 3, 4, 2, 1, 3, 3, 2, 2, 4, 2};
+    auto make = [&](bool run)
+    {
+        SeedRandom(29);
+        uint32_t count = 0;
+        for (int kind : kinds)
+            count += static_cast<uint32_t>(ResourceCreationDraws(kind));
+        std::optional<CRandomRun> draws;
+        if (run) draws.emplace(count);
+        std::vector<float> looks;
+        for (int kind : kinds)
+        {
+            std::unique_ptr<CBuilding> made(CreateResource(kind, 5, false, run ? &*draws : nullptr));
+            if (auto* tree = dynamic_cast<CResourceTree*>(made.get()))
+                looks.insert(looks.end(), {tree->angle, static_cast<float>(tree->variant)});
+            else if (auto* rock = dynamic_cast<CResourceRock*>(made.get()))
+                looks.push_back(rock->angle);
+            else
+                looks.push_back(-1.0f);
+        }
+        looks.push_back(static_cast<float>(RandomInt(1 << 15)));
+        return looks;
+    };
+    EXPECT_EQ(make(true), make(false));
 }
 
 TEST_F(ResourceTest, GoldMineClosesAtItsLastStepAndThenGivesNothing)

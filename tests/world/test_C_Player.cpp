@@ -2,6 +2,7 @@
 #include "engine/C_Config.h"
 #include "engine/C_File.h"
 #include "engine/C_Localizer.h"
+#include "engine/GlobalFunc.h"
 #include "net/C_NetMessage.h"
 #include "platform/P_System.h"
 #include "ui/C_MessageLog.h"
@@ -23,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -168,6 +170,37 @@ TEST_F(PlayerTest, CountersPerCast)
         delete unit;
     }
     EXPECT_EQ(p.categoryCount[CATEGORY_MELEE], 3); // the heroes and the king stay counted
+}
+
+// The cast kinds come from the class constants; Init takes the draws that making and dropping a
+// unit of every cast takes.
+TEST_F(PlayerTest, CastKindsMatchTheClassesAndTheirCreationDraws)
+{
+    CPlayer& p = Players[2];
+    p.reportUnknownTypes = 0;
+    for (int cast = 0; cast < UnitCastCount; cast++)
+    {
+        std::unique_ptr<CUnit> probe(p.CreateUnit(cast));
+        EXPECT_EQ(p.militaryType[cast], probe && probe->IsMilitary() ? 1 : 0) << cast;
+    }
+    for (int cast = 0; cast < BuildingCastCount; cast++)
+    {
+        std::unique_ptr<CBuilding> probe(p.CreateBuilding(cast, 0, 0, 0));
+        EXPECT_EQ(p.productionType[cast], probe && probe->IsProductionBuilding() ? 1 : 0) << cast;
+    }
+    p.reportUnknownTypes = 1;
+
+    SeedRandom(12345);
+    p.reportUnknownTypes = 0;
+    for (int cast = 0; cast < UnitCastCount; cast++)
+        delete p.CreateUnit(cast);
+    for (int cast = 0; cast < BuildingCastCount; cast++)
+        delete p.CreateBuilding(cast, 0, 0, 0);
+    p.reportUnknownTypes = 1;
+    const uint32_t probed = GetRandomState();
+    SeedRandom(12345);
+    p.Init(2, 2, PLAYER_DISABLED, nullptr);
+    EXPECT_EQ(GetRandomState(), probed);
 }
 
 TEST_F(PlayerTest, ListLimitsAndSwapRemoval)
