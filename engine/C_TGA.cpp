@@ -229,7 +229,7 @@ void CTGA::Blit(int x, int y, const CTGA& source, bool blend)
         }
 }
 
-bool CTGA::Load(const char* path, bool own, bool decode)
+bool CTGA::Load(const char* path, bool own)
 {
     Free();
     CFile file;
@@ -261,12 +261,7 @@ bool CTGA::Load(const char* path, bool own, bool decode)
     }
     if (w > 0 && h > 0)
     {
-        if (!decode)
-        {
-            width = w;
-            height = h;
-        }
-        else if (own)
+        if (own)
             Create(w, h);
         else
             Attach(w, h, TgaPixelScratch);
@@ -278,19 +273,6 @@ bool CTGA::Load(const char* path, bool own, bool decode)
         return false;
     }
     bool complete = true;
-    if (!decode)
-    {
-        // Only the size is kept: the file must still hold the palette and every row.
-        const int64_t needed = (depth == 8 ? int64_t(paletteCount) * 3 : 0) + int64_t(height) * w * (depth / 8);
-        complete = int64_t(file.GetSize()) - file.Tell() >= needed;
-        if (!complete)
-        {
-            TheLog.Write(CStr("Damaged file: ") + path);
-            ReportUnsupported();
-            Free();
-        }
-        return complete;
-    }
     unsigned char palette[MaxPaletteEntries * 3] = {};
     if (depth == 8)
         complete = ReadFully(file, palette, paletteCount * 3) == paletteCount * 3;

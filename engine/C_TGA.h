@@ -43,9 +43,8 @@ class CTGA
     void Blit(int x, int y, const CTGA& source, bool blend);
 
     // Reads an 8-bit (palette), 24-bit or 32-bit TGA file; own false puts the pixels in
-    // TgaPixelScratch. False when the file is missing, unsupported, too large or damaged. Without
-    // decode the file is checked alike but only its size is kept (no pixels).
-    bool Load(const char* path, bool own, bool decode = true);
+    // TgaPixelScratch. False when the file is missing, unsupported, too large or damaged.
+    bool Load(const char* path, bool own);
     // Writes the canvas as a 32-bit TGA file (temporary name, then renamed).
     bool Save(const char* path) const;
 

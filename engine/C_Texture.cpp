@@ -210,11 +210,8 @@ void CTexture::ReduceByDetail(uint32_t* pixels, int* w, int* h) const
         // A side below 2 would become 0: stop at the size reached.
         if (*w < 2 || *h < 2)
             break;
-        if (pixels)
-        {
-            ApplyPlayerColor(pixels, *w * *h);
-            HalveImage(pixels, pixels, *w, *h);
-        }
+        ApplyPlayerColor(pixels, *w * *h);
+        HalveImage(pixels, pixels, *w, *h);
         *w /= 2;
         *h /= 2;
     }
@@ -267,12 +264,10 @@ void CTexture::SetImageFromMem(int w, int h, uint32_t* pixels)
 void CTexture::Load(const char* path)
 {
     TheLog.Write(CStr("Loading texture file:") + path);
-    // Without a device nothing takes the pixels: the file is checked alike and only its size kept.
-    const bool decode = D3DDevice != nullptr;
     CTGA tga;
-    tga.Load(path, true, decode);
+    tga.Load(path, true);
     int w = tga.width, h = tga.height;
-    if (w <= 0 || h <= 0 || (decode && !tga.pixels))
+    if (w <= 0 || h <= 0 || !tga.pixels)
         return;
     ReduceByDetail(tga.pixels, &w, &h);
     Create(w, h);
@@ -283,13 +278,6 @@ void CTexture::CreateFromMem(int w, int h, const uint32_t* pixels)
 {
     if (!pixels || w <= 0 || h <= 0 || w > MaxTextureSide || h > MaxTextureSide)
         return;
-    // Without a device only the size is kept (the pixels are never read).
-    if (!D3DDevice)
-    {
-        ReduceByDetail(nullptr, &w, &h);
-        Create(w, h);
-        return;
-    }
     // A copy of the caller's size, so pictures above the shared scratch's 65,536 pixels fit.
     std::vector<uint32_t> copy(pixels, pixels + (size_t)w * h);
     ReduceByDetail(copy.data(), &w, &h);

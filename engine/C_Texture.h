@@ -43,8 +43,7 @@ class CTexture
     uint32_t AverageAround(const uint32_t* pixels, int w, int h, int x, int y) const;
     void ApplyPlayerColor(uint32_t* pixels, int count) const;
     void HalveImage(const uint32_t* source, uint32_t* destination, int w, int h) const;
-    // Halves the picture in place by the detail halvings (never below 1 pixel a side); null pixels
-    // halve the size alone.
+    // Halves the picture in place by the detail halvings (never below 1 pixel a side).
     void ReduceByDetail(uint32_t* pixels, int* w, int* h) const;
     // Code from the owner's rule: alpha other than 255 -> 12, else a colour key -> 15, else 16.
     static int ChooseCode(int alpha, uint32_t colorKey);

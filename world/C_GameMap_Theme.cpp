@@ -312,10 +312,8 @@ bool CGameMap::ReadThemeFile(const char* path)
             waterAverage[2] = static_cast<int32_t>(b / n);
         }
         waterTextures[k].code = 16;
-        // Without a device the texture keeps its size alone: no pixels to copy.
-        std::vector<uint32_t> water(D3DDevice ? n : 1);
-        if (D3DDevice)
-            ReadPixels(layout.water[k], n, water.data());
+        std::vector<uint32_t> water(n);
+        ReadPixels(layout.water[k], n, water.data());
         waterTextures[k].CreateFromMem(static_cast<int>(a), static_cast<int>(a), water.data());
     }
 

@@ -205,17 +205,15 @@ TEST_F(TgaTest, DamagedAndUnsupportedFilesAreRefused)
         {"past the scratch", header(0, 1024, 769, 24), false},
         {"huge 32", header(0, 65535, 65535, 32), true},
     };
-    // A load that keeps only the size refuses the same files.
     for (const Case& c : cases)
-        for (bool decode : {true, false})
-        {
-            WriteText(Path("bad.tga"), c.bytes);
-            CTGA tga;
-            EXPECT_FALSE(tga.Load(Path("bad.tga").c_str(), c.own, decode)) << c.what << decode;
-            EXPECT_EQ(tga.width, 0) << c.what;
-            EXPECT_EQ(tga.height, 0) << c.what;
-            EXPECT_EQ(tga.pixels, nullptr) << c.what;
-        }
+    {
+        WriteText(Path("bad.tga"), c.bytes);
+        CTGA tga;
+        EXPECT_FALSE(tga.Load(Path("bad.tga").c_str(), c.own)) << c.what;
+        EXPECT_EQ(tga.width, 0) << c.what;
+        EXPECT_EQ(tga.height, 0) << c.what;
+        EXPECT_EQ(tga.pixels, nullptr) << c.what;
+    }
     EXPECT_NE(Log().find("#DEBUG: Unsupported TGA format\r\n#DEBUG: breakpoint reached\r\n55 in "),
               std::string::npos);
 
@@ -225,14 +223,6 @@ TEST_F(TgaTest, DamagedAndUnsupportedFilesAreRefused)
     CTGA owned;
     EXPECT_TRUE(owned.Load(Path("big.tga").c_str(), true));
     EXPECT_EQ(owned.pixels[1024 * 769 - 1], 0x101010u);
-    CTGA sized;
-    EXPECT_TRUE(sized.Load(Path("big.tga").c_str(), true, false));
-    EXPECT_EQ(sized.width, 1024);
-    EXPECT_EQ(sized.height, 769);
-    EXPECT_EQ(sized.pixels, nullptr);
-    WriteText(Path("big.tga"), big.substr(0, big.size() - 1));
-    EXPECT_FALSE(sized.Load(Path("big.tga").c_str(), true, false));
-    EXPECT_EQ(sized.width, 0);
 
     // 16-bit keeps its size with zero pixels.
     WriteText(Path("p16.tga"), header(0, 3, 2, 16) + std::string(12, '\x7F'));
@@ -242,10 +232,6 @@ TEST_F(TgaTest, DamagedAndUnsupportedFilesAreRefused)
     EXPECT_EQ(p16.height, 2);
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(p16.pixels[i], 0u);
-    CTGA p16size;
-    EXPECT_FALSE(p16size.Load(Path("p16.tga").c_str(), true, false));
-    EXPECT_EQ(p16size.width, 3);
-    EXPECT_EQ(p16size.height, 2);
 
     // Palette indices past the palette read 0.
     std::string small =

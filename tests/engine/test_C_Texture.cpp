@@ -313,41 +313,6 @@ TEST_F(TextureTest, SaveLoadRoundTripAndTruncation)
     EXPECT_FALSE(w.LoadGame(&bad));
 }
 
-// Without a device a texture made from memory or a file keeps the size it has with one.
-TEST_F(TextureTest, WithoutADeviceOnlyTheSizeIsKept)
-{
-    const std::string dir = MakeTestDataFolder("texture-size");
-    const struct
-    {
-        int w, h, detail;
-    } cases[] = {{256, 256, 2}, {4, 4, 3}, {5, 3, 1}, {64, 16, 0}, {1, 8, 2}};
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " detail " + std::to_string(c.detail));
-        CTGA picture;
-        ASSERT_TRUE(picture.Create(c.w, c.h));
-        ASSERT_TRUE(picture.Save((dir + "p.tga").c_str()));
-        std::vector<uint32_t> px(size_t(c.w) * c.h, Rgb(10, 20, 30));
-        auto sizes = [&]
-        {
-            CTexture fromMem, fromFile;
-            fromMem.detail = fromFile.detail = c.detail;
-            fromMem.code = fromFile.code = 12;
-            fromMem.CreateFromMem(c.w, c.h, px.data());
-            fromFile.Load("p.tga");
-            return std::vector<int>{fromMem.width, fromMem.height, fromMem.alphaBits,
-                                    fromFile.width, fromFile.height, fromFile.alphaBits};
-        };
-        const std::vector<int> withDevice = sizes();
-        plat::Device* device = D3DDevice;
-        D3DDevice = nullptr;
-        const std::vector<int> without = sizes();
-        D3DDevice = device;
-        EXPECT_EQ(without, withDevice);
-        EXPECT_EQ(px[0], Rgb(10, 20, 30));
-    }
-}
-
 TEST_F(TextureTest, KeylessLevelOneMatchesImageMagickScale)
 {
     if (std::system("command -v convert >/dev/null 2>&1") != 0)
