@@ -377,7 +377,7 @@ void CGameMap::MapToScreen(float x, float y, float heightOffset, float* out) con
 
 void CGameMap::UpdateShading(int x, int y, int w, int h) { ShadeArea(x, y, w, h, false, false); }
 
-void CGameMap::UpdateWholeMap(bool labelRegions)
+void CGameMap::UpdateWholeMap(bool labelRegions, std::vector<CBuilding*>* origins)
 {
     if (width < 1 || height < 1 || width > MapMaxSize || height > MapMaxSize)
     {
@@ -385,12 +385,18 @@ void CGameMap::UpdateWholeMap(bool labelRegions)
         UpdateShading(0, 0, -1, -1);
         if (labelRegions)
             LabelRegions();
+        if (origins)
+            for (int i = 0; i < width && i < MapMaxSize; i++)
+                for (int j = 0; j < height && j < MapMaxSize; j++)
+                    if (CBuilding* o = Block(i, j).building; o && o->x == i && o->y == j)
+                        origins->push_back(o);
         return;
     }
-    ShadeArea(0, 0, -1, -1, true, labelRegions);
+    ShadeArea(0, 0, -1, -1, true, labelRegions, origins);
 }
 
-void CGameMap::ShadeArea(int x, int y, int w, int h, bool mixGround, bool labelRegions)
+void CGameMap::ShadeArea(int x, int y, int w, int h, bool mixGround, bool labelRegions,
+                         std::vector<CBuilding*>* origins)
 {
     const bool whole = w == -1 && h == -1;
     if (w == -1)
@@ -635,6 +641,8 @@ void CGameMap::ShadeArea(int x, int y, int w, int h, bool mixGround, bool labelR
         ShorePlace[ShoreList[k]] = k;
     }
 
+    if (!whole)
+        origins = nullptr;
     // Over the whole map the ground mix and the region ids join the pass; the regions from the
     // water levels of the side grid, which the blocks are about to get.
     mixGround = mixGround && whole;
@@ -673,8 +681,13 @@ void CGameMap::ShadeArea(int x, int y, int w, int h, bool mixGround, bool labelR
             const uint8_t onSlope = block.unit ? uint8_t{0} : uint8_t{1};
             const uint8_t blocked = slope == KindFlat ? onFlat : (slope == KindOpenWater ? uint8_t{0} : onSlope);
             block.blocked = block.markedBlocked ? uint8_t{1} : blocked;
-            if (shadows && block.building)
-                castShadow(i, j, block.building);
+            if (CBuilding* o = block.building)
+            {
+                if (shadows)
+                    castShadow(i, j, o);
+                if (origins && o->x == i && o->y == j)
+                    origins->push_back(o);
+            }
         }
         if (mixGround)
             MixGroundColumn(i, transitions);
