@@ -120,8 +120,9 @@ const std::array<TShoreVector, 16> PullOfMask = [] {
 
 // The water level and kind byte of blocks j0 .. j1 - 1 of a column from its two corner columns,
 // heights narrow.
-__attribute__((target_clones("avx2", "default"))) void SlopeColumnNarrow(const int32_t* near, const int32_t* far, int j0,
-                                                                        int j1, int16_t* water, uint8_t* kinds)
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
+void SlopeColumnNarrow(const int32_t* near, const int32_t* far, int j0, int j1, int16_t* water,
+                       uint8_t* kinds)
 {
     for (int j = j0; j < j1; j++)
     {
@@ -138,8 +139,8 @@ __attribute__((target_clones("avx2", "default"))) void SlopeColumnNarrow(const i
 }
 
 // The light of inner corners j0 .. j1 of a column from its neighbour columns, heights narrow.
-__attribute__((target_clones("avx2", "default"))) void LightColumnNarrow(const int32_t* left, const int32_t* right,
-                                                                        int j0, int j1, int16_t* lights)
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
+void LightColumnNarrow(const int32_t* left, const int32_t* right, int j0, int j1, int16_t* lights)
 {
     for (int j = j0; j <= j1; j++)
     {
@@ -157,9 +158,9 @@ inline uint32_t Div255(uint32_t x) { return (x + 1 + (x >> 8)) >> 8; }
 // tinted by min(255, 1024 / depth) (the float quotient truncates to the integer one: its distance
 // to the next integer is at least 1 / depth, far above its rounding). The division never traps
 // (the divisor is at least 1), which lets the loop run in vectors.
-__attribute__((target_clones("avx2", "default"), optimize("no-trapping-math"))) void ColourColumn(const int32_t* heights, const int16_t* lights,
-                                                                   const uint8_t* fog, uint32_t* shades,
-                                                                   uint32_t* colours, int j0, int j1)
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"), optimize("no-trapping-math")))
+void ColourColumn(const int32_t* heights, const int16_t* lights, const uint8_t* fog, uint32_t* shades,
+                  uint32_t* colours, int j0, int j1)
 {
     for (int j = j0; j <= j1; j++)
     {
@@ -192,7 +193,8 @@ inline int NextShore(int i, int j, int end)
 
 // Heights within this bound keep every sum of the light and slope passes inside 32 bits.
 constexpr int32_t NarrowHeight = 1 << 25;
-__attribute__((target_clones("avx2", "default"))) bool HeightsNarrow(const int32_t* heights, int count)
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
+bool HeightsNarrow(const int32_t* heights, int count)
 {
     int32_t low = 0, high = 0;
     for (int k = 0; k < count; k++)

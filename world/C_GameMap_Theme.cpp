@@ -418,8 +418,8 @@ void CGameMap::BuildTransitionTable(TTransitionTable& table) const
 namespace
 {
 // Which blocks 0 .. h - 1 of a column lie inside one texture, from its two corner columns.
-__attribute__((target_clones("avx2", "default"))) void UniformBlocks(const uint8_t* left, const uint8_t* right,
-                                                                    int h, uint8_t* uniform)
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
+void UniformBlocks(const uint8_t* left, const uint8_t* right, int h, uint8_t* uniform)
 {
     for (int y = 0; y < h; y++)
         uniform[y] = (left[y] == left[y + 1]) & (right[y] == right[y + 1]) & (left[y] == right[y]);
