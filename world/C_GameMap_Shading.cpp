@@ -1,5 +1,6 @@
 // Map queries and the terrain upkeep pass.
 #include "world/C_GameMap.h"
+#include "world/C_GameMap_GroundMix.h"
 
 #include "buildings/C_Building.h"
 #include "engine/C_Config.h"
@@ -649,9 +650,9 @@ void CGameMap::ShadeArea(int x, int y, int w, int h, bool mixGround, bool labelR
     // water levels of the side grid, which the blocks are about to get.
     mixGround = mixGround && whole;
     labelRegions = labelRegions && whole;
-    TTransitionTable transitions;
+    TGroundMixMemo mixes;
     if (mixGround)
-        BuildTransitionTable(transitions);
+        mixes.Clear();
     auto deepBits = [this](int i, TColumnBits& flags) {
         const int16_t* water = &WaterGrid[i * MapMaxSize];
         DeepBits(height, flags, [water](int j) { return water[j]; });
@@ -692,7 +693,7 @@ void CGameMap::ShadeArea(int x, int y, int w, int h, bool mixGround, bool labelR
             }
         }
         if (mixGround)
-            MixGroundColumn(i, transitions);
+            MixGroundColumnOf(*this, i, mixes);
         if (regionsByRuns)
             for (int j = y1; j < MapMaxSize; j++)
                 Blocks[i * MapMaxSize + j].regionId = regionIds[j];
