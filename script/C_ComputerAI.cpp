@@ -74,6 +74,17 @@ bool CComputerAIMapScan::IsCurrent() const
     return scanned && commandsAtScan == ScriptCommandsRun();
 }
 
+void CComputerAIMapScan::Take(CBuilding* b)
+{
+    if (ComputerAIServices->IsTownBuilding(b))
+    {
+        TMapPoint centre;
+        CentreOf(b, &centre.x, &centre.y);
+        townCentres.push_back(centre);
+    }
+    if (b->owner >= 0 && b->owner < PlayerCount) owned[b->owner].push_back(b);
+}
+
 void CComputerAIMapScan::Scan()
 {
     scanned = true;
@@ -88,15 +99,19 @@ void CComputerAIMapScan::Scan()
         for (int y = 0; y < TheMap.height; y++)
         {
             CBuilding* b = TheMap.Block(x, y).building;
-            if (!b || b->x != x || b->y != y) continue;
-            if (ComputerAIServices->IsTownBuilding(b))
-            {
-                TMapPoint centre;
-                CentreOf(b, &centre.x, &centre.y);
-                townCentres.push_back(centre);
-            }
-            if (b->owner >= 0 && b->owner < PlayerCount) owned[b->owner].push_back(b);
+            if (b && b->x == x && b->y == y) Take(b);
         }
+}
+
+void CComputerAIMapScan::TakeOrigins(const std::vector<CBuilding*>& origins)
+{
+    scanned = true;
+    commandsAtScan = ScriptCommandsRun();
+    townCentres.clear();
+    for (std::vector<CBuilding*>& list : owned)
+        list.clear();
+    for (CBuilding* b : origins)
+        Take(b);
 }
 
 const std::vector<TMapPoint>& CComputerAIMapScan::TownCentres()

@@ -90,10 +90,14 @@ class CComputerAIMapScan
     static constexpr int PlayerSlots = 8;
     const std::vector<TMapPoint>& TownCentres();
     const std::vector<CBuilding*>& BuildingsOf(int player);
+    // The scan as of now from the buildings on their origin blocks in the blocks' column order
+    // (what a whole-map pass just met), instead of a pass of its own.
+    void TakeOrigins(const std::vector<CBuilding*>& origins);
 
   private:
     bool IsCurrent() const;
     void Scan();
+    void Take(CBuilding* b);
     bool scanned = false;
     int64_t commandsAtScan = 0;
     std::vector<TMapPoint> townCentres;

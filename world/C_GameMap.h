@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 class CUnit;
 class CBuilding;
@@ -140,8 +141,9 @@ class CGameMap
     void LabelRegions();
     void LabelRegionsByFlood(); // the same, one flood per island or sea
     // UpdateGroundMixAll, UpdateShading (0, 0, -1, -1) and, when asked, LabelRegions: the same
-    // results, with the blocks written in one pass.
-    void UpdateWholeMap(bool labelRegions);
+    // results, with the blocks written in one pass. origins, when given, gets each building met on
+    // its own origin block, in the blocks' column order (x, then y).
+    void UpdateWholeMap(bool labelRegions, std::vector<CBuilding*>* origins = nullptr);
 
     // The map's part of a saved game; a refused section fails the stream ("Error reading file").
     void AddBuildingReferences();
@@ -246,7 +248,8 @@ class CGameMap
   private:
     // The upkeep pass; over the whole map it can also mix the ground and label the regions of
     // each block column as it writes it.
-    void ShadeArea(int x, int y, int w, int h, bool mixGround, bool labelRegions);
+    void ShadeArea(int x, int y, int w, int h, bool mixGround, bool labelRegions,
+                   std::vector<CBuilding*>* origins = nullptr);
 };
 
 extern CGameMap TheMap;

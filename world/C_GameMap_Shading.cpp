@@ -1,5 +1,6 @@
 // Map queries and the terrain upkeep pass.
 #include "world/C_GameMap.h"
+#include "world/C_GameMap_GroundMix.h"
 
 #include "buildings/C_Building.h"
 #include "engine/C_Config.h"
@@ -120,8 +121,9 @@ const std::array<TShoreVector, 16> PullOfMask = [] {
 
 // The water level and kind byte of blocks j0 .. j1 - 1 of a column from its two corner columns,
 // heights narrow.
-__attribute__((target_clones("avx2", "default"))) void SlopeColumnNarrow(const int32_t* near, const int32_t* far, int j0,
-                                                                        int j1, int16_t* water, uint8_t* kinds)
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
+void SlopeColumnNarrow(const int32_t* near, const int32_t* far, int j0, int j1, int16_t* water,
+                       uint8_t* kinds)
 {
     for (int j = j0; j < j1; j++)
     {
@@ -138,8 +140,8 @@ __attribute__((target_clones("avx2", "default"))) void SlopeColumnNarrow(const i
 }
 
 // The light of inner corners j0 .. j1 of a column from its neighbour columns, heights narrow.
-__attribute__((target_clones("avx2", "default"))) void LightColumnNarrow(const int32_t* left, const int32_t* right,
-                                                                        int j0, int j1, int16_t* lights)
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
+void LightColumnNarrow(const int32_t* left, const int32_t* right, int j0, int j1, int16_t* lights)
 {
     for (int j = j0; j <= j1; j++)
     {
@@ -157,9 +159,9 @@ inline uint32_t Div255(uint32_t x) { return (x + 1 + (x >> 8)) >> 8; }
 // tinted by min(255, 1024 / depth) (the float quotient truncates to the integer one: its distance
 // to the next integer is at least 1 / depth, far above its rounding). The division never traps
 // (the divisor is at least 1), which lets the loop run in vectors.
-__attribute__((target_clones("avx2", "default"), optimize("no-trapping-math"))) void ColourColumn(const int32_t* heights, const int16_t* lights,
-                                                                   const uint8_t* fog, uint32_t* shades,
-                                                                   uint32_t* colours, int j0, int j1)
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"), optimize("no-trapping-math")))
+void ColourColumn(const int32_t* heights, const int16_t* lights, const uint8_t* fog, uint32_t* shades,
+                  uint32_t* colours, int j0, int j1)
 {
     for (int j = j0; j <= j1; j++)
     {
@@ -192,7 +194,8 @@ inline int NextShore(int i, int j, int end)
 
 // Heights within this bound keep every sum of the light and slope passes inside 32 bits.
 constexpr int32_t NarrowHeight = 1 << 25;
-__attribute__((target_clones("avx2", "default"))) bool HeightsNarrow(const int32_t* heights, int count)
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
+bool HeightsNarrow(const int32_t* heights, int count)
 {
     int32_t low = 0, high = 0;
     for (int k = 0; k < count; k++)
@@ -377,7 +380,7 @@ void CGameMap::MapToScreen(float x, float y, float heightOffset, float* out) con
 
 void CGameMap::UpdateShading(int x, int y, int w, int h) { ShadeArea(x, y, w, h, false, false); }
 
-void CGameMap::UpdateWholeMap(bool labelRegions)
+void CGameMap::UpdateWholeMap(bool labelRegions, std::vector<CBuilding*>* origins)
 {
     if (width < 1 || height < 1 || width > MapMaxSize || height > MapMaxSize)
     {
@@ -385,12 +388,18 @@ void CGameMap::UpdateWholeMap(bool labelRegions)
         UpdateShading(0, 0, -1, -1);
         if (labelRegions)
             LabelRegions();
+        if (origins)
+            for (int i = 0; i < width && i < MapMaxSize; i++)
+                for (int j = 0; j < height && j < MapMaxSize; j++)
+                    if (CBuilding* o = Block(i, j).building; o && o->x == i && o->y == j)
+                        origins->push_back(o);
         return;
     }
-    ShadeArea(0, 0, -1, -1, true, labelRegions);
+    ShadeArea(0, 0, -1, -1, true, labelRegions, origins);
 }
 
-void CGameMap::ShadeArea(int x, int y, int w, int h, bool mixGround, bool labelRegions)
+void CGameMap::ShadeArea(int x, int y, int w, int h, bool mixGround, bool labelRegions,
+                         std::vector<CBuilding*>* origins)
 {
     const bool whole = w == -1 && h == -1;
     if (w == -1)
@@ -635,13 +644,15 @@ void CGameMap::ShadeArea(int x, int y, int w, int h, bool mixGround, bool labelR
         ShorePlace[ShoreList[k]] = k;
     }
 
+    if (!whole)
+        origins = nullptr;
     // Over the whole map the ground mix and the region ids join the pass; the regions from the
     // water levels of the side grid, which the blocks are about to get.
     mixGround = mixGround && whole;
     labelRegions = labelRegions && whole;
-    TTransitionTable transitions;
+    TGroundMixMemo mixes;
     if (mixGround)
-        BuildTransitionTable(transitions);
+        mixes.Clear();
     auto deepBits = [this](int i, TColumnBits& flags) {
         const int16_t* water = &WaterGrid[i * MapMaxSize];
         DeepBits(height, flags, [water](int j) { return water[j]; });
@@ -673,11 +684,16 @@ void CGameMap::ShadeArea(int x, int y, int w, int h, bool mixGround, bool labelR
             const uint8_t onSlope = block.unit ? uint8_t{0} : uint8_t{1};
             const uint8_t blocked = slope == KindFlat ? onFlat : (slope == KindOpenWater ? uint8_t{0} : onSlope);
             block.blocked = block.markedBlocked ? uint8_t{1} : blocked;
-            if (shadows && block.building)
-                castShadow(i, j, block.building);
+            if (CBuilding* o = block.building)
+            {
+                if (shadows)
+                    castShadow(i, j, o);
+                if (origins && o->x == i && o->y == j)
+                    origins->push_back(o);
+            }
         }
         if (mixGround)
-            MixGroundColumn(i, transitions);
+            MixGroundColumnOf(*this, i, mixes);
         if (regionsByRuns)
             for (int j = y1; j < MapMaxSize; j++)
                 Blocks[i * MapMaxSize + j].regionId = regionIds[j];

@@ -1,5 +1,6 @@
 // Terrain themes and the ground mix of blocks.
 #include "world/C_GameMap.h"
+#include "world/C_GameMap_GroundMix.h"
 
 #include "engine/C_Config.h"
 #include "engine/C_D3D8Game.h"
@@ -423,8 +424,8 @@ void CGameMap::BuildTransitionTable(TTransitionTable& table) const
 namespace
 {
 // Which blocks 0 .. h - 1 of a column lie inside one texture, from its two corner columns.
-__attribute__((target_clones("avx2", "default"))) void UniformBlocks(const uint8_t* left, const uint8_t* right,
-                                                                    int h, uint8_t* uniform)
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
+void UniformBlocks(const uint8_t* left, const uint8_t* right, int h, uint8_t* uniform)
 {
     for (int y = 0; y < h; y++)
         uniform[y] = (left[y] == left[y + 1]) & (right[y] == right[y + 1]) & (left[y] == right[y]);
@@ -454,14 +455,85 @@ void CGameMap::MixGroundColumn(int x, const TTransitionTable& table)
     }
 }
 
+namespace
+{
+// The passes MixBlock writes for corners c0..c3 as bytes of the four passes: the mask of the
+// bytes it writes and their values (written once over zeros, once over ones: the bytes it leaves
+// differ).
+template <class Transition>
+void MixBytes(int c0, int c1, int c2, int c3, Transition transition, uint64_t* value, uint64_t* mask)
+{
+    TMapBlock zeros{}, ones{};
+    std::memset(ones.groundMix, 0xFF, sizeof(ones.groundMix));
+    MixBlock(zeros, c0, c1, c2, c3, transition);
+    MixBlock(ones, c0, c1, c2, c3, transition);
+    uint64_t a, b;
+    std::memcpy(&a, zeros.groundMix, sizeof(a));
+    std::memcpy(&b, ones.groundMix, sizeof(b));
+    *mask = 0;
+    for (int k = 0; k < 8; k++)
+        if ((a >> (8 * k) & 0xFF) == (b >> (8 * k) & 0xFF))
+            *mask |= uint64_t{0xFF} << (8 * k);
+    *value = a & *mask;
+}
+static_assert(sizeof(TMapBlock::groundMix) == 8);
+} // namespace
+
+void MixGroundColumnOf(CGameMap& map, int x, TGroundMixMemo& memo)
+{
+    const int h = map.height < MapMaxSize ? map.height : MapMaxSize;
+    const uint8_t* left = map.CornerTexture + x * MapCornerSize;
+    const uint8_t* right = left + MapCornerSize;
+    TMapBlock* column = &map.Block(x, 0);
+    uint8_t uniform[MapMaxSize];
+    UniformBlocks(left, right, h, uniform);
+    auto transition = [&map](int t, int mask) {
+        return map.FindTerrainTransition(t, mask & 1, mask >> 1 & 1, mask >> 2 & 1, mask >> 3 & 1);
+    };
+    constexpr int N = TGroundMixMemo::Textures;
+    for (int y = 0; y < h; y++)
+    {
+        TGroundMixPass* mix = column[y].groundMix;
+        if (uniform[y])
+        {
+            // As MixBlock writes a block inside one texture.
+            mix[0] = {left[y], 255};
+            mix[1].texture = 255;
+            continue;
+        }
+        // Corners (x, y), (x + 1, y), (x + 1, y + 1), (x, y + 1).
+        const int c0 = left[y], c1 = right[y], c2 = right[y + 1], c3 = left[y + 1];
+        if ((c0 | c1 | c2 | c3) >= N)
+        {
+            if (!memo.haveTable)
+            {
+                map.BuildTransitionTable(memo.table);
+                memo.haveTable = true;
+            }
+            MixBlock(column[y], c0, c1, c2, c3, [&memo](int t, int mask) { return memo.table[t][mask]; });
+            continue;
+        }
+        const int index = ((c0 * N + c1) * N + c2) * N + c3;
+        TGroundMixMemo::TEntry& entry = memo.entries[index];
+        if (!memo.known[index])
+        {
+            memo.known[index] = 1;
+            MixBytes(c0, c1, c2, c3, transition, &entry.value, &entry.mask);
+        }
+        uint64_t bytes;
+        std::memcpy(&bytes, mix, sizeof(bytes));
+        bytes = (bytes & ~entry.mask) | entry.value;
+        std::memcpy(mix, &bytes, sizeof(bytes));
+    }
+}
+
 void CGameMap::UpdateGroundMixAll()
 {
-    // Each texture's transition for each mask, looked up once.
-    TTransitionTable table;
-    BuildTransitionTable(table);
+    TGroundMixMemo memo;
+    memo.Clear();
     const int w = width < MapMaxSize ? width : MapMaxSize;
     for (int x = 0; x < w; x++)
-        MixGroundColumn(x, table);
+        MixGroundColumnOf(*this, x, memo);
 }
 
 void CGameMap::UpdateGroundMix(int x, int y)

@@ -776,9 +776,13 @@ void ApplyObjects(const TMapData& m, bool editor)
     }
 }
 
-void CompileScripts(CGameMap& map)
+// origins: the buildings on their origin blocks that the whole-map pass just met, for the
+// computer players' map scan; null: the scan makes a pass of its own.
+void CompileScripts(CGameMap& map, const std::vector<CBuilding*>* origins)
 {
     CComputerAIMapScan aiScan;
+    if (origins)
+        aiScan.TakeOrigins(*origins);
     CScriptSourceShare share;
     std::string files[MapPlayerSlots];
     for (int i = 0; i < MapPlayerSlots; ++i)
@@ -884,10 +888,12 @@ bool ReadMapBytes(CGameMap& map, const unsigned char* data, size_t size, bool ed
         std::memset(column + inside, 0, size_t(MapMaxSize - inside));
     }
     // 10: derived data; regions need the water levels of the shading pass.
-    map.UpdateWholeMap(true);
+    // The computer players' map scan takes the buildings this pass meets.
+    std::vector<CBuilding*> origins;
+    map.UpdateWholeMap(true, editor ? nullptr : &origins);
     // 11: scripts.
     if (!editor)
-        CompileScripts(map);
+        CompileScripts(map, &origins);
     *used = r.at;
     return true;
 }

@@ -202,6 +202,37 @@ TEST_F(ComputerAITest, SharedMapScanMatchesEachPlayersOwnScan)
     EXPECT_EQ(Players[3].computerAI.towers.entries[0], late);
 }
 
+// A scan fed the buildings the whole-map pass met on their origin blocks lists what a scan of
+// the blocks lists: owners' buildings, town buildings, wide ones once, none of the resources.
+TEST_F(ComputerAITest, ScanFromWholeMapPassMatchesScanOfBlocks)
+{
+    Listed(0, 11, 10, 10, 3, 3);
+    Building(1, 2, 26, 12, 3, 3);
+    Building(-1, 10, 20, 3);
+    Building(-1, 10, 0, 31);
+    Building(0, 6, 5, 20, 2, 2);
+    Building(0, 6, 14, 2);
+    Building(0, 6, 14, 3)->x = 13; // its block is not its origin
+    Building(7, 11, 29, 29, 3, 3);
+    Building(3, 6, 0, 0);
+
+    std::vector<CBuilding*> origins;
+    TheMap.UpdateWholeMap(false, &origins);
+    CComputerAIMapScan fed, scanned;
+    fed.TakeOrigins(origins);
+    auto points = [](const std::vector<TMapPoint>& list) {
+        std::vector<std::pair<int, int>> out;
+        for (const TMapPoint& p : list)
+            out.emplace_back(p.x, p.y);
+        return out;
+    };
+    ASSERT_EQ(fed.TownCentres().size(), 6u);
+    EXPECT_EQ(points(fed.TownCentres()), points(scanned.TownCentres()));
+    for (int p = 0; p < PlayerCount; p++)
+        EXPECT_EQ(fed.BuildingsOf(p), scanned.BuildingsOf(p)) << p;
+    EXPECT_EQ(fed.BuildingsOf(0).size(), 3u);
+}
+
 TEST_F(ComputerAITest, HomeWithoutKeepIsTheMostWatchedBlockOrTheCentre)
 {
     CComputerAI& ai = Players[2].computerAI;

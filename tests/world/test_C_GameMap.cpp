@@ -298,37 +298,42 @@ TEST(GameMap, GroundMixTable)
     EXPECT_EQ(TheMap.Block(3, 4).groundMix[1].texture, 5);
     EXPECT_EQ(TheMap.Block(3, 4).groundMix[1].transition, 1);
 
-    // The whole-map pass gives every block what UpdateGroundMix gives it, and leaves the rest.
+    // The whole-map pass gives every block what UpdateGroundMix gives it, and leaves the rest; also
+    // with textures of 8 and more among the corners.
     const int savedWidth = TheMap.width, savedHeight = TheMap.height;
     TheMap.width = 37;
     TheMap.height = 23;
-    uint32_t seed = 12345;
-    for (int x = 0; x <= MapMaxSize; x++)
-        for (int y = 0; y <= MapMaxSize; y++)
-        {
-            seed = seed * 1103515245u + 12345u;
-            // Mostly one texture, with textures past the theme's (6, 7) mixed in.
-            TheMap.CornerTexture[x * MapCornerSize + y] = static_cast<uint8_t>((seed >> 16) % 4 ? 3 : (seed >> 20) % 8);
-        }
-    std::vector<TMapBlock> expected;
-    for (int x = 0; x < MapMaxSize; x++)
-        for (int y = 0; y < MapMaxSize; y++)
-        {
-            TMapBlock& block = TheMap.Block(x, y);
-            for (TGroundMixPass& p : block.groundMix)
-                p = {77, 77};
-            if (x < TheMap.width && y < TheMap.height)
-                TheMap.UpdateGroundMix(x, y);
-            expected.push_back(block);
-            for (TGroundMixPass& p : block.groundMix)
-                p = {77, 77};
-        }
-    TheMap.UpdateGroundMixAll();
-    size_t i = 0;
-    for (int x = 0; x < MapMaxSize; x++)
-        for (int y = 0; y < MapMaxSize; y++, i++)
-            ASSERT_EQ(std::memcmp(TheMap.Block(x, y).groundMix, expected[i].groundMix, sizeof expected[i].groundMix), 0)
-                << x << "," << y;
+    for (const int textures : {8, 12})
+    {
+        uint32_t seed = 12345;
+        for (int x = 0; x <= MapMaxSize; x++)
+            for (int y = 0; y <= MapMaxSize; y++)
+            {
+                seed = seed * 1103515245u + 12345u;
+                // Mostly one texture, with textures past the theme's (6, 7) mixed in.
+                TheMap.CornerTexture[x * MapCornerSize + y] =
+                    static_cast<uint8_t>((seed >> 16) % 4 ? 3 : (seed >> 20) % textures);
+            }
+        std::vector<TMapBlock> expected;
+        for (int x = 0; x < MapMaxSize; x++)
+            for (int y = 0; y < MapMaxSize; y++)
+            {
+                TMapBlock& block = TheMap.Block(x, y);
+                for (TGroundMixPass& p : block.groundMix)
+                    p = {77, 77};
+                if (x < TheMap.width && y < TheMap.height)
+                    TheMap.UpdateGroundMix(x, y);
+                expected.push_back(block);
+                for (TGroundMixPass& p : block.groundMix)
+                    p = {77, 77};
+            }
+        TheMap.UpdateGroundMixAll();
+        size_t i = 0;
+        for (int x = 0; x < MapMaxSize; x++)
+            for (int y = 0; y < MapMaxSize; y++, i++)
+                ASSERT_EQ(std::memcmp(TheMap.Block(x, y).groundMix, expected[i].groundMix, sizeof expected[i].groundMix), 0)
+                    << x << "," << y << " textures " << textures;
+    }
     TheMap.width = savedWidth;
     TheMap.height = savedHeight;
     TheMap.FreeTerrainTextures();
