@@ -163,8 +163,6 @@ class CGameMap
     // Each texture's transition for each corner mask (bit k = corner k); 255 = none.
     typedef uint8_t TTransitionTable[256][16];
     void BuildTransitionTable(TTransitionTable& table) const;
-    // UpdateGroundMix of the blocks of column x through such a table.
-    void MixGroundColumn(int x, const TTransitionTable& table);
     void ComputeGroundMix(TMapBlock& block, int c0, int c1, int c2, int c3) const;
     int FindTerrainTransition(int texture, int m0, int m1, int m2, int m3) const;
 

@@ -430,33 +430,7 @@ void UniformBlocks(const uint8_t* left, const uint8_t* right, int h, uint8_t* un
     for (int y = 0; y < h; y++)
         uniform[y] = (left[y] == left[y + 1]) & (right[y] == right[y + 1]) & (left[y] == right[y]);
 }
-} // namespace
 
-void CGameMap::MixGroundColumn(int x, const TTransitionTable& table)
-{
-    const int h = height < MapMaxSize ? height : MapMaxSize;
-    const uint8_t* left = CornerTexture + x * MapCornerSize;
-    const uint8_t* right = left + MapCornerSize;
-    TMapBlock* column = &Block(x, 0);
-    uint8_t uniform[MapMaxSize];
-    UniformBlocks(left, right, h, uniform);
-    for (int y = 0; y < h; y++)
-    {
-        TGroundMixPass* mix = column[y].groundMix;
-        if (uniform[y])
-        {
-            // As MixBlock writes a block inside one texture.
-            mix[0] = {left[y], 255};
-            mix[1].texture = 255;
-        }
-        else
-            MixBlock(column[y], left[y], right[y], right[y + 1], left[y + 1],
-                     [&table](int t, int mask) { return table[t][mask]; });
-    }
-}
-
-namespace
-{
 // The passes MixBlock writes for corners c0..c3 as bytes of the four passes: the mask of the
 // bytes it writes and their values (written once over zeros, once over ones: the bytes it leaves
 // differ).
