@@ -322,6 +322,7 @@ void CBuilding::UpdateConstructionSight(int delta)
 {
     if (!OwnerIsPlayer(owner)) return;
     CPlayer& player = Players[owner];
+    player.MarkViewWritten(x, y, x + GetWidth() - 1, y + GetHeight() - 1);
     for (int i = 0; i < GetWidth(); i++)
         for (int j = 0; j < GetHeight(); j++)
         {
