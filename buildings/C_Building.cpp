@@ -245,7 +245,7 @@ void CBuilding::RemoveFromMap()
         TheMap.UpdateShading(x - 1, y - 1, w + 2, h + 2);
         groundSaved = 0;
     }
-    TheMap.AddAITilt(this, x, y, 0, -1);
+    if (!TheMap.freeingBuildings) TheMap.AddAITilt(this, x, y, 0, -1);
     if (OwnerIsPlayer(owner))
     {
         if (IsComplete())

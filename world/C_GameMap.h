@@ -143,6 +143,8 @@ class CGameMap
         int32_t width = -1, height = -1;
         bool blocks = false;
     } shadeLater;
+    // Set while Free takes the buildings off the map: the AI tilt map is cleared after them.
+    bool freeingBuildings = false;
     void AddAITilt(CBuilding* object, int x, int y, int margin, int delta);
     // Timer thread.
     void AnimateWater(int ticks);
