@@ -99,11 +99,13 @@ TEST_F(VisibilityTest, FogOfWarLevels)
             for (int y = 0; y <= 8; y++)
                 p.explored[x * MapCornerSize + y] = level;
         p.explored[8 * MapCornerSize + 3] = 7; // the corner beyond the last block: never read
+        p.MarkViewWritten();
         std::memset(p.unitSight, 0, sizeof(p.unitSight));
         std::memset(p.buildingSight, 0, sizeof(p.buildingSight));
         for (int x = 0; x < 8; x++)
             for (int y = 0; y < 8; y++)
                 p.unitSight[x * MapMaxSize + y] = 1;
+        p.MarkViewWritten();
     };
     auto hide = [&](int x, int y) { p.unitSight[x * MapMaxSize + y] = 0; };
     struct Case
@@ -120,6 +122,7 @@ TEST_F(VisibilityTest, FogOfWarLevels)
          {
              hide(3, 3);
              p.buildingSight[3 * MapMaxSize + 3] = 1;
+             p.MarkViewWritten();
          },
          level, level, level, level},
         {"side unseen", 3, 3, [&] { hide(4, 3); }, level, level, half, half},
@@ -182,6 +185,7 @@ TEST_F(VisibilityTest, FogColumnsMatchCorners)
             {
                 p.unitSight[x * MapMaxSize + y] = rng() % 3 == 0 ? 0 : 1;
                 p.buildingSight[x * MapMaxSize + y] = rng() % 5 == 0 ? 1 : 0;
+                p.MarkViewWritten();
             }
         for (int variant = 0; variant < 4; variant++)
         {
@@ -314,6 +318,7 @@ TEST_F(VisibilityTest, ExploreAreaLightsFootprintsAndRecoloursLocally)
     wide.Build(0, 6, false, nullptr); // last distance 58: the outer ring starts at 18
     const int corner86 = 8 * MapCornerSize + 6, corner66 = 6 * MapCornerSize + 6;
     Players[0].explored[corner86] = 120;
+    Players[0].MarkViewWritten();
     TheMap.cornerColour[corner86] = 0;
     TheMap.cornerColour[corner66] = 0;
     Players[3].RefreshFogColours(6, 6, &wide, true);
