@@ -40,6 +40,7 @@ void BuildMap()
     for (int x = 0; x < 256; x++)
         for (int y = 0; y < 256; y++)
             local.unitSight[x * MapMaxSize + y] = x >= 64 && x < 192 && y < 128 ? 1 : 0;
+    local.MarkViewWritten();
 }
 
 // Every corner read and written once, every block read and written once.

@@ -245,7 +245,7 @@ void CBuilding::RemoveFromMap()
         TheMap.UpdateShading(x - 1, y - 1, w + 2, h + 2);
         groundSaved = 0;
     }
-    TheMap.AddAITilt(this, x, y, 0, -1);
+    if (!TheMap.freeingBuildings) TheMap.AddAITilt(this, x, y, 0, -1);
     if (OwnerIsPlayer(owner))
     {
         if (IsComplete())
@@ -322,6 +322,7 @@ void CBuilding::UpdateConstructionSight(int delta)
 {
     if (!OwnerIsPlayer(owner)) return;
     CPlayer& player = Players[owner];
+    player.MarkViewWritten(x, y, x + GetWidth() - 1, y + GetHeight() - 1);
     for (int i = 0; i < GetWidth(); i++)
         for (int j = 0; j < GetHeight(); j++)
         {

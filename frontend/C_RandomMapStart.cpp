@@ -67,7 +67,7 @@ void ApplyRandomMapReveal()
     RevealPending = false;
     if (LocalPlayerIndex < 0 || LocalPlayerIndex >= PlayerCount)
         return;
-    std::memset(Players[LocalPlayerIndex].explored, 0xFF, sizeof(Players[LocalPlayerIndex].explored));
+    Players[LocalPlayerIndex].ExploreAll();
     Config.FogOfWar = 0;
     TheMap.UpdateMinimap();
 }

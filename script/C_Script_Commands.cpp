@@ -615,7 +615,7 @@ void CScript::ExecuteCommand(TScriptInstruction& instruction)
         return;
     }
     case 126: // REVEAL_MAP
-        std::memset(player.explored, 255, sizeof(player.explored));
+        player.ExploreAll();
         if (me == world.GetLocalPlayer() && w > 0 && h > 0) world.RecomputeShading(0, 0, w - 1, h - 1);
         return;
     case 127: // MESSAGE_DIALOG

@@ -259,7 +259,7 @@ bool CMENUMessage::ChatCommandParser()
     }
     else if (upper == "OWL IN THE LANTERNS")
     {
-        std::memset(me.explored, 255, sizeof me.explored);
+        me.ExploreAll();
         Config.FogOfWar = 0;
         ShadeWholeMap();
     }

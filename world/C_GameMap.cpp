@@ -332,6 +332,7 @@ void CGameMap::Free()
     }
 
     TheLog.Write("-Terrain buildings");
+    freeingBuildings = true;
     for (size_t k = 0; k < buildingBlocks.size(); k++)
     {
         const TFreedBlock& entry = buildingBlocks[k];
@@ -365,7 +366,8 @@ void CGameMap::Free()
         }
         delete building;
     }
-    // The buildings' tilt taken back above is not read meanwhile: cleared once, here.
+    // The buildings leave their tilt behind (nothing reads it meanwhile): cleared once, here.
+    freeingBuildings = false;
     std::memset(AITiltMap, 0, sizeof(AITiltMap));
 
     TheLog.Write("-Terrain textures");

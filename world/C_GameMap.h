@@ -135,6 +135,17 @@ class CGameMap
 
     // Terrain upkeep; w = h = -1 means the whole map.
     void UpdateShading(int x, int y, int w, int h);
+    // Set while a map load runs: the whole-map pass at its end shades the corners 0..width x
+    // 0..height again, so partial passes within them leave the corners (light, shadows, fog,
+    // colours) alone; with `blocks` (while the old map is freed, every block written again
+    // after) they do nothing at all there.
+    struct TShadeLater
+    {
+        int32_t width = -1, height = -1;
+        bool blocks = false;
+    } shadeLater;
+    // Set while Free takes the buildings off the map: the AI tilt map is cleared after them.
+    bool freeingBuildings = false;
     void AddAITilt(CBuilding* object, int x, int y, int margin, int delta);
     // Timer thread.
     void AnimateWater(int ticks);

@@ -423,9 +423,12 @@ void CGameMap::ShadeArea(int x, int y, int w, int h, bool mixGround, bool labelR
     if (w < 0 || h < 0 || width < 1 || height < 1 || width > MapMaxSize || height > MapMaxSize)
         return;
     const int x1 = x + w, y1 = y + h; // last corner, one past the last block
+    const bool cornersLater = !whole && x1 <= shadeLater.width && y1 <= shadeLater.height;
+    if (cornersLater && shadeLater.blocks)
+        return;
 
     // Corners: light, object shadows, grey, deep-water tint and the colour under the local fog.
-    const bool shadows = Config.BuildingShadow != 0;
+    const bool shadows = Config.BuildingShadow != 0 && !cornersLater;
     const bool haveLocal = LocalPlayerIndex >= 0 && LocalPlayerIndex < PlayerCount;
     const CPlayer* local = haveLocal ? &Players[LocalPlayerIndex] : nullptr;
     // The light of a corner from the slopes to its four diagonal neighbours: 2.5 Sy - Sx + 220,
@@ -459,7 +462,7 @@ void CGameMap::ShadeArea(int x, int y, int w, int h, bool mixGround, bool labelR
         const int j0 = y > 0 ? y - 1 : 0, j1 = y1 < height ? y1 + 1 : height;
         narrow = HeightsNarrow(&CornerHeight[CornerIndex(i, j0)], j1 - j0 + 1);
     }
-    for (int i = x; i <= x1; i++)
+    for (int i = x; i <= x1 && !cornersLater; i++)
     {
         if (i == 0 || i >= width)
         {
@@ -714,6 +717,8 @@ void CGameMap::ShadeArea(int x, int y, int w, int h, bool mixGround, bool labelR
                     castShadow(bi, bj, o);
     }
 
+    if (cornersLater)
+        return;
     uint8_t fog[MapCornerSize];
     TFogSeenColumns fogSeen;
     for (int i = x; i <= x1; i++)

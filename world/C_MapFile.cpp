@@ -847,8 +847,26 @@ void ResetView(CGameMap& map)
     map.viewOffset[2] = 500.0f;
 }
 
+bool DeferLoadShading = true;
+
 namespace
 {
+// Sets the map's TShadeLater for a load (the blocks too at first) and clears it when it ends.
+class TShadeLaterScope
+{
+  public:
+    TShadeLaterScope(CGameMap& shaded, int width, int height) : map(shaded)
+    {
+        if (DeferLoadShading) map.shadeLater = {width, height, true};
+    }
+    ~TShadeLaterScope() { End(); }
+    void Blocks(bool later) { map.shadeLater.blocks = later && DeferLoadShading; }
+    void End() { map.shadeLater = {}; }
+
+  private:
+    CGameMap& map;
+};
+
 // Reads a map file held in memory; *used is how far it was read.
 bool ReadMapBytes(CGameMap& map, const unsigned char* data, size_t size, bool editor, const char** reason,
                   size_t* used)
@@ -863,8 +881,11 @@ bool ReadMapBytes(CGameMap& map, const unsigned char* data, size_t size, bool ed
         return false;
     }
 
-    // 1-2: free the old map; sizes and slots.
+    // 1-2: free the old map; sizes and slots. Until the whole-map pass, partial shading passes
+    // leave to it what it writes again.
+    TShadeLaterScope later(map, static_cast<int>(m.width), static_cast<int>(m.height));
     map.Free();
+    later.Blocks(false);
     map.width = m.width;
     map.height = m.height;
     ApplySlots(map, m, editor);
@@ -890,6 +911,7 @@ bool ReadMapBytes(CGameMap& map, const unsigned char* data, size_t size, bool ed
     // 10: derived data; regions need the water levels of the shading pass.
     // The computer players' map scan takes the buildings this pass meets.
     std::vector<CBuilding*> origins;
+    later.End();
     map.UpdateWholeMap(true, editor ? nullptr : &origins);
     // 11: scripts.
     if (!editor)

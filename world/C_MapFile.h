@@ -8,6 +8,10 @@ class CTexture;
 // Camera angles 315 and 315, distance 500; view offset 50, 50, 500.
 void ResetView(CGameMap& map);
 
+// Partial shading passes while a load frees the old map and places the new objects leave to the
+// load's whole-map pass what it writes again (true); false runs them whole (tests compare).
+extern bool DeferLoadShading;
+
 // Reads the file and sets up the map and the players; a missing or damaged file gives a new
 // 64 x 64 map with the current theme.
 void LoadMapFile(CGameMap& map, const char* path, bool editor);

@@ -164,7 +164,21 @@ class CPlayer
     bool LoadGame(CSaveGame* stream);
 
     // Visibility (C_Player_Visibility.cpp).
+    // Zeroes the view grids and alerts below: only the rectangle written since the last clear.
     void ClearView();
+    // Every write to explored, unitSight or buildingSight widens the written rectangle (columns
+    // and rows x0..x1, y0..y1, corners or blocks) so that ClearView clears it; writes to
+    // attackAlerts set alertsWritten.
+    void MarkViewWritten(int x0, int y0, int x1, int y1)
+    {
+        if (x0 < viewWritten.x0) viewWritten.x0 = static_cast<int16_t>(x0 < 0 ? 0 : x0);
+        if (y0 < viewWritten.y0) viewWritten.y0 = static_cast<int16_t>(y0 < 0 ? 0 : y0);
+        if (x1 > viewWritten.x1) viewWritten.x1 = static_cast<int16_t>(x1 > MapMaxSize ? MapMaxSize : x1);
+        if (y1 > viewWritten.y1) viewWritten.y1 = static_cast<int16_t>(y1 > MapMaxSize ? MapMaxSize : y1);
+    }
+    void MarkViewWritten() { MarkViewWritten(0, 0, MapMaxSize, MapMaxSize); }
+    // Explores every corner at the highest level (the map revealed).
+    void ExploreAll();
     void ExploreArea(int x, int y, const CRangeTable* table);
     void ExploreRectangle(int x0, int y0, int x1, int y1, int level);
     void RefreshFogColours(int x, int y, const CRangeTable* table, bool whole);
@@ -236,6 +250,12 @@ class CPlayer
     uint16_t unitSight[MapBlockCount]; // blocks, index x * 256 + y
     uint16_t buildingSight[MapBlockCount];
     TAttackAlert attackAlerts[AlertGridSize * AlertGridSize]; // index cx * 16 + cy
+    // The rectangle of the view grids written since they were cleared (x0 > x1: none).
+    struct TViewRect
+    {
+        int16_t x0, y0, x1, y1;
+    } viewWritten = {MapMaxSize + 1, MapMaxSize + 1, -1, -1};
+    bool alertsWritten = false;
 
     CUnit** unitList;
     int32_t unitCount;

@@ -203,6 +203,7 @@ bool CPlayer::LoadGame(CSaveGame* stream)
     loadedHeight = height;
 
     uint8_t row[MapCornerSize];
+    MarkViewWritten(0, 0, width, height);
     for (int r = 0; r <= width; r++)
     {
         stream->Read(&explored[r * MapCornerSize], height + 1);

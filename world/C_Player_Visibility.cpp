@@ -14,6 +14,8 @@
 #include <array>
 #include "world/C_TechTree.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace
@@ -38,10 +40,51 @@ void AddCount(uint16_t& count, int delta)
 
 void CPlayer::ClearView()
 {
-    std::memset(explored, 0, sizeof(explored));
-    std::memset(unitSight, 0, sizeof(unitSight));
-    std::memset(buildingSight, 0, sizeof(buildingSight));
-    std::memset(attackAlerts, 0, sizeof(attackAlerts));
+    const TViewRect rect = viewWritten;
+    if (rect.x0 <= rect.x1 && rect.y0 <= rect.y1)
+    {
+        const size_t corners = static_cast<size_t>(rect.y1 - rect.y0 + 1);
+        for (int x = rect.x0; x <= rect.x1; x++)
+            std::memset(&explored[x * MapCornerSize + rect.y0], 0, corners);
+        const int x1 = rect.x1 < MapMaxSize ? rect.x1 : MapMaxSize - 1;
+        const int y1 = rect.y1 < MapMaxSize ? rect.y1 : MapMaxSize - 1;
+        if (rect.y0 <= y1)
+        {
+            const size_t bytes = static_cast<size_t>(y1 - rect.y0 + 1) * sizeof(uint16_t);
+            for (int x = rect.x0; x <= x1; x++)
+            {
+                std::memset(&unitSight[x * MapMaxSize + rect.y0], 0, bytes);
+                std::memset(&buildingSight[x * MapMaxSize + rect.y0], 0, bytes);
+            }
+        }
+    }
+    viewWritten = TViewRect{MapMaxSize + 1, MapMaxSize + 1, -1, -1};
+    if (alertsWritten) std::memset(attackAlerts, 0, sizeof(attackAlerts));
+    alertsWritten = false;
+#if defined(__SANITIZE_ADDRESS__)
+    // Checking builds: a write that did not widen the rectangle leaves something behind.
+    auto check = [this](const void* grid, size_t size, const char* name)
+    {
+        const auto* bytes = static_cast<const uint8_t*>(grid);
+        for (size_t i = 0; i < size; i++)
+            if (bytes[i])
+            {
+                std::fprintf(stderr, "ClearView: player %d %s byte %zu written outside its rectangle\n",
+                             static_cast<int>(index), name, i);
+                std::abort();
+            }
+    };
+    check(explored, sizeof(explored), "explored");
+    check(unitSight, sizeof(unitSight), "unitSight");
+    check(buildingSight, sizeof(buildingSight), "buildingSight");
+    check(attackAlerts, sizeof(attackAlerts), "attackAlerts");
+#endif
+}
+
+void CPlayer::ExploreAll()
+{
+    std::memset(explored, 255, sizeof(explored));
+    MarkViewWritten();
 }
 
 namespace
@@ -53,6 +96,7 @@ void RaiseCorner(CPlayer& player, int x, int y, int level)
     const int i = x * MapCornerSize + y;
     if (player.explored[i] >= level) return;
     player.explored[i] = static_cast<uint8_t>(level);
+    player.MarkViewWritten(x, y, x, y);
     if (player.index == LocalPlayerIndex)
         TheMap.cornerColour[i] = GlobalFunc::ScaleColor(TheMap.CornerShade[i], level);
 }
@@ -114,23 +158,40 @@ void CPlayer::RefreshFogColours(int x, int y, const CRangeTable* table, bool who
 void CPlayer::AddUnitSight(int x, int y, const CRangeTable* table, int delta)
 {
     if (!table) return;
+    int x0 = MapMaxSize, y0 = MapMaxSize, x1 = -1, y1 = -1;
     for (int n = 0; n < table->count; n++)
     {
         const int bx = x + table->entries[n].dx, by = y + table->entries[n].dy;
-        if (TheMap.IsOnMap(bx, by)) AddCount(unitSight[bx * MapMaxSize + by], delta);
+        if (!TheMap.IsOnMap(bx, by)) continue;
+        AddCount(unitSight[bx * MapMaxSize + by], delta);
+        x0 = bx < x0 ? bx : x0;
+        x1 = bx > x1 ? bx : x1;
+        y0 = by < y0 ? by : y0;
+        y1 = by > y1 ? by : y1;
     }
+    MarkViewWritten(x0, y0, x1, y1);
 }
 
 void CPlayer::AddBuildingSight(int x0, int y0, int x1, int y1, int delta)
 {
-    auto add = [this, delta](int bx, int by)
+    int rx0 = MapMaxSize, ry0 = MapMaxSize, rx1 = -1, ry1 = -1;
+    auto add = [&](int bx, int by)
     {
-        if (TheMap.IsOnMap(bx, by)) AddCount(buildingSight[bx * MapMaxSize + by], delta);
+        if (!TheMap.IsOnMap(bx, by)) return;
+        AddCount(buildingSight[bx * MapMaxSize + by], delta);
+        rx0 = bx < rx0 ? bx : rx0;
+        rx1 = bx > rx1 ? bx : rx1;
+        ry0 = by < ry0 ? by : ry0;
+        ry1 = by > ry1 ? by : ry1;
     };
     for (int bx = x0; bx <= x1; bx++)
         for (int by = y0; by <= y1; by++)
             add(bx, by);
-    if (!FalloffRanges) return;
+    if (!FalloffRanges)
+    {
+        MarkViewWritten(rx0, ry0, rx1, ry1);
+        return;
+    }
     const CRangeTable& surround = FalloffRanges[5];
     for (int n = 0; n < surround.count; n++)
     {
@@ -147,6 +208,7 @@ void CPlayer::AddBuildingSight(int x0, int y0, int x1, int y1, int delta)
         else
             add(sx, sy);
     }
+    MarkViewWritten(rx0, ry0, rx1, ry1);
 }
 
 int CPlayer::GetFogOfWarLevel(int x, int y) const
@@ -296,6 +358,7 @@ bool RecordAttack(CPlayer& player, int bx, int by, int32_t window, TAttackAlert*
 {
     const int cx = AlertCell(bx), cy = AlertCell(by);
     TAttackAlert& cell = player.attackAlerts[cx * AlertGridSize + cy];
+    player.alertsWritten = true;
     const uint32_t now = plat::GetTickCount();
     *cellOut = &cell;
     return cell.tick == 0 || static_cast<int32_t>(now - cell.tick) > window;

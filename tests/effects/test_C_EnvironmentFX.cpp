@@ -72,6 +72,7 @@ struct EnvironmentTest : ::testing::Test
         TheMap.centreX = 32;
         TheMap.centreY = 32;
         std::memset(Players[0].explored, 200, sizeof Players[0].explored);
+        Players[0].MarkViewWritten();
         plat::SetTestClock(100000);
         SeedRandom(5);
         EnvironmentFX.InitEnvironment(true);
@@ -119,6 +120,7 @@ TEST_F(EnvironmentTest, SurveyOfAPartlyExploredMap)
             TheMap.Block(x, y).waterLevel = (int16_t)(x < 10 ? 3 : x < 15 ? 9 : 0);
             if (x < 20)
                 Players[0].explored[x * MapCornerSize + y] = 200;
+            Players[0].MarkViewWritten();
         }
     for (int camera : {20, 0})
     {

@@ -85,6 +85,7 @@ void SetUpMap()
     LocalPlayerIndex = 0;
     for (int i = 0; i < PlayerCount; i++) Players[i].Init(i, i, PLAYER_LOCAL, nullptr);
     std::memset(Players[0].explored, 255, sizeof(Players[0].explored));
+    Players[0].MarkViewWritten();
 }
 
 class ParticlesRenderTest : public ::testing::Test
@@ -174,6 +175,7 @@ TEST_F(ParticlesRenderTest, MainPassDrawsOnlyWhatTheLocalPlayerSees)
     Config.FogOfWar = 1;
     std::memset(Players[0].unitSight, 0, sizeof(Players[0].unitSight));
     Players[0].unitSight[3 * MapMaxSize + 3] = 1; // block (3, 3) in sight
+    Players[0].MarkViewWritten();
     TheVXBuffer.capture = true;
     const struct
     {

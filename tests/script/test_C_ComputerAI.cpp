@@ -244,6 +244,7 @@ TEST_F(ComputerAITest, HomeWithoutKeepIsTheMostWatchedBlockOrTheCentre)
     EXPECT_EQ(y, Size / 2);
     Players[2].unitSight[4 * 256 + 9] = 2;
     Players[2].unitSight[9 * 256 + 1] = 2; // ties keep the first in x-outer order
+    Players[2].MarkViewWritten();
     ai.GetHomePosition(&x, &y);
     EXPECT_EQ(x, 4);
     EXPECT_EQ(y, 9);

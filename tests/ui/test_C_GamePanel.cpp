@@ -56,6 +56,7 @@ class GamePanelTest : public UnitWorld
         for (int x = 0; x < Size; x++)
             for (int y = 0; y < Size; y++)
                 Players[0].explored[x * 257 + y] = 255;
+        Players[0].MarkViewWritten();
     }
     void TearDown() override
     {

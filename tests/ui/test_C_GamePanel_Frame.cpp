@@ -200,6 +200,7 @@ TEST_F(PanelFrameTest, GhostsDrawHalfSeeThroughAndLeaveTheModelOpaque)
     for (int x = 0; x < Size; x++)
         for (int y = 0; y < Size; y++)
             Players[0].explored[x * 257 + y] = 255;
+    Players[0].MarkViewWritten();
 
     // Two ghosts of a wall drag and the same building standing.
     panel.ghosts = new CBuilding*[CGamePanel::MaxGhosts]();

@@ -421,6 +421,7 @@ TEST(GameMapShading, ResultsKeepTheirFingerprints)
     LocalPlayerIndex = 0;
     for (int i = 0; i < MapCornerCount; i++)
         Players[0].explored[i] = static_cast<uint8_t>(i * 37 % 256);
+    Players[0].MarkViewWritten();
     std::mt19937 rng(77);
     ClearMap(TheMap, 256, 200);
     for (int x = 0; x <= 256; x++)

@@ -15,6 +15,7 @@
 #include "world/C_MapFile.h"
 #include "world/C_Player.h"
 #include "world/C_PlayerProfiles.h"
+#include "world/C_RangeTable.h"
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -462,6 +463,112 @@ TEST_F(MapFileTest, SampleMapsOfTheKitLoad)
         ++maps;
     }
     EXPECT_EQ(maps, 5);
+}
+
+// Loads that leave the corners of their partial shading passes (and, while the old map is freed,
+// the whole passes) to the final whole-map pass end as loads that run them all: a large map after
+// itself, a smaller one after it, and after a map left by a standalone Free.
+TEST_F(MapFileTest, DeferredShadingLoadsTheSameMap)
+{
+    const std::string tool = std::string(VORNK_BINARY_DIR) + "/tools/gen_maps";
+    if (!std::filesystem::exists(tool))
+        GTEST_SKIP() << "gen_maps is not built";
+    ASSERT_EQ(system(("'" + tool + "' '" + folder + "' >/dev/null").c_str()), 0);
+    // Units and buildings explore and see through the range tables; fog and shadows on.
+    std::vector<CRangeTable> discs(RangeDiscCount), falloffs(FalloffRangeCount);
+    for (int k = 0; k < RangeDiscCount; ++k)
+        discs[k].Build(0, k + 1, false, nullptr);
+    for (int k = 0; k < FalloffRangeCount; ++k)
+        falloffs[k].BuildWithFalloff(k > 4 ? k - 4 : 0, k + 2);
+    CRangeTable* const savedDiscs = RangeDiscs;
+    CRangeTable* const savedFalloffs = FalloffRanges;
+    RangeDiscs = discs.data();
+    FalloffRanges = falloffs.data();
+    const int savedFog = Config.FogOfWar, savedShadows = Config.BuildingShadow;
+    Config.FogOfWar = 1;
+    Config.BuildingShadow = 1;
+    const char* const large = "Maps\\Great Plains.world";
+    const char* const small = "Maps\\Mire.world";
+    // Everything a load sets up that a pass could touch: corners, blocks (objects by presence),
+    // weather, tilt and each player's view and objects.
+    auto snapshot = []
+    {
+        std::vector<uint32_t> s;
+        auto add = [&s](const void* data, size_t size)
+        {
+            const auto* bytes = static_cast<const uint8_t*>(data);
+            for (size_t i = 0; i < size; i++)
+                s.push_back(bytes[i]);
+        };
+        s.push_back(static_cast<uint32_t>(TheMap.width));
+        s.push_back(static_cast<uint32_t>(TheMap.height));
+        for (int x = 0; x <= TheMap.width; x++)
+        {
+            const int c = x * MapCornerSize;
+            add(&TheMap.CornerHeight[c], (TheMap.height + 1) * sizeof(int32_t));
+            add(&TheMap.CornerShade[c], (TheMap.height + 1) * sizeof(uint32_t));
+            add(&TheMap.cornerColour[c], (TheMap.height + 1) * sizeof(uint32_t));
+            add(&TheMap.CornerTexture[c], TheMap.height + 1);
+        }
+        for (const TMapBlock& block : TheMap.Blocks)
+        {
+            TMapBlock copy = block;
+            s.push_back(copy.unit != nullptr);
+            s.push_back(copy.building ? static_cast<uint32_t>(copy.building->GetBuildingCast() + 1) : 0);
+            copy.unit = nullptr;
+            copy.building = nullptr;
+            add(&copy, sizeof copy);
+        }
+        add(TheMap.WeatherMap, sizeof TheMap.WeatherMap);
+        add(TheMap.AITiltMap, sizeof TheMap.AITiltMap);
+        for (const CPlayer& p : Players)
+        {
+            add(p.explored, sizeof p.explored);
+            add(p.unitSight, sizeof p.unitSight);
+            add(p.buildingSight, sizeof p.buildingSight);
+            s.push_back(static_cast<uint32_t>(p.unitCount));
+            s.push_back(static_cast<uint32_t>(p.buildingCount));
+            for (int i = 0; i < p.unitCount; i++)
+            {
+                s.push_back(static_cast<uint32_t>(p.unitList[i]->blockX));
+                s.push_back(static_cast<uint32_t>(p.unitList[i]->blockY));
+            }
+        }
+        return s;
+    };
+    struct Case
+    {
+        const char* name;
+        bool freeFirst; // a standalone Free after the first load
+        const char* map;
+    };
+    const Case cases[] = {{"large after large", false, large},
+                          {"small after large", false, small},
+                          {"large after a standalone Free", true, large}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<uint32_t> results[2];
+        for (const bool defer : {false, true})
+        {
+            DeferLoadShading = true;
+            SeedRandom(76);
+            LoadMapFile(TheMap, large, false);
+            if (c.freeFirst) TheMap.Free();
+            DeferLoadShading = defer;
+            SeedRandom(77);
+            LoadMapFile(TheMap, c.map, false);
+            results[defer] = snapshot();
+        }
+        DeferLoadShading = true;
+        ASSERT_EQ(results[0].size(), results[1].size());
+        EXPECT_TRUE(results[0] == results[1]);
+    }
+    TheMap.Free();
+    RangeDiscs = savedDiscs;
+    FalloffRanges = savedFalloffs;
+    Config.FogOfWar = savedFog;
+    Config.BuildingShadow = savedShadows;
 }
 
 TEST_F(MapFileTest, LongNamesAreCutTo255Bytes)

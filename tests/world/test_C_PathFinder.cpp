@@ -49,6 +49,7 @@ void ResetPlayers()
         p.kind = PLAYER_LOCAL;
         for (int j = 0; j < PlayerCount; j++) p.ally[j] = i == j;
         std::fill(std::begin(p.explored), std::end(p.explored), 255);
+        p.MarkViewWritten();
         std::fill(std::begin(p.unitSight), std::end(p.unitSight), 0);
         std::fill(std::begin(p.buildingSight), std::end(p.buildingSight), 0);
         std::fill(std::begin(p.attackAlerts), std::end(p.attackAlerts), TAttackAlert{});
@@ -1058,6 +1059,7 @@ TEST_F(PathFinderTest, ComputerPlayerSearches)
         SCOPED_TRACE("no place in a recently attacked area; limits in blocks");
         plat::SetTestClock(500000);
         Players[0].attackAlerts[1 * 16 + 1].tick = 499000; // blocks 16..31 x 16..31
+        Players[0].MarkViewWritten();
         EXPECT_TRUE(f->SmartAI_FindBuildingPlace(20, 20, &house, 0, 0, 1, end));
         EXPECT_TRUE(end[0] < 16 || end[0] > 31 || end[1] < 16 || end[1] > 31) << end[0] << "," << end[1];
         // A threat limit of 3 blocks: a step counts as threatened only from a block beyond it, and

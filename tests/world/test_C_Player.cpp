@@ -758,6 +758,7 @@ TEST_F(PlayerTest, SaveRoundTripAcrossClockWrap)
     p.explored[3 * MapCornerSize + 8] = 200; // corner at the far edge of row 3
     p.unitSight[4 * MapMaxSize + 7] = 300;   // saved as 255
     p.buildingSight[0] = 2;
+    p.MarkViewWritten();
     p.unitAllowed[35] = 1;
     p.buildingAllowed[18] = 1;
     p.technologies[5].progress = 100.0f;

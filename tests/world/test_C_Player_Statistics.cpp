@@ -117,6 +117,7 @@ TEST_F(StatisticsTest, CopiesPlayerExploredAndHistory)
     player.explored[2 * MapCornerSize + 6] = 255;
     player.explored[3 * MapCornerSize + 0] = 1;
     player.explored[0 * MapCornerSize + 7] = 1;
+    player.MarkViewWritten();
     player.history = new TStatisticsSample[4]{{1, 2}, {3, 4}, {0, 0}, {9, 9}};
     player.historyCount = 3;
     player.historyCapacity = 4;

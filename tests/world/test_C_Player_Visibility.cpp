@@ -99,11 +99,13 @@ TEST_F(VisibilityTest, FogOfWarLevels)
             for (int y = 0; y <= 8; y++)
                 p.explored[x * MapCornerSize + y] = level;
         p.explored[8 * MapCornerSize + 3] = 7; // the corner beyond the last block: never read
+        p.MarkViewWritten();
         std::memset(p.unitSight, 0, sizeof(p.unitSight));
         std::memset(p.buildingSight, 0, sizeof(p.buildingSight));
         for (int x = 0; x < 8; x++)
             for (int y = 0; y < 8; y++)
                 p.unitSight[x * MapMaxSize + y] = 1;
+        p.MarkViewWritten();
     };
     auto hide = [&](int x, int y) { p.unitSight[x * MapMaxSize + y] = 0; };
     struct Case
@@ -120,6 +122,7 @@ TEST_F(VisibilityTest, FogOfWarLevels)
          {
              hide(3, 3);
              p.buildingSight[3 * MapMaxSize + 3] = 1;
+             p.MarkViewWritten();
          },
          level, level, level, level},
         {"side unseen", 3, 3, [&] { hide(4, 3); }, level, level, half, half},
@@ -182,6 +185,7 @@ TEST_F(VisibilityTest, FogColumnsMatchCorners)
             {
                 p.unitSight[x * MapMaxSize + y] = rng() % 3 == 0 ? 0 : 1;
                 p.buildingSight[x * MapMaxSize + y] = rng() % 5 == 0 ? 1 : 0;
+                p.MarkViewWritten();
             }
         for (int variant = 0; variant < 4; variant++)
         {
@@ -314,6 +318,7 @@ TEST_F(VisibilityTest, ExploreAreaLightsFootprintsAndRecoloursLocally)
     wide.Build(0, 6, false, nullptr); // last distance 58: the outer ring starts at 18
     const int corner86 = 8 * MapCornerSize + 6, corner66 = 6 * MapCornerSize + 6;
     Players[0].explored[corner86] = 120;
+    Players[0].MarkViewWritten();
     TheMap.cornerColour[corner86] = 0;
     TheMap.cornerColour[corner66] = 0;
     Players[3].RefreshFogColours(6, 6, &wide, true);
@@ -326,6 +331,80 @@ TEST_F(VisibilityTest, ExploreAreaLightsFootprintsAndRecoloursLocally)
     for (int x = 6; x < 8; x++)
         for (int y = 6; y < 8; y++)
             TheMap.Block(x, y).building = nullptr;
+}
+
+// ClearView clears only what was written since the last clear: every writer of the view grids
+// and alerts, near each edge and inside, leaves nothing behind it.
+TEST_F(VisibilityTest, ClearViewClearsWhatEveryWriterWrote)
+{
+    SetMapSize(64, 64);
+    CRangeTable falloff[FalloffRangeCount];
+    falloff[5].BuildWithFalloff(1, 7);
+    CRangeTable* savedFalloff = FalloffRanges;
+    FalloffRanges = falloff;
+    CRangeTable disc;
+    disc.BuildWithFalloff(0, 5);
+    WideBuilding keep; // blocks (6, 6) .. (7, 7), player 0
+    for (int x = 6; x < 8; x++)
+        for (int y = 6; y < 8; y++)
+            TheMap.Block(x, y).building = &keep;
+    auto allClear = [](const CPlayer& p)
+    {
+        auto zero = [](const void* grid, size_t size)
+        {
+            const auto* bytes = static_cast<const uint8_t*>(grid);
+            for (size_t i = 0; i < size; i++)
+                if (bytes[i]) return false;
+            return true;
+        };
+        return zero(p.explored, sizeof p.explored) && zero(p.unitSight, sizeof p.unitSight) &&
+               zero(p.buildingSight, sizeof p.buildingSight) && zero(p.attackAlerts, sizeof p.attackAlerts);
+    };
+    struct Writer
+    {
+        const char* name;
+        std::function<void(CPlayer&, int, int)> write;
+    };
+    const Writer writers[] = {
+        {"ExploreArea", [&](CPlayer& p, int x, int y) { p.ExploreArea(x, y, &disc); }},
+        {"ExploreArea over a footprint", [&](CPlayer& p, int, int) { p.ExploreArea(5, 5, &disc); }},
+        {"ExploreRectangle", [](CPlayer& p, int x, int y) { p.ExploreRectangle(x - 3, y - 2, x + 3, y + 70, 90); }},
+        {"ExploreAll", [](CPlayer& p, int, int) { p.ExploreAll(); }},
+        {"AddUnitSight", [&](CPlayer& p, int x, int y) { p.AddUnitSight(x, y, &disc, 2); }},
+        {"AddBuildingSight", [](CPlayer& p, int x, int y) { p.AddBuildingSight(x, y, x + 1, y + 2, 1); }},
+        {"construction sight", [&](CPlayer&, int, int) { keep.UpdateConstructionSight(1); }},
+        {"attack alerts", [](CPlayer& p, int x, int y)
+         {
+             CUnit* victim = p.AddUnit(2, x < 63 ? x : 63, y < 63 ? y : 63);
+             ASSERT_NE(victim, nullptr);
+             p.OnUnitAttacked(victim, nullptr, false);
+         }},
+    };
+    const int places[][2] = {{0, 0}, {63, 63}, {30, 2}, {2, 50}, {64, 64}};
+    CPlayer& p = Players[0];
+    for (const Writer& writer : writers)
+        for (const auto& place : places)
+        {
+            SCOPED_TRACE(std::string(writer.name) + " at " + std::to_string(place[0]) + "," + std::to_string(place[1]));
+            p.Init(0, 0, PLAYER_LOCAL, nullptr);
+            ASSERT_TRUE(allClear(p));
+            writer.write(p, place[0], place[1]);
+            p.ClearView();
+            EXPECT_TRUE(allClear(p));
+        }
+    // All of them between two clears.
+    p.Init(0, 0, PLAYER_LOCAL, nullptr);
+    for (const Writer& writer : writers)
+        if (std::strcmp(writer.name, "ExploreAll") != 0)
+            for (const auto& place : places)
+                writer.write(p, place[0], place[1]);
+    p.ClearView();
+    EXPECT_TRUE(allClear(p));
+    p.Init(0, 0, PLAYER_LOCAL, nullptr);
+    for (int x = 6; x < 8; x++)
+        for (int y = 6; y < 8; y++)
+            TheMap.Block(x, y).building = nullptr;
+    FalloffRanges = savedFalloff;
 }
 
 namespace
