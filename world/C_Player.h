@@ -176,6 +176,22 @@ class CPlayer
         if (x1 > viewWritten.x1) viewWritten.x1 = static_cast<int16_t>(x1 > MapMaxSize ? MapMaxSize : x1);
         if (y1 > viewWritten.y1) viewWritten.y1 = static_cast<int16_t>(y1 > MapMaxSize ? MapMaxSize : y1);
     }
+    // The blocks or corners a writer touched, grown one at a time (x0 > x1: none).
+    struct TViewArea
+    {
+        int x0 = MapMaxSize + 1, y0 = MapMaxSize + 1, x1 = -1, y1 = -1;
+        void Add(int x, int y)
+        {
+            x0 = x < x0 ? x : x0;
+            x1 = x > x1 ? x : x1;
+            y0 = y < y0 ? y : y0;
+            y1 = y > y1 ? y : y1;
+        }
+    };
+    void MarkViewWritten(const TViewArea& area)
+    {
+        if (area.x0 <= area.x1) MarkViewWritten(area.x0, area.y0, area.x1, area.y1);
+    }
     void MarkViewWritten() { MarkViewWritten(0, 0, MapMaxSize, MapMaxSize); }
     // Explores every corner at the highest level (the map revealed).
     void ExploreAll();

@@ -158,38 +158,32 @@ void CPlayer::RefreshFogColours(int x, int y, const CRangeTable* table, bool who
 void CPlayer::AddUnitSight(int x, int y, const CRangeTable* table, int delta)
 {
     if (!table) return;
-    int x0 = MapMaxSize, y0 = MapMaxSize, x1 = -1, y1 = -1;
+    TViewArea written;
     for (int n = 0; n < table->count; n++)
     {
         const int bx = x + table->entries[n].dx, by = y + table->entries[n].dy;
         if (!TheMap.IsOnMap(bx, by)) continue;
         AddCount(unitSight[bx * MapMaxSize + by], delta);
-        x0 = bx < x0 ? bx : x0;
-        x1 = bx > x1 ? bx : x1;
-        y0 = by < y0 ? by : y0;
-        y1 = by > y1 ? by : y1;
+        written.Add(bx, by);
     }
-    MarkViewWritten(x0, y0, x1, y1);
+    MarkViewWritten(written);
 }
 
 void CPlayer::AddBuildingSight(int x0, int y0, int x1, int y1, int delta)
 {
-    int rx0 = MapMaxSize, ry0 = MapMaxSize, rx1 = -1, ry1 = -1;
+    TViewArea written;
     auto add = [&](int bx, int by)
     {
         if (!TheMap.IsOnMap(bx, by)) return;
         AddCount(buildingSight[bx * MapMaxSize + by], delta);
-        rx0 = bx < rx0 ? bx : rx0;
-        rx1 = bx > rx1 ? bx : rx1;
-        ry0 = by < ry0 ? by : ry0;
-        ry1 = by > ry1 ? by : ry1;
+        written.Add(bx, by);
     };
     for (int bx = x0; bx <= x1; bx++)
         for (int by = y0; by <= y1; by++)
             add(bx, by);
     if (!FalloffRanges)
     {
-        MarkViewWritten(rx0, ry0, rx1, ry1);
+        MarkViewWritten(written);
         return;
     }
     const CRangeTable& surround = FalloffRanges[5];
@@ -208,7 +202,7 @@ void CPlayer::AddBuildingSight(int x0, int y0, int x1, int y1, int delta)
         else
             add(sx, sy);
     }
-    MarkViewWritten(rx0, ry0, rx1, ry1);
+    MarkViewWritten(written);
 }
 
 int CPlayer::GetFogOfWarLevel(int x, int y) const
