@@ -653,7 +653,8 @@ void CGameMap::ShadeArea(int x, int y, int w, int h, bool mixGround, bool labelR
     // water levels of the side grid, which the blocks are about to get.
     mixGround = mixGround && whole;
     labelRegions = labelRegions && whole;
-    TGroundMixMemo mixes;
+    // 72 KB: a side table of the pass like the grids above, not on the stack of every call.
+    static TGroundMixMemo mixes;
     if (mixGround)
         mixes.Clear();
     auto deepBits = [this](int i, TColumnBits& flags) {

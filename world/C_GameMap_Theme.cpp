@@ -503,7 +503,7 @@ void MixGroundColumnOf(CGameMap& map, int x, TGroundMixMemo& memo)
 
 void CGameMap::UpdateGroundMixAll()
 {
-    TGroundMixMemo memo;
+    static TGroundMixMemo memo; // 72 KB, kept off the stack
     memo.Clear();
     const int w = width < MapMaxSize ? width : MapMaxSize;
     for (int x = 0; x < w; x++)
