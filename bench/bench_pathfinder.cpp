@@ -2,8 +2,8 @@
 // estimate, binary heap, stops when the goal leaves the heap) on the same queries and grid, the two
 // taking turns round by round on thread CPU time. Counters: qps (ours), ref_qps, speedup. The
 // reference leaves out unit sizes, layers, standing units, target objects and writing the route.
-// Ours keeps the designed search order (the estimate measured from the expanded block, the heap's
-// own tie order): on open ground it expands about three times the blocks the reference does.
+// Ours orders its open list by cost plus the octile distance of the block itself, the block nearer
+// the goal first of two equal sums: on open ground it expands no more blocks than the reference.
 #include "bench/pathfinder_maps.h"
 #include "engine/C_Config.h"
 
