@@ -470,6 +470,7 @@ int CPathFinder::BestFirst(int fromX, int fromY, int distance, TPathDirections d
     bestCost = 0;
     bestX = fromX;
     bestY = fromY;
+    int expanded = 0;
     for (;;)
     {
         const int x = openList[0].x, y = openList[0].y;
@@ -484,8 +485,10 @@ int CPathFinder::BestFirst(int fromX, int fromY, int distance, TPathDirections d
         {
             record.flags |= PathRecordExpanded;
             if (expandNode(x, y, g)) break;
+            expanded++;
         }
-        if (openCount == 0)
+        // A search that ran dry, or took as many blocks as one search may, ends at the best block.
+        if (openCount == 0 || expanded >= PathExpandLimit)
         {
             endX = bestX;
             endY = bestY;
@@ -581,7 +584,8 @@ int CPathFinder::RouteKey(int nx, int ny, int cost) const
     int64_t sum = static_cast<int64_t>(cost) - floor + estimate;
     if (sum < 0) sum = 0;
     if (sum > RouteKeySumLimit) sum = RouteKeySumLimit;
-    return static_cast<int>(sum << RouteKeyTieBits) | std::min(estimate, (1 << RouteKeyTieBits) - 1);
+    // Estimates are even (10 and 4 a block) and below 3,600: half of one fits the tie bits.
+    return static_cast<int>(sum << RouteKeyTieBits) | std::min(estimate / 2, (1 << RouteKeyTieBits) - 1);
 }
 
 // A passable neighbour reached at cost: the goal ends the search, else it joins the open list and

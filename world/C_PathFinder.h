@@ -61,6 +61,10 @@ constexpr int PathCellChunk = 32;
 constexpr int PathCellPad = 257;
 
 constexpr int PathOpenListSize = 20000;
+// The blocks a best-first search may take before it ends as a failed one, so that the work of one
+// search stays within the units' action budget: more than the open blocks of a maze filling the
+// map, fewer than the blocks of open ground.
+constexpr int PathExpandLimit = 40000;
 // The open list's places: a full heap's deepest level complete, so that the pops from the top can
 // read both children of any place above it.
 constexpr int PathOpenListRoom = 32768;

@@ -67,7 +67,8 @@ void CPathFinder::MoveToNearestFree(int& x, int& y, int fromX, int fromY)
     InsertNode(x, y, d0);
     int nearestX = x, nearestY = y, nearestCost = 0, nearestDistance = d0;
     bool found = false;
-    while (openCount > 0 && !found)
+    // Bounded as the route searches are: past the limit the best block is taken.
+    for (int taken = 0; openCount > 0 && !found && taken < PathExpandLimit; taken++)
     {
         const int bx = openList[0].x, by = openList[0].y;
         const int g = Cost(BlockIndex(bx, by));
