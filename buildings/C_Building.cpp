@@ -20,6 +20,7 @@
 #include "ui/C_Selection.h"
 #include "world/C_TechTree.h"
 
+#include <mutex>
 #include <string>
 
 void AddLogMessage(const char* key, uint32_t colour, const char* replacement)
@@ -38,6 +39,57 @@ namespace
 bool KeepTerrain = false;
 }
 
+namespace
+{
+// Lists of live buildings: not sorted yet, of players, resources and decorations. Never freed,
+// so that buildings outliving the program's statics still unlink.
+enum
+{
+    LiveUnsorted,
+    LivePlayer,
+    LiveNature,
+    LiveListCount
+};
+std::vector<CBuilding*>* LiveLists = new std::vector<CBuilding*>[LiveListCount];
+std::mutex LiveMutex;
+} // namespace
+
+void CBuilding::LinkLive(int list)
+{
+    std::vector<CBuilding*>& v = LiveLists[list];
+    liveList = static_cast<int8_t>(list);
+    liveIndex = static_cast<int32_t>(v.size());
+    v.push_back(this);
+}
+
+void CBuilding::UnlinkLive()
+{
+    if (liveList < 0 || liveList >= LiveListCount) return;
+    std::vector<CBuilding*>& v = LiveLists[liveList];
+    if (liveIndex >= 0 && liveIndex < static_cast<int32_t>(v.size()) && v[static_cast<size_t>(liveIndex)] == this)
+    {
+        v[static_cast<size_t>(liveIndex)] = v.back();
+        v[static_cast<size_t>(liveIndex)]->liveIndex = liveIndex;
+        v.pop_back();
+    }
+    liveList = -1;
+    liveIndex = -1;
+}
+
+const std::vector<CBuilding*>& CBuilding::LivePlayerBuildings()
+{
+    std::lock_guard<std::mutex> lock(LiveMutex);
+    std::vector<CBuilding*>& unsorted = LiveLists[LiveUnsorted];
+    while (!unsorted.empty())
+    {
+        CBuilding* building = unsorted.back();
+        building->UnlinkLive();
+        const int cast = building->GetBuildingCast();
+        building->LinkLive(cast == BC_RESOURCE || cast == BC_DECORATION ? LiveNature : LivePlayer);
+    }
+    return LiveLists[LivePlayer];
+}
+
 void PlaceOnMapKeepingTerrain(CBuilding* building)
 {
     KeepTerrain = true;
@@ -50,6 +102,8 @@ CBuilding::CBuilding(int bx, int by, int buildingOwner)
       firePoints(nullptr), firePointCapacity(0), firePointCount(0), fireLevel(0)
 {
     GlobalFunc::AddBuildingReferences(1);
+    std::lock_guard<std::mutex> lock(LiveMutex);
+    LinkLive(LiveUnsorted);
 }
 
 CBuilding::~CBuilding()
@@ -62,6 +116,8 @@ CBuilding::~CBuilding()
         delete finishedUnit;
     }
     GlobalFunc::AddBuildingReferences(-1);
+    std::lock_guard<std::mutex> lock(LiveMutex);
+    UnlinkLive();
 }
 
 void CBuilding::AllocFirePoints(int capacity)

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class C3DObject;
 class CSaveGame;
@@ -337,4 +338,16 @@ class CBuilding
     float position[3] = {0.0f, 0.0f, 0.0f};
     // The first queue entry is in the owner's in-training counts (derived again on loading).
     uint8_t trainingCounted = 0;
+
+    // Every building object alive that is not a resource or a decoration (those never store goods
+    // nor take a king), in no order: searches for a player's building ask it whether any could
+    // answer them. Objects are sorted in when first asked for.
+    static const std::vector<CBuilding*>& LivePlayerBuildings();
+
+  private:
+    // Where the object stands in the lists of live buildings.
+    int8_t liveList = -1;
+    int32_t liveIndex = -1;
+    void LinkLive(int list);
+    void UnlinkLive();
 };

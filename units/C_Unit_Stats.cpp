@@ -73,7 +73,7 @@ bool HasResearched(int owner, int technology)
     return Players[owner].technologies[technology].progress == 100.0f;
 }
 
-TUnitStats ComputeUnitStats(int cast, int o)
+static TUnitStats ComputeStats(int cast, int o)
 {
     TUnitStats s{};
     const TUnitClassRow* cls = FindUnitClass(cast);
@@ -153,4 +153,35 @@ TUnitStats ComputeUnitStats(int cast, int o)
     for (float& f : s.factor)
         if (f < 0.0f) f = 0.0f;
     return s;
+}
+
+namespace
+{
+// Casts below this are kept per owner; the values hold while the class table and every owner's
+// research stay as they were.
+constexpr int CachedCasts = 32;
+
+struct TCachedStats
+{
+    uint32_t changes;
+    const TTechTreeItem* table;
+    bool valid;
+    TUnitStats stats;
+};
+
+TCachedStats CachedStats[PlayerCount][CachedCasts];
+} // namespace
+
+TUnitStats ComputeUnitStats(int cast, int o)
+{
+    if (o < 0 || o >= PlayerCount || cast < 0 || cast >= CachedCasts) return ComputeStats(cast, o);
+    TCachedStats& cached = CachedStats[o][cast];
+    if (!cached.valid || cached.changes != TechnologyChanges || cached.table != TechTreeItems)
+    {
+        cached.stats = ComputeStats(cast, o);
+        cached.changes = TechnologyChanges;
+        cached.table = TechTreeItems;
+        cached.valid = true;
+    }
+    return cached.stats;
 }

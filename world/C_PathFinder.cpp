@@ -208,7 +208,7 @@ static_assert(sizeof(TPathNode) == sizeof(uint64_t));
 
 bool CPathFinder::InsertNode(int x, int y, int cost) { return PushNode(x, y, cost); }
 
-inline bool CPathFinder::PushNode(int x, int y, int cost)
+bool CPathFinder::PushNode(int x, int y, int cost)
 {
     if (openCount >= PathOpenListSize)
     {
@@ -388,7 +388,7 @@ void CPathFinder::PopNode(int index)
     SiftOut(openList, static_cast<uint32_t>(openCount), static_cast<uint32_t>(index), last);
 }
 
-inline void CPathFinder::PopTop()
+void CPathFinder::PopTop()
 {
     if (openCount <= 1)
     {
@@ -470,6 +470,7 @@ int CPathFinder::BestFirst(int fromX, int fromY, int distance, TPathDirections d
     bestCost = 0;
     bestX = fromX;
     bestY = fromY;
+    int expanded = 0;
     for (;;)
     {
         const int x = openList[0].x, y = openList[0].y;
@@ -484,8 +485,10 @@ int CPathFinder::BestFirst(int fromX, int fromY, int distance, TPathDirections d
         {
             record.flags |= PathRecordExpanded;
             if (expandNode(x, y, g)) break;
+            expanded++;
         }
-        if (openCount == 0)
+        // A search that ran dry, or took as many blocks as one search may, ends at the best block.
+        if (openCount == 0 || expanded >= PathExpandLimit)
         {
             endX = bestX;
             endY = bestY;
@@ -541,19 +544,6 @@ int CPathFinder::FindPath(int fromX, int fromY, int toX, int toY, int unitSize, 
 // ---------------------------------------------------------------------------------------------
 // Single-block routes: the block tests are worked out once per search and kept in the records.
 
-// The block's record for this search; a block first touched gets no cost yet.
-inline TPathRecord& CPathFinder::Touch(int index)
-{
-    TPathRecord& record = records[index];
-    if (record.stamp != stamp)
-    {
-        record.cost = Untouched;
-        record.stamp = stamp;
-        record.direction = 0;
-        record.flags = 0;
-    }
-    return record;
-}
 
 // The cell test of one block.
 inline bool CPathFinder::SinglePasses(int index) const
@@ -584,6 +574,20 @@ inline bool CPathFinder::Occupied(TPathRecord& record, int index) const
     return record.flags & PathRecordOccupied;
 }
 
+// The open list key of a route search's block reached at cost: the cost so far plus the octile
+// distance from the block to the goal (exact on open ground under the 10 / 14 steps, never above
+// the true rest), and of two equal sums the one nearer the goal first.
+int CPathFinder::RouteKey(int nx, int ny, int cost) const
+{
+    const int dx = std::abs(nx - goalX), dy = std::abs(ny - goalY);
+    const int estimate = 4 * (dx + dy) + 6 * std::max(dx, dy);
+    int64_t sum = static_cast<int64_t>(cost) - floor + estimate;
+    if (sum < 0) sum = 0;
+    if (sum > RouteKeySumLimit) sum = RouteKeySumLimit;
+    // Estimates are even (10 and 4 a block) and below 3,600: half of one fits the tie bits.
+    return static_cast<int>(sum << RouteKeyTieBits) | std::min(estimate / 2, (1 << RouteKeyTieBits) - 1);
+}
+
 // A passable neighbour reached at cost: the goal ends the search, else it joins the open list and
 // may become the best block so far.
 inline bool CPathFinder::OpenStep(int nx, int ny, int cost, int d)
@@ -594,7 +598,7 @@ inline bool CPathFinder::OpenStep(int nx, int ny, int cost, int d)
         endY = ny;
         return true;
     }
-    PushNode(nx, ny, cost + d);
+    PushNode(nx, ny, RouteKey(nx, ny, cost));
     if (cost > bestCost && d < bestDistance)
     {
         bestX = nx;
@@ -657,7 +661,7 @@ bool CPathFinder::ExpandSingle(int x, int y, int g)
         if (beyond) continue;
         if (inside)
         {
-            if (Passes(record, index)) InsertNode(nx, ny, cost + d);
+            if (Passes(record, index)) PushNode(nx, ny, RouteKey(nx, ny, cost));
             continue;
         }
         if (arrived)
@@ -785,7 +789,7 @@ bool CPathFinder::ExpandPlain(int x, int y, int g)
         const int nx = index / MapMaxSize, ny = index % MapMaxSize;
         if (inside)
         {
-            PushNode(nx, ny, cost + d);
+            PushNode(nx, ny, RouteKey(nx, ny, cost));
             return false;
         }
         return OpenStep(nx, ny, cost, d);
@@ -859,7 +863,7 @@ bool CPathFinder::ExpandRoute(int x, int y, int g)
         if (beyond) continue;
         if (inside)
         {
-            if (!wallsMatter || cellPasses(index, nx, ny)) InsertNode(nx, ny, cost + d);
+            if (!wallsMatter || cellPasses(index, nx, ny)) PushNode(nx, ny, RouteKey(nx, ny, cost));
             continue;
         }
         if (arrived)

@@ -61,11 +61,20 @@ constexpr int PathCellChunk = 32;
 constexpr int PathCellPad = 257;
 
 constexpr int PathOpenListSize = 20000;
+// The blocks a best-first search may take before it ends as a failed one, so that the work of one
+// search stays within the units' action budget: more than the open blocks of a maze filling the
+// map, fewer than the blocks of open ground.
+constexpr int PathExpandLimit = 40000;
 // The open list's places: a full heap's deepest level complete, so that the pops from the top can
 // read both children of any place above it.
 constexpr int PathOpenListRoom = 32768;
 // The key of an empty place of the open list: above every key a search pushes.
 constexpr int32_t PathOpenEmpty = INT32_MAX;
+// Route search keys: the sum of cost and estimate above the floor in the high bits (a route on a
+// 256 x 256 map stays below the limit), the estimate in the low ones, so that of two equal sums
+// the block nearer the goal leaves the open list first.
+constexpr int RouteKeyTieBits = 11;
+constexpr int64_t RouteKeySumLimit = (int64_t{1} << (31 - RouteKeyTieBits)) - 2;
 constexpr int32_t PathCostBase = 2000000000;
 constexpr int32_t PathGenerationSpan = 20000;
 
@@ -171,9 +180,15 @@ class CPathFinder
     // The tests every breadth-first search makes before it looks at a neighbour.
     bool OpenNeighbour(int fromX, int fromY, int x, int y, int cost, int direction, int64_t refuse, int maxX,
                        int maxY, const char* underrunMessage);
-    template <class Skip, class Match>
+    template <class Skip, class Match, class Any>
     int FindNearestBuilding(int startX, int startY, int costLimit, const char* underrunMessage, Skip&& skip,
-                            Match&& match, TPathDirections directions, int* end);
+                            Match&& match, Any&& anyCandidate, TPathDirections directions, int* end);
+    void FillBreadthCells(int chunk);
+    void FillBreadthAround(int x, int y);
+    uint32_t BreadthSteps(int x, int y) const;
+    bool BreadthRoute(int toX, int toY);
+    bool IsStorageOf(CBuilding* building) const;
+    bool IsFreeKeepOf(CBuilding* building) const;
     void FloodRegion(int x, int y, int fromId, int toId, bool water);
     int RefuseStart(TPathDirections directions, int* end);
     template <class Expand>
@@ -190,6 +205,7 @@ class CPathFinder
     TPathRecord& Touch(int index);
     bool SinglePasses(int index) const;
     bool Passes(TPathRecord& record, int index) const;
+    int RouteKey(int nx, int ny, int cost) const;
     bool OpenStep(int nx, int ny, int cost, int d);
     bool Occupied(TPathRecord& record, int index) const;
     void Underrun(const char* message, int cost);

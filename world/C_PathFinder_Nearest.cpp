@@ -67,7 +67,8 @@ void CPathFinder::MoveToNearestFree(int& x, int& y, int fromX, int fromY)
     InsertNode(x, y, d0);
     int nearestX = x, nearestY = y, nearestCost = 0, nearestDistance = d0;
     bool found = false;
-    while (openCount > 0 && !found)
+    // Bounded as the route searches are: past the limit the best block is taken.
+    for (int taken = 0; openCount > 0 && !found && taken < PathExpandLimit; taken++)
     {
         const int bx = openList[0].x, by = openList[0].y;
         const int g = Cost(BlockIndex(bx, by));
@@ -175,34 +176,297 @@ bool CPathFinder::OpenNeighbour(int fromX, int fromY, int x, int y, int cost, in
     return true;
 }
 
+namespace
+{
+// Cell bytes of the nearest-building searches.
+constexpr uint8_t BreadthPassable = 1; // IsCellPassable
+constexpr uint8_t BreadthOccupied = 2; // IsCellOccupied: refuses diagonal steps beside it
+constexpr uint8_t BreadthBuilding = 4; // a building covers the block
+constexpr uint8_t BreadthNoMatch = 8;  // its building was asked in this search and does not match
+constexpr uint8_t BreadthVisited = 16; // queued by a search that queues each block once
+// A search that has taken this many blocks without an answer asks once whether any building could
+// answer it at all.
+constexpr int BreadthCandidateCheck = 256;
+// Index steps of the directions.
+constexpr int BreadthOffset[8] = {-1, MapMaxSize - 1, MapMaxSize, MapMaxSize + 1, 1, 1 - MapMaxSize, -MapMaxSize,
+                                  -MapMaxSize - 1};
+} // namespace
+
+// The cell bytes of one chunk for a nearest-building search.
+void CPathFinder::FillBreadthCells(int chunk)
+{
+    const int first = chunk * PathCellChunk;
+    const int x = first / MapMaxSize, y0 = first % MapMaxSize;
+    const int count = x < TheMap.width ? std::min(PathCellChunk, TheMap.height - y0) : 0;
+    uint8_t* out = cells + PathCellPad + first;
+    const TMapBlock* block = &TheMap.Blocks[first];
+    for (int j = 0; j < count; j++, block++)
+    {
+        uint8_t cell;
+        if (!block->unit && !block->building)
+            cell = block->blocked ? BreadthOccupied : (block->waterLevel < 7 ? BreadthPassable : 0);
+        else
+        {
+            // IsCellPassable, and the occupied test.
+            bool passable;
+            if (unit && block->unit == unit)
+                passable = true;
+            else if (!block->unit)
+                passable = block->waterLevel < 7 && !block->blocked;
+            else
+                passable = block->unit->moving && (!unit || unit->speed <= block->unit->speed);
+            cell = passable ? BreadthPassable : 0;
+            if (block->blocked && (!block->building || block->building->GetResourceKind() != 2))
+                cell |= BreadthOccupied;
+            if (block->building) cell |= BreadthBuilding;
+        }
+        out[j] = cell;
+    }
+    for (int j = count > 0 ? count : 0; j < PathCellChunk; j++) out[j] = 0;
+    cellStamps[chunk] = stamp;
+}
+
+// The cell bytes of the three columns around (x, y) for this search.
+inline void CPathFinder::FillBreadthAround(int x, int y)
+{
+    const int from = BlockIndex(x, y);
+    const int columnChunks = MapMaxSize / PathCellChunk;
+    const int low = (y > 0 ? from - 1 : from) / PathCellChunk;
+    const int high = (y < MapMaxSize - 1 ? from + 1 : from) / PathCellChunk;
+    const int firstChunk = x > 0 ? -columnChunks : 0, lastChunk = x < MapMaxSize - 1 ? columnChunks : 0;
+    for (int column = firstChunk; column <= lastChunk; column += columnChunks)
+    {
+        if (cellStamps[low + column] != stamp) FillBreadthCells(low + column);
+        if (high != low && cellStamps[high + column] != stamp) FillBreadthCells(high + column);
+    }
+}
+
+// The steps from (x, y) that stay on the map and pass the diagonal test, as bits by direction;
+// the cell bytes around it must be filled.
+inline uint32_t CPathFinder::BreadthSteps(int x, int y) const
+{
+    const uint8_t* around = cells + PathCellPad + BlockIndex(x, y);
+    uint32_t occupied = 0;
+    for (int direction = 0; direction < 8; direction++)
+        occupied |= static_cast<uint32_t>((around[BreadthOffset[direction]] & BreadthOccupied) >> 1) << direction;
+    // Steps off the map: directions 7, 0, 1 go up, 3, 4, 5 down, 5, 6, 7 left, 1, 2, 3 right.
+    const uint32_t off = (y == 0 ? 0x83u : 0u) | (y >= TheMap.height - 1 ? 0x38u : 0u) | (x == 0 ? 0xE0u : 0u) |
+                         (x >= TheMap.width - 1 ? 0x0Eu : 0u);
+    // A diagonal needs its block and both blocks beside it free.
+    const uint32_t near = occupied | ((occupied << 1) | (occupied >> 7)) | ((occupied >> 1) | (occupied << 7));
+    return ~off & ~(near & 0xAAu) & 0xFFu;
+}
+
+// A cheapest route over passable blocks from the start to (toX, toY), which the caller knows is
+// reached; the cell bytes are this search's. False when the open list overflowed before it.
+bool CPathFinder::BreadthRoute(int toX, int toY)
+{
+    EmptyOpenList();
+    const int saveX = goalX, saveY = goalY;
+    goalX = toX;
+    goalY = toY;
+    const int target = BlockIndex(toX, toY);
+    PushNode(startX, startY, RouteKey(startX, startY, floor));
+    bool reached = false;
+    while (openCount > 0)
+    {
+        const int x = openList[0].x, y = openList[0].y;
+        const int from = BlockIndex(x, y);
+        PopTop();
+        TPathRecord& record = records[from];
+        if (record.flags & PathRecordExpanded) continue;
+        record.flags |= PathRecordExpanded;
+        if (from == target)
+        {
+            reached = true;
+            break;
+        }
+        FillBreadthAround(x, y);
+        const int g = record.cost;
+        for (uint32_t bits = BreadthSteps(x, y); bits; bits &= bits - 1)
+        {
+            const int direction = __builtin_ctz(bits);
+            const int index = from + BreadthOffset[direction];
+            if (!(cells[PathCellPad + index] & BreadthPassable)) continue;
+            const int cost = g + ((direction & 1) ? 14 : 10);
+            TPathRecord& next = Touch(index);
+            if (cost >= next.cost) continue;
+            next.cost = cost;
+            next.direction = static_cast<uint8_t>(direction);
+            next.flags = 0;
+            PushNode(x + PathDirectionX[direction], y + PathDirectionY[direction],
+                     RouteKey(x + PathDirectionX[direction], y + PathDirectionY[direction], cost));
+        }
+    }
+    EmptyOpenList();
+    goalX = saveX;
+    goalY = saveY;
+    return reached;
+}
+
 // The nearest building that match (block) accepts, over single passable blocks; skip (x, y) keeps a
-// block out of the search.
-template <class Skip, class Match>
+// block out of the search. anyCandidate () tells whether any building could be accepted at all:
+// a long search without one ends as a failure, as the full flood would.
+//
+// The designed search queues a block again whenever it is reached cheaper. Without a cost limit,
+// which blocks it reaches and the order in which each is first queued do not depend on costs: the
+// first queued block with a matching neighbour ends it, and a search that queues every block once
+// finds the same block and building. The route to it is then a cheapest one.
+template <class Skip, class Match, class Any>
 int CPathFinder::FindNearestBuilding(int fromX, int fromY, int limit, const char* underrunMessage, Skip&& skip,
-                                     Match&& match, TPathDirections directions, int* end)
+                                     Match&& match, Any&& anyCandidate, TPathDirections directions, int* end)
 {
     size = 1;
     layer = 1;
     costLimit = limit;
     const int64_t refuse = LimitCost(limit);
-    const int maxX = TheMap.width - 1, maxY = TheMap.height - 1;
-    const bool found = BreadthFirst(fromX, fromY, [&](int fx, int fy, int x, int y, int cost, int, int direction) {
-        if (!OpenNeighbour(fx, fy, x, y, cost, direction, refuse, maxX, maxY, underrunMessage)) return false;
-        if (skip(x, y)) return false;
-        const int index = BlockIndex(x, y);
-        const TMapBlock& block = TheMap.Blocks[index];
-        if (block.building && match(block))
+    searches++;
+    foundObject = nullptr;
+    targetUnit = nullptr;
+    targetBuilding = nullptr;
+    bool found = false;
+    // The first matching neighbour of (x, y) in step order among the steps in bits.
+    auto matchAround = [&](int x, int y, uint32_t bits) {
+        const int from = BlockIndex(x, y);
+        uint8_t* around = cells + PathCellPad + from;
+        for (int k = 0; k < 8; k++)
         {
-            foundObject = block.building;
-            return true;
-        }
-        if (IsCellPassable(x, y))
-        {
-            SetCost(index, cost, direction);
-            PushRing(x, y);
+            const int direction = ExpandOrder[k];
+            if (!((bits >> direction) & 1u)) continue;
+            uint8_t& cell = around[BreadthOffset[direction]];
+            if ((cell & (BreadthBuilding | BreadthNoMatch)) != BreadthBuilding) continue;
+            const int nx = x + PathDirectionX[direction], ny = y + PathDirectionY[direction];
+            if (skip(nx, ny)) continue;
+            const TMapBlock& block = TheMap.Blocks[from + BreadthOffset[direction]];
+            if (match(block))
+            {
+                foundObject = block.building;
+                return true;
+            }
+            cell |= BreadthNoMatch;
         }
         return false;
-    });
+    };
+    if (StartSearch(fromX, fromY))
+    {
+        ResetRing();
+        PushRing(fromX, fromY);
+        int taken = 0;
+        int x, y;
+        if (!refuse)
+        {
+            FillBreadthAround(fromX, fromY);
+            cells[PathCellPad + BlockIndex(fromX, fromY)] |= BreadthVisited;
+            while (PopRing(x, y))
+            {
+                if (++taken == BreadthCandidateCheck && !anyCandidate()) break;
+                FillBreadthAround(x, y);
+                uint8_t* around = cells + PathCellPad + BlockIndex(x, y);
+                uint32_t occupied = 0, building = 0, fresh = 0;
+                for (int direction = 0; direction < 8; direction++)
+                {
+                    const uint32_t cell = around[BreadthOffset[direction]];
+                    occupied |= ((cell & BreadthOccupied) >> 1) << direction;
+                    building |= static_cast<uint32_t>((cell & (BreadthBuilding | BreadthNoMatch)) == BreadthBuilding)
+                                << direction;
+                    fresh |= static_cast<uint32_t>((cell & (BreadthPassable | BreadthVisited)) == BreadthPassable)
+                             << direction;
+                }
+                const uint32_t off = (y == 0 ? 0x83u : 0u) | (y >= TheMap.height - 1 ? 0x38u : 0u) |
+                                     (x == 0 ? 0xE0u : 0u) | (x >= TheMap.width - 1 ? 0x0Eu : 0u);
+                const uint32_t near =
+                    occupied | ((occupied << 1) | (occupied >> 7)) | ((occupied >> 1) | (occupied << 7));
+                const uint32_t steps = ~off & ~(near & 0xAAu) & 0xFFu;
+                // A matching neighbour ends the search before anything queued now would count.
+                if ((building & steps) && matchAround(x, y, building & steps))
+                {
+                    found = true;
+                    break;
+                }
+                auto queue = [&](uint32_t bits) {
+                    for (; bits; bits &= bits - 1)
+                    {
+                        const int direction = __builtin_ctz(bits);
+                        const int nx = x + PathDirectionX[direction], ny = y + PathDirectionY[direction];
+                        if (skip(nx, ny)) continue;
+                        around[BreadthOffset[direction]] |= BreadthVisited;
+                        PushRing(nx, ny);
+                    }
+                };
+                // Straight steps first, then diagonals.
+                queue(fresh & steps & 0x55u);
+                queue(fresh & steps & 0xAAu);
+            }
+            ResetRing();
+            if (found)
+            {
+                endX = x;
+                endY = y;
+                if (!BreadthRoute(x, y))
+                {
+                    // No room for the route: the end is kept and the route is empty.
+                    startX = x;
+                    startY = y;
+                }
+            }
+        }
+        else
+        {
+            while (!found && PopRing(x, y))
+            {
+                if (++taken == BreadthCandidateCheck && !anyCandidate()) break;
+                FillBreadthAround(x, y);
+                const int from = BlockIndex(x, y);
+                const int g = records[from].cost;
+                uint32_t open = BreadthSteps(x, y);
+                // Steps that would reach the cost limit.
+                if (g + 10 >= refuse) open &= ~0x55u;
+                if (g + 14 >= refuse) open &= ~0xAAu;
+                // Which steps lower their block's cost (each step writes only its own block).
+                uint32_t lower = 0;
+                for (int direction = 0; direction < 8; direction++)
+                {
+                    const int step = BreadthOffset[direction] & -static_cast<int>((open >> direction) & 1u);
+                    const int cost = g + ((direction & 1) ? 14 : 10);
+                    lower |= static_cast<uint32_t>(cost < Cost(from + step)) << direction;
+                }
+                open &= lower;
+                uint8_t* around = cells + PathCellPad + from;
+                for (int k = 0; k < 8 && !found; k++)
+                {
+                    const int direction = ExpandOrder[k];
+                    if (!((open >> direction) & 1u)) continue;
+                    const int cost = g + ExpandCost[k];
+                    Underrun(underrunMessage, cost);
+                    if (matchAround(x, y, 1u << direction))
+                    {
+                        found = true;
+                        break;
+                    }
+                    const int nx = x + PathDirectionX[direction], ny = y + PathDirectionY[direction];
+                    if ((around[BreadthOffset[direction]] & BreadthPassable) && !skip(nx, ny))
+                    {
+                        SetCost(from + BreadthOffset[direction], cost, direction);
+                        PushRing(nx, ny);
+                    }
+                }
+                if (found)
+                {
+                    endX = x;
+                    endY = y;
+                }
+            }
+            ResetRing();
+        }
+    }
+    else
+        ResetRing();
+    if (!found)
+    {
+        searches--;
+        failures++;
+        foundObject = nullptr;
+    }
     const int count = found ? WritePath(directions, end) : 0;
     NextSearch();
     return count;
@@ -220,16 +484,29 @@ int CPathFinder::FindResource(int fromX, int fromY, int kind, bool explored, int
         [&](const TMapBlock& block) {
             return block.building->GetBuildingCast() == 10 && block.building->GetResourceKind() == resourceKind;
         },
-        directions, end);
+        [] { return true; }, directions, end);
+}
+
+bool CPathFinder::IsStorageOf(CBuilding* building) const
+{
+    return building->owner == owner && building->IsAlive() && building->IsStorage();
+}
+
+bool CPathFinder::IsFreeKeepOf(CBuilding* building) const
+{
+    return building->owner == owner && building->IsAlive() && building->GetBuildingCast() == 11 &&
+           !static_cast<CBuildingKeep*>(building)->king;
 }
 
 int CPathFinder::FindStorage(int fromX, int fromY, TPathDirections directions, int* end)
 {
     return FindNearestBuilding(
         fromX, fromY, 0, "#DEBUG: CPathFinder::AddNeighbourStorage -> minvalue underrun", [](int, int) { return false; },
-        [&](const TMapBlock& block) {
-            CBuilding* building = block.building;
-            return building->owner == owner && building->IsAlive() && building->IsStorage();
+        [&](const TMapBlock& block) { return IsStorageOf(block.building); },
+        [&] {
+            for (CBuilding* building : CBuilding::LivePlayerBuildings())
+                if (IsStorageOf(building)) return true;
+            return false;
         },
         directions, end);
 }
@@ -239,10 +516,11 @@ int CPathFinder::FindGarrisonKeep(int fromX, int fromY, TPathDirections directio
     return FindNearestBuilding(
         fromX, fromY, 0, "#DEBUG: CPathFinder::AddNeighbourGarrisonKeep -> minvalue underrun",
         [](int, int) { return false; },
-        [&](const TMapBlock& block) {
-            CBuilding* building = block.building;
-            return building->owner == owner && building->IsAlive() && building->GetBuildingCast() == 11 &&
-                   !static_cast<CBuildingKeep*>(building)->king;
+        [&](const TMapBlock& block) { return IsFreeKeepOf(block.building); },
+        [&] {
+            for (CBuilding* building : CBuilding::LivePlayerBuildings())
+                if (IsFreeKeepOf(building)) return true;
+            return false;
         },
         directions, end);
 }
@@ -257,7 +535,7 @@ int CPathFinder::FindBDToBuild(int fromX, int fromY, int limit, TPathDirections 
             return building->owner == owner && building->IsAlive() && building->buildProgress != 100.0f &&
                    !block.unit;
         },
-        directions, end);
+        [] { return true; }, directions, end);
 }
 
 int CPathFinder::FindUngarrisonCoast(int fromX, int fromY, int shipSize, int limit, TPathDirections directions,

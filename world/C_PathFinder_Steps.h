@@ -32,3 +32,17 @@ inline void CPathFinder::SetCost(int index, int cost, int direction)
     record.direction = static_cast<uint8_t>(direction);
     record.flags = 0;
 }
+
+// The block's record for this search; a block first touched gets no cost yet.
+inline TPathRecord& CPathFinder::Touch(int index)
+{
+    TPathRecord& record = records[index];
+    if (record.stamp != stamp)
+    {
+        record.cost = pathsteps::Untouched;
+        record.stamp = stamp;
+        record.direction = 0;
+        record.flags = 0;
+    }
+    return record;
+}

@@ -172,6 +172,7 @@ void BuildTechnologyTree()
     FillRows(TechTreeItems);
     for (int i = 0; i < TechTreeRowCount; i++)
         TechTreeItems[i].index = static_cast<uint32_t>(i);
+    TechnologyChanges++;
     for (int i = 0; i < PlayerCount; i++)
         Players[i].ResetTechnologies(i);
 }

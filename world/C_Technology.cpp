@@ -13,6 +13,7 @@
 
 #include <initializer_list>
 
+uint32_t TechnologyChanges = 0;
 CTechnologyTree TechnologyTree;
 
 namespace

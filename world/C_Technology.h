@@ -87,6 +87,32 @@ enum TENUMTECHNOLOGY
 
 inline bool IsValidTechnologyId(int id) { return id >= 0 && id < TechnologyCount; }
 
+// Bumped whenever a technology becomes researched or stops being researched, or the class table is
+// rebuilt: values worked out from research stay valid while it holds still.
+extern uint32_t TechnologyChanges;
+
+// A research progress in percent; exactly 100.0 means researched. Writes that cross that mark count
+// as a change of technologies.
+class CResearchProgress
+{
+  public:
+    CResearchProgress() = default;
+    CResearchProgress(float value) : progress(value) {}
+    CResearchProgress(const CResearchProgress& other) = default;
+    CResearchProgress& operator=(const CResearchProgress& other) { return *this = other.progress; }
+    CResearchProgress& operator=(float value)
+    {
+        if ((value == 100.0f) != (progress == 100.0f)) TechnologyChanges++;
+        progress = value;
+        return *this;
+    }
+    CResearchProgress& operator+=(float value) { return *this = progress + value; }
+    operator float() const { return progress; }
+
+  private:
+    float progress = 0.0f;
+};
+
 class CTechnology
 {
   public:
@@ -101,7 +127,7 @@ class CTechnology
     int32_t owner = 0;
     int32_t id = 0;
     uint8_t enabled = 0;
-    float progress = 0.0f; // exactly 100.0 means researched
+    CResearchProgress progress; // exactly 100.0 means researched
     TTechTreeItem* row = nullptr;
     CBuilding* building = nullptr;
 };

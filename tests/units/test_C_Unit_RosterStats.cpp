@@ -1,6 +1,7 @@
 #include "tests/units/UnitWorld.h"
 
 #include "engine/C_Config.h"
+#include "units/C_UnitClassTable.h"
 #include "world/C_Technology.h"
 
 #include <initializer_list>
@@ -100,4 +101,23 @@ TEST_F(RosterStats, HitPointsFollowTheMultiplier)
     }
     Config.UnitHealthMultiply = saved;
     BuildTechnologyTree();
+}
+
+// Statistics are kept per owner and class: every research that completes or is taken back, and
+// a copied technology record, shows at once; another owner's research does not.
+TEST_F(RosterStats, KeptStatisticsFollowResearch)
+{
+    Finish({TC_ATTACK_C_1, TC_ATTACK_C_2, TC_ATTACK_C_3}, 0.0f);
+    Players[1].technologies[TC_ATTACK_C_1].progress = 0.0f;
+    EXPECT_EQ(ComputeUnitStats(UNIT_WARRIOR, 0).attackBonus, 0);
+    Finish({TC_ATTACK_C_1});
+    EXPECT_EQ(ComputeUnitStats(UNIT_WARRIOR, 0).attackBonus, 1);
+    EXPECT_EQ(ComputeUnitStats(UNIT_WARRIOR, 1).attackBonus, 0);
+    Players[0].technologies[TC_ATTACK_C_2].progress = 99.0f;
+    Players[0].technologies[TC_ATTACK_C_2].progress += 1.0f;
+    EXPECT_EQ(ComputeUnitStats(UNIT_WARRIOR, 0).attackBonus, 2);
+    Players[0].technologies[TC_ATTACK_C_2] = Players[1].technologies[TC_ATTACK_C_2];
+    EXPECT_EQ(ComputeUnitStats(UNIT_WARRIOR, 0).attackBonus, 1);
+    Finish({TC_ATTACK_C_1}, 50.0f);
+    EXPECT_EQ(ComputeUnitStats(UNIT_WARRIOR, 0).attackBonus, 0);
 }

@@ -346,7 +346,7 @@ TEST_F(PathFinderTest, MatchesExactReference)
             EXPECT_EQ(found, exact >= 0) << sx << "," << sy << " -> " << gx << "," << gy;
             if (found && exact >= 0)
             {
-                EXPECT_LE(cost * 100, exact * 102) << sx << "," << sy << " -> " << gx << "," << gy;
+                EXPECT_EQ(cost, exact) << sx << "," << sy << " -> " << gx << "," << gy;
                 sawBigCost |= exact > 20000;
             }
             if (exact < 0)
@@ -365,6 +365,69 @@ TEST_F(PathFinderTest, MatchesExactReference)
     EXPECT_TRUE(sawBigCost);
     EXPECT_TRUE(sawUnreachable);
     EXPECT_FALSE(LogContains("overflow"));
+}
+
+// Blocks a plain A* takes on open ground: octile estimate from the block itself, a binary heap of
+// (cost + estimate, block index), a block taken once.
+static int PlainAStarTakes(int sx, int sy, int gx, int gy)
+{
+    std::vector<int> dist(MapBlockCount, -1);
+    std::vector<char> closed(MapBlockCount, 0);
+    std::priority_queue<std::pair<int, int>, std::vector<std::pair<int, int>>, std::greater<>> open;
+    auto estimate = [&](int x, int y) {
+        const int dx = std::abs(x - gx), dy = std::abs(y - gy);
+        return 10 * std::max(dx, dy) + 4 * std::min(dx, dy);
+    };
+    dist[sx * 256 + sy] = 0;
+    open.push({estimate(sx, sy), sx * 256 + sy});
+    int taken = 0;
+    while (!open.empty())
+    {
+        const int index = open.top().second;
+        open.pop();
+        if (closed[index]) continue;
+        closed[index] = 1;
+        const int x = index / 256, y = index % 256;
+        if (x == gx && y == gy) break;
+        taken++;
+        for (int d = 0; d < 8; d++)
+        {
+            const int nx = x + PathDirectionX[d], ny = y + PathDirectionY[d];
+            if (!TheMap.IsOnMap(nx, ny)) continue;
+            const int n = nx * 256 + ny, c = dist[index] + ((d & 1) ? 14 : 10);
+            if (dist[n] >= 0 && dist[n] <= c) continue;
+            dist[n] = c;
+            open.push({c + estimate(nx, ny), n});
+        }
+    }
+    return taken;
+}
+
+// On open ground the open list's order (cost plus the octile distance of the block, the block
+// nearer the goal first on equal sums) takes no more blocks than a plain A*, and the route is a
+// cheapest one.
+TEST_F(PathFinderTest, OpenGroundTakesNoMoreThanPlainAStar)
+{
+    ClearMap(256, 256);
+    auto finder = std::make_unique<CPathFinder>();
+    const int queries[][4] = {{10, 10, 200, 150}, {240, 5, 3, 250}, {128, 128, 128, 20}, {7, 200, 90, 200},
+                              {50, 60, 51, 200}};
+    for (const auto& q : queries)
+    {
+        SCOPED_TRACE(testing::Message() << q[0] << "," << q[1] << " -> " << q[2] << "," << q[3]);
+        const TRoute route = RunFindPath(*finder, q[0], q[1], q[2], q[3], 1, 1);
+        ASSERT_EQ(route.end[0], q[2]);
+        ASSERT_EQ(route.end[1], q[3]);
+        const int dx = std::abs(q[2] - q[0]), dy = std::abs(q[3] - q[1]);
+        EXPECT_EQ(Replay(route, q[0], q[1], 1, 1), 10 * std::max(dx, dy) + 4 * std::min(dx, dy));
+        // The records the search left: those it expanded carry the flag under the previous stamp.
+        const uint16_t last = static_cast<uint16_t>(finder->stamp - 1);
+        int expanded = 0;
+        for (const TPathRecord& r : finder->records)
+            expanded += r.stamp == last && (r.flags & PathRecordExpanded) ? 1 : 0;
+        EXPECT_LE(expanded, PlainAStarTakes(q[0], q[1], q[2], q[3]));
+        EXPECT_GE(expanded, route.count);
+    }
 }
 
 TEST_F(PathFinderTest, FirstSearchAfterResetFindsLongRoutes)
@@ -1255,10 +1318,10 @@ TEST_F(PathFinderTest, LargeMapsKeepTheirFingerprints)
         void (*build)(std::mt19937&);
     };
     const TMapCase maps[] = {
-        {"open", 3603348974920915606ull, [](std::mt19937&) { ClearMap(256, 256); }},
-        {"random 20%", 3659317159002406695ull, [](std::mt19937& r) { RandomObstacles(r, 256, 256, 0.20); }},
+        {"open", 18082379133942577806ull, [](std::mt19937&) { ClearMap(256, 256); }},
+        {"random 20%", 14604239783431416703ull, [](std::mt19937& r) { RandomObstacles(r, 256, 256, 0.20); }},
         {"maze", 13335138049408068941ull, [](std::mt19937& r) { Maze(r, 255, 255); }},
-        {"rooms", 10091621071818765258ull, [](std::mt19937& r) { Rooms(r); }},
+        {"rooms", 1444804486096665132ull, [](std::mt19937& r) { Rooms(r); }},
     };
     auto f = std::make_unique<CPathFinder>();
     for (const TMapCase& m : maps)
@@ -1304,7 +1367,7 @@ TEST_F(PathFinderTest, ResultsKeepTheirFingerprints)
         std::function<void(CRouteDigest&)> run;
     };
     const TSearchCase cases[] = {
-        {"general search, sizes, layers and radii", 14242173855597209462ull,
+        {"general search, sizes, layers and radii", 8093571118568374754ull,
          [&](CRouteDigest& digest)
          {
              for (int q = 0; q < 60; q++)
@@ -1322,7 +1385,7 @@ TEST_F(PathFinderTest, ResultsKeepTheirFingerprints)
                  digest.AddRoute(n, end, g_buffer.data());
              }
          }},
-        {"short direction buffer", 9846570368934387135ull,
+        {"short direction buffer", 15458053646826566943ull,
          [&](CRouteDigest& digest)
          {
              uint8_t small[12];
@@ -1349,7 +1412,7 @@ TEST_F(PathFinderTest, ResultsKeepTheirFingerprints)
                  digest.AddRoute(n, end, g_buffer.data());
              }
          }},
-        {"nearest searches", 4827030812342962635ull,
+        {"nearest searches", 5776881665611892971ull,
          [&](CRouteDigest& digest)
          {
              for (int q = 0; q < 30; q++)
