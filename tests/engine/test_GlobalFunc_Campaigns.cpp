@@ -42,7 +42,7 @@ class CampaignTest : public ::testing::Test
 
 TEST_F(CampaignTest, ScanCompilesEveryListedFile)
 {
-    WriteText(dir + "Campaigns/first.cmp", "GENERAL { ID 1 }\r\n");
+    WriteText(dir + "Campaigns/first.cmp", "GENERAL { ID : 1 }\r\n");
     WriteText(dir + "Campaigns/Second.cmp", "");
     GlobalFunc::ScanCampaigns();
     ASSERT_EQ(TheCampaignCount, 2);
@@ -69,7 +69,7 @@ TEST_F(CampaignTest, ScanCompilesEveryListedFile)
 TEST_F(CampaignTest, ScanInDataFile)
 {
     CDataFileWriter writer;
-    std::string text = "GENERAL { ID 2 }";
+    std::string text = "GENERAL { ID : 2 }";
     ASSERT_TRUE(writer.AddMember("Campaigns\\Main.cmp", text.data(), text.size()));
     ASSERT_TRUE(writer.AddMember("Campaigns\\Sub\\Skip.cmp", text.data(), text.size()));
     ASSERT_TRUE(writer.AddMember("Other\\X.cmp", text.data(), text.size()));
@@ -85,7 +85,10 @@ TEST_F(CampaignTest, MissingFile)
     CCampaign campaign;
     EXPECT_FALSE(campaign.Compile("Campaigns\\Nowhere.cmp"));
     EXPECT_TRUE(campaign.failed);
-    EXPECT_STREQ(campaign.result.c_str(), "File not found \"Campaigns\\Nowhere.cmp\"");
-    EXPECT_EQ(ReadText(dir + "test.log"), "Compiling campaign script:Campaigns\\Nowhere.cmp\r\n");
+    const char* report = "File not found \"Campaigns\\Nowhere.cmp\" in \"Campaigns\\Nowhere.cmp\" line 1";
+    EXPECT_STREQ(campaign.result.c_str(), report);
+    EXPECT_EQ(ReadText(dir + "test.log"), std::string("Compiling campaign script:Campaigns\\Nowhere.cmp\r\n"
+                                                      "!!! Campaign file compilation error !!!\r\n") +
+                                              report + "\r\n");
 }
 } // namespace
