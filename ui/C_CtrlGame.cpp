@@ -509,6 +509,8 @@ void CCtrlGame::CheckEndOfGame()
         TogglePause();
         gameOverHandled = true;
         EndGame.victory = 0;
+        // The text the local script resigned with, taken before its reset empties it.
+        TheMission.defeatText = me.script.messageText;
         EndGame.text = TheMission.defeatText.c_str();
         PushForm(&EndGame);
         pendingGameCommand = GAMECOMMAND_GAMEENDED;

@@ -20,6 +20,7 @@
 #include "platform/P_System.h"
 #include "engine/C_MemoryBlock.h"
 #include "script/C_Script.h"
+#include "script/C_Script_World.h"
 #include "ui/C_CtrlGame.h"
 #include "ui/C_MessageLog.h"
 #include "ui/C_Mission.h"
@@ -500,6 +501,55 @@ TEST_F(CtrlGameTest, EndOfGameTable)
     TheMission.continueAtOnce = 0;
     CtrlGame.paused = false;
     Players[0].ally[1] = 0;
+}
+
+// The map script's VICTORY and VICTORY_SILENT through the real script world, and the text RESIGN
+// left in the local script on the end-game form.
+TEST_F(CtrlGameTest, ScriptVictoryAndResignText)
+{
+    CScriptWorld world;
+    struct Case
+    {
+        int player;
+        bool silent;
+        int command;
+    };
+    const Case cases[] = {{0, false, 9}, {0, true, 5}, {1, false, 0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.player * 10 + c.silent);
+        Players[0].kind = 1;
+        Players[1].kind = 2;
+        Players[0].buildingsByType[1] = 1;
+        Players[0].script.compiled = true;
+        TheMission.objectiveCount = 1;
+        TheMission.missionOver = 0;
+        TheMission.continueAtOnce = 0;
+        CtrlGame.paused = false;
+        CtrlGame.gameOverHandled = false;
+        CtrlGame.pendingGameCommand = 0;
+        world.SetVictory(c.player, c.silent);
+        CtrlGame.CheckEndOfGame();
+        EXPECT_EQ(CtrlGame.pendingGameCommand, c.command);
+        EXPECT_EQ(CtrlGame.formCount, c.command == 9 ? 1 : 0);
+        CtrlGame.DestroyAllForms();
+    }
+    // A defeat shows what the script resigned with, kept past the script's reset.
+    Players[0].kind = 1;
+    Players[0].script.messageText = "The keep has fallen";
+    Players[0].SetDefeated();
+    CtrlGame.paused = false;
+    CtrlGame.gameOverHandled = false;
+    CtrlGame.CheckEndOfGame();
+    EXPECT_EQ(EndGame.victory, 0);
+    EXPECT_STREQ(EndGame.text.c_str(), "The keep has fallen");
+    EXPECT_STREQ(TheMission.defeatText.c_str(), "The keep has fallen");
+    CtrlGame.DestroyAllForms();
+    TheMission.missionOver = 0;
+    TheMission.continueAtOnce = 0;
+    TheMission.objectiveCount = 0;
+    CtrlGame.paused = false;
+    Players[0].buildingsByType[1] = 0;
 }
 
 TEST_F(CtrlGameTest, AutosaveDueTicks)
