@@ -221,3 +221,72 @@ TEST_F(CampaignCompileTest, LimitsAtTheirEdgeAndOnePast)
     EXPECT_FALSE(Compile(std::string((1 << 20) + 1, ' ')));
     EXPECT_EQ(campaign.result.c_str(), At("Campaign file too large", 1));
 }
+
+namespace
+{
+const std::string KitDir = std::string(VORNK_SOURCE_DIR) + "/data/kit/";
+} // namespace
+
+TEST_F(CampaignCompileTest, KitCampaignUsesEveryCommand)
+{
+    const std::string text = ReadText(KitDir + "Campaigns/beacons.txt");
+    ASSERT_FALSE(text.empty());
+    ASSERT_TRUE(Compile(text)) << campaign.result.c_str();
+    EXPECT_EQ(campaign.id, 1);
+    ASSERT_EQ(campaign.scenarios.Count(), 3);
+    EXPECT_EQ(campaign.scenarios[2].requirements[0], 2);
+    EXPECT_TRUE(campaign.scenarios[2].lastMission);
+    EXPECT_FALSE(campaign.scenarios[0].summary);
+    EXPECT_EQ(campaign.cutscenes.definitions.Count(), 6);
+    bool used[CSC_COUNT] = {};
+    for (const TCutsceneCommand& c : campaign.cutscenes.commands)
+        used[c.opcode] = true;
+    for (int op = 0; op < CSC_COUNT; ++op)
+        EXPECT_TRUE(used[op]) << campaign.cutscenes.commandDefs[op].name;
+}
+
+// Seeded mutants of the kit campaign: each compiles, or stops at one error naming its file and
+// line (a cutscene's error kept with its definition).
+TEST_F(CampaignCompileTest, KitCampaignMutants)
+{
+    const std::string text = ReadText(KitDir + "Campaigns/beacons.txt");
+    ASSERT_FALSE(text.empty());
+    uint32_t seed = 20261213;
+    const auto next = [&seed](uint32_t n) {
+        seed = seed * 214013u + 2531011u;
+        return ((seed >> 16) & 0x7FFF) % n;
+    };
+    const char pieces[] = "{}:,()\";\\ \r\nAZaz09-x";
+    for (int round = 0; round < 300; ++round)
+    {
+        std::string mutant = text;
+        for (int edits = 1 + static_cast<int>(next(3)); edits > 0; --edits)
+        {
+            const size_t at = next(static_cast<uint32_t>(mutant.size()));
+            switch (next(3))
+            {
+            case 0: mutant.erase(at, 1 + next(8)); break;
+            case 1: mutant.insert(at, 1, pieces[next(sizeof pieces - 1)]); break;
+            default: mutant[at] = pieces[next(sizeof pieces - 1)]; break;
+            }
+        }
+        const bool ok = Compile(mutant);
+        const std::string result = campaign.result.c_str();
+        if (ok)
+        {
+            EXPECT_EQ(result, "Succesful") << round;
+            continue;
+        }
+        if (result == "Error compiling cutscene")
+        {
+            // The script's error sits with its definition; a command outside any definition is
+            // refused through the assert logger alone.
+            for (const TCutsceneDefinition& d : campaign.cutscenes.definitions)
+                if (d.error)
+                    EXPECT_NE(std::string(d.error->c_str()).find(" in \"Campaigns\\t.txt\" line "), std::string::npos)
+                        << round;
+            continue;
+        }
+        EXPECT_NE(result.find(" in \"Campaigns\\t.txt\" line "), std::string::npos) << round << ": " << result;
+    }
+}
