@@ -1,11 +1,15 @@
 // The briefing's logic without a device: flag states from the profile, the result time, clicks on
 // flags, Begin with and without an intro, choosing a campaign, and the flag position table.
+#include "engine/C_DataFileWriter.h"
 #include "engine/C_File.h"
+#include "engine/C_TGA.h"
 #include "frontend/C_BriefingScene.h"
 #include "frontend/C_Campaign.h"
 #include "frontend/C_CtrlBriefing.h"
 #include "frontend/C_CtrlCutscene.h"
 #include "tests/support/CampaignFixture.h"
+#include "tests/support/DrawingDevice.h"
+#include "tests/support/KitGame.h"
 #include "tests/support/TestFiles.h"
 #include "ui/C_CtrlGame.h"
 #include "ui/C_Mission.h"
@@ -198,4 +202,85 @@ TEST(BriefingFlagTable, ViewPutsTheTableInFrontOfTheCamera)
     EXPECT_LT(sx, 1024);
     EXPECT_GT(sy, 0);
     EXPECT_LT(sy, 768);
+}
+
+// On the built kit with a device: a marker painted on the map picture at a flag's FLAGPOS shows on
+// screen where the flag's table point projects (within 3 pixels), and the kit campaign's frame
+// draws its flags.
+
+TEST(BriefingKitFrame, MarkerUnderTheFlagPointAndFlagsDrawn)
+{
+    if (!OpenKitGame("briefingframe")) GTEST_SKIP() << "kit or display missing";
+    const std::string dir = MakeTempFolder("briefmarker");
+    CTGA marker;
+    marker.Create(512, 512);
+    marker.FillRect(0, 0, 511, 511, 0xFF808080u);
+    marker.FillRect(117, 137, 123, 143, 0xFFFF00FFu);
+    ASSERT_TRUE(marker.Save((dir + "/marker.tga").c_str()));
+    const std::vector<unsigned char> picture = ReadBytes(dir + "/marker.tga");
+    const std::string campaign = "GENERAL { ID : 77 TITLE : \"Marker\" MAP : \"Frontend\\Briefing\\Maps\\marker.tga\" }\r\n"
+                                 "SCENARIO { ID : 1 VISIBLE : NO FLAGPOS : 120 , 140 }\r\n";
+    CDataFileWriter writer;
+    ASSERT_TRUE(writer.AddMember("Campaigns\\Marker.txt", campaign.data(), campaign.size()));
+    ASSERT_TRUE(writer.AddMember("Frontend\\Briefing\\Maps\\marker.tga", picture.data(), picture.size()));
+    ASSERT_TRUE(writer.Write((dir + "/marker.med").c_str()));
+    MountAdditionalDataFile((dir + "/marker.med").c_str());
+    ThePlayerProfiles.Clear();
+    ThePlayerProfiles.AddProfile("Hero");
+    ThePlayerProfiles.current = 0;
+    ThePlayerProfiles.SetCurrentCampaignId(77);
+
+    CtrlBriefing.Init();
+    ASSERT_NE(CtrlBriefing.CurrentCampaign(), nullptr);
+    EXPECT_EQ(CtrlBriefing.CurrentCampaign()->id, 77);
+    BeginTestFrame(0);
+    CtrlBriefing.Run1Frame();
+    EndTestFrame();
+    double sx = 0, sy = 0;
+    int n = 0;
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 1024; ++x)
+        {
+            const uint32_t p = ReadFramePixel(x, y);
+            if ((p >> 16 & 255) > 90 && (p >> 8 & 255) < 60 && (p & 255) > 90)
+            {
+                sx += x;
+                sy += y;
+                ++n;
+            }
+        }
+    ASSERT_GT(n, 4);
+    const float* raw = CtrlBriefing.TablePoint(120, 140);
+    float view[3], px, py;
+    BriefingView::ToView(raw, view);
+    ASSERT_TRUE(BriefingView::ToScreen(view, &px, &py));
+    EXPECT_NEAR(sx / n, px, 3.0);
+    EXPECT_NEAR(sy / n, py, 3.0);
+
+    // The kit campaign: its three flags stand on the table (white, grey, grey).
+    for (int i = 0; i < TheCampaignCount; ++i)
+        if (TheCampaigns[i].id == 1) CtrlBriefing.ChooseCampaign(i);
+    ASSERT_EQ(CtrlBriefing.CurrentCampaign()->id, 1);
+    std::vector<int> states;
+    for (const TBriefingFlag& f : CtrlBriefing.flags)
+        states.push_back(f.state);
+    EXPECT_EQ(states, (std::vector<int>{1, 0, 0}));
+    BeginTestFrame(0);
+    CtrlBriefing.Run1Frame();
+    EndTestFrame();
+    const float* flag = CtrlBriefing.TablePoint(120, 140);
+    BriefingView::ToView(flag, view);
+    ASSERT_TRUE(BriefingView::ToScreen(view, &px, &py));
+    int white = 0;
+    for (int y = static_cast<int>(py) - 40; y < static_cast<int>(py); ++y)
+        for (int x = static_cast<int>(px) - 5; x < static_cast<int>(px) + 35; ++x)
+        {
+            const uint32_t p = ReadFramePixel(x, y);
+            white += (p >> 16 & 255) > 200 && (p >> 8 & 255) > 200 && (p & 255) > 200;
+        }
+    EXPECT_GT(white, 10);
+    CtrlBriefing.Shutdown();
+    ThePlayerProfiles.Clear();
+    CloseKitGame();
+    std::filesystem::remove_all(dir);
 }
