@@ -7,6 +7,7 @@
 #include "frontend/C_Campaign.h"
 #include "frontend/C_CtrlBriefing.h"
 #include "frontend/C_CtrlCutscene.h"
+#include "frontend/F_BriefingObjectives.h"
 #include "tests/support/CampaignFixture.h"
 #include "tests/support/DrawingDevice.h"
 #include "tests/support/KitGame.h"
@@ -127,6 +128,23 @@ TEST_F(BriefingLogicTest, ClicksSelectAndBeginStarts)
     CtrlBriefing.ChooseCampaign(0);
     EXPECT_EQ(CtrlBriefing.selectedFlag, 1);
     EXPECT_TRUE(CtrlBriefing.form.controls[CtrlBriefing.beginButton]->visible);
+}
+
+TEST_F(BriefingLogicTest, ObjectivesFormShowsStoryAndClosesOnEnterOrEscape)
+{
+    for (int key : {13, 27})
+    {
+        CCampaignScenario row;
+        row.story = "A story";
+        row.objectives = "Win\\nHold\\n";
+        BriefingObjectives.SetScenario(&row);
+        ASSERT_TRUE(CtrlBriefing.PushForm(&BriefingObjectives));
+        EXPECT_EQ(BriefingObjectives.storyCount, 1);
+        EXPECT_GE(BriefingObjectives.objectivesCount, 2);
+        CtrlBriefing.OnChar(static_cast<uint32_t>(key));
+        CtrlBriefing.UpdateForms();
+        EXPECT_EQ(CtrlBriefing.formCount, 0) << key;
+    }
 }
 
 TEST(BriefingFlagTable, FlatQuartersInterpolateAndMissingGivesOrigin)
