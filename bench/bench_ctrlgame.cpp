@@ -10,6 +10,7 @@
 #include "platform/P_System.h"
 #include "ui/C_CtrlGame.h"
 #include "ui/C_Mission.h"
+#include "tests/support/CampaignFixture.h"
 #include "frontend/C_Campaign.h"
 #include "world/C_GameMap.h"
 
@@ -114,10 +115,10 @@ int main()
            load / rounds, reference / rounds, load / reference);
 
     // 2. The frame: the map's drawing alone against Run1Frame on the largest sample map.
-    CCampaignScenario plains;
-    plains.mapFile = "Great Plains.world";
+    CCampaignFixture campaign;
+    campaign.AddRow(1).map = "Great Plains.world";
+    campaign.Select(1);
     TheMission.startMode = 0;
-    TheMission.missionRecord = &plains;
     CtrlGame.StartScenario();
     CtrlGame.initialized = true;
     CtrlGame.mouseX = 512;
@@ -145,7 +146,7 @@ int main()
     printf("CGameMap::Render %.2f ms, Run1Frame %.2f ms: ratio %.2f (goal at least 0.8)\n", 1000 * render / frames,
            1000 * frame / frames, render / frame);
     CtrlGame.initialized = false;
-    TheMission.missionRecord = nullptr;
+    campaign.Select(-1);
     TheMap.Free();
     return 0;
 }

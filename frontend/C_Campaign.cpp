@@ -1,36 +1,413 @@
 #include "frontend/C_Campaign.h"
 
+#include <string>
+
+#include "engine/C_Localizer.h"
 #include "engine/C_Log.h"
 #include "engine/C_Tokenizer.h"
-
-#include <string>
+#include "engine/GlobalFunc_Paths.h"
 
 CCampaign* TheCampaigns = nullptr;
 int TheCampaignCount = 0;
 
-CCampaign::~CCampaign() = default;
+namespace
+{
+bool IsQuoted(const std::string& token)
+{
+    return token.size() >= 2 && token.front() == '"' && token.back() == '"';
+}
+
+bool ParseNumber(const std::string& token, int32_t* out)
+{
+    size_t i = token.size() > 1 && token[0] == '-' ? 1 : 0;
+    if (i >= token.size()) return false;
+    int64_t value = 0;
+    for (; i < token.size(); ++i)
+    {
+        if (token[i] < '0' || token[i] > '9') return false;
+        value = value * 10 + (token[i] - '0');
+        if (value > 2147483648LL) return false;
+    }
+    if (token[0] == '-') value = -value;
+    if (value > INT32_MAX) return false;
+    *out = static_cast<int32_t>(value);
+    return true;
+}
+
+std::string Localised(const std::string& text)
+{
+    const char* found = TheLocalizer.GetText(text.c_str(), false);
+    return found ? found : text;
+}
+
+// Leading blanks removed, tabs as blanks, runs of blanks as one.
+std::string Normalise(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text)
+    {
+        if (c == '\t') c = ' ';
+        if (c == ' ' && (out.empty() || out.back() == ' ')) continue;
+        out += c;
+    }
+    return out;
+}
+} // namespace
+
+CCampaign* FindCampaign(int32_t campaignId)
+{
+    if (campaignId == -1 || !TheCampaigns) return nullptr;
+    for (int i = 0; i < TheCampaignCount; ++i)
+        if (TheCampaigns[i].id == campaignId) return &TheCampaigns[i];
+    return nullptr;
+}
+
+CCampaign::CCampaign()
+{
+    scenarios.Init(64, 64);
+}
+
+CCampaign::~CCampaign()
+{
+    cutscenes.Reset();
+}
+
+CCampaignScenario* CCampaign::FindScenario(int32_t scenarioId)
+{
+    if (scenarioId == -1) return nullptr;
+    for (CCampaignScenario& row : scenarios)
+        if (row.id == scenarioId) return &row;
+    return nullptr;
+}
+
+void CCampaign::ReportError(CTokenizer& tokenizer, const char* message)
+{
+    tokenizer.Close();
+    const std::string where = std::string(message) + " in \"" + tokenizer.name.c_str() + "\" line " +
+                              std::to_string(tokenizer.line);
+    TheLog.Write("!!! Campaign file compilation error !!!");
+    TheLog.Write(where.c_str());
+    result = where.c_str();
+    failed = true;
+}
 
 bool CCampaign::Compile(const char* path)
 {
-    TheLog.Write((std::string("Compiling campaign script:") + path).c_str());
+    scenarios.Clear();
+    cutscenes.Init();
+    currentCutscene = -1;
+    result = "Succesful";
     failed = false;
+    TheLog.Write((std::string("Compiling campaign script:") + path).c_str());
 
     CTokenizer tokenizer;
     if (!tokenizer.Open(path))
     {
-        result = (std::string("File not found \"") + path + "\"").c_str();
-        failed = true;
+        tokenizer.name = path;
+        ReportError(tokenizer, (std::string("File not found \"") + path + "\"").c_str());
         return false;
     }
-    // The sections are not compiled yet: reading the whole file counts as success.
-    bool loaded = tokenizer.Load();
-    tokenizer.Close();
-    if (!loaded)
+    // Checked before reading: a hostile file is never read whole.
+    if (tokenizer.GetSize() > MaxFileSize)
     {
-        result = (std::string("Cannot read file \"") + path + "\"").c_str();
-        failed = true;
+        ReportError(tokenizer, "Campaign file too large");
         return false;
     }
-    result = "Succesful";
+    if (!tokenizer.Load())
+    {
+        ReportError(tokenizer, (std::string("File not found \"") + path + "\"").c_str());
+        return false;
+    }
+    for (;;)
+    {
+        const std::string token = tokenizer.NextToken();
+        if (token.empty()) break;
+        bool ok;
+        if (token == "GENERAL")
+            ok = CompileGeneral(tokenizer);
+        else if (token == "SCENARIO")
+            ok = CompileScenario(tokenizer);
+        else if (token == "CUTSCENE")
+            ok = CompileCutscene(tokenizer);
+        else
+        {
+            ReportError(tokenizer, ("Invalid scenario section \"" + token + "\"").c_str());
+            return false;
+        }
+        if (!ok) return false;
+    }
+    tokenizer.Close();
+    return true;
+}
+
+bool CCampaign::Expect(CTokenizer& tokenizer, const char* token, const char* message)
+{
+    if (tokenizer.NextToken() == token) return true;
+    ReportError(tokenizer, message);
+    return false;
+}
+
+bool CCampaign::ReadNumber(CTokenizer& tokenizer, int32_t* out)
+{
+    const std::string token = tokenizer.NextToken();
+    if (ParseNumber(token, out)) return true;
+    ReportError(tokenizer, ("Invalid numeric value \"" + token + "\"").c_str());
+    return false;
+}
+
+bool CCampaign::ReadString(CTokenizer& tokenizer, CStr* out, bool localise)
+{
+    const std::string token = tokenizer.NextToken();
+    if (!IsQuoted(token))
+    {
+        ReportError(tokenizer, ("String constant expected \"" + token + "\"").c_str());
+        return false;
+    }
+    if (token.size() - 2 > static_cast<size_t>(MaxString))
+    {
+        ReportError(tokenizer, "String constant too long");
+        return false;
+    }
+    const std::string text = token.substr(1, token.size() - 2);
+    *out = (localise ? Localised(text) : text).c_str();
+    return true;
+}
+
+bool CCampaign::ReadFileName(CTokenizer& tokenizer, CStr* out)
+{
+    if (!ReadString(tokenizer, out, false)) return false;
+    if (GetUnsafePathReason(out->c_str()))
+    {
+        ReportError(tokenizer, (std::string("Unsafe file name \"") + out->c_str() + "\"").c_str());
+        return false;
+    }
+    return true;
+}
+
+bool CCampaign::ReadYesNo(CTokenizer& tokenizer, bool* out)
+{
+    const std::string token = tokenizer.NextToken();
+    if (token == "YES" || token == "NO")
+    {
+        *out = token == "YES";
+        return true;
+    }
+    ReportError(tokenizer, ("Yes or No expected but \"" + token + "\" found").c_str());
+    return false;
+}
+
+bool CCampaign::ReadNoneOrNumber(CTokenizer& tokenizer, int32_t* out)
+{
+    if (tokenizer.AcceptToken("NONE"))
+    {
+        *out = -1;
+        return true;
+    }
+    return ReadNumber(tokenizer, out);
+}
+
+bool CCampaign::CompileGeneral(CTokenizer& tokenizer)
+{
+    if (!Expect(tokenizer, "{", "\"{\" Expected")) return false;
+    for (;;)
+    {
+        const std::string key = tokenizer.NextToken();
+        if (key == "}") return true;
+        bool ok;
+        if (key == "ID" || key == "TITLE" || key == "MAP")
+        {
+            if (!Expect(tokenizer, ":", "\":\" Expected")) return false;
+            if (key == "ID")
+                ok = ReadNumber(tokenizer, &id);
+            else if (key == "TITLE")
+                ok = ReadString(tokenizer, &title, true);
+            else
+                ok = ReadFileName(tokenizer, &map);
+        }
+        else
+        {
+            ReportError(tokenizer, ("Illegal token \"" + key + "\"").c_str());
+            return false;
+        }
+        if (!ok) return false;
+    }
+}
+
+bool CCampaign::CompileScenario(CTokenizer& tokenizer)
+{
+    if (!Expect(tokenizer, "{", "\"{\" Expected")) return false;
+    CCampaignScenario row;
+    for (;;)
+    {
+        const std::string key = tokenizer.NextToken();
+        if (key == "}") break;
+        if (key == "STORY")
+        {
+            if (!CompileStory(tokenizer, &row)) return false;
+            continue;
+        }
+        if (key == "OBJECTIVES")
+        {
+            if (!CompileObjectives(tokenizer, &row)) return false;
+            continue;
+        }
+        static const char* const keys[] = {"ID",      "TITLE",       "MAP",       "SKIN",          "FLAGPOS",
+                                           "VISIBLE", "REQUIRES",    "SUMMARY",   "LASTMISSION",   "AUTOSTART",
+                                           "INTROCUTSCENE", "OUTROCUTSCENE"};
+        bool known = false;
+        for (const char* k : keys)
+            known = known || key == k;
+        if (!known)
+        {
+            ReportError(tokenizer, ("Illegal token \"" + key + "\"").c_str());
+            return false;
+        }
+        if (!Expect(tokenizer, ":", "\":\" Expected")) return false;
+        bool ok = true;
+        if (key == "ID")
+            ok = ReadNumber(tokenizer, &row.id);
+        else if (key == "TITLE")
+            ok = ReadString(tokenizer, &row.title, true);
+        else if (key == "MAP")
+            ok = ReadFileName(tokenizer, &row.map);
+        else if (key == "SKIN")
+        {
+            ok = ReadFileName(tokenizer, &row.skin);
+            const int n = row.skin.Length();
+            if (ok && n > 0 && row.skin.c_str()[n - 1] != '\\') row.skin = (std::string(row.skin.c_str()) + "\\").c_str();
+        }
+        else if (key == "FLAGPOS")
+            ok = ReadNumber(tokenizer, &row.flagX) && Expect(tokenizer, ",", "\",\" Expected") &&
+                 ReadNumber(tokenizer, &row.flagY);
+        else if (key == "VISIBLE")
+            ok = ReadYesNo(tokenizer, &row.visible);
+        else if (key == "SUMMARY")
+            ok = ReadYesNo(tokenizer, &row.summary);
+        else if (key == "LASTMISSION")
+            ok = ReadYesNo(tokenizer, &row.lastMission);
+        else if (key == "AUTOSTART")
+            ok = ReadNoneOrNumber(tokenizer, &row.autoStart);
+        else if (key == "INTROCUTSCENE")
+            ok = ReadNoneOrNumber(tokenizer, &row.introCutscene);
+        else if (key == "OUTROCUTSCENE")
+            ok = ReadNoneOrNumber(tokenizer, &row.outroCutscene);
+        else if (key == "REQUIRES")
+        {
+            row.requirementCount = 0;
+            for (;;)
+            {
+                const std::string token = tokenizer.NextToken();
+                if (token == "NONE") break;
+                if (row.requirementCount >= CCampaignScenario::MaxRequirements)
+                {
+                    ReportError(tokenizer,
+                                ("Too many requirements for this scenario: " + std::to_string(row.id)).c_str());
+                    return false;
+                }
+                int32_t value;
+                if (!ParseNumber(token, &value))
+                {
+                    ReportError(tokenizer, ("Invalid numeric value \"" + token + "\"").c_str());
+                    return false;
+                }
+                row.requirements[row.requirementCount++] = value;
+                if (!tokenizer.AcceptToken(",")) break;
+            }
+        }
+        if (!ok) return false;
+    }
+    if (scenarios.Count() >= MaxScenarios)
+    {
+        ReportError(tokenizer, "Too many scenarios");
+        return false;
+    }
+    scenarios.Add(row);
+    return true;
+}
+
+bool CCampaign::CompileTextBlock(CTokenizer& tokenizer, CStr* out, bool lines)
+{
+    if (!Expect(tokenizer, "{", "\"{\" Expected")) return false;
+    std::string text;
+    for (;;)
+    {
+        if (tokenizer.AcceptToken("}")) break;
+        CStr part;
+        if (!ReadString(tokenizer, &part, true)) return false;
+        if (lines)
+            text += std::string(part.c_str()) + "\\n";
+        else
+        {
+            if (text.empty() || text.back() != ' ') text += ' ';
+            text += part.c_str();
+        }
+        if (text.size() > static_cast<size_t>(MaxText))
+        {
+            ReportError(tokenizer, "Text too long");
+            return false;
+        }
+    }
+    *out = Normalise(text).c_str();
+    return true;
+}
+
+bool CCampaign::CompileStory(CTokenizer& tokenizer, CCampaignScenario* row)
+{
+    return CompileTextBlock(tokenizer, &row->story, false);
+}
+
+bool CCampaign::CompileObjectives(CTokenizer& tokenizer, CCampaignScenario* row)
+{
+    return CompileTextBlock(tokenizer, &row->objectives, true);
+}
+
+bool CCampaign::CompileCutscene(CTokenizer& tokenizer)
+{
+    if (!Expect(tokenizer, "{", "\"{\" Expected")) return false;
+    for (;;)
+    {
+        const std::string key = tokenizer.NextToken();
+        if (key == "}")
+        {
+            cutscenes.EndDefinition();
+            return true;
+        }
+        if (key == "ID")
+        {
+            int32_t value;
+            if (!Expect(tokenizer, ":", "\":\" Expected") || !ReadNumber(tokenizer, &value)) return false;
+            if (cutscenes.definitions.Count() >= CCutscenes::MaxDefinitions)
+            {
+                ReportError(tokenizer, "Too many cutscenes");
+                return false;
+            }
+            cutscenes.BeginDefinition(value);
+        }
+        else if (key == "SCRIPT")
+        {
+            if (!CompileScript(tokenizer)) return false;
+        }
+        else
+        {
+            ReportError(tokenizer, ("Illegal token \"" + key + "\"").c_str());
+            return false;
+        }
+    }
+}
+
+bool CCampaign::CompileScript(CTokenizer& tokenizer)
+{
+    if (!Expect(tokenizer, "{", "\"{\" Expected")) return false;
+    while (!tokenizer.AcceptToken("}"))
+    {
+        if (!cutscenes.CompileCommand(tokenizer))
+        {
+            tokenizer.Close();
+            failed = true;
+            result = "Error compiling cutscene";
+            return false;
+        }
+    }
     return true;
 }

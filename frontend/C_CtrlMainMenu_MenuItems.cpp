@@ -663,6 +663,8 @@ TMenuPageId CCtrlMainMenu::MainMenuItemAction()
             TheMission.setupValue = 2;
             TheMission.startMode = 3;
             TheMission.missionId = 0;
+            // No campaign: a won random game must not find a campaign row with id 0.
+            TheMission.campaignId = -1;
             nextController = randomMapController;
         }
         else if (r == RndBack)

@@ -189,7 +189,13 @@ uint32_t CScriptWorld::GetPlayerSchemeColour(int player)
 {
     return SchemeColours[Players[player].colourScheme & 7];
 }
-void CScriptWorld::SetVictory(int, bool) {}
+// Only the local player's victory ends this machine's game: with the end-game form, or at once.
+void CScriptWorld::SetVictory(int player, bool continueAtOnce)
+{
+    if (player != LocalPlayerIndex) return;
+    TheMission.missionOver = 1;
+    TheMission.continueAtOnce = continueAtOnce ? 1 : 0;
+}
 
 bool CScriptWorld::FindObjective(int id)
 {

@@ -27,14 +27,20 @@ struct TSampleMap
     uint32_t seed;
     int waterPercent; // share of low ground under water
     const char* scripts[2]; // slot scripts of the first two players ("Maps\Scripts\"), null none
+    // Campaign maps: the computer plays the easy random-map player, and the objects the mission
+    // scripts name carry their spec ids (the local keep 20, its first worker 10).
+    bool campaign = false;
 };
 
 const TSampleMap SampleMaps[] = {
-    {"Green Valley.world", 64, MAPTHEME_CONTINENTAL, 2, 11, 16, {"green_valley.ai", "green_valley_ally.ai"}},
-    {"Frost Pass.world", 96, MAPTHEME_WINTER, 4, 22, 15},
-    {"Mire.world", 48, MAPTHEME_SWAMP, 2, 33, 25},
-    {"Deep Caves.world", 128, MAPTHEME_CAVE, 3, 44, 0},
-    {"Great Plains.world", 256, MAPTHEME_CONTINENTAL, 8, 55, 12, {"great_plains.ai", nullptr}},
+    {"Green Valley.world", 64, MAPTHEME_CONTINENTAL, 2, 11, 16, {"green_valley.ai", "green_valley_ally.ai"}, false},
+    {"Frost Pass.world", 96, MAPTHEME_WINTER, 4, 22, 15, {nullptr, nullptr}, false},
+    {"Mire.world", 48, MAPTHEME_SWAMP, 2, 33, 25, {nullptr, nullptr}, false},
+    {"Deep Caves.world", 128, MAPTHEME_CAVE, 3, 44, 0, {nullptr, nullptr}, false},
+    {"Great Plains.world", 256, MAPTHEME_CONTINENTAL, 8, 55, 12, {"great_plains.ai", nullptr}, false},
+    {"Campaign/beacons_1.world", 64, MAPTHEME_CONTINENTAL, 2, 61, 14, {"beacons_1.ai", nullptr}, true},
+    {"Campaign/beacons_2.world", 64, MAPTHEME_WINTER, 2, 62, 12, {"beacons_2.ai", nullptr}, true},
+    {"Campaign/beacons_3.world", 64, MAPTHEME_SWAMP, 2, 63, 22, {"beacons_3.ai", nullptr}, true},
 };
 
 // Tree casts by theme: TENUMTREECAST.
@@ -129,7 +135,9 @@ bool MakeMap(const TSampleMap& m, const std::string& folder)
         if (i < 2 && m.scripts[i])
             d.scriptName = m.scripts[i];
         else
-            d.scriptName = d.playerType == PLAYER_COMPUTER ? "RandomMap\\standard_medium.ai" : "";
+            d.scriptName = d.playerType != PLAYER_COMPUTER ? ""
+                           : m.campaign                      ? "RandomMap\\standard_easy.ai"
+                                                             : "RandomMap\\standard_medium.ai";
         d.startViewX = corners[i].x + 2;
         d.startViewY = corners[i].y + 2;
         if (i < m.players)
@@ -159,11 +167,18 @@ bool MakeMap(const TSampleMap& m, const std::string& folder)
     {
         const TMapPoint& s = starts[i];
         CPlayer& player = Players[i];
-        if (CBuilding* keep = player.AddBuilding(11, s.x, s.y))
+        CBuilding* keep = player.AddBuilding(11, s.x, s.y);
+        if (keep)
             keep->AddBuildProgress(0.0f, true);
+        if (keep && m.campaign && i == 0)
+            keep->scriptId = 20;
         for (int k = 0; k < 5; ++k)
             if (Free(s.x + k, s.y + 5, 1, 1))
-                player.AddUnit(1, s.x + k, s.y + 5);
+            {
+                CUnit* unit = player.AddUnit(1, s.x + k, s.y + 5);
+                if (unit && m.campaign && i == 0 && k == 0)
+                    unit->scriptId = 10;
+            }
     }
 
     // Resources: tree groves, rocks, and a gold mine near each start.
@@ -244,6 +259,7 @@ bool MakeMap(const TSampleMap& m, const std::string& folder)
             shores += TheMap.Block(x, y).shoreDirection != -1 && TheMap.Block(x, y).waterLevel != 0;
         }
     const std::string path = folder + "/" + m.file;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     std::remove(path.c_str());
     TheMap.SaveMapFile(path.c_str());
     const bool written = std::filesystem::exists(path);

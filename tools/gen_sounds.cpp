@@ -721,7 +721,8 @@ void SplitName(const std::string& path, std::string* folder, std::string* base, 
     }
     *base = name;
 }
-// The quoted names after PLAYSOUND and ADDMUSICPLAYLIST in the text files under the folder.
+// The quoted names after PLAYSOUND and ADDMUSICPLAYLIST (script commands, cutscene commands) in the
+// text files under the folder.
 std::set<std::string> ScriptStreams(const std::string& root)
 {
     std::set<std::string> names;
@@ -742,7 +743,12 @@ std::set<std::string> ScriptStreams(const std::string& root)
             while ((at = upper.find(command, at)) != std::string::npos)
             {
                 at += std::strlen(command);
+                // A script's "COMMAND "name"" or a cutscene's "COMMAND ( "name" )".
                 size_t q = at;
+                while (q < text.size() && (text[q] == ' ' || text[q] == '\t'))
+                    ++q;
+                if (q < text.size() && text[q] == '(')
+                    ++q;
                 while (q < text.size() && (text[q] == ' ' || text[q] == '\t'))
                     ++q;
                 if (q >= text.size() || text[q] != '"')

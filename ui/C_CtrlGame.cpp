@@ -509,6 +509,8 @@ void CCtrlGame::CheckEndOfGame()
         TogglePause();
         gameOverHandled = true;
         EndGame.victory = 0;
+        // The text the local script resigned with, taken before its reset empties it.
+        TheMission.defeatText = me.script.messageText;
         EndGame.text = TheMission.defeatText.c_str();
         PushForm(&EndGame);
         pendingGameCommand = GAMECOMMAND_GAMEENDED;
@@ -529,7 +531,7 @@ void CCtrlGame::CheckEndOfGame()
             pendingGameCommand = GAMECOMMAND_MISSIONWON;
         me.script.Reset();
         MessageLog.Init();
-        CCampaign* campaign = TheMission.GetCampaignRecord();
+        CCampaign* campaign = TheMission.GetCampaign();
         CCampaignScenario* mission = TheMission.GetMissionRecord();
         if (campaign && mission)
         {
@@ -545,7 +547,7 @@ static CCtrlBase* AfterMission(CCampaignScenario* record)
 {
     if (!record)
         return &CtrlSummary;
-    return record->showSummary ? static_cast<CCtrlBase*>(&CtrlSummary) : &CtrlBriefing;
+    return record->summary ? static_cast<CCtrlBase*>(&CtrlSummary) : &CtrlBriefing;
 }
 
 // Shutdown under the tick lock, as a controller switch does, then Init again.
@@ -580,15 +582,15 @@ CCtrlBase* CCtrlGame::RunGameCommand()
         CCampaignScenario* record = TheMission.GetMissionRecord();
         if (!record)
             return &CtrlSummary;
-        if (record->autoStartMission >= 0)
+        if (record->autoStart >= 0)
         {
-            TheMission.missionId = record->autoStartMission;
+            TheMission.missionId = record->autoStart;
             return Restart();
         }
-        if (record->outroCutscene.Length() != 0)
+        if (record->outroCutscene != -1)
         {
-            CtrlCutscene.file = record->outroCutscene.c_str();
-            CtrlCutscene.nextController = record->showSummary ? 0 : 1;
+            CtrlCutscene.cutsceneId = record->outroCutscene;
+            CtrlCutscene.nextController = AfterMission(record);
             return &CtrlCutscene;
         }
         return AfterMission(record);

@@ -57,13 +57,13 @@ void CCtrlGame::StartScenario()
             LoadMapFile(TheMap, "..\\maps\\ai-test-2.world", false);
             break;
         }
-        if (!IsSafeRelativePath(record->mapFile.c_str()))
+        if (!IsSafeRelativePath(record->map.c_str()))
         {
-            TheLog.Write((std::string("Refused map path: ") + record->mapFile.c_str()).c_str());
+            TheLog.Write((std::string("Refused map path: ") + record->map.c_str()).c_str());
             LoadMapFile(TheMap, nullptr, false);
             break;
         }
-        LoadMapFile(TheMap, (std::string("Maps\\") + record->mapFile.c_str()).c_str(), false);
+        LoadMapFile(TheMap, (std::string("Maps\\") + record->map.c_str()).c_str(), false);
         break;
     }
     case 1: {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/GlobalFunc.h"
+#include "frontend/C_Campaign.h"
 #include "ui/C_GUI_Forms.h"
 #include "ui/C_MessageLog.h"
 #include "world/C_SaveGame.h"
@@ -69,8 +70,17 @@ void CMission::Reset()
     missionOver = 0;
     continueAtOnce = 0;
     defeatText = "";
-    missionRecord = nullptr;
-    campaignRecord = nullptr;
+}
+
+CCampaign* CMission::GetCampaign() const
+{
+    return FindCampaign(campaignId);
+}
+
+CCampaignScenario* CMission::GetMissionRecord() const
+{
+    CCampaign* campaign = GetCampaign();
+    return campaign ? campaign->FindScenario(missionId) : nullptr;
 }
 
 void CMission::AddObjective(int id, const char* text, const char* secondText, bool announce)

@@ -38,10 +38,10 @@ class CMission
 
     CMission();
 
-    // The current campaign and its mission row, null when the game is no campaign mission.
-    CCampaignScenario* GetMissionRecord() { return missionRecord; }
-    CCampaign* GetCampaignRecord() { return campaignRecord; }
-    CCampaign* GetCampaign() { return campaignRecord; }
+    // The campaign whose id is the campaign id and its row whose id is the mission id (the first
+    // match each); null for -1 or no match. Looked up each time: a rescan replaces the records.
+    CCampaign* GetCampaign() const;
+    CCampaignScenario* GetMissionRecord() const;
 
     // Back to the start values of a new game record.
     void Reset();
@@ -74,8 +74,6 @@ class CMission
     uint8_t missionOver = 0;
     uint8_t continueAtOnce = 0;
     CStr defeatText; // the text the local player's script shows on a defeat
-    CCampaignScenario* missionRecord = nullptr;
-    CCampaign* campaignRecord = nullptr;
 };
 
 extern CMission TheMission;

@@ -5,6 +5,7 @@
 #include "engine/GlobalFunc.h"
 #include "frontend/C_Campaign.h"
 #include "tests/support/TestFiles.h"
+#include "ui/C_Mission.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +43,7 @@ class CampaignTest : public ::testing::Test
 
 TEST_F(CampaignTest, ScanCompilesEveryListedFile)
 {
-    WriteText(dir + "Campaigns/first.cmp", "GENERAL { ID 1 }\r\n");
+    WriteText(dir + "Campaigns/first.cmp", "GENERAL { ID : 1 }\r\n");
     WriteText(dir + "Campaigns/Second.cmp", "");
     GlobalFunc::ScanCampaigns();
     ASSERT_EQ(TheCampaignCount, 2);
@@ -69,7 +70,7 @@ TEST_F(CampaignTest, ScanCompilesEveryListedFile)
 TEST_F(CampaignTest, ScanInDataFile)
 {
     CDataFileWriter writer;
-    std::string text = "GENERAL { ID 2 }";
+    std::string text = "GENERAL { ID : 2 }";
     ASSERT_TRUE(writer.AddMember("Campaigns\\Main.cmp", text.data(), text.size()));
     ASSERT_TRUE(writer.AddMember("Campaigns\\Sub\\Skip.cmp", text.data(), text.size()));
     ASSERT_TRUE(writer.AddMember("Other\\X.cmp", text.data(), text.size()));
@@ -85,7 +86,51 @@ TEST_F(CampaignTest, MissingFile)
     CCampaign campaign;
     EXPECT_FALSE(campaign.Compile("Campaigns\\Nowhere.cmp"));
     EXPECT_TRUE(campaign.failed);
-    EXPECT_STREQ(campaign.result.c_str(), "File not found \"Campaigns\\Nowhere.cmp\"");
-    EXPECT_EQ(ReadText(dir + "test.log"), "Compiling campaign script:Campaigns\\Nowhere.cmp\r\n");
+    const char* report = "File not found \"Campaigns\\Nowhere.cmp\" in \"Campaigns\\Nowhere.cmp\" line 1";
+    EXPECT_STREQ(campaign.result.c_str(), report);
+    EXPECT_EQ(ReadText(dir + "test.log"), std::string("Compiling campaign script:Campaigns\\Nowhere.cmp\r\n"
+                                                      "!!! Campaign file compilation error !!!\r\n") +
+                                              report + "\r\n");
+}
+} // namespace
+
+namespace
+{
+// The current game finds its campaign and mission by id after every rescan; an additional data
+// file's campaign is listed too.
+TEST_F(CampaignTest, LookupsByIdSurviveARescan)
+{
+    WriteText(dir + "Campaigns/a.txt", "GENERAL { ID : 2 } SCENARIO { ID : 5 MAP : \"a.world\" }\r\n");
+    CDataFileWriter writer;
+    const std::string extra = "GENERAL { ID : 3 } SCENARIO { ID : 5 }";
+    ASSERT_TRUE(writer.AddMember("Campaigns\\Extra.txt", extra.data(), extra.size()));
+    ASSERT_TRUE(writer.Write((dir + "extra.med").c_str()));
+    GlobalFunc::ScanCampaigns();
+    TheMission.campaignId = 2;
+    TheMission.missionId = 5;
+    ASSERT_NE(TheMission.GetMissionRecord(), nullptr);
+    EXPECT_STREQ(TheMission.GetMissionRecord()->map.c_str(), "a.world");
+    GlobalFunc::ScanCampaigns();
+    ASSERT_NE(TheMission.GetCampaign(), nullptr);
+    EXPECT_EQ(TheMission.GetCampaign()->id, 2);
+    EXPECT_STREQ(TheMission.GetMissionRecord()->map.c_str(), "a.world");
+    TheMission.missionId = -1;
+    EXPECT_EQ(TheMission.GetMissionRecord(), nullptr);
+    TheMission.campaignId = -1;
+    TheMission.missionId = 5;
+    EXPECT_EQ(TheMission.GetCampaign(), nullptr);
+    EXPECT_EQ(TheMission.GetMissionRecord(), nullptr);
+
+    CDataFileWriter main;
+    const std::string first = "GENERAL { ID : 1 }";
+    ASSERT_TRUE(main.AddMember("Campaigns\\Main.txt", first.data(), first.size()));
+    ASSERT_TRUE(main.Write((dir + "vornk.med").c_str()));
+    MountDataFile((dir + "vornk.med").c_str(), 1);
+    MountAdditionalDataFile((dir + "extra.med").c_str());
+    GlobalFunc::ScanCampaigns();
+    ASSERT_EQ(TheCampaignCount, 2);
+    TheMission.campaignId = 3;
+    EXPECT_NE(TheMission.GetMissionRecord(), nullptr);
+    TheMission.Reset();
 }
 } // namespace

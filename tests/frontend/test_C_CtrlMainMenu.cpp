@@ -21,6 +21,7 @@
 #include "frontend/F_MenuPage.h"
 #include "platform/P_Audio.h"
 #include "platform/P_System.h"
+#include "tests/support/CampaignFixture.h"
 #include "tests/support/DrawingDevice.h"
 #include "tests/support/TestFiles.h"
 #include "ui/C_GUI_Lists.h"
@@ -397,10 +398,16 @@ TEST_F(MainMenuTest, ActionsHandOverToTheirScreens)
     Control(12)->SetIntValue(1);
     Control(26)->SetIntValue(7);
     TheMission.missionId = 5;
+    // After a campaign: a won random game must find no campaign row (id 0) to record.
+    CCampaignFixture campaign;
+    campaign.AddRow(0);
+    TheMission.campaignId = CCampaignFixture::CampaignId;
     Use(47);
     EXPECT_EQ(TheMission.setupValue, 2);
     EXPECT_EQ(TheMission.startMode, 3);
     EXPECT_EQ(TheMission.missionId, 0);
+    EXPECT_EQ(TheMission.campaignId, -1);
+    EXPECT_EQ(TheMission.GetMissionRecord(), nullptr);
     EXPECT_EQ(menu.randomSettings.mapSize, 1);
     EXPECT_EQ(menu.randomSettings.colours[1], 7);
     EXPECT_EQ(menu.pageForm->result, -1);

@@ -14,11 +14,13 @@
 #include "frontend/C_Campaign.h"
 #include "frontend/C_CtrlBriefing.h"
 #include "frontend/C_CtrlCutscene.h"
+#include "tests/support/CampaignFixture.h"
 #include "frontend/C_CtrlMainMenu.h"
 #include "frontend/C_CtrlSummary.h"
 #include "platform/P_System.h"
 #include "engine/C_MemoryBlock.h"
 #include "script/C_Script.h"
+#include "script/C_Script_World.h"
 #include "ui/C_CtrlGame.h"
 #include "ui/C_MessageLog.h"
 #include "ui/C_Mission.h"
@@ -339,29 +341,33 @@ TEST_F(CtrlGameTest, ScrollKeysAndScreenEdges)
 
 TEST_F(CtrlGameTest, GameCommandsChooseTheNextController)
 {
-    CCampaignScenario summaryRow, briefingRow, outroRow;
-    briefingRow.showSummary = false;
-    outroRow.outroCutscene = "outro.avi";
+    CCampaignFixture campaign;
+    const int summaryRow = 1, briefingRow = 2, outroRow = 3, none = -1;
+    campaign.AddRow(summaryRow);
+    campaign.AddRow(briefingRow).summary = false;
+    campaign.AddRow(outroRow).outroCutscene = 4;
     struct Case
     {
         int command;
-        CCampaignScenario* record;
+        int record;
         CCtrlBase* next;
         int missionResult;
         bool defeated;
     };
     const Case cases[] = {
-        {0, nullptr, &CtrlGame, 0, false},       {2, nullptr, &CtrlGame, 0, false},
-        {3, nullptr, &CtrlSummary, 0, true},     {4, nullptr, &CtrlMainMenu, 0, false},
-        {5, nullptr, &CtrlSummary, 1, false},    {5, &summaryRow, &CtrlSummary, 1, false},
-        {5, &briefingRow, &CtrlBriefing, 1, false}, {5, &outroRow, &CtrlCutscene, 1, false},
-        {6, nullptr, &CtrlSummary, 2, true},     {6, &briefingRow, &CtrlBriefing, 2, true},
-        {9, nullptr, &CtrlGame, 0, false},       {12, nullptr, nullptr, 0, false},
+        {0, none, &CtrlGame, 0, false},       {2, none, &CtrlGame, 0, false},
+        {3, none, &CtrlSummary, 0, true},     {4, none, &CtrlMainMenu, 0, false},
+        {5, none, &CtrlSummary, 1, false},    {5, summaryRow, &CtrlSummary, 1, false},
+        {5, briefingRow, &CtrlBriefing, 1, false}, {5, outroRow, &CtrlCutscene, 1, false},
+        {6, none, &CtrlSummary, 2, true},     {6, briefingRow, &CtrlBriefing, 2, true},
+        {9, none, &CtrlGame, 0, false},       {12, none, nullptr, 0, false},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.command);
-        TheMission.missionRecord = c.record;
+        campaign.Select(c.record);
+        CtrlCutscene.cutsceneId = -1;
+        CtrlCutscene.nextController = nullptr;
         TheMission.missionResult = 0;
         Players[0].kind = PLAYER_LOCAL;
         TheGame.timers[6].Start();
@@ -369,13 +375,18 @@ TEST_F(CtrlGameTest, GameCommandsChooseTheNextController)
         EXPECT_EQ(CtrlGame.RunGameCommand(), c.next);
         EXPECT_EQ(TheMission.missionResult, c.missionResult);
         EXPECT_EQ(Players[0].kind == PLAYER_DEFEATED, c.defeated);
+        // The outro plays, then the summary the row asks for.
+        if (c.next == &CtrlCutscene)
+        {
+            EXPECT_EQ(CtrlCutscene.cutsceneId, 4);
+            EXPECT_EQ(CtrlCutscene.nextController, &CtrlSummary);
+        }
         if (c.command == 9)
         {
             EXPECT_FALSE(TheGame.timers[6].Enabled.load());
             EXPECT_EQ(CtrlGame.pendingGameCommand, 0);
         }
     }
-    TheMission.missionRecord = nullptr;
 }
 
 TEST_F(CtrlGameTest, PauseKeyRestartAndInvalidCommands)
@@ -393,11 +404,11 @@ TEST_F(CtrlGameTest, PauseKeyRestartAndInvalidCommands)
     EXPECT_FALSE(CtrlGame.paused);
     EXPECT_EQ(CtrlGame.pendingGameCommand, 0);
     // A won mission whose record starts another at once restarts this controller with it.
-    CCampaignScenario next;
-    next.autoStartMission = 7;
-    TheMission.missionRecord = &next;
+    {
+    CCampaignFixture campaign;
+    campaign.AddRow(3).autoStart = 7;
+    campaign.Select(3);
     TheMission.startMode = 4; // loads nothing
-    TheMission.missionId = 3;
     CtrlGame.pendingGameCommand = GAMECOMMAND_MISSIONWON;
     EXPECT_EQ(CtrlGame.RunGameCommand(), &CtrlGame);
     EXPECT_EQ(TheMission.missionId, 7);
@@ -405,7 +416,7 @@ TEST_F(CtrlGameTest, PauseKeyRestartAndInvalidCommands)
     EXPECT_EQ(CtrlGame.pendingGameCommand, 0);
     EXPECT_TRUE(CtrlGame.initialized);
     CtrlGame.Shutdown();
-    TheMission.missionRecord = nullptr;
+    }
     // An unknown command ends the program with a log line.
     CtrlGame.pendingGameCommand = 12;
     EXPECT_EQ(CtrlGame.RunGameCommand(), nullptr);
@@ -490,6 +501,55 @@ TEST_F(CtrlGameTest, EndOfGameTable)
     TheMission.continueAtOnce = 0;
     CtrlGame.paused = false;
     Players[0].ally[1] = 0;
+}
+
+// The map script's VICTORY and VICTORY_SILENT through the real script world, and the text RESIGN
+// left in the local script on the end-game form.
+TEST_F(CtrlGameTest, ScriptVictoryAndResignText)
+{
+    CScriptWorld world;
+    struct Case
+    {
+        int player;
+        bool silent;
+        int command;
+    };
+    const Case cases[] = {{0, false, 9}, {0, true, 5}, {1, false, 0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.player * 10 + c.silent);
+        Players[0].kind = 1;
+        Players[1].kind = 2;
+        Players[0].buildingsByType[1] = 1;
+        Players[0].script.compiled = true;
+        TheMission.objectiveCount = 1;
+        TheMission.missionOver = 0;
+        TheMission.continueAtOnce = 0;
+        CtrlGame.paused = false;
+        CtrlGame.gameOverHandled = false;
+        CtrlGame.pendingGameCommand = 0;
+        world.SetVictory(c.player, c.silent);
+        CtrlGame.CheckEndOfGame();
+        EXPECT_EQ(CtrlGame.pendingGameCommand, c.command);
+        EXPECT_EQ(CtrlGame.formCount, c.command == 9 ? 1 : 0);
+        CtrlGame.DestroyAllForms();
+    }
+    // A defeat shows what the script resigned with, kept past the script's reset.
+    Players[0].kind = 1;
+    Players[0].script.messageText = "The keep has fallen";
+    Players[0].SetDefeated();
+    CtrlGame.paused = false;
+    CtrlGame.gameOverHandled = false;
+    CtrlGame.CheckEndOfGame();
+    EXPECT_EQ(EndGame.victory, 0);
+    EXPECT_STREQ(EndGame.text.c_str(), "The keep has fallen");
+    EXPECT_STREQ(TheMission.defeatText.c_str(), "The keep has fallen");
+    CtrlGame.DestroyAllForms();
+    TheMission.missionOver = 0;
+    TheMission.continueAtOnce = 0;
+    TheMission.objectiveCount = 0;
+    CtrlGame.paused = false;
+    Players[0].buildingsByType[1] = 0;
 }
 
 TEST_F(CtrlGameTest, AutosaveDueTicks)
@@ -682,26 +742,27 @@ TEST_F(CtrlGameTest, ScenarioStartModes)
     theme.water1 = {0xFF0A1400};
     theme.water2 = {0xFF000000};
     WriteTestTheme(folder, "continental.theme", BuildTestTheme(theme));
-    CCampaignScenario refused;
-    refused.mapFile = "..\\x.world";
+    CCampaignFixture campaign;
+    const int refused = 1, none = -1;
+    campaign.AddRow(refused).map = "..\\x.world";
     struct Case
     {
         const char* name;
         int mode;
-        CCampaignScenario* record;
+        int record;
         bool damagedImage;
         int width; // -1: nothing loaded
         int modeAfter;
         bool failed;
     };
     const Case cases[] = {
-        {"campaign mission without a record", 0, nullptr, false, 64, 0, false},
-        {"refused map path", 0, &refused, false, 64, 0, false},
-        {"saved game that fails", 1, nullptr, false, -1, 1, true},
-        {"saved campaign game that fails", 1, &refused, false, -1, 0, true},
-        {"new map", 2, nullptr, false, 64, 2, false},
-        {"damaged map image", 3, nullptr, true, 64, 3, false},
-        {"unknown mode", 4, nullptr, false, -1, 4, false},
+        {"campaign mission without a record", 0, none, false, 64, 0, false},
+        {"refused map path", 0, refused, false, 64, 0, false},
+        {"saved game that fails", 1, none, false, -1, 1, true},
+        {"saved campaign game that fails", 1, refused, false, -1, 0, true},
+        {"new map", 2, none, false, 64, 2, false},
+        {"damaged map image", 3, none, true, 64, 3, false},
+        {"unknown mode", 4, none, false, -1, 4, false},
     };
     for (const Case& c : cases)
     {
@@ -709,7 +770,7 @@ TEST_F(CtrlGameTest, ScenarioStartModes)
         TheMap.Free();
         TheMap.width = TheMap.height = 0;
         TheMission.startMode = c.mode;
-        TheMission.missionRecord = c.record;
+        campaign.Select(c.record);
         if (c.damagedImage)
         {
             TheMemoryBlock.Create(0);
@@ -724,7 +785,6 @@ TEST_F(CtrlGameTest, ScenarioStartModes)
     }
     TheMap.Free();
     TheMemoryBlock.Free();
-    TheMission.missionRecord = nullptr;
 }
 
 TEST_F(CtrlGameTest, ResearchCheckUnlinksLostBuildingsOneAtATime)

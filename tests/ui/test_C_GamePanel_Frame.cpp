@@ -11,6 +11,7 @@
 #include "engine/C_TGA.h"
 #include "engine/GlobalFunc_Screen.h"
 #include "frontend/C_Campaign.h"
+#include "tests/support/CampaignFixture.h"
 #include "tests/support/DrawingDevice.h"
 #include "ui/C_GamePanel.h"
 #include "ui/C_Mission.h"
@@ -58,7 +59,6 @@ class PanelFrameTest : public UnitWorld
     void TearDown() override
     {
         Selection.Clear();
-        TheMission.missionRecord = nullptr;
         MapViewServices = savedServices;
         AlarmDisplay = 1;
         panel.Shutdown();
@@ -84,9 +84,9 @@ TEST_F(PanelFrameTest, MissionSkinOrTheDefault)
     if (!device) GTEST_SKIP() << "no display";
     WriteFilledTga(folder + "Skins/Blue/gamepanel.tga", 276, 768, 0xFF0000FF);
     WriteFilledTga(folder + "Skins/Blue/menuseparator.tga", 205, 4, 0xFF00FF00);
-    CCampaignScenario row;
-    row.skin = "Skins\\Blue";
-    TheMission.missionRecord = &row;
+    CCampaignFixture campaign;
+    campaign.AddRow(1).skin = "Skins\\Blue";
+    campaign.Select(1);
     panel.Init();
     EXPECT_EQ(panel.skinFolder, "Skins\\Blue\\");
     EXPECT_EQ(panel.skinName, "Skins\\Blue");
@@ -100,12 +100,12 @@ TEST_F(PanelFrameTest, MissionSkinOrTheDefault)
     // A mission naming a missing or unsafe folder, and no mission: the default skin.
     for (const char* skin : {"Skins\\Gone", "..\\Skins\\Blue", ""})
     {
-        row.skin = skin;
+        campaign.Row(1)->skin = skin;
         panel.Init();
         EXPECT_EQ(panel.skinFolder, CGamePanel::DefaultSkin) << skin;
         EXPECT_EQ(panel.skinName, skin);
     }
-    TheMission.missionRecord = nullptr;
+    campaign.Select(-1);
     panel.Init();
     EXPECT_EQ(panel.skinFolder, CGamePanel::DefaultSkin);
     EXPECT_EQ(panel.skinName, "");

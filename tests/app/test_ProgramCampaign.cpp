@@ -1,0 +1,100 @@
+// The whole program under xvfb: a new hero opens the briefing, chooses the kit campaign, hovers and
+// selects its first flag, begins through the intro cutscene (Escape) into the mission, whose script
+// opens its dialog.
+#include "engine/C_File.h"
+#include "frontend/C_BriefingScene.h"
+#include "tests/support/ProgramRun.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+// The screen point of a kit flag: its table point a little above the ground, through the view.
+bool FlagScreenPoint(int flagX, int flagY, int* x, int* y)
+{
+    std::vector<float> table;
+    const std::string file = std::string(VORNK_BINARY_DIR) + "/kit-src/Frontend/Briefing/flagpos.pos";
+    if (!ReadFlagPositions(file.c_str(), &table, true)) return false;
+    const float* p = &table[(static_cast<size_t>(flagX / 4) * FlagGridSide + static_cast<size_t>(flagY / 4)) * 3];
+    const float scene[3] = {p[0] * BriefingView::Scale, -p[1] * BriefingView::Scale + 0.3f, p[2] * BriefingView::Scale};
+    float view[3], sx, sy;
+    BriefingView::SceneToView(scene, view);
+    if (!BriefingView::ToScreen(view, &sx, &sy)) return false;
+    *x = static_cast<int>(sx);
+    *y = static_cast<int>(sy);
+    return true;
+}
+
+std::string Pixel(const std::vector<uint32_t>& pixels, int x, int y)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%06X", pixels.empty() ? 0u : pixels[static_cast<size_t>(y) * 1024 + x]);
+    return text;
+}
+} // namespace
+
+TEST(ProgramCampaign, BriefingIntroAndMissionStart)
+{
+    const ProgramRun run("campaign");
+    if (!run.SkipReason().empty()) GTEST_SKIP() << run.SkipReason();
+    int fx = 0, fy = 0;
+    ASSERT_TRUE(FlagScreenPoint(120, 140, &fx, &fy));
+    const std::string flag = std::to_string(fx) + " " + std::to_string(fy);
+    const fs::path dir = run.Folder();
+    const std::string steps =
+        std::string("xdotool mousemove 1023 767; sleep 6\n") +
+        "xdotool mousemove 519 237 click 1; sleep 1\n" // Start game
+        "xdotool mousemove 269 560 click 1; sleep 1\n" // New hero
+        "xdotool key Return; sleep 1\n"                // Create
+        "xdotool mousemove 719 262; sleep 0.3; xdotool mousemove 720 262 click 1; sleep 2\n" // Campaign
+        "for i in $(seq 1 300); do grep -q 'Mesh loaded' Kelmarch.log && break; sleep 0.1; done; sleep 2\n"
+        "xdotool mousemove 100 640; sleep 0.3; xdotool mousemove 100 642 click 1; sleep 2\n" // The Beacons
+        "xdotool mousemove " + flag + "; sleep 0.5; xdotool mousemove " + flag + "; sleep 1\n"
+        "still hover.png 10\n"
+        "xdotool click 1; sleep 1\n"
+        "xdotool mousemove 900 367; sleep 0.3; xdotool mousemove 901 367 click 1; sleep 3\n" // Begin
+        "import -window root intro.png\n"
+        "xdotool key Escape; sleep 1\n" +
+        ProgramWaitForGame +
+        // The mission script's opening dialog.
+        "for i in $(seq 1 1800); do grep -q 'Scripts.guide.tga' Kelmarch.log && break; sleep 0.1; done\n"
+        "sleep 3; import -window root dialog.png\n"
+        "kill -TERM $pid 2>/dev/null\n"
+        "wait $pid\n";
+    run.Run(steps);
+
+    const std::string log = run.Log();
+    EXPECT_NE(log.find("Compiling campaign script:Campaigns\\BEACONS.TXT"), std::string::npos);
+    EXPECT_EQ(log.find("compilation error"), std::string::npos);
+    EXPECT_EQ(log.find("Damaged file"), std::string::npos);
+    EXPECT_NE(log.find("Maps\\Campaign\\beacons_1.world"), std::string::npos);
+    // The hovered flag is red; the intro shows its picture; the mission's script opened its dialog.
+    const auto count = [](const std::vector<uint32_t>& pixels, int x0, int y0, int x1, int y1, auto test) {
+        int n = 0;
+        for (int y = std::max(0, y0); y < std::min(768, y1); ++y)
+            for (int x = std::max(0, x0); x < std::min(1024, x1); ++x)
+            {
+                const uint32_t p = pixels[static_cast<size_t>(y) * 1024 + x];
+                n += test(static_cast<int>(p >> 16 & 255), static_cast<int>(p >> 8 & 255), static_cast<int>(p & 255));
+            }
+        return n;
+    };
+    const std::vector<uint32_t> hover = ScreenshotPixels(dir / "hover.png");
+    ASSERT_EQ(hover.size(), 1024u * 768u);
+    EXPECT_GT(count(hover, fx - 10, fy - 40, fx + 40, fy + 10, [](int r, int g, int b) { return r > 150 && g < 90 && b < 90; }),
+              20)
+        << "flag at " << flag << ": " << Pixel(hover, fx, fy);
+    const std::vector<uint32_t> intro = ScreenshotPixels(dir / "intro.png");
+    ASSERT_EQ(intro.size(), 1024u * 768u);
+    EXPECT_GT(count(intro, 192, 40, 832, 520, [](int r, int g, int b) { return r > 200 && g > 120 && b < 140; }), 1000);
+    EXPECT_NE(log.find("Loading 2D Image:Maps\\Scripts\\guide.tga"), std::string::npos);
+    if (!HasFailure()) run.Remove();
+}

@@ -1,0 +1,292 @@
+// The campaign compiler: sections, keys and their values, every error with its file and line, the
+// limits at their edge and one past, and seeded mutants of the kit campaign.
+#include "engine/C_Config.h"
+#include "engine/C_File.h"
+#include "engine/C_Localizer.h"
+#include "engine/C_Log.h"
+#include "frontend/C_Campaign.h"
+#include "tests/support/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace
+{
+class CampaignCompileTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        dir = MakeTempFolder("campcompile");
+        ASSERT_FALSE(dir.empty());
+        dir += "/";
+        MountDataFile(dir.c_str(), 0);
+        Config.Logging = 1;
+        TheLog.Create((dir + "test.log").c_str());
+    }
+    void TearDown() override
+    {
+        ShutdownFileSystem();
+        Config.Logging = 0;
+        std::filesystem::remove_all(dir);
+    }
+    // Compiles the text as "Campaigns\t.txt".
+    bool Compile(const std::string& text)
+    {
+        WriteText(dir + "Campaigns/t.txt", text);
+        return campaign.Compile("Campaigns\\t.txt");
+    }
+    static std::string At(const std::string& message, int line)
+    {
+        return message + " in \"Campaigns\\t.txt\" line " + std::to_string(line);
+    }
+    std::string dir;
+    CCampaign campaign;
+};
+} // namespace
+
+TEST_F(CampaignCompileTest, KeysAndValues)
+{
+    const char* text = "; a comment\r\n"
+                       "general { id : 7 title : \"Beacons\" map : \"Frontend\\Maps\\b.tga\" }\r\n"
+                       "Scenario {\r\n"
+                       "  ID : 2 TITLE : \"First\" MAP : \"Campaign\\b1.world\" SKIN : \"InGame\\Skins\\Default\"\r\n"
+                       "  FLAGPOS : 0x10 , -4 VISIBLE : NO SUMMARY : NO LASTMISSION : YES\r\n"
+                       "  AUTOSTART : 3 INTROCUTSCENE : NONE OUTROCUTSCENE : 5 REQUIRES : 3 , 4\r\n"
+                       "  STORY { \"One\ttwo  three\" \"four\" }\r\n"
+                       "  OBJECTIVES { \"Hold\" \"Win\" }\r\n"
+                       "  ID : 9\r\n"
+                       "}\r\n"
+                       "SCENARIO { ID : 3 SKIN : \"Skins\\Blue\\\" REQUIRES : NONE }\r\n"
+                       "SCENARIO { }\r\n";
+    ASSERT_TRUE(Compile(text)) << campaign.result.c_str();
+    EXPECT_STREQ(campaign.result.c_str(), "Succesful");
+    EXPECT_EQ(campaign.id, 7);
+    EXPECT_STREQ(campaign.title.c_str(), "Beacons");
+    EXPECT_STREQ(campaign.map.c_str(), "Frontend\\Maps\\b.tga");
+    ASSERT_EQ(campaign.scenarios.Count(), 3);
+    const CCampaignScenario& a = campaign.scenarios[0];
+    EXPECT_EQ(a.id, 9); // the last value of a repeated key
+    EXPECT_STREQ(a.title.c_str(), "First");
+    EXPECT_STREQ(a.map.c_str(), "Campaign\\b1.world");
+    EXPECT_STREQ(a.skin.c_str(), "InGame\\Skins\\Default\\");
+    EXPECT_EQ(a.flagX, 16);
+    EXPECT_EQ(a.flagY, -4);
+    EXPECT_FALSE(a.visible);
+    EXPECT_FALSE(a.summary);
+    EXPECT_TRUE(a.lastMission);
+    EXPECT_EQ(a.autoStart, 3);
+    EXPECT_EQ(a.introCutscene, -1);
+    EXPECT_EQ(a.outroCutscene, 5);
+    ASSERT_EQ(a.requirementCount, 2);
+    EXPECT_EQ(a.requirements[0], 3);
+    EXPECT_EQ(a.requirements[1], 4);
+    EXPECT_STREQ(a.story.c_str(), "One two three four");
+    EXPECT_STREQ(a.objectives.c_str(), "Hold\\nWin\\n");
+    EXPECT_STREQ(campaign.scenarios[1].skin.c_str(), "Skins\\Blue\\");
+    EXPECT_EQ(campaign.scenarios[1].requirementCount, 0);
+    // A row the file leaves bare starts with the sound defaults.
+    const CCampaignScenario& bare = campaign.scenarios[2];
+    EXPECT_EQ(bare.id, -1);
+    EXPECT_TRUE(bare.visible);
+    EXPECT_TRUE(bare.summary);
+    EXPECT_FALSE(bare.lastMission);
+    EXPECT_EQ(bare.autoStart, -1);
+    EXPECT_EQ(bare.introCutscene, -1);
+    EXPECT_EQ(bare.outroCutscene, -1);
+    EXPECT_EQ(bare.requirementCount, 0);
+    EXPECT_EQ(campaign.FindScenario(3), &campaign.scenarios[1]);
+    EXPECT_EQ(campaign.FindScenario(-1), nullptr);
+
+    // A rescan empties the rows; an empty file compiles.
+    ASSERT_TRUE(Compile(""));
+    EXPECT_EQ(campaign.scenarios.Count(), 0);
+    EXPECT_EQ(campaign.cutscenes.definitions.Count(), 0);
+}
+
+TEST_F(CampaignCompileTest, LocaleKeysAndEmptySkin)
+{
+    WriteText(dir + "Locale/English/t.txt", "BRF_TEST_TITLE, \"Localised\"\r\n");
+    ASSERT_TRUE(TheLocalizer.LoadFile("Locale\\English\\t.txt"));
+    ASSERT_TRUE(Compile("SCENARIO { TITLE : \"BRF_TEST_TITLE\" MAP : \"BRF_TEST_TITLE\" SKIN : \"\" "
+                        "STORY { \"BRF_TEST_TITLE\" } OBJECTIVES { \"Plain\" } }"));
+    const CCampaignScenario& row = campaign.scenarios[0];
+    EXPECT_STREQ(row.title.c_str(), "Localised");
+    EXPECT_STREQ(row.map.c_str(), "BRF_TEST_TITLE");
+    EXPECT_STREQ(row.skin.c_str(), "");
+    EXPECT_STREQ(row.story.c_str(), "Localised");
+    EXPECT_STREQ(row.objectives.c_str(), "Plain\\n");
+    TheLocalizer.Clear();
+    TheLocalizer.count = 0;
+}
+
+TEST_F(CampaignCompileTest, ErrorsWithTheirLine)
+{
+    struct Case
+    {
+        const char* text;
+        std::string result;
+        int rowsKept;
+    };
+    const Case cases[] = {
+        {"GENERAL { }\r\nFOO", At("Invalid scenario section \"FOO\"", 2), 0},
+        {"SCENARIO { ID 1 }", At("\":\" Expected", 1), 0},
+        {"SCENARIO ID", At("\"{\" Expected", 1), 0},
+        {"SCENARIO { ID : x }", At("Invalid numeric value \"X\"", 1), 0},
+        {"SCENARIO { ID : 99999999999 }", At("Invalid numeric value \"99999999999\"", 1), 0},
+        {"SCENARIO { TITLE : Beacons }", At("String constant expected \"BEACONS\"", 1), 0},
+        {"SCENARIO { TITLE : \"open }", At("String constant expected \"INVALID STRING VALUE\"", 1), 0},
+        {"SCENARIO { VISIBLE : MAYBE }", At("Yes or No expected but \"MAYBE\" found", 1), 0},
+        {"SCENARIO { FLAGPOS : 1 2 }", At("\",\" Expected", 1), 0},
+        {"SCENARIO { COLOUR : 1 }", At("Illegal token \"COLOUR\"", 1), 0},
+        {"GENERAL { SKIN : \"x\" }", At("Illegal token \"SKIN\"", 1), 0},
+        {"SCENARIO { ID : 1 }\r\nSCENARIO {\r\nID : 2", At("Illegal token \"\"", 3), 1},
+        {"SCENARIO { REQUIRES : 1 , x }", At("Invalid numeric value \"X\"", 1), 0},
+        {"SCENARIO { STORY \"a\" }", At("\"{\" Expected", 1), 0},
+        {"SCENARIO { STORY { x } }", At("String constant expected \"X\"", 1), 0},
+        {"SCENARIO { MAP : \"..\\x.world\" }", At("Unsafe file name \"..\\x.world\"", 1), 0},
+        {"SCENARIO { SKIN : \"/etc\" }", At("Unsafe file name \"/etc\"", 1), 0},
+        {"GENERAL { MAP : \"C:x.tga\" }", At("Unsafe file name \"C:x.tga\"", 1), 0},
+        {"SCENARIO { ID : 4 REQUIRES : 1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17 }",
+         At("Too many requirements for this scenario: 4", 1), 0},
+        {"CUTSCENE { ID : 1 SCRIPT { SLEEP ( 1 ) } FOO }", At("Illegal token \"FOO\"", 1), 0},
+        {"CUTSCENE { ID : 1 SCRIPT { NAP ( 1 ) } }", "Error compiling cutscene", 0},
+        {"CUTSCENE { SCRIPT { SLEEP ( 1 ) } }", "Error compiling cutscene", 0},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_FALSE(Compile(c.text)) << c.text;
+        EXPECT_TRUE(campaign.failed) << c.text;
+        EXPECT_EQ(campaign.result.c_str(), c.result) << c.text;
+        EXPECT_EQ(campaign.scenarios.Count(), c.rowsKept) << c.text;
+    }
+    // Every report is two log lines, the second the result.
+    const std::string log = ReadText(dir + "test.log");
+    EXPECT_NE(log.find("!!! Campaign file compilation error !!!\r\n" + At("\":\" Expected", 1) + "\r\n"),
+              std::string::npos);
+    EXPECT_NE(log.find("!!! Campaign script file compilation error !!!\r\n" +
+                       At("Invalid campaign script command \"NAP\"", 1) + "\r\n"),
+              std::string::npos);
+    // REQUIRES with sixteen ids is fine; NONE ends the list wherever it stands.
+    EXPECT_TRUE(Compile("SCENARIO { REQUIRES : 1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16 }"));
+    EXPECT_EQ(campaign.scenarios[0].requirementCount, 16);
+    EXPECT_TRUE(Compile("SCENARIO { REQUIRES : 5 , NONE ID : 2 }"));
+    EXPECT_EQ(campaign.scenarios[0].requirementCount, 1);
+    EXPECT_EQ(campaign.scenarios[0].id, 2);
+}
+
+TEST_F(CampaignCompileTest, LimitsAtTheirEdgeAndOnePast)
+{
+    const auto quoted = [](size_t n) { return "\"" + std::string(n, 'a') + "\""; };
+    const auto repeat = [](const std::string& s, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i)
+            out += s;
+        return out;
+    };
+    // String length.
+    EXPECT_TRUE(Compile("SCENARIO { TITLE : " + quoted(4096) + " }"));
+    EXPECT_FALSE(Compile("SCENARIO { TITLE : " + quoted(4097) + " }"));
+    EXPECT_EQ(campaign.result.c_str(), At("String constant too long", 1));
+    // Story and objectives text: 16 strings of 4,095 plus blanks stay below; one more passes 65,536.
+    EXPECT_TRUE(Compile("SCENARIO { STORY { " + repeat(quoted(4095) + " ", 16) + "} }"));
+    EXPECT_FALSE(Compile("SCENARIO { STORY { " + repeat(quoted(4095) + " ", 17) + "} }"));
+    EXPECT_EQ(campaign.result.c_str(), At("Text too long", 1));
+    EXPECT_FALSE(Compile("SCENARIO { OBJECTIVES { " + repeat(quoted(4000) + " ", 17) + "} }"));
+    EXPECT_EQ(campaign.result.c_str(), At("Text too long", 1));
+    // Scenarios.
+    EXPECT_TRUE(Compile(repeat("SCENARIO{}\n", 1024)));
+    EXPECT_EQ(campaign.scenarios.Count(), 1024);
+    EXPECT_FALSE(Compile(repeat("SCENARIO{}\n", 1025)));
+    EXPECT_EQ(campaign.result.c_str(), At("Too many scenarios", 1025));
+    EXPECT_EQ(campaign.scenarios.Count(), 1024);
+    // Cutscene definitions.
+    EXPECT_TRUE(Compile(repeat("CUTSCENE{ID:1}\n", 1024)));
+    EXPECT_FALSE(Compile(repeat("CUTSCENE{ID:1}\n", 1025)));
+    EXPECT_EQ(campaign.result.c_str(), At("Too many cutscenes", 1025));
+    // Commands and strings.
+    EXPECT_TRUE(Compile("CUTSCENE{ID:1 SCRIPT{" + repeat("END()\n", 65536) + "}}"));
+    EXPECT_EQ(campaign.cutscenes.commands.Count(), 65536);
+    EXPECT_FALSE(Compile("CUTSCENE{ID:1 SCRIPT{" + repeat("END()\n", 65537) + "}}"));
+    EXPECT_STREQ(campaign.result.c_str(), "Error compiling cutscene");
+    ASSERT_EQ(campaign.cutscenes.definitions.Count(), 1);
+    ASSERT_NE(campaign.cutscenes.definitions[0].error, nullptr);
+    EXPECT_STREQ(campaign.cutscenes.definitions[0].error->c_str(), At("Too many cutscene commands", 65537).c_str());
+    EXPECT_TRUE(Compile("CUTSCENE{ID:1 SCRIPT{" + repeat("STOPSOUND()PLAYSOUND(\"a\")\n", 32768) + "}}"));
+    // File size, checked before reading.
+    EXPECT_TRUE(Compile(std::string(1 << 20, ' ')));
+    EXPECT_FALSE(Compile(std::string((1 << 20) + 1, ' ')));
+    EXPECT_EQ(campaign.result.c_str(), At("Campaign file too large", 1));
+}
+
+namespace
+{
+const std::string KitDir = std::string(VORNK_SOURCE_DIR) + "/data/kit/";
+} // namespace
+
+TEST_F(CampaignCompileTest, KitCampaignUsesEveryCommand)
+{
+    const std::string text = ReadText(KitDir + "Campaigns/beacons.txt");
+    ASSERT_FALSE(text.empty());
+    ASSERT_TRUE(Compile(text)) << campaign.result.c_str();
+    EXPECT_EQ(campaign.id, 1);
+    ASSERT_EQ(campaign.scenarios.Count(), 3);
+    EXPECT_EQ(campaign.scenarios[2].requirements[0], 2);
+    EXPECT_TRUE(campaign.scenarios[2].lastMission);
+    EXPECT_FALSE(campaign.scenarios[0].summary);
+    EXPECT_EQ(campaign.cutscenes.definitions.Count(), 6);
+    bool used[CSC_COUNT] = {};
+    for (const TCutsceneCommand& c : campaign.cutscenes.commands)
+        used[c.opcode] = true;
+    for (int op = 0; op < CSC_COUNT; ++op)
+        EXPECT_TRUE(used[op]) << campaign.cutscenes.commandDefs[op].name;
+}
+
+// Seeded mutants of the kit campaign: each compiles, or stops at one error naming its file and
+// line (a cutscene's error kept with its definition).
+TEST_F(CampaignCompileTest, KitCampaignMutants)
+{
+    const std::string text = ReadText(KitDir + "Campaigns/beacons.txt");
+    ASSERT_FALSE(text.empty());
+    uint32_t seed = 20261213;
+    const auto next = [&seed](uint32_t n) {
+        seed = seed * 214013u + 2531011u;
+        return ((seed >> 16) & 0x7FFF) % n;
+    };
+    const char pieces[] = "{}:,()\";\\ \r\nAZaz09-x";
+    for (int round = 0; round < 300; ++round)
+    {
+        std::string mutant = text;
+        for (int edits = 1 + static_cast<int>(next(3)); edits > 0; --edits)
+        {
+            const size_t at = next(static_cast<uint32_t>(mutant.size()));
+            switch (next(3))
+            {
+            case 0: mutant.erase(at, 1 + next(8)); break;
+            case 1: mutant.insert(at, 1, pieces[next(sizeof pieces - 1)]); break;
+            default: mutant[at] = pieces[next(sizeof pieces - 1)]; break;
+            }
+        }
+        const bool ok = Compile(mutant);
+        const std::string result = campaign.result.c_str();
+        if (ok)
+        {
+            EXPECT_EQ(result, "Succesful") << round;
+            continue;
+        }
+        if (result == "Error compiling cutscene")
+        {
+            // The script's error sits with its definition; a command outside any definition is
+            // refused through the assert logger alone.
+            for (const TCutsceneDefinition& d : campaign.cutscenes.definitions)
+                if (d.error)
+                    EXPECT_NE(std::string(d.error->c_str()).find(" in \"Campaigns\\t.txt\" line "), std::string::npos)
+                        << round;
+            continue;
+        }
+        EXPECT_NE(result.find(" in \"Campaigns\\t.txt\" line "), std::string::npos) << round << ": " << result;
+    }
+}
