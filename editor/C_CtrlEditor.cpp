@@ -101,6 +101,25 @@ void CCtrlEditor::OnTimer(int timer)
 
 // ---- Frame ---------------------------------------------------------------------------------------
 
+// Arrows (right and down win), then the screen edges; under a form the camera stands still.
+void CCtrlEditor::ReadScrollInput(int* sx, int* sy) const
+{
+    *sx = *sy = 0;
+    if (formCount != 0)
+        return;
+    if (KeyHeld(VK_LEFT)) *sx = -1;
+    if (KeyHeld(VK_RIGHT)) *sx = 1;
+    if (KeyHeld(VK_UP)) *sy = -1;
+    if (KeyHeld(VK_DOWN)) *sy = 1;
+    if (Config.MouseScrolling)
+    {
+        if (pointerX < 5) *sx = -1;
+        if (pointerY < 5) *sy = -1;
+        if (pointerX > 1018) *sx = 1;
+        if (pointerY > 762) *sy = 1;
+    }
+}
+
 CCtrlBase* CCtrlEditor::Run1Frame()
 {
     MousePosition.x = pointerX;
@@ -111,22 +130,8 @@ CCtrlBase* CCtrlEditor::Run1Frame()
     in.command = 0;
     in.shift = TheGame.shift;
     in.globalTick = AnimationCounter.load();
-    // Under a form the camera stands still.
     int sx = 0, sy = 0;
-    if (formCount == 0)
-    {
-        if (KeyHeld(VK_LEFT)) sx = -1;
-        if (KeyHeld(VK_RIGHT)) sx = 1;
-        if (KeyHeld(VK_UP)) sy = -1;
-        if (KeyHeld(VK_DOWN)) sy = 1;
-        if (Config.MouseScrolling)
-        {
-            if (pointerX < 5) sx = -1;
-            if (pointerY < 5) sy = -1;
-            if (pointerX > 1018) sx = 1;
-            if (pointerY > 762) sy = 1;
-        }
-    }
+    ReadScrollInput(&sx, &sy);
     TheMap.scrollInputX = sx;
     TheMap.scrollInputY = sy;
     if (!(Config.DebugInfo && KeyHeld(VK_F8)))

@@ -29,6 +29,8 @@ class CCtrlEditor : public CCtrlBase
 
     // The pending editor command; the result is Run1Frame's.
     CCtrlBase* RunEditorCommand();
+    // The map's scroll directions this frame, -1, 0 or +1 each.
+    void ReadScrollInput(int* sx, int* sy) const;
     // The pointer lies over the panel (the game panel's area).
     static bool IsOverPanel(int x, int y);
 
