@@ -23,6 +23,7 @@
 #include "engine/C_Texture.h"
 #include "engine/GlobalFunc_Screen.h"
 #include "frontend/C_CtrlMainMenu.h"
+#include "tests/support/DrawingDevice.h"
 #include "tests/support/KitGame.h"
 #include "tests/support/TestFiles.h"
 #include "ui/C_CtrlGame.h"
@@ -30,6 +31,7 @@
 #include "ui/C_GUI_Lists.h"
 #include "ui/C_GUI_Widgets.h"
 #include "ui/C_MessageLog.h"
+#include "ui/C_Mission.h"
 #include "units/C_Unit.h"
 #include "world/C_GameMap.h"
 #include "world/C_MapFile.h"
@@ -855,4 +857,64 @@ TEST_F(CtrlEditorKit, AMapBuiltThroughPanelAndFormsSavesLoadsAndSavesTheSame)
     EXPECT_EQ(TheMap.Block(18, 10).unit->stance, 2);
     std::filesystem::remove(Maps + "round.world");
     panel.NewMap(32);
+}
+
+TEST_F(CtrlEditorKit, AFramePicksThePanelButtonUnderThePointerAndTheLoadFormShowsThePreview)
+{
+    // Main menu button 4 ("Edit terrain") at (5, 285).
+    Point(25, 305);
+    BeginTestFrame(0x000000);
+    EXPECT_EQ(CtrlEditor.Run1Frame(), &CtrlEditor);
+    EndTestFrame();
+    EXPECT_EQ(CtrlEditor.panel.hovered.mainMenu, EDIT_MENU_TERRAIN);
+    CtrlEditor.OnMouseButtonDown(1);
+    CtrlEditor.OnMouseButtonUp(1);
+    EXPECT_EQ(CtrlEditor.panel.current.mainMenu, EDIT_MENU_TERRAIN);
+    // The second swatch at (50, 400).
+    Point(70, 420);
+    BeginTestFrame(0x000000);
+    CtrlEditor.Run1Frame();
+    EndTestFrame();
+    EXPECT_EQ(CtrlEditor.panel.hovered.texture, 1);
+    CtrlEditor.OnMouseButtonDown(1);
+    EXPECT_EQ(CEditorPanel::currentTexture, 1);
+    CEditorPanel::currentTexture = 0;
+
+    // A saved map's preview, 170 x 170 at (820, 104) of the load form.
+    for (int x = 0; x < 32; ++x)
+        for (int y = 0; y < 32; ++y)
+            TheMap.Block(x, y).waterLevel = 0;
+    ASSERT_TRUE(CtrlEditor.PushForm(&SaveMapForm));
+    static_cast<CGUIEditBox*>(SaveMapForm.controls[SaveMapForm.nameBox])->text = "shown";
+    SaveMapForm.OnControlClicked(SaveMapForm.actionButton);
+    ASSERT_TRUE(CtrlEditor.PushForm(&LoadMapForm));
+    auto* list = static_cast<CGUIListBox*>(LoadMapForm.controls[LoadMapForm.list]);
+    ASSERT_EQ(list->items.count, 1);
+    list->selected = 0;
+    LoadMapForm.OnControlClicked(LoadMapForm.list);
+    BeginTestFrame(0x000000);
+    CtrlEditor.UpdateForms();
+    EndTestFrame();
+    const uint32_t inside = ReadFramePixel(LoadMapForm.x + 905, LoadMapForm.y + 189);
+    const int green = (inside >> 8) & 0xFF;
+    EXPECT_GT(green, 40) << std::hex << inside; // the continental grass
+    CtrlEditor.DestroyAllForms();
+    std::filesystem::remove(Maps + "shown.world");
+}
+
+// Last: the editor hands over to a game, which turns the fog on and the traps' show-all switch off.
+TEST_F(CtrlEditorKit, ZAGameAfterTheEditorHasFogAndHidesTraps)
+{
+    EXPECT_TRUE(CBuildingTrap::ShowAllTraps);
+    CtrlEditor.Shutdown();
+    EXPECT_NE(LogText().find("Shutting down editor panel"), std::string::npos);
+    TheMission.startMode = 2;
+    CtrlGame.Init();
+    EXPECT_FALSE(CBuildingTrap::ShowAllTraps);
+    EXPECT_EQ(Config.FogOfWar, 1);
+    EXPECT_EQ(FormOwner, &CtrlGame);
+    CtrlGame.Shutdown();
+    CtrlEditor.Init();
+    EXPECT_TRUE(CBuildingTrap::ShowAllTraps);
+    EXPECT_EQ(Config.FogOfWar, 0);
 }
