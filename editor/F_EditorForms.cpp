@@ -61,7 +61,10 @@ void FEditorMenu::OnControlClicked(int index)
     switch (index)
     {
     case 0: CloseForm(); break;
-    case 1: OpenForm(&PlayersGeneralForm); break;
+    case 1:
+        PlayersGeneralForm.player = CtrlEditor.panel.current.player;
+        OpenForm(&PlayersGeneralForm);
+        break;
     case 2: OpenForm(&SaveMapForm); break;
     case 3: OpenForm(&LoadMapForm); break;
     case 4: OpenForm(&ExportMapForm); break;
