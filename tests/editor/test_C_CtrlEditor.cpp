@@ -168,6 +168,16 @@ TEST_F(CtrlEditorKit, StartShowsTheWholeMapWithoutFogAndTheGameClearsTheSwitches
     EXPECT_NE(log.find("--- Initialize editor control finished ---"), std::string::npos);
     EXPECT_NE(log.find("Initializing editor panel"), std::string::npos);
     EXPECT_EQ(CtrlEditor.panel.decorBuildList.count, 43);
+    // A new 32 x 32 map (the fixture's) puts the camera at its centre.
+    EXPECT_EQ(TheMap.centreX, 16.0f);
+    EXPECT_EQ(TheMap.centreY, 16.0f);
+    // A theme chosen waits for the next new map, whose decoration list follows it.
+    CtrlEditor.panel.current.theme = MAPTHEME_WINTER;
+    EXPECT_EQ(TheMap.theme, MAPTHEME_CONTINENTAL);
+    CtrlEditor.panel.NewMap(32);
+    EXPECT_EQ(TheMap.theme, MAPTHEME_WINTER);
+    EXPECT_EQ(CtrlEditor.panel.decorBuildList.count, 47);
+    CtrlEditor.panel.current.theme = MAPTHEME_CONTINENTAL;
 }
 
 TEST_F(CtrlEditorKit, CommandsApplyOnlyValidValuesToObjectsStillStanding)
