@@ -928,3 +928,26 @@ TEST_F(CtrlEditorKit, ZAGameAfterTheEditorHasFogAndHidesTraps)
     EXPECT_TRUE(CBuildingTrap::ShowAllTraps);
     EXPECT_EQ(Config.FogOfWar, 0);
 }
+
+TEST_F(CtrlEditorKit, EveryKitMapLoadsForEditingWithItsPreview)
+{
+    const std::string kitMaps = std::string(VORNK_BINARY_DIR) + "/app/Maps/";
+    int loaded = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(kitMaps))
+    {
+        if (entry.path().extension() != ".world")
+            continue;
+        SCOPED_TRACE(entry.path().string());
+        const char* message = nullptr;
+        ASSERT_TRUE(CtrlEditor.panel.LoadMap(entry.path().c_str(), &message)) << (message ? message : "");
+        EXPECT_EQ(CtrlEditor.panel.current.theme, TheMap.theme);
+        EXPECT_EQ(TheMap.centreX, 0.0f);
+        for (const CPlayer& p : Players)
+            EXPECT_EQ(p.kind, PLAYER_LOCAL);
+        CTexture preview;
+        LoadMinimapPreview(entry.path().c_str(), &preview);
+        EXPECT_EQ(preview.width, TheMap.width);
+        ++loaded;
+    }
+    EXPECT_GE(loaded, 5);
+}
