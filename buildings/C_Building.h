@@ -296,6 +296,8 @@ class CBuilding
 
     // ---- Hits, repair, destruction (C_Building_Hit.cpp) ----
     bool Repair(float amount);
+    // Every holder but a ruin lets the building go (units, computer players, selection, particles).
+    void ForgetEverywhere();
     void Destroy();
     void CancelConstruction();
 

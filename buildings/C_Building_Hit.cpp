@@ -26,19 +26,6 @@ int HitPoints(CBuilding* building)
     return static_cast<int>(static_cast<float>(building->GetMaxHitPoints()) * building->health * 0.01f);
 }
 
-// Every holder but the ruin lets the building go.
-void ForgetEverywhere(CBuilding* building)
-{
-    for (CPlayer& player : Players)
-    {
-        for (int i = 0; player.unitList && i < player.unitCount; i++)
-            player.unitList[i]->ForgetBuilding(building);
-        player.NotifyAIBattleEvent(building, nullptr);
-    }
-    Selection.OnBuildingRemoved(building);
-    Particles.ForgetBuilding(building);
-}
-
 void FreeFireParticles(CBuilding* building)
 {
     for (int i = 0; i < building->firePointCapacity; i++)
@@ -55,6 +42,18 @@ void FreeFireParticles(CBuilding* building)
     building->fireLevel = 0;
 }
 } // namespace
+
+void CBuilding::ForgetEverywhere()
+{
+    for (CPlayer& player : Players)
+    {
+        for (int i = 0; player.unitList && i < player.unitCount; i++)
+            player.unitList[i]->ForgetBuilding(this);
+        player.NotifyAIBattleEvent(this, nullptr);
+    }
+    Selection.OnBuildingRemoved(this);
+    Particles.ForgetBuilding(this);
+}
 
 float CBuilding::GetDamageFactor(int kind)
 {
@@ -153,7 +152,7 @@ bool CBuilding::Repair(float amount)
 void CBuilding::Destroy()
 {
     RemoveFromMap();
-    ForgetEverywhere(this);
+    ForgetEverywhere();
     if (OwnerIsPlayer(owner)) Players[owner].RemoveBuilding(this);
     if (research)
     {
@@ -187,7 +186,7 @@ void CBuilding::Destroy()
 void CBuilding::CancelConstruction()
 {
     RemoveFromMap();
-    ForgetEverywhere(this);
+    ForgetEverywhere();
     if (OwnerIsPlayer(owner)) Players[owner].RemoveBuilding(this);
     const int w = GetWidth(), h = GetHeight();
     TheMap.UpdateShading(x - 2, y - 2, w + 4, h + 4);

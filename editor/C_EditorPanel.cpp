@@ -1,8 +1,13 @@
 #include "editor/C_EditorPanel.h"
 
 #include "buildings/C_Building.h"
+#include "effects/C_Particles.h"
 #include "engine/C_Log.h"
+#include "script/C_Script.h"
+#include "units/C_Unit.h"
 #include "world/C_GameMap.h"
+#include "world/C_Player.h"
+#include "world/C_Technology.h"
 
 #include <algorithm>
 
@@ -97,4 +102,77 @@ void CEditorPanel::PaintTextureArea(int x, int y, int w, int h)
     for (int i = std::max(x0 - 1, 0); i <= std::min(x1, TheMap.width - 1); ++i)
         for (int j = std::max(y0 - 1, 0); j <= std::min(y1, TheMap.height - 1); ++j)
             TheMap.UpdateGroundMix(i, j);
+}
+
+// ---- Changed areas, removal and the refresh ------------------------------------------------------
+
+void TEditArea::Add(int x, int y, int w, int h)
+{
+    if (w < 1) w = 1;
+    if (h < 1) h = 1;
+    x0 = std::min(x0, x);
+    y0 = std::min(y0, y);
+    x1 = std::max(x1, x + w - 1);
+    y1 = std::max(y1, y + h - 1);
+}
+
+void CEditorPanel::Refresh(const TEditArea& area, int grow)
+{
+    if (area.Empty() || TheMap.width < 1 || TheMap.height < 1)
+        return;
+    const int x0 = std::max(area.x0 - grow, 0), y0 = std::max(area.y0 - grow, 0);
+    const int x1 = std::min(area.x1 + grow, TheMap.width - 1), y1 = std::min(area.y1 + grow, TheMap.height - 1);
+    if (x0 > x1 || y0 > y1)
+        return;
+    for (int i = x0; i <= x1; ++i)
+        for (int j = y0; j <= y1; ++j)
+            TheMap.UpdateGroundMix(i, j);
+    TheMap.UpdateShading(x0, y0, x1 - x0 + 1, y1 - y0 + 1);
+}
+
+void CEditorPanel::RemoveBuilding(CBuilding* building, TEditArea* area)
+{
+    if (!building)
+        return;
+    if (area)
+        area->Add(building->x, building->y, building->GetWidth(), building->GetHeight());
+    building->RemoveFromMap();
+    building->ForgetEverywhere();
+    const int owner = building->owner;
+    if (owner >= 0 && owner < PlayerCount)
+        Players[owner].RemoveBuilding(building);
+    if (building->research)
+    {
+        building->research->building = nullptr;
+        building->research = nullptr;
+    }
+    building->LowerTrainingCount();
+    if (CUnit* unit = building->finishedUnit)
+    {
+        building->finishedUnit = nullptr;
+        if (owner >= 0 && owner < PlayerCount && Players[owner].HasUnit(unit))
+            Players[owner].RemoveUnit(unit);
+        delete unit;
+    }
+    building->StopFirePoints();
+    building->OnDestroyed();
+    delete building;
+}
+
+void CEditorPanel::RemoveUnit(CUnit* unit, TEditArea* area)
+{
+    if (!unit)
+        return;
+    const int size = unit->GetSize();
+    if (area)
+        area->Add(unit->blockX, unit->blockY, size, size);
+    unit->ForgetEverywhere();
+    const int owner = unit->owner;
+    if (owner >= 0 && owner < PlayerCount && Players[owner].unitList && Players[owner].HasUnit(unit))
+        Players[owner].RemoveUnit(unit);
+    if (unit->placed)
+        unit->SetOnMap(false);
+    Particles.ForgetUnit(unit);
+    CScript::OnUnitDeleted(unit);
+    delete unit;
 }

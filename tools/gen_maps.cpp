@@ -258,6 +258,15 @@ bool MakeMap(const TSampleMap& m, const std::string& folder)
             water += TheMap.Block(x, y).waterLevel != 0;
             shores += TheMap.Block(x, y).shoreDirection != -1 && TheMap.Block(x, y).waterLevel != 0;
         }
+    // The preview: the whole map seen by the local player.
+    if (haveTheme)
+    {
+        const int fog = Config.FogOfWar;
+        Config.FogOfWar = 0;
+        Players[LocalPlayerIndex >= 0 && LocalPlayerIndex < PlayerCount ? LocalPlayerIndex : 0].ExploreAll();
+        TheMap.UpdateMinimap();
+        Config.FogOfWar = fog;
+    }
     const std::string path = folder + "/" + m.file;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     std::remove(path.c_str());

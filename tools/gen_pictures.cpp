@@ -648,6 +648,38 @@ void MakeInGamePictures()
         MakeIcon(std::string("InGame/TechnologyIcons/") + n + ".tga", 40, 40, Label(n).c_str(), seed++, false);
 }
 
+// The world editor's tool icons (40 x 40 on the red key) and its full-screen form picture; the
+// empty swatch frame is clear inside by its alpha.
+void MakeEditorPictures()
+{
+    unsigned seed = 3;
+    for (const char* n :
+         {"cmd_players",      "cmd_weather",       "cmd_delete",       "cmd_misc",           "cmd_terrain",
+          "cmd_units",        "cmd_buildings",     "cmd_resources",    "cmd_geometry",       "cmd_decorobjects",
+          "cmd_decorbuildings", "ink_0",           "ink_1",            "ink_2",              "ink_3",
+          "ink_5",            "ink_type_box",      "ink_type_circle",  "cmd_scroll_up",      "cmd_scroll_down",
+          "cmd_smooth",       "cmd_pick_level",    "cmd_water",        "player",             "cmd_save",
+          "cmd_load",         "cmd_new_32x32",     "cmd_new_64x64",    "cmd_new_128x128",    "cmd_new_256x256",
+          "cmd_reinit_map",   "theme_continental", "theme_winter",     "theme_swamp",        "theme_cave",
+          "cmd_weather_none", "cmd_weather_rain",  "cmd_weather_snow", "cmd_weather_set_all", "cmd_set_startpoint",
+          "cmd_25_percent",   "cmd_50_percent",    "cmd_75_percent",   "cmd_100_percent"})
+    {
+        const std::string name(n);
+        const std::string label = Label(name.rfind("cmd_", 0) == 0 ? name.substr(4) : name);
+        MakeIcon("Editor/" + name + ".tga", 40, 40, label.c_str(), seed++, true);
+    }
+    CTGA empty;
+    empty.Create(40, 40);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x)
+        {
+            const bool frame = x < 2 || y < 2 || x >= 38 || y >= 38;
+            empty.SetPixel(x, y, frame ? 0xFFE0C060u : 0x00000000u);
+        }
+    Save(empty, "Editor/cmd_empty.tga");
+    MakePanel("Editor/Menus/panel-perg-2-full.tga", 1024, 768, 0x3A3020, 0xC8A060);
+}
+
 void MakeGammaRamp()
 {
     // Identity: 256 little-endian values a channel, red, green, blue.
@@ -1034,6 +1066,7 @@ int main(int argc, char** argv)
     MakeMenuPanels();
     MakeGammaRamp();
     MakeInGamePictures();
+    MakeEditorPictures();
     MakeParticlePictures();
     MakeUnitIcons();
     MakeBuildingIcons();

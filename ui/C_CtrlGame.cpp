@@ -5,6 +5,7 @@
 #include <string>
 
 #include "buildings/C_Building.h"
+#include "buildings/C_Build_Trap.h"
 #include "effects/C_EnvironmentFX.h"
 #include "effects/C_Music.h"
 #include "effects/C_Particles.h"
@@ -219,6 +220,7 @@ void CCtrlGame::Init()
     Config.ShowAlarmBlocks = 0;
     TheMapView.input.debugWeather = false;
     Config.FogOfWar = 1;
+    CBuildingTrap::ShowAllTraps = false;
     TheMusic.Clear();
     TheVoiceBank.Clear();
     EnvironmentFX.InitEnvironment(true);

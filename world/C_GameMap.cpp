@@ -408,10 +408,10 @@ void CGameMap::FreeTerrainTextures()
 
 // ---- Map file -------------------------------------------------------------------------------
 
-void CGameMap::SaveMapFile(const char* path)
+bool CGameMap::SaveMapFile(const char* path)
 {
     if (!path || !*path)
-        return;
+        return false;
     TheLog.Write(CStr("Saving map file:") + path);
     CMemoryBlock stream;
     stream.Create(16384);
@@ -422,7 +422,7 @@ void CGameMap::SaveMapFile(const char* path)
     {
         TheLog.Write(CStr("Error writing file: ") + path);
         stream.Free();
-        return;
+        return false;
     }
     if (Config.BackupFiles && plat::FileExistsOnDisk(path))
         RenameFile(path, BackupName(path));
@@ -430,6 +430,9 @@ void CGameMap::SaveMapFile(const char* path)
     {
         TheLog.Write(CStr("Error writing file: ") + path);
         plat::FileDelete(tempPath);
+        stream.Free();
+        return false;
     }
     stream.Free();
+    return true;
 }

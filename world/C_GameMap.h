@@ -124,7 +124,8 @@ class CGameMap
     void FreeTerrainTextures();
     void FreeMinimap();
     void InitMinimap();
-    void SaveMapFile(const char* path);
+    // False (the reason logged) when the file could not be written; the old file then stays.
+    bool SaveMapFile(const char* path);
     void WriteMapFile(CMemoryBlock* stream);
 
     // Queries.

@@ -17,6 +17,7 @@
 #include "script/C_Script.h"
 #include "units/C_Unit.h"
 #include "world/C_GameMap.h"
+#include "world/C_MapView.h"
 #include "world/C_Player.h"
 #include "world/C_PlayerProfiles.h"
 #include "world/GlobalFunc_Files.h"
@@ -987,6 +988,9 @@ void WriteMapFileTo(CGameMap& map, CMemoryBlock* stream)
                         ToR5G6B5(minimap->lockedBits[size_t(y) * (minimap->lockedPitch / 2) + x], minimap->code);
         minimap->Unlock();
     }
+    else if (&map == &TheMapView.map && TheMapView.minimapWidth == width && TheMapView.minimapHeight == height &&
+             TheMapView.minimapTerrain.size() == preview.size())
+        preview = TheMapView.minimapTerrain; // no texture without a drawing device: the view's texels
     for (uint16_t texel : preview)
         w.U16(texel);
 

@@ -359,7 +359,8 @@ TEST(KitConfig, DefaultConfigurationReadsAsTheDefaultsAndWritesBackUnchanged)
 
     CConfig defaults;
     defaults.SetDefaults();
-    EXPECT_STREQ(Config.DataDir, Config.MapsDir);
+    // The maps have a folder of their own beside the data files.
+    EXPECT_EQ(std::string(Config.MapsDir.c_str()), std::string(Config.DataDir.c_str()) + "Maps\\");
     EXPECT_STREQ(Config.DataDir, Config.SaveDir);
     EXPECT_EQ(Config.Includes.count, 0);
     const struct
