@@ -202,6 +202,15 @@ struct TRunState
     std::string progressComponent, progressFile;
     uint32_t page = 0; // current page window (0: none)
     bool passFinished = false;
+    // Registry store edits and deletions made at the commit.
+    std::vector<std::string> storeEdits, commitDeletions;
+    void* archive = nullptr;
+    // Between files: the pages' message pump (may set abort).
+    void (*pump)() = nullptr;
+    // The kit-folder panel: a chosen folder, false when cancelled.
+    bool (*browseKitFolder)(std::string& folder) = nullptr;
+    // The running program (copied to the keep folder).
+    std::string programPath;
 };
 extern TRunState g;
 
@@ -224,11 +233,77 @@ std::vector<uint8_t> EncodeUninstallLog();
 bool ParseOwnedFiles(const std::string& text, std::vector<std::string>& out);
 std::string EncodeOwnedFiles(const std::vector<std::string>& files);
 void AddOwnedFile(const std::string& path);
+// Reads uninst.files of the keep folder; false (message shown) when damaged.
+bool ReadOwnedFilesList();
 void DropOwnedFile(const std::string& path);
 
 void FreeStringList(PtrList& list);
 bool ListHasNoCase(const PtrList& list, const std::string& s);
 bool ListHas(const PtrList& list, const std::string& s);
+
+// Journal of the run.
+extern void (*g_journalStepHook)(int step);
+bool JournalAdd(const std::string& path);
+bool JournalActive();
+bool JournalCommit(const std::vector<std::pair<std::string, std::vector<uint8_t>>>& files,
+                   const std::vector<std::string>& edits, const std::vector<std::string>& deletions);
+void JournalRollback();
+// At start: finishes a committed journal, rolls back another; -1 when damaged (message shown).
+int RecoverJournal();
+void ResetJournalForTests();
+
+// Files and folders.
+std::string ExpandPathMacros(const std::string& text);
+bool IsProtectedFolder(const std::string& folder);
+// mkdir -p; with journal each new folder is listed first; made collects the new folders.
+bool CreateFolderChain(const std::string& path, bool journal, std::vector<std::string>* made = nullptr);
+int CreateDirectoryPath(const std::string& path);
+void DeleteFileAndEmptyFolders(const std::string& path);
+bool DestinationParts(const TFileNode* node, const TFileGroup* group, std::string& base,
+                      std::vector<std::string>& parts);
+std::string DestinationPath(const TFileNode* node, const TFileGroup* group);
+bool ShouldCopy(const TFileNode* node, const TFileGroup* group, const std::string& target);
+// Opens (creating, journaled) the folders below base by openat without following links; -1 on failure.
+int OpenFolderBelow(const std::string& base, const std::vector<std::string>& folders, bool create);
+void* OpenArchive(const std::string& path);
+void CloseArchive(void* archive);
+int ExtractMember(void* archive, const std::string& member, int folderFd, const std::string& folderPath,
+                  const std::string& name);
+// 0, or 2 damaged member, 9 archive unreadable, 11 no member, 50 write failed.
+int ExtractFromArchive(const std::string& archive, const std::string& member, const std::string& output);
+uint32_t DiskFreeKiB(const std::string& path);
+// The kit builder's archive: (member name, source file) pairs; store leaves them uncompressed.
+bool WriteZipArchive(const std::string& path, const std::vector<std::pair<std::string, std::string>>& members,
+                     bool store = false);
+std::string DriveRoot(const std::string& path);
+
+// Install pass.
+void BuildSelectionLists();
+int CountFilesToInstall(int64_t* sizeKiB);
+int CountFilesToRemove();
+bool AskKitFolder(uint32_t owner);
+int RunInstallPass(bool commit = true);
+bool CommitRun();
+bool IsOsAllowed(int32_t mask);
+bool GroupLanguageIncluded(const TFileGroup* group);
+// Copies a file through a journaled temporary; false on failure.
+bool CopyFileInto(const std::string& from, const std::string& to, int mode);
+
+// Registry entries, Uninstall entry and shortcuts.
+bool InstallCondition(const PtrList& groups);
+bool RemoveCondition(const PtrList& groups);
+void ApplyRegistryTree();
+void WriteRegistryValue(const std::string& hive, const std::string& keyPath, const std::string& name,
+                        const std::string& data, int kind);
+uint32_t ParseDword(const std::string& hex);
+std::string ParseBinary(const std::string& hex);
+void CreateShortcuts(TShortcut* record);
+std::string ShortcutFolderPath(const TShortcut* record, int allUsers);
+std::string DesktopExecLine(const std::string& target, const std::string& arguments);
+void WriteUninstallEntry();
+int RemoveUninstallEntry();
+std::string UninstallKey();
+bool IsProductInstalled();
 
 // Whole-file helpers.
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out);

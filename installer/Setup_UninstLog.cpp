@@ -215,3 +215,22 @@ void DropOwnedFile(const std::string& path)
 }
 
 } // namespace setup
+
+namespace setup
+{
+bool ReadOwnedFilesList()
+{
+    g.ownedFiles.clear();
+    g.ownedFilesLoaded = false;
+    std::vector<uint8_t> bytes;
+    if (!ReadWholeFile(g.filesPath, bytes))
+        return true; // none: removal takes every file of a removed group
+    if (!ParseOwnedFiles(std::string(bytes.begin(), bytes.end()), g.ownedFiles))
+    {
+        ShowMessage(0, "Damaged file: " + g.filesPath, "Error", MB_OK | MB_ICONSTOP);
+        return false;
+    }
+    g.ownedFilesLoaded = true;
+    return true;
+}
+} // namespace setup
