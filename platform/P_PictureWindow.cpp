@@ -28,7 +28,7 @@ struct TPictureWindow
 
 std::map<uint32_t, TPictureWindow> windows;
 uint32_t nextId = 1;
-int videoState = 0; // 0 not tried, 1 display, -1 headless
+int videoState = 0; // 0 not tried, 1 display, -1 headless driver, -2 no video at all
 
 TPictureWindow* Find(uint32_t id)
 {
@@ -83,7 +83,7 @@ bool EnsurePictureVideo()
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
         if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-            videoState = -1;
+            videoState = -2;
         else
         {
             const char* driver = SDL_GetCurrentVideoDriver();
@@ -97,6 +97,12 @@ bool EnsurePictureVideo()
 bool PictureWindowsOnDisplay()
 {
     return EnsurePictureVideo();
+}
+
+bool PictureWindowsPossible()
+{
+    EnsurePictureVideo();
+    return videoState != -2;
 }
 
 uint32_t PictureWindowOfSdl(uint32_t sdlWindowId)

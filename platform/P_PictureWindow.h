@@ -39,6 +39,8 @@ unsigned GetGlobalPointer(int* x, int* y);
 void EnableTextInput(bool enable);
 // True when picture windows are real windows on a display.
 bool PictureWindowsOnDisplay();
+// False when the window system cannot be reached at all (no display, no headless driver).
+bool PictureWindowsPossible();
 
 // Tests: the last picture presented to the window; false when none.
 bool LastPicture(uint32_t id, std::vector<uint32_t>* pixels, int* width, int* height);

@@ -562,6 +562,14 @@ void SimulateCloseRequest()
     SDL_PushEvent(&e);
 }
 
+unsigned GetKeyModifiers()
+{
+    if (!SDL_WasInit(SDL_INIT_VIDEO))
+        return 0;
+    SDL_Keymod m = SDL_GetModState();
+    return ((m & KMOD_SHIFT) ? 1u : 0u) | ((m & KMOD_CTRL) ? 2u : 0u) | ((m & KMOD_ALT) ? 4u : 0u);
+}
+
 void ShowSystemCursor(bool show)
 {
     if (SDL_WasInit(SDL_INIT_VIDEO))

@@ -97,6 +97,9 @@ void InstallTerminationHandlers();
 bool IsTerminationRequested();
 void SetTerminationRequested(bool requested);
 
+// The keyboard modifiers held now: 1 Shift, 2 Ctrl, 4 Alt.
+unsigned GetKeyModifiers();
+
 // Shows or hides the system cursor; confines the pointer to the window.
 void ShowSystemCursor(bool show);
 void ClipCursorToWindow(bool clip);
