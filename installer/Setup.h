@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -304,6 +305,24 @@ void WriteUninstallEntry();
 int RemoveUninstallEntry();
 std::string UninstallKey();
 bool IsProductInstalled();
+
+// Start-up and run modes.
+void ParseCommandLine(const std::vector<std::string>& args);
+int RunSetup(const std::vector<std::string>& args);
+// The entry: the exit code (0 after a finished install or remove pass, else 1).
+int InstallerWinMain(const std::vector<std::string>& args);
+void OpenProgramFolder();
+
+// Wizard pages.
+// The language dialog; false when cancelled.
+bool ChooseLanguage();
+// The pages from the first to the end; returns the loop's result.
+int RunWizard();
+int NextPage(int page, int button);
+int MaintenanceNextPage(int page, int button);
+int CurrentPageNumber();
+uint32_t CurrentPageWindow();
+uint32_t MainWindowId();
 
 // Whole-file helpers.
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out);

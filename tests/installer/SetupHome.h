@@ -42,7 +42,8 @@ struct TSetupHome
         setup::WriteZipArchive(kit + "/setup.cab", members, true);
         setup::TSetupScript s;
         setup::MakeKitScript(s, {{"COMPANY_NAME", "vornk project"}, {"PRODUCT_NAME", "vornk"},
-                                 {"FOLDER_NAME", "vornk"}, {"UNINST_DISPLAY_NAME", "vornk"}});
+                                 {"FOLDER_NAME", "vornk"}, {"UNINST_DISPLAY_NAME", "vornk"},
+                                 {"TITLE_MAIN", "vornk"}, {"DLG_WELCOME_TITLE", "Welcome to the %P Setup"}});
         std::vector<uint8_t> b = setup::WriteSetupScript(s, (kit + "/src").c_str());
         setup::FreeSetupScript(s);
         WriteBytes(kit + "/setup.lst", std::vector<unsigned char>(b.begin(), b.end()));
