@@ -285,3 +285,121 @@ TEST(SetupUninstallLog, OwnedFilesListChecksEveryLine)
                                    good + "\n", good + std::string("/a\0b\n", 5)})
         EXPECT_FALSE(ParseOwnedFiles(bad, files));
 }
+
+#include "installer/Setup_Draw.h"
+#include "installer/Setup_Store.h"
+
+namespace
+{
+std::vector<uint8_t> SmallBitmap(int bits, int w, int h)
+{
+    std::vector<uint8_t> b;
+    auto le = [&](uint32_t v, int n) {
+        for (int i = 0; i < n; ++i)
+            b.push_back((uint8_t)(v >> (8 * i)));
+    };
+    int stride = (w * bits / 8 + 3) & ~3;
+    int palette = bits == 8 ? 256 * 4 : 0;
+    b.push_back('B');
+    b.push_back('M');
+    le(54 + palette + stride * h, 4);
+    le(0, 4);
+    le(54 + palette, 4);
+    le(40, 4);
+    le((uint32_t)w, 4);
+    le((uint32_t)h, 4);
+    le(1, 2);
+    le((uint32_t)bits, 2);
+    le(0, 4);
+    le(stride * h, 4);
+    le(0, 4);
+    le(0, 4);
+    le(0, 4);
+    le(0, 4);
+    for (int i = 0; i < palette / 4; ++i)
+        le((uint32_t)(i * 0x010101), 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < stride; ++x)
+            b.push_back((uint8_t)(x + y));
+    return b;
+}
+} // namespace
+
+TEST(SetupBitmapFile, SizesDepthsAndDamage)
+{
+    TPicture p;
+    for (int bits : {8, 24, 32})
+    {
+        ASSERT_TRUE(ReadBitmap(SmallBitmap(bits, 5, 3), p)) << bits;
+        EXPECT_EQ(p.w, 5);
+        EXPECT_EQ(p.h, 3);
+    }
+    ASSERT_TRUE(ReadBitmap(SmallBitmap(24, 2, 2), p));
+    EXPECT_EQ(p.px[0], 0xFF030201u); // bottom-up: the last row on file is the top
+    struct TCase
+    {
+        const char* name;
+        std::function<void(std::vector<uint8_t>&)> damage;
+    } cases[] = {
+        {"magic", [](auto& b) { b[0] = 'X'; }},
+        {"16 bits", [](auto& b) { b[28] = 16; }},
+        {"compressed", [](auto& b) { b[30] = 1; }},
+        {"too wide", [](auto& b) { PutInt(b, 18, 4097); }},
+        {"zero height", [](auto& b) { PutInt(b, 22, 0); }},
+        {"cut pixels", [](auto& b) { b.resize(b.size() - 3); }},
+        {"offset beyond", [](auto& b) { PutInt(b, 10, 1 << 30); }},
+        {"short header", [](auto& b) { b.resize(40); }},
+    };
+    for (const TCase& c : cases)
+    {
+        std::vector<uint8_t> b = SmallBitmap(24, 5, 3);
+        c.damage(b);
+        EXPECT_FALSE(ReadBitmap(b, p)) << c.name;
+    }
+}
+
+TEST(SetupReadersFuzz, LogOwnedFilesStoreAndBitmapEndCleanly)
+{
+    ResetRunState();
+    g.installedComponentsNew.AddTail(new std::string("Game"));
+    g.installedGroups.AddTail(new std::string("Game"));
+    g.targetFolder = "/t";
+    const std::vector<uint8_t> log = EncodeUninstallLog();
+    ResetRunState();
+    auto bytes = [](const std::string& s) { return TFuzzBytes(s.begin(), s.end()); };
+    std::vector<TFuzzReader> readers = {
+        {"setup-log", [&] { return std::vector<TFuzzBytes>{TFuzzBytes(log.begin(), log.end())}; },
+         [](const TFuzzBytes& b) {
+             ParseUninstallLog(std::vector<uint8_t>(b.begin(), b.end()));
+             plat::TakeShownBoxes();
+             ResetRunState();
+         },
+         nullptr, false},
+        {"setup-owned", [&] { return std::vector<TFuzzBytes>{bytes(EncodeOwnedFiles({"/a/b", "/c"}))}; },
+         [](const TFuzzBytes& b) {
+             std::vector<std::string> out;
+             ParseOwnedFiles(std::string(b.begin(), b.end()), out);
+         },
+         nullptr, false},
+        {"setup-store",
+         [&] { return std::vector<TFuzzBytes>{bytes("[HKEY_CURRENT_USER\\a]\n\"v\"=sz:\"x\\\\y\"\n\"d\"=dword:00000230\n\"h\"=hex:00ff\n")}; },
+         [](const TFuzzBytes& b) {
+             TRegistryStore s;
+             if (ParseStore(std::string(b.begin(), b.end()), s))
+                 FormatStore(s);
+             ApplyEdit(s, std::string(b.begin(), b.end()));
+         },
+         nullptr, false},
+        {"setup-bmp", [] {
+             std::vector<uint8_t> b = SmallBitmap(8, 7, 5);
+             return std::vector<TFuzzBytes>{TFuzzBytes(b.begin(), b.end())};
+         },
+         [](const TFuzzBytes& b) {
+             TPicture p;
+             ReadBitmap(std::vector<uint8_t>(b.begin(), b.end()), p);
+         },
+         nullptr, false},
+    };
+    for (const TFuzzReader& r : readers)
+        RunFuzz(r, FuzzIterations(300), "");
+}
