@@ -113,6 +113,12 @@ uint32_t PictureWindowOfSdl(uint32_t sdlWindowId)
     return 0;
 }
 
+void RepaintPictureWindow(uint32_t id)
+{
+    if (TPictureWindow* win = Find(id))
+        Blit(*win);
+}
+
 void* PictureSdlWindow(uint32_t id)
 {
     TPictureWindow* win = Find(id);
@@ -158,7 +164,10 @@ uint32_t CreatePictureWindow(const char* title, int x, int y, int width, int hei
         uint32_t f = win.shown ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
         if (!(flags & PICTURE_DECORATED))
             f |= SDL_WINDOW_BORDERLESS;
-        if (flags & PICTURE_ROUNDED)
+        // SDL's shaped windows stay where they were made (off the screen) on some X servers: a
+        // rounded window is rectangular unless VORNK_SHAPED_WINDOWS=1.
+        const char* shaped = SDL_getenv("VORNK_SHAPED_WINDOWS");
+        if ((flags & PICTURE_ROUNDED) && shaped && shaped[0] == '1')
         {
             win.sdl = SDL_CreateShapedWindow(win.title.c_str(), x, y, width, height, f);
             if (win.sdl)
@@ -176,6 +185,8 @@ uint32_t CreatePictureWindow(const char* title, int x, int y, int width, int hei
                 {
                     win.shaped = true;
                     SDL_SetWindowPosition(win.sdl, x, y);
+                    if (!win.shown)
+                        SDL_HideWindow(win.sdl);
                 }
                 if (mask)
                     SDL_FreeSurface(mask);

@@ -209,6 +209,8 @@ void TranslateEvent(const SDL_Event& e)
             closeRequested = true;
         break;
     case SDL_WINDOWEVENT:
+        if (eventWindow && (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SHOWN))
+            RepaintPictureWindow(eventWindow);
         if (e.window.event == SDL_WINDOWEVENT_CLOSE)
         {
             if (eventWindow)
