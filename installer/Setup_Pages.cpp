@@ -90,13 +90,14 @@ uint32_t FieldColour()
     return Skin() == 1 ? Colour(1652) : 0xFFFFFFFFu;
 }
 
-void DrawLines(TPicture& p, const TControl& c, const std::vector<std::string>& lines, int first, uint32_t colour)
+void DrawLines(TPicture& p, const TControl& c, const std::vector<std::string>& lines, int first, uint32_t colour,
+               const TBakedFont& f = g_fontSans)
 {
     int y = c.y + 2;
-    for (size_t i = (size_t)std::max(first, 0); i < lines.size() && y + g_fontSans.height <= c.y + c.h; ++i)
+    for (size_t i = (size_t)std::max(first, 0); i < lines.size() && y + f.height <= c.y + c.h; ++i)
     {
-        p.Text(g_fontSans, c.x + 3, y, lines[i], colour);
-        y += g_fontSans.height;
+        p.Text(f, c.x + 3, y, lines[i], colour);
+        y += f.height;
     }
 }
 } // namespace
@@ -162,9 +163,10 @@ void DrawPage(TPageWindow& page, TPicture& p)
             }
             break;
         case CK_STATIC:
-            DrawLines(p, c, WrapText(c.bold ? g_fontSansBold : g_fontSans, c.text, c.w - 4), 0, TextColour(c));
-            if (c.bold)
-                p.Text(g_fontSansBold, c.x + 3, c.y + 2, c.text.substr(0, c.text.find('\r')), TextColour(c));
+        {
+            const TBakedFont& f = c.bold ? g_fontSansBold : g_fontSans;
+            DrawLines(p, c, WrapText(f, c.text, c.w - 4), 0, TextColour(c), f);
+        }
             break;
         case CK_EDIT: {
             p.Fill(c.x, c.y, c.w, c.h, FieldColour());

@@ -475,6 +475,7 @@ void ShowWizardPage(int n)
     if (old)
         plat::DestroyPictureWindow(old);
     DrawMainWindow();
+    plat::RaisePictureWindow(current.window);
     if (g_pageShownHook)
         g_pageShownHook(n);
     if (n == 10 || n == 18)
