@@ -36,7 +36,8 @@ TKit MakeKit(const char* name, int count, size_t size)
     fs::create_directories(k.kit + "/src/Game");
     setup::ResetRunState();
     setup::TSetupScript s;
-    const std::string built = std::string(VORNK_BINARY_DIR) + "/setup-kit";
+    const char* env = std::getenv("VORNK_SETUP_KIT");
+    const std::string built = env ? env : std::string(VORNK_BINARY_DIR) + "/setup-kit";
     if (count == 0 && fs::exists(built + "/setup.cab"))
     {
         fs::copy_file(built + "/setup.cab", k.kit + "/setup.cab");
