@@ -62,6 +62,17 @@ TEST(SetupProgramXvfb, TypicalByEnterThenUninstallFromTheMenu)
         EXPECT_EQ(Shell("desktop-file-validate '" + f + "'"), "") << f;
     EXPECT_EQ(ReadText(root + "/xdg-open.log"), home + "/.local/share/applications/vornk\n");
 
+    // The game starts from its menu entry; TERM ends it in order (it writes its configuration).
+    WriteText(root + "/game.sh", env + "gio launch '" + home + "/.local/share/applications/vornk/vornk.desktop'\n"
+              "for i in $(seq 1 60); do xdotool search --name Kelmarch >/dev/null 2>&1 && break; sleep 1; done\n"
+              "xdotool search --name Kelmarch >/dev/null 2>&1 && echo window > '" + root + "/game.log'\n"
+              "pid=$(pgrep -f 'vornk project/vornk/vornk' | head -1)\nkill -TERM $pid\n"
+              "for i in $(seq 1 60); do kill -0 $pid 2>/dev/null || break; sleep 1; done\n"
+              "kill -0 $pid 2>/dev/null || echo ended >> '" + root + "/game.log'\n");
+    Shell("timeout 200 xvfb-run -a -s '-screen 0 1024x768x24' sh '" + root + "/game.sh'");
+    EXPECT_EQ(ReadText(root + "/game.log"), "window\nended\n");
+    EXPECT_TRUE(fs::exists(target + "/vornk.cfg"));
+
     // "Uninstall vornk": the question box (Yes at its left button), then Enter to the end.
     WriteText(root + "/remove.sh", env + "cd '" + root + "'\ngio launch '" + home +
               "/.local/share/applications/vornk/Uninstall vornk.desktop' &\nsleep 4\n"
@@ -70,7 +81,16 @@ TEST(SetupProgramXvfb, TypicalByEnterThenUninstallFromTheMenu)
               "  w=$(xdotool search --name '^Setup$' | tail -1)\n"
               "  [ -n \"$w\" ] && xdotool windowfocus --sync $w 2>/dev/null\n  xdotool key Return\n  sleep 1\ndone\n");
     Shell("timeout 200 xvfb-run -a -s '-screen 0 1024x768x24' sh '" + root + "/remove.sh'");
-    EXPECT_EQ(Tree(home), before);
+    // HOME as before but for the game's own files.
+    std::string after = Tree(home), extra;
+    std::istringstream lines(after);
+    for (std::string line; std::getline(lines, line);)
+        if (before.find(line + "\n") == std::string::npos)
+            extra += line + "\n";
+    EXPECT_EQ(Shell("printf '%s' '" + extra + "' | grep -v '^./.local/share/vornk project' || true"), "");
+    for (const char* gone : {"/vornk", "/vornk.med", "/vornk.png", "/Docs"})
+        EXPECT_FALSE(fs::exists(target + gone)) << gone;
+    EXPECT_TRUE(fs::exists(target + "/vornk.cfg"));
     if (!HasFailure())
         fs::remove_all(root);
 }
