@@ -6,6 +6,7 @@
 #include "installer/Setup.h"
 #include "platform/P_AskBox.h"
 #include "tests/support/FuzzDriver.h"
+#include "tests/support/TestFiles.h"
 
 using namespace setup;
 
@@ -402,4 +403,47 @@ TEST(SetupReadersFuzz, LogOwnedFilesStoreAndBitmapEndCleanly)
     };
     for (const TFuzzReader& r : readers)
         RunFuzz(r, FuzzIterations(300), "");
+}
+
+TEST(SetupScriptFile, AnOutsideStructReaderListsTheKitList)
+{
+    const std::string folder = MakeTempFolder("setuplst");
+    std::vector<uint8_t> b = KitBytes();
+    WriteBytes(folder + "/setup.lst", std::vector<unsigned char>(b.begin(), b.end()));
+    WriteText(folder + "/read.py", R"(import struct, sys
+d = open(sys.argv[1], 'rb').read()
+p = 0
+def i32():
+    global p
+    v = struct.unpack_from('<i', d, p)[0]; p += 4; return v
+def s():
+    global p
+    n = i32(); v = bytes((c + 22) % 256 for c in d[p:p + n]); p += n; return v.rstrip(b'\0').decode('cp1252')
+def tree():
+    i32(); kind = i32(); i32(); p_skip(16); name = s()
+    return [name] + sum([tree() for _ in range(i32())], [])
+def p_skip(n):
+    global p
+    p += n
+assert d[:27] == b'ROZEdaduderoze install list'
+p = 40
+print('version', i32())
+p_skip(2188)
+names = []
+for _ in range(i32()):
+    name = s(); p_skip(28); [s() for _ in range(4)]; i32(); dest = s(); s()
+    names.append(name + '=' + dest + ':' + '|'.join(tree()))
+print(' '.join(names))
+)");
+    FILE* p = popen(("python3 '" + folder + "/read.py' '" + folder + "/setup.lst'").c_str(), "r");
+    std::string out;
+    char buf[512];
+    while (p && fgets(buf, sizeof buf, p))
+        out += buf;
+    if (p)
+        pclose(p);
+    EXPECT_EQ(out, "version 1\nGame=<TARGETDIR>:Game|vornk|vornk.med|vornk.png "
+                   "Documentation=<TARGETDIR>:Documentation|Docs|Docs\\readme.txt|Docs\\license.txt\n");
+    if (std::system(("rm -rf '" + folder + "'").c_str()) != 0)
+        ADD_FAILURE();
 }
