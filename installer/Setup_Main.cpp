@@ -165,10 +165,8 @@ int InstallerWinMain(const std::vector<std::string>& args)
     if (args.size() >= 2 && EqualNoCase(args[1], "QDELETE"))
         return 0;
     bool finished = g.passFinished && !g.abort;
-    if (!finished && JournalActive())
-        JournalRollback();
-    else if (!finished)
-        JournalRollback(); // a journal of this run left on disk
+    if (!finished && rc != -2)
+        JournalRollback(); // what this run made goes
     const bool installRun = !g.maintenance;
     if (finished && installRun && rc != -2)
         OpenProgramFolder();
