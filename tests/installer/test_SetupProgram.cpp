@@ -48,7 +48,7 @@ TEST(SetupProgramXvfb, TypicalByEnterThenUninstallFromTheMenu)
                             "/bin':$PATH SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=x11 ASAN_OPTIONS=detect_leaks=0\n";
     // Enter on every page until setup ends.
     WriteText(root + "/install.sh", env + "'" + kit + "/setup' > '" + root + "/setup.log' 2>&1 & pid=$!\n"
-              "sleep 3\nfor i in $(seq 1 40); do\n  kill -0 $pid 2>/dev/null || break\n"
+              "sleep 3\nfor i in $(seq 1 90); do\n  kill -0 $pid 2>/dev/null || break\n"
               "  w=$(xdotool search --name '^Setup$' | tail -1)\n"
               "  [ -n \"$w\" ] && xdotool windowfocus --sync $w 2>/dev/null\n  xdotool key Return\n  sleep 1\ndone\n"
               "wait $pid\necho $? > '" + root + "/install.rc'\n");
@@ -75,9 +75,10 @@ TEST(SetupProgramXvfb, TypicalByEnterThenUninstallFromTheMenu)
 
     // "Uninstall vornk": the question box (Yes at its left button), then Enter to the end.
     WriteText(root + "/remove.sh", env + "cd '" + root + "'\ngio launch '" + home +
-              "/.local/share/applications/vornk/Uninstall vornk.desktop' &\nsleep 4\n"
-              "xdotool mousemove 466 295 click 1\nsleep 3\n"
-              "for i in $(seq 1 20); do\n  pgrep -f 'ROZEdaduderoze/vornk/setup' >/dev/null || break\n"
+              "/.local/share/applications/vornk/Uninstall vornk.desktop' &\n"
+              "for i in $(seq 1 60); do [ $(xdotool search --onlyvisible --class '' 2>/dev/null | wc -l) -ge 2 ] && break; sleep 1; done\n"
+              "sleep 1\nxdotool mousemove 466 295 click 1\nsleep 3\n"
+              "for i in $(seq 1 60); do\n  pgrep -f 'ROZEdaduderoze/vornk/setup' >/dev/null || break\n"
               "  w=$(xdotool search --name '^Setup$' | tail -1)\n"
               "  [ -n \"$w\" ] && xdotool windowfocus --sync $w 2>/dev/null\n  xdotool key Return\n  sleep 1\ndone\n");
     Shell("timeout 200 xvfb-run -a -s '-screen 0 1024x768x24' sh '" + root + "/remove.sh'");
