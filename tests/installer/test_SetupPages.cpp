@@ -35,12 +35,14 @@ void Key(uint32_t vk)
     plat::PostWindowMessage(plat::WM_KEYDOWN, vk, 1);
 }
 
-int RunKit(TSetupHome& h, std::vector<std::string> args = {"setup"})
+int RunKit(TSetupHome& h, std::vector<std::string> args = {"setup"}, const std::function<void()>& before = nullptr)
 {
     shown.clear();
     titles.clear();
     g_pageShownHook = RecordPage;
     plat::ClearMessageQueue();
+    if (before)
+        before(); // input waiting before the first window
     ResetRunState();
     g.kitFolder = h.kit;
     int rc = InstallerWinMain(args);
@@ -255,4 +257,38 @@ TEST(SetupPageSkins, GradientsButtonFaceCaptionAndColourSlots)
         plat::ClearBoxAnswers();
     }
     WriteBytes(h.kit + "/setup.lst", kitList);
+}
+
+TEST(SetupPageLanguages, TheChosenLanguageGivesThePageTexts)
+{
+    TSetupHome h;
+    const std::vector<unsigned char> kitList = ReadBytes(h.kit + "/setup.lst");
+    TSetupScript s;
+    ASSERT_TRUE(ParseSetupScript(std::vector<uint8_t>(kitList.begin(), kitList.end()), s));
+    s.languages.AddTail(new TLanguage{0, 0});
+    s.languages.AddTail(new TLanguage{0, 1});
+    for (TTextEntry* e : Each<TTextEntry>(s.texts))
+    {
+        if (e->key == "PRODUCT_NAME")
+            e->texts.AddTail(new std::string("vornk DE"));
+        if (e->key == "DLG_WELCOME_TITLE")
+            e->texts.AddTail(new std::string("Willkommen bei %P"));
+    }
+    std::vector<uint8_t> b = WriteSetupScript(s);
+    FreeSetupScript(s);
+    WriteBytes(h.kit + "/setup.lst", std::vector<unsigned char>(b.begin(), b.end()));
+    // The language dialog comes first: German, OK. Then Cancel and Yes on page 1.
+    onPage = [](int) { Key(plat::VK_ESCAPE); };
+    plat::QueueBoxAnswer(plat::ANSWER_YES);
+    EXPECT_EQ(RunKit(h, {"setup"}, [] {
+                  Key(plat::VK_DOWN);
+                  Key(plat::VK_RETURN);
+              }),
+              1);
+    ASSERT_EQ(shown, (std::vector<int>{1}));
+    EXPECT_EQ(titles[0], "Willkommen bei vornk DE");
+    plat::ClearBoxAnswers();
+    // Cancel in the language dialog ends the run before any page.
+    EXPECT_EQ(RunKit(h, {"setup"}, [] { Key(plat::VK_ESCAPE); }), 1);
+    EXPECT_TRUE(shown.empty());
 }
