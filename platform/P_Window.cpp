@@ -1,8 +1,11 @@
 #include "platform/P_Window.h"
 #include "platform/P_GlInternal.h"
+#include "platform/P_PictureInternal.h"
 
 #include <SDL.h>
 
+#include <atomic>
+#include <csignal>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -18,6 +21,33 @@ std::mutex queueMutex;
 std::deque<Message> queue;
 bool closeRequested = false;
 bool sdlVideoOwned = false;
+std::atomic<bool> terminationRequested{false};
+// The picture window whose SDL event is being translated (0: the game window).
+uint32_t eventWindow = 0;
+
+void Post(uint32_t message, uintptr_t wParam, intptr_t lParam)
+{
+    PostWindowMessageTo(eventWindow, message, wParam, lParam);
+}
+
+extern "C" void OnTerminationSignal(int)
+{
+    terminationRequested.store(true);
+}
+
+uint32_t EventSdlWindow(const SDL_Event& e)
+{
+    switch (e.type)
+    {
+    case SDL_WINDOWEVENT: return e.window.windowID;
+    case SDL_MOUSEMOTION: return e.motion.windowID;
+    case SDL_MOUSEBUTTONDOWN: case SDL_MOUSEBUTTONUP: return e.button.windowID;
+    case SDL_MOUSEWHEEL: return e.wheel.windowID;
+    case SDL_KEYDOWN: case SDL_KEYUP: return e.key.windowID;
+    case SDL_TEXTINPUT: return e.text.windowID;
+    default: return 0;
+    }
+}
 
 // Windows-1252 codes 0x80..0x9F and their Unicode code points (0 = unused).
 const uint16_t cp1252High[32] = {0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
@@ -106,6 +136,12 @@ uint32_t MapKey(const SDL_Keysym& k)
 
 void MapMouse(int wx, int wy, int* fx, int* fy)
 {
+    if (eventWindow)
+    {
+        *fx = wx;
+        *fy = wy;
+        return;
+    }
     int ww = frameW, wh = frameH;
     if (window)
         SDL_GetWindowSize(window, &ww, &wh);
@@ -152,20 +188,36 @@ void QueueUtf8Text(const char* text)
             continue;
         int c = UnicodeToCp1252(cp);
         if (c >= 32)
-            PostWindowMessage(WM_CHAR, (uintptr_t)c, 1);
+            Post(WM_CHAR, (uintptr_t)c, 1);
     }
 }
 
 void TranslateEvent(const SDL_Event& e)
 {
+    uint32_t sdlId = EventSdlWindow(e);
+    eventWindow = sdlId && AnyPictureWindow() ? PictureWindowOfSdl(sdlId) : 0;
+    if (sdlId && !eventWindow && (!window || SDL_GetWindowID(window) != sdlId))
+    {
+        // A window that is gone, or a box of the layer's own.
+        if (e.type != SDL_WINDOWEVENT)
+            return;
+    }
     switch (e.type)
     {
     case SDL_QUIT:
-        closeRequested = true;
+        if (window)
+            closeRequested = true;
         break;
     case SDL_WINDOWEVENT:
+        if (eventWindow && (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SHOWN))
+            RepaintPictureWindow(eventWindow);
         if (e.window.event == SDL_WINDOWEVENT_CLOSE)
-            closeRequested = true;
+        {
+            if (eventWindow)
+                Post(WM_CLOSE, 0, 0);
+            else if (window && SDL_GetWindowID(window) == e.window.windowID)
+                closeRequested = true;
+        }
         break;
     case SDL_MOUSEMOTION: {
         int x, y;
@@ -175,7 +227,7 @@ void TranslateEvent(const SDL_Event& e)
             w |= MK_LBUTTON;
         if (e.motion.state & SDL_BUTTON_RMASK)
             w |= MK_RBUTTON;
-        PostWindowMessage(WM_MOUSEMOVE, w, MakeMouseLParam(x, y));
+        Post(WM_MOUSEMOVE, w, MakeMouseLParam(x, y));
         break;
     }
     case SDL_MOUSEBUTTONDOWN:
@@ -187,7 +239,7 @@ void TranslateEvent(const SDL_Event& e)
         bool left = e.button.button == SDL_BUTTON_LEFT;
         uint32_t msg = e.type == SDL_MOUSEBUTTONDOWN ? (left ? WM_LBUTTONDOWN : WM_RBUTTONDOWN)
                                                      : (left ? WM_LBUTTONUP : WM_RBUTTONUP);
-        PostWindowMessage(msg, MouseKeyState(), MakeMouseLParam(x, y));
+        Post(msg, MouseKeyState(), MakeMouseLParam(x, y));
         break;
     }
     case SDL_MOUSEWHEEL: {
@@ -197,7 +249,7 @@ void TranslateEvent(const SDL_Event& e)
         if (y == 0)
             break;
         int delta = y * 120;
-        PostWindowMessage(WM_MOUSEWHEEL, ((uintptr_t)(uint16_t)(int16_t)delta << 16) | MouseKeyState(), 0);
+        Post(WM_MOUSEWHEEL, ((uintptr_t)(uint16_t)(int16_t)delta << 16) | MouseKeyState(), 0);
         break;
     }
     case SDL_KEYDOWN:
@@ -209,7 +261,7 @@ void TranslateEvent(const SDL_Event& e)
         bool sys = alt || vk == VK_F10;
         if (e.type == SDL_KEYDOWN)
         {
-            PostWindowMessage(sys ? WM_SYSKEYDOWN : WM_KEYDOWN, vk, e.key.repeat ? (1 | (1 << 30)) : 1);
+            Post(sys ? WM_SYSKEYDOWN : WM_KEYDOWN, vk, e.key.repeat ? (1 | (1 << 30)) : 1);
             if (alt)
                 break; // Alt combinations give WM_SYSCHAR, which the game does not handle
             int ch = 0;
@@ -219,10 +271,10 @@ void TranslateEvent(const SDL_Event& e)
             else if (vk == VK_ESCAPE) ch = 27;
             else if ((e.key.keysym.mod & KMOD_CTRL) && vk >= 'A' && vk <= 'Z') ch = (int)(vk - 'A' + 1);
             if (ch)
-                PostWindowMessage(WM_CHAR, (uintptr_t)ch, 1);
+                Post(WM_CHAR, (uintptr_t)ch, 1);
         }
         else
-            PostWindowMessage(sys ? WM_SYSKEYUP : WM_KEYUP, vk, (intptr_t)0xC0000001u);
+            Post(sys ? WM_SYSKEYUP : WM_KEYUP, vk, (intptr_t)0xC0000001u);
         break;
     }
     case SDL_TEXTINPUT:
@@ -237,7 +289,7 @@ void TranslateEvent(const SDL_Event& e)
 
 void PumpSdl()
 {
-    if (!window)
+    if (!window && !AnyPictureWindow())
         return;
     SDL_Event e;
     while (SDL_PollEvent(&e))
@@ -370,14 +422,44 @@ void GetWindowPixelSize(int* width, int* height)
 
 void PostWindowMessage(uint32_t message, uintptr_t wParam, intptr_t lParam)
 {
+    PostWindowMessageTo(0, message, wParam, lParam);
+}
+
+void PostWindowMessageTo(uint32_t target, uint32_t message, uintptr_t wParam, intptr_t lParam)
+{
     std::lock_guard<std::mutex> lock(queueMutex);
-    if (message == WM_MOUSEMOVE && !queue.empty() && queue.back().message == WM_MOUSEMOVE)
+    if (message == WM_MOUSEMOVE && !queue.empty() && queue.back().message == WM_MOUSEMOVE &&
+        queue.back().window == target)
     {
         queue.back().wParam = wParam;
         queue.back().lParam = lParam;
         return;
     }
-    queue.push_back(Message{message, wParam, lParam});
+    queue.push_back(Message{message, wParam, lParam, target});
+}
+
+bool WaitWindowMessage(Message* out, uint32_t ms)
+{
+    uint32_t start = SDL_GetTicks();
+    for (;;)
+    {
+        if (PeekWindowMessage(out))
+            return true;
+        if (terminationRequested.load())
+            return false;
+        uint32_t spent = SDL_GetTicks() - start;
+        if (spent >= ms)
+            return false;
+        uint32_t step = ms - spent < 10 ? ms - spent : 10;
+        if (SDL_WasInit(SDL_INIT_VIDEO) && (window || AnyPictureWindow()))
+        {
+            SDL_Event e;
+            if (SDL_WaitEventTimeout(&e, (int)step))
+                TranslateEvent(e);
+        }
+        else
+            SDL_Delay(step);
+    }
 }
 
 bool PeekWindowMessage(Message* out)
@@ -410,6 +492,27 @@ bool IsCloseRequested()
 void SetCloseRequested(bool requested)
 {
     closeRequested = requested;
+}
+
+void InstallTerminationHandlers()
+{
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = OnTerminationSignal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGHUP, &sa, nullptr);
+}
+
+bool IsTerminationRequested()
+{
+    return terminationRequested.load();
+}
+
+void SetTerminationRequested(bool requested)
+{
+    terminationRequested.store(requested);
 }
 
 // Sets SDL's modifier state to the test's modifiers; returns it as SDL key modifiers.
@@ -459,6 +562,14 @@ void SimulateCloseRequest()
     SDL_Event e{};
     e.type = SDL_QUIT;
     SDL_PushEvent(&e);
+}
+
+unsigned GetKeyModifiers()
+{
+    if (!SDL_WasInit(SDL_INIT_VIDEO))
+        return 0;
+    SDL_Keymod m = SDL_GetModState();
+    return ((m & KMOD_SHIFT) ? 1u : 0u) | ((m & KMOD_CTRL) ? 2u : 0u) | ((m & KMOD_ALT) ? 4u : 0u);
 }
 
 void ShowSystemCursor(bool show)

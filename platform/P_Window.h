@@ -56,6 +56,7 @@ struct Message
     uint32_t message;
     uintptr_t wParam;
     intptr_t lParam;
+    uint32_t window = 0; // 0 = the game window, else a picture window's id
 };
 
 // Builds the lParam of a mouse message: x in the low word, y in the high word.
@@ -77,8 +78,12 @@ void GetWindowPixelSize(int* width, int* height);
 // Thread-safe: any thread may post (the socket watcher posts WM_SOCKET). Mouse moves coalesce: a
 // new position replaces a move still waiting at the end of the queue.
 void PostWindowMessage(uint32_t message, uintptr_t wParam, intptr_t lParam);
+// The same for a picture window (window 0 is the game window).
+void PostWindowMessageTo(uint32_t window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 // Turns waiting window-system events into messages, then takes the oldest one. False when empty.
 bool PeekWindowMessage(Message* out);
+// As PeekWindowMessage, waiting up to ms milliseconds for a message or a termination request.
+bool WaitWindowMessage(Message* out, uint32_t ms);
 // Turns waiting window-system events into messages without taking any.
 void PumpWindowEvents();
 // Drops every waiting message (tests).
@@ -86,6 +91,14 @@ void ClearMessageQueue();
 // The window manager asked to close the window; the game ends in order.
 bool IsCloseRequested();
 void SetCloseRequested(bool requested);
+// SIGINT, SIGTERM and SIGHUP raise a termination request (once handlers are installed); they no
+// longer end the program by themselves.
+void InstallTerminationHandlers();
+bool IsTerminationRequested();
+void SetTerminationRequested(bool requested);
+
+// The keyboard modifiers held now: 1 Shift, 2 Ctrl, 4 Alt.
+unsigned GetKeyModifiers();
 
 // Shows or hides the system cursor; confines the pointer to the window.
 void ShowSystemCursor(bool show);

@@ -1,0 +1,103 @@
+// A temporary HOME with the usual XDG folders, and a kit built from small files, for the
+// installer's tests. Never the real HOME.
+#pragma once
+
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "installer/Setup.h"
+#include "tests/support/TestFiles.h"
+
+namespace
+{
+struct TSetupHome
+{
+    std::string root, home, kit;
+
+    TSetupHome()
+    {
+        root = MakeTempFolder("setup");
+        home = root + "/home";
+        kit = root + "/kit";
+        mkdir(home.c_str(), 0755);
+        for (const char* f : {"/Desktop", "/.config", "/.local", "/.local/share", "/.local/share/applications"})
+            mkdir((home + f).c_str(), 0755);
+        setenv("HOME", home.c_str(), 1);
+        setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", root.c_str(), 1);
+        WriteText(kit + "/src/Game/vornk", std::string("\x7f" "ELF game program"));
+        WriteText(kit + "/src/Game/vornk.med", std::string(5000, 'm'));
+        WriteText(kit + "/src/Game/vornk.png", "png");
+        WriteText(kit + "/src/Documentation/Docs/readme.txt", "readme");
+        WriteText(kit + "/src/Documentation/Docs/license.txt", "license");
+        WriteText(kit + "/setup", "#!/bin/sh\necho setup\n");
+        chmod((kit + "/setup").c_str(), 0755);
+        std::vector<std::pair<std::string, std::string>> members;
+        for (const char* m : {"Game/vornk", "Game/vornk.med", "Game/vornk.png", "Documentation/Docs/readme.txt",
+                              "Documentation/Docs/license.txt"})
+            members.emplace_back(m, kit + "/src/" + m);
+        setup::WriteZipArchive(kit + "/setup.cab", members, true);
+        setup::TSetupScript s;
+        setup::MakeKitScript(s, {{"COMPANY_NAME", "vornk project"}, {"PRODUCT_NAME", "vornk"},
+                                 {"FOLDER_NAME", "vornk"}, {"UNINST_DISPLAY_NAME", "vornk"},
+                                 {"TITLE_MAIN", "vornk"}, {"DLG_WELCOME_TITLE", "Welcome to the %P Setup"}});
+        std::vector<uint8_t> b = setup::WriteSetupScript(s, (kit + "/src").c_str());
+        setup::FreeSetupScript(s);
+        WriteBytes(kit + "/setup.lst", std::vector<unsigned char>(b.begin(), b.end()));
+    }
+    ~TSetupHome()
+    {
+        std::string cmd = "rm -rf '" + root + "'";
+        if (std::system(cmd.c_str()) != 0)
+            std::abort();
+    }
+
+    // The state of a run started from the kit (install) or from the kept copy (maintenance).
+    bool Start(int maintenance, int runMode)
+    {
+        using namespace setup;
+        ResetRunState();
+        ResetJournalForTests();
+        if (!InitFolders())
+            return false;
+        g.kitFolder = kit;
+        g.listPath = kit + "/setup.lst";
+        g.programPath = kit + "/setup";
+        if (!ReadSetupScript())
+            return false;
+        g.archivePath = kit + "/setup.cab";
+        g.maintenance = maintenance;
+        g.runMode = runMode;
+        if (maintenance)
+        {
+            if (!ReadUninstallLog() || !ReadOwnedFilesList())
+                return false;
+            for (TComponent* c : Each<TComponent>(g.script.components->children))
+                c->selected = ListHasNoCase(g.installedComponentsAtStart, ComponentPath(c));
+        }
+        else
+        {
+            g.targetFolder = g.programFiles + "/" + g.companyName + "/" + g.productName;
+            g.programFolderName = g.folderName;
+        }
+        return true;
+    }
+
+    // Every path below HOME with its size ("d" for folders), sorted.
+    std::string Tree() const
+    {
+        std::string cmd = "cd '" + home + "' && find . -mindepth 1 \\( -type d -printf '%p d\\n' \\) -o -printf '%p %s\\n' | sort";
+        std::string out;
+        FILE* p = popen(cmd.c_str(), "r");
+        char buf[4096];
+        while (p && fgets(buf, sizeof buf, p))
+            out += buf;
+        if (p)
+            pclose(p);
+        return out;
+    }
+};
+} // namespace
