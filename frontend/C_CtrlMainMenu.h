@@ -115,6 +115,8 @@ class CCtrlMainMenu : public CCtrlBase
     TMenuSoundTimeline soundTimeline;
     C2DImage* background = nullptr;
     TRandomGameSettings randomSettings;
+    // The last failed network start, shown red on the host or join page until the page is left.
+    CStr networkFailure;
 
     // What the last frame drew (tests read them): curtain height, fade alpha (-1 none).
     int32_t lastCurtain = 0;

@@ -28,6 +28,8 @@
 #include <string>
 #include <vector>
 
+int NetworkOwnSlot = -1;
+
 namespace
 {
 constexpr int FirstDecorationModel = 236;
@@ -602,10 +604,25 @@ void ApplySlots(CGameMap& map, const TMapData& m, bool editor)
     }
 }
 
+
 void InitPlayers(CGameMap& map, bool editor)
 {
     TheLog.Write("Initializing players");
     CComputerAIMapScan aiScan;
+    const int own = NetworkOwnSlot;
+    if (!editor && own >= 0 && own < MapPlayerSlots)
+    {
+        const uint32_t ownType = map.playerDefaults[own].playerType;
+        if (ownType == PLAYER_LOCAL || ownType == PLAYER_MULTIPLAYER)
+            for (int i = 0; i < MapPlayerSlots; ++i)
+            {
+                uint32_t& type = map.playerDefaults[i].playerType;
+                if (i == own)
+                    type = PLAYER_LOCAL;
+                else if (type == PLAYER_LOCAL)
+                    type = PLAYER_MULTIPLAYER;
+            }
+    }
     for (int i = 0; i < MapPlayerSlots; ++i)
     {
         TPlayerDefaults& d = map.playerDefaults[i];

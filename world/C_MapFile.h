@@ -12,6 +12,11 @@ void ResetView(CGameMap& map);
 // load's whole-map pass what it writes again (true); false runs them whole (tests compare).
 extern bool DeferLoadShading;
 
+// In a network game, this machine's slot (-1 otherwise). A game map read outside the editor makes
+// that slot Local and every other Local or Multiplayer slot Multiplayer, so that each machine
+// commands its own slot. A slot the map gives to the computer or disables stays as the map says.
+extern int NetworkOwnSlot;
+
 // Reads the file and sets up the map and the players; a missing or damaged file gives a new
 // 64 x 64 map with the current theme.
 void LoadMapFile(CGameMap& map, const char* path, bool editor);
