@@ -1,6 +1,8 @@
 // Map files ("*.world"): the binary layout, reading with validation, writing and the preview.
 #pragma once
 
+#include <cstdint>
+
 class CGameMap;
 class CMemoryBlock;
 class CTexture;
@@ -25,5 +27,7 @@ void LoadMapFile(CGameMap& map, const char* path, bool editor);
 bool ReadMapFile(CGameMap& map, CMemoryBlock& stream, bool editor, const char** reason = nullptr);
 // Appends the map's layout to the stream.
 void WriteMapFileTo(CGameMap& map, CMemoryBlock* stream);
+// The eight slot types of a map file (TENUMPLAYERTYPE). False when the file is missing or damaged.
+bool ReadMapSlotTypes(const char* path, uint32_t types[8]);
 // Only the size and the preview, into the texture (left unset when the file is missing or damaged).
 void LoadMinimapPreview(const char* path, CTexture* out);
