@@ -499,7 +499,7 @@ TEST_F(MapFileTest, SampleMapsOfTheKitLoad)
         EXPECT_GT(resources, 10);
         ++maps;
     }
-    EXPECT_EQ(maps, 5);
+    EXPECT_EQ(maps, 6);
 }
 
 // Loads that leave the corners of their partial shading passes (and, while the old map is freed,
