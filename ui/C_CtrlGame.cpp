@@ -220,6 +220,12 @@ void CCtrlGame::Init()
     Selection.panel = &gamePanel;
     gamePanel.controller = this;
     MessageLog.Init();
+    if (networkFailurePage != 0)
+    {
+        // Nothing to play: the first frame returns to the menu at once.
+        initialized = true;
+        return;
+    }
     LoadGameResources();
     SetTimerPeriods();
     StartTimers();
@@ -678,6 +684,16 @@ void CCtrlGame::ReadScrollInput(int* sx, int* sy) const
 
 CCtrlBase* CCtrlGame::Run1Frame()
 {
+    if (networkFailurePage != 0)
+    {
+        // The network game could not start (or has no place for this player): back to its page.
+        CtrlMainMenu.currentPage = networkFailurePage;
+        CtrlMainMenu.networkFailure = networkFailureText.c_str();
+        networkFailurePage = 0;
+        startFailed = false;
+        pendingGameCommand = GAMECOMMAND_MAINMENU;
+        return RunGameCommand();
+    }
     // What the network threads brought since the last frame runs here, on the main thread.
     Multiplayer.DispatchEvents();
     MousePosition.x = mouseX;
@@ -767,12 +783,6 @@ CCtrlBase* CCtrlGame::Run1Frame()
     {
         startFailed = false;
         pendingGameCommand = GAMECOMMAND_MAINMENU;
-        if (networkFailurePage != 0)
-        {
-            CtrlMainMenu.currentPage = networkFailurePage;
-            CtrlMainMenu.networkFailure = networkFailureText.c_str();
-            networkFailurePage = 0;
-        }
     }
     else
         CheckEndOfGame();
