@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -517,6 +518,34 @@ TEST_F(NetworkLoopback, RingsKeepOrderAndDropALostReader)
         for (int i = 0; i < 10000; ++i)
             ASSERT_EQ(got[i], i);
     }
+    // A flooder is slowed to its reader's pace: while client 1's game takes nothing, the flooder's
+    // writes stop; once it takes again, everything arrives, in order, and nobody is dropped.
+    star.clients[0].Forget();
+    constexpr int Flood = 200000;
+    std::atomic<int> written{0};
+    std::thread flooder([&] {
+        for (int i = 0; i < Flood; ++i, ++written)
+            if (!writer.Write(Record(1, 8, i)))
+                return;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_LT(written.load(), Flood);
+    int next = 0;
+    bool ordered = true;
+    star.PumpUntil(
+        [&] {
+            for (const TNetMessage& m : star.clients[0].messages)
+                if (m.kind == 8)
+                    ordered = ordered && (int)(m.payload[0] | m.payload[1] << 8 | m.payload[2] << 16) == next++;
+            star.clients[0].messages.clear();
+            return next >= Flood;
+        },
+        30000);
+    flooder.join();
+    EXPECT_EQ(next, Flood);
+    EXPECT_TRUE(ordered);
+    EXPECT_TRUE(star.host.IsSlotJoined(1));
+
     // A client that never reads: the host's Send finds its ring full and drops it.
     TRawPeer deaf;
     ASSERT_TRUE(nettest::AcceptPeer(star.host, deaf, star.port));
