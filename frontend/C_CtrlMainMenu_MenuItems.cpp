@@ -10,6 +10,7 @@
 #include "engine/C_File.h"
 #include "engine/C_Localizer.h"
 #include "engine/C_Log.h"
+#include "engine/C_Texture.h"
 #include "engine/GlobalFunc.h"
 #include "frontend/F_MenuPage.h"
 #include "ui/C_GUI_Lists.h"
@@ -27,7 +28,39 @@ namespace
 constexpr uint32_t White = 0xFFFFFF, Yellow = 0xFFFF00, Green = 0x00AA00, DarkRed = 0xAA0000, Red = 0xFF0000;
 
 // Host and join page control indices.
-constexpr int NetContinue = 4, NetBack = 5, NetMapList = 6;
+constexpr int NetContinue = 4, NetBack = 5, NetMapList = 6, NetPreview = 7;
+
+// The preview of the chosen map on the host and join pages.
+class CGUIMapPreview : public CGUIControl
+{
+  public:
+    CGUIMapPreview(GUIInterface* owner, int px, int py, int pw, int ph) : CGUIControl(owner, px, py, pw, ph) {}
+    // The preview of the map file ("" none).
+    void Show(const std::string& path)
+    {
+        texture.Release();
+        texture.width = texture.height = 0;
+        if (!path.empty())
+            LoadMinimapPreview(path.c_str(), &texture);
+    }
+    void Render() override
+    {
+        const int ax = GetAbsX(), ay = GetAbsY();
+        DrawBox(ax, ay, ax + w, ay + h, 0x000000, 128);
+        if (texture.width > 0 && texture.height > 0)
+            texture.Render2DImage((float)ax + 2, (float)ay + 2, (float)w - 4, (float)h - 4);
+        DrawRectLines(ax, ay, ax + w, ay + h, 0xFFFF00);
+    }
+    CTexture texture;
+};
+
+void ShowNetworkMapPreview(FMenuPage& f, const std::vector<CCtrlMainMenu::TNetworkMap>& maps)
+{
+    auto* preview = dynamic_cast<CGUIMapPreview*>(f.controls[NetPreview]);
+    const int row = f.controls[NetMapList]->GetIntValue();
+    if (preview)
+        preview->Show(row >= 0 && row < (int)maps.size() ? "Maps\\" + maps[row].file : std::string());
+}
 
 const char* Text(const char* key)
 {
@@ -210,7 +243,7 @@ void CCtrlMainMenu::MainMenuBuildPages()
     {
         const bool host = currentPage == MENU_PAGE_HOST;
         RebuildNetworkMapList();
-        f.Init(7);
+        f.Init(8);
         title(host ? "Host battle" : "Join battle");
         f.AddLabel(50, 120, Text(host ? "MAIN_NET_HOST_TEXT" : "MAIN_NET_JOIN_TEXT"), 0, White, 0);
         CStr port;
@@ -228,10 +261,13 @@ void CCtrlMainMenu::MainMenuBuildPages()
             if (first < 0 && networkMaps[i].choosable)
                 first = (int)i;
         }
-        const int listIndex = list(150, 410, 500, 190, 3, rows, first);
+        const int listIndex = list(50, 410, 480, 190, 3, rows, first);
         if (auto* maps = dynamic_cast<CGUIListBox*>(f.controls[listIndex]))
             for (const TNetworkMap& m : networkMaps)
                 maps->greyed.push_back(m.choosable ? 0 : 1);
+        f.ReserveControl();
+        f.AppendControl(new CGUIMapPreview(&f, 560, 410, 190, 190));
+        ShowNetworkMapPreview(f, networkMaps);
         if (first < 0)
             disable({NetContinue});
         f.enterControl = NetContinue;
@@ -663,6 +699,12 @@ TMenuPageId CCtrlMainMenu::MainMenuItemAction()
         {
             networkFailure = "";
             return MENU_PAGE_MULTI;
+        }
+        if (r == NetMapList)
+        {
+            ShowNetworkMapPreview(f, networkMaps);
+            f.result = -1;
+            break;
         }
         if (r == NetContinue)
         {

@@ -120,7 +120,7 @@ TEST_F(MainMenuTest, EveryPageHoldsItsControlsWithItsEnterAndEscape)
         int count, enter, escape;
     } cases[] = {{1, 8, -1, 7},   {2, 9, -1, 5},   {3, 4, -1, 3},   {4, 5, 1, 2},    {5, 6, -1, 5},
                  {6, 5, 3, 4},    {21, 49, 47, 48}, {22, 49, 47, 48}, {23, 49, 47, 48}, {24, 5, 3, 4},
-                 {25, 4, 2, 3},   {31, 7, 4, 5},   {32, 7, 4, 5},  {51, 10, 8, 9},  {52, 15, -1, 4},
+                 {25, 4, 2, 3},   {31, 8, 4, 5},   {32, 8, 4, 5},  {51, 10, 8, 9},  {52, 15, -1, 4},
                  {53, 27, 25, 26}, {54, 9, 7, 8},  {55, 8, 7, 7}};
     for (const Case& c : cases)
     {
@@ -453,6 +453,7 @@ TEST_F(MainMenuTest, NetworkPagesListMapsAndStartTheChosenOne)
     EXPECT_EQ(maps->greyed, (std::vector<uint8_t>{1, 1, 0}));
     EXPECT_EQ(maps->selected, 2); // the first that can be chosen
     EXPECT_TRUE(Control(4)->enabled);
+    EXPECT_NE(LogText().find("Loading minimap preview: Maps\\two.world"), std::string::npos);
 
     // Continue: the mode of the page, that map at once.
     menu.nextController = &menu;
