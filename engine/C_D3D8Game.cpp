@@ -18,7 +18,7 @@
 #include "engine/C_Log.h"
 #include "engine/C_TGA.h"
 #include "frontend/C_CtrlMainMenu.h"
-#include "net/C_Network.h"
+#include "net/C_Multiplayer.h"
 #include "platform/P_Audio.h"
 #include "platform/P_System.h"
 #include "platform/P_Timer.h"
@@ -315,7 +315,7 @@ void CD3D8Game::HandleMessage(const Message& m)
         break;
     }
     case WM_SOCKET:
-        Network.OnSocketEvent(m.wParam, (uint32_t)m.lParam);
+        Multiplayer.OnSocketEvent(m.wParam, (uint32_t)m.lParam);
         break;
     default:
         break;

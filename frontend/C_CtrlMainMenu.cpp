@@ -177,6 +177,8 @@ void CCtrlMainMenu::Init()
     StageState("CCtrlMainMenu::Init()/5", plat::D3DTSS_ADDRESSV, plat::D3DTADDRESS_WRAP);
     RenderState("CCtrlMainMenu::Init()/6", plat::D3DRS_ALPHAFUNC, plat::D3DCMP_GREATER);
 
+    if (configuredNetworkMode < 0)
+        configuredNetworkMode = Config.DebugMultiplayer;
     delete pageForm;
     pageForm = new FMenuPage;
     pageForm->Create();

@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "engine/C_Config.h"
 #include "engine/C_Str.h"
@@ -115,6 +117,18 @@ class CCtrlMainMenu : public CCtrlBase
     TMenuSoundTimeline soundTimeline;
     C2DImage* background = nullptr;
     TRandomGameSettings randomSettings;
+    // The last failed network start, shown red on the host or join page until the page is left.
+    CStr networkFailure;
+    // The maps of the host and join pages: a map needs two slots for humans (Local or Multiplayer).
+    struct TNetworkMap
+    {
+        std::string file; // in the maps folder
+        bool choosable;
+    };
+    std::vector<TNetworkMap> networkMaps;
+    void RebuildNetworkMapList();
+    // The network mode the configuration gave (-1 until the menu first starts); page 1 restores it.
+    int configuredNetworkMode = -1;
 
     // What the last frame drew (tests read them): curtain height, fade alpha (-1 none).
     int32_t lastCurtain = 0;

@@ -10,6 +10,7 @@
 #include "engine/C_File.h"
 #include "engine/C_Localizer.h"
 #include "engine/C_Log.h"
+#include "engine/C_Texture.h"
 #include "engine/GlobalFunc.h"
 #include "frontend/F_MenuPage.h"
 #include "ui/C_GUI_Lists.h"
@@ -17,12 +18,49 @@
 #include "ui/C_GameOptions.h"
 #include "ui/C_Hint.h"
 #include "ui/C_Mission.h"
+#include "world/C_MapFile.h"
+#include "world/C_Player.h"
 #include "world/C_PlayerProfiles.h"
 #include "world/C_TechTree.h"
 
 namespace
 {
-constexpr uint32_t White = 0xFFFFFF, Yellow = 0xFFFF00, Green = 0x00AA00, DarkRed = 0xAA0000;
+constexpr uint32_t White = 0xFFFFFF, Yellow = 0xFFFF00, Green = 0x00AA00, DarkRed = 0xAA0000, Red = 0xFF0000;
+
+// Host and join page control indices.
+constexpr int NetContinue = 4, NetBack = 5, NetMapList = 6, NetPreview = 7;
+
+// The preview of the chosen map on the host and join pages.
+class CGUIMapPreview : public CGUIControl
+{
+  public:
+    CGUIMapPreview(GUIInterface* owner, int px, int py, int pw, int ph) : CGUIControl(owner, px, py, pw, ph) {}
+    // The preview of the map file ("" none).
+    void Show(const std::string& path)
+    {
+        texture.Release();
+        texture.width = texture.height = 0;
+        if (!path.empty())
+            LoadMinimapPreview(path.c_str(), &texture);
+    }
+    void Render() override
+    {
+        const int ax = GetAbsX(), ay = GetAbsY();
+        DrawBox(ax, ay, ax + w, ay + h, 0x000000, 128);
+        if (texture.width > 0 && texture.height > 0)
+            texture.Render2DImage((float)ax + 2, (float)ay + 2, (float)w - 4, (float)h - 4);
+        DrawRectLines(ax, ay, ax + w, ay + h, 0xFFFF00);
+    }
+    CTexture texture;
+};
+
+void ShowNetworkMapPreview(FMenuPage& f, const std::vector<CCtrlMainMenu::TNetworkMap>& maps)
+{
+    auto* preview = dynamic_cast<CGUIMapPreview*>(f.controls[NetPreview]);
+    const int row = f.controls[NetMapList]->GetIntValue();
+    if (preview)
+        preview->Show(row >= 0 && row < (int)maps.size() ? "Maps\\" + maps[row].file : std::string());
+}
 
 const char* Text(const char* key)
 {
@@ -84,6 +122,31 @@ void CCtrlMainMenu::RebuildSaveList()
     search.Close();
 }
 
+void CCtrlMainMenu::RebuildNetworkMapList()
+{
+    networkMaps.clear();
+    CStrList files;
+    ListFiles("Maps\\", &files);
+    for (int i = 0; i < files.count; ++i)
+    {
+        std::string name = files.items[i]->c_str();
+        if (name.size() < 7 || name.find(';') != std::string::npos)
+            continue;
+        std::string extension = name.substr(name.size() - 6);
+        std::transform(extension.begin(), extension.end(), extension.begin(), ::tolower);
+        if (extension != ".world")
+            continue;
+        uint32_t types[PlayerCount] = {};
+        int humans = 0;
+        if (ReadMapSlotTypes(("Maps\\" + name).c_str(), types))
+            for (uint32_t type : types)
+                humans += type == PLAYER_LOCAL || type == PLAYER_MULTIPLAYER;
+        networkMaps.push_back({name, humans >= 2});
+    }
+    std::sort(networkMaps.begin(), networkMaps.end(),
+              [](const TNetworkMap& a, const TNetworkMap& b) { return a.file < b.file; });
+}
+
 CStr CCtrlMainMenu::SaveFileOfRow(int row) const
 {
     if (row < 0 || row >= saveList.count)
@@ -125,6 +188,9 @@ void CCtrlMainMenu::MainMenuBuildPages()
     switch (currentPage)
     {
     case MENU_PAGE_MAIN:
+        // Network games chosen on the host and join pages last one game.
+        if (configuredNetworkMode >= 0)
+            Config.DebugMultiplayer = configuredNetworkMode;
         f.Init(10);
         title("");
         button(150, 160, 500, 55, Text("MAIN_STARTGAME"));
@@ -174,11 +240,40 @@ void CCtrlMainMenu::MainMenuBuildPages()
 
     case MENU_PAGE_HOST:
     case MENU_PAGE_JOIN:
-        f.Init(2);
-        title(currentPage == MENU_PAGE_HOST ? "Host battle" : "Join battle");
+    {
+        const bool host = currentPage == MENU_PAGE_HOST;
+        RebuildNetworkMapList();
+        f.Init(8);
+        title(host ? "Host battle" : "Join battle");
+        f.AddLabel(50, 120, Text(host ? "MAIN_NET_HOST_TEXT" : "MAIN_NET_JOIN_TEXT"), 0, White, 0);
+        CStr port;
+        GlobalFunc::ReplaceTextWithNumber(Text("MAIN_NET_PORT"), "%n", Config.WinsockPort, port);
+        f.AddLabel(50, 150, port, 0, White, 0);
+        f.AddLabel(50, 190, networkFailure, 0, Red, 0);
+        button(150, 280, 500, 60, Text("MAIN_NET_CONTINUE"));
         button(150, 340, 500, 60, "Back");
-        f.escapeControl = 1;
+        std::string rows;
+        int first = -1;
+        for (size_t i = 0; i < networkMaps.size(); ++i)
+        {
+            std::string name = networkMaps[i].file.substr(0, networkMaps[i].file.size() - 6);
+            rows += (i ? ";" : "") + name;
+            if (first < 0 && networkMaps[i].choosable)
+                first = (int)i;
+        }
+        const int listIndex = list(50, 410, 480, 190, 3, rows, first);
+        if (auto* maps = dynamic_cast<CGUIListBox*>(f.controls[listIndex]))
+            for (const TNetworkMap& m : networkMaps)
+                maps->greyed.push_back(m.choosable ? 0 : 1);
+        f.ReserveControl();
+        f.AppendControl(new CGUIMapPreview(&f, 560, 410, 190, 190));
+        ShowNetworkMapPreview(f, networkMaps);
+        if (first < 0)
+            disable({NetContinue});
+        f.enterControl = NetContinue;
+        f.escapeControl = NetBack;
         break;
+    }
 
     case MENU_PAGE_LOAD:
     {
@@ -600,8 +695,33 @@ TMenuPageId CCtrlMainMenu::MainMenuItemAction()
 
     case MENU_PAGE_HOST:
     case MENU_PAGE_JOIN:
-        if (r == 1)
+        if (r == NetBack)
+        {
+            networkFailure = "";
             return MENU_PAGE_MULTI;
+        }
+        if (r == NetMapList)
+        {
+            ShowNetworkMapPreview(f, networkMaps);
+            f.result = -1;
+            break;
+        }
+        if (r == NetContinue)
+        {
+            const int row = f.controls[NetMapList]->GetIntValue();
+            if (row < 0 || row >= (int)networkMaps.size() || !networkMaps[row].choosable)
+                break;
+            networkFailure = "";
+            Config.DebugMultiplayer = currentPage == MENU_PAGE_HOST ? 1 : 2;
+            StopMusic();
+            TheMission.startMode = 4;
+            TheMission.mapName = networkMaps[row].file.c_str();
+            TheMission.setupValue = 0;
+            TheMission.missionId = 0;
+            nextController = gameController;
+            f.result = -1;
+            return currentPage;
+        }
         break;
 
     case MENU_PAGE_LOAD:

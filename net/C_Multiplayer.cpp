@@ -1,3 +1,121 @@
 #include "net/C_Multiplayer.h"
 
+#include <cstring>
+
+#include "engine/C_Config.h"
+#include "engine/C_Log.h"
+#include "world/C_Player.h"
+
 CMultiplayer Multiplayer;
+
+bool CMultiplayer::InitAsHost()
+{
+    TheLog.Write("Initializing HOST player");
+    const int code = StartHost(0, Config.WinsockPort, "Host");
+    ReportError("CMultiplayer::InitAsHost()", code);
+    lastError = code;
+    if (code != 0)
+        return false;
+    mode = 1;
+    return true;
+}
+
+bool CMultiplayer::SearchForGames()
+{
+    TheLog.Write("Searching for local network game servers");
+    for (int i = 0; i < foundCount; ++i)
+        foundGames[i] = TFoundGame();
+    foundCount = 0;
+    const int code = SearchLan(0, Config.WinsockPort);
+    ReportError("CMultiplayer::SearchForGames()", code);
+    if (foundCount == 0)
+        TheLog.Write("No network game found");
+    return true;
+}
+
+bool CMultiplayer::InitAsClient(int game)
+{
+    TheLog.Write("Initializing CLIENT player");
+    if (game < 0 || game >= foundCount)
+    {
+        TheLog.Write("Invalid game number");
+        lastError = NetNoGameFound;
+        return false;
+    }
+    const TFoundGame& g = foundGames[game];
+    const int code =
+        ConnectToHost(Config.WinsockPort, g.address[0], g.address[1], g.address[2], g.address[3], "Client");
+    ReportError("CMultiplayer::InitAsClient()", code);
+    lastError = code;
+    if (code != 0)
+        return false;
+    mode = 2;
+    return true;
+}
+
+bool CMultiplayer::Shutdown()
+{
+    TheLog.Write("-- Shutdown WinSock --");
+    if (mode != 0)
+    {
+        CloseConnections();
+        Cleanup();
+        mode = 0;
+    }
+    ClearEvents();
+    return true;
+}
+
+void CMultiplayer::SendChatText(int target, const char* text)
+{
+    if (mode == 0 || !text)
+        return;
+    const size_t length = std::strlen(text);
+    for (size_t at = 0; at < length; at += 63)
+    {
+        TNetMessage m = {};
+        m.address = target;
+        m.kind = 1;
+        const size_t part = length - at < 63 ? length - at : 63;
+        std::memcpy(m.payload, text + at, part);
+        Send(m);
+    }
+    TNetMessage end = {};
+    end.address = target;
+    end.kind = 2;
+    Send(end);
+}
+
+void CMultiplayer::OnGameHostFound(uint32_t a, uint32_t b, uint32_t c, uint32_t d, const char* name,
+                                   uint32_t playersInUse, uint32_t maxPlayers)
+{
+    TheLog.Write((std::string("GameHost found :") + name).c_str());
+    if (foundCount >= MaxFoundGames)
+        return;
+    TFoundGame& g = foundGames[foundCount++];
+    g.address[0] = a;
+    g.address[1] = b;
+    g.address[2] = c;
+    g.address[3] = d;
+    g.name = name;
+    g.playersInUse = playersInUse;
+    g.maxPlayers = maxPlayers;
+}
+
+void CMultiplayer::OnMessage(const TNetMessage& message)
+{
+    if (ownSlot >= 0 && ownSlot < PlayerCount)
+        Players[ownSlot].OnNetworkMessage(message);
+}
+
+void CMultiplayer::OnPlayerJoined(int slot, const char* name)
+{
+    if (ownSlot >= 0 && ownSlot < PlayerCount)
+        Players[ownSlot].OnNetworkPlayerJoined(slot, name);
+}
+
+void CMultiplayer::OnPlayerLeft(int slot)
+{
+    if (ownSlot >= 0 && ownSlot < PlayerCount)
+        Players[ownSlot].OnNetworkPlayerLeft(slot);
+}

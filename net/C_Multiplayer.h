@@ -1,16 +1,47 @@
-// Network game set-up (for now: no session is ever made).
+// The game's one network object: starts hosting, searching or joining for the in-game controller,
+// keeps the games found on the local network, and hands what arrives to the player code.
 #pragma once
 
-class CMultiplayer
+#include "net/C_Network.h"
+
+#include <string>
+
+struct TFoundGame
+{
+    uint32_t address[4] = {};
+    std::string name;
+    uint32_t playersInUse = 0;
+    uint32_t maxPlayers = 0;
+};
+
+constexpr int MaxFoundGames = 32;
+
+class CMultiplayer : public CNetwork
 {
   public:
-    void InitAsHost() {}
-    void SearchForGames() {}
-    void InitAsClient(int) {}
-    void Shutdown() {}
-    void SendChatText(const char*) {}
+    // False when the start failed: its three log lines are written, nothing stays open, mode 0.
+    bool InitAsHost();
+    // Always true; no answer logs "No network game found" and leaves the list empty.
+    bool SearchForGames();
+    bool InitAsClient(int game);
+    bool Shutdown();
+    // Kind-1 records of at most 63 characters each, then one kind 2, to target (-1: everyone).
+    // Nothing outside a network game.
+    void SendChatText(int target, const char* text);
 
-    int ownPlayer = 0;
+    void OnGameHostFound(uint32_t a, uint32_t b, uint32_t c, uint32_t d, const char* name, uint32_t playersInUse,
+                         uint32_t maxPlayers) override;
+    void OnMessage(const TNetMessage& message) override;
+    void OnPlayerJoined(int slot, const char* name) override;
+    void OnPlayerLeft(int slot) override;
+
+    int mode = 0; // 0 none, 1 host, 2 client
+    TFoundGame foundGames[MaxFoundGames];
+    int foundCount = 0;
+    // The code of the last failed start (0 none); -100: no game was found.
+    int lastError = 0;
 };
+
+constexpr int NetNoGameFound = -100;
 
 extern CMultiplayer Multiplayer;

@@ -30,17 +30,22 @@ struct TSampleMap
     // Campaign maps: the computer plays the easy random-map player, and the objects the mission
     // scripts name carry their spec ids (the local keep 20, its first worker 10).
     bool campaign = false;
+    int humans = 1;         // slots 0..humans-1: Local, then Multiplayer (a network map)
+    const char* computerScript = "RandomMap\\standard_medium.ai";
 };
 
 const TSampleMap SampleMaps[] = {
-    {"Green Valley.world", 64, MAPTHEME_CONTINENTAL, 2, 11, 16, {"green_valley.ai", "green_valley_ally.ai"}, false},
-    {"Frost Pass.world", 96, MAPTHEME_WINTER, 4, 22, 15, {nullptr, nullptr}, false},
-    {"Mire.world", 48, MAPTHEME_SWAMP, 2, 33, 25, {nullptr, nullptr}, false},
-    {"Deep Caves.world", 128, MAPTHEME_CAVE, 3, 44, 0, {nullptr, nullptr}, false},
-    {"Great Plains.world", 256, MAPTHEME_CONTINENTAL, 8, 55, 12, {"great_plains.ai", nullptr}, false},
-    {"Campaign/beacons_1.world", 64, MAPTHEME_CONTINENTAL, 2, 61, 14, {"beacons_1.ai", nullptr}, true},
-    {"Campaign/beacons_2.world", 64, MAPTHEME_WINTER, 2, 62, 12, {"beacons_2.ai", nullptr}, true},
-    {"Campaign/beacons_3.world", 64, MAPTHEME_SWAMP, 2, 63, 22, {"beacons_3.ai", nullptr}, true},
+    {"Green Valley.world", 64, MAPTHEME_CONTINENTAL, 2, 11, 16, {"green_valley.ai", "green_valley_ally.ai"}},
+    {"Frost Pass.world", 96, MAPTHEME_WINTER, 4, 22, 15},
+    {"Mire.world", 48, MAPTHEME_SWAMP, 2, 33, 25},
+    {"Deep Caves.world", 128, MAPTHEME_CAVE, 3, 44, 0},
+    {"Great Plains.world", 256, MAPTHEME_CONTINENTAL, 8, 55, 12, {"great_plains.ai", nullptr}},
+    {"Campaign/beacons_1.world", 64, MAPTHEME_CONTINENTAL, 2, 61, 14, {"beacons_1.ai", nullptr}, true, 1, "RandomMap\\standard_easy.ai"},
+    {"Campaign/beacons_2.world", 64, MAPTHEME_WINTER, 2, 62, 12, {"beacons_2.ai", nullptr}, true, 1, "RandomMap\\standard_easy.ai"},
+    {"Campaign/beacons_3.world", 64, MAPTHEME_SWAMP, 2, 63, 22, {"beacons_3.ai", nullptr}, true, 1, "RandomMap\\standard_easy.ai"},
+    // For two to four players on a network, two easy computer players beside them; open land
+    // between the starts so that the players' units meet.
+    {"crossing.world", 64, MAPTHEME_CONTINENTAL, 6, 66, 0, {nullptr, nullptr}, false, 4, "RandomMap\\standard_easy.ai"},
 };
 
 // Tree casts by theme: TENUMTREECAST.
@@ -120,7 +125,8 @@ bool MakeMap(const TSampleMap& m, const std::string& folder)
     if (haveTheme)
         TheMap.UpdateShading(0, 0, -1, -1);
 
-    // Player slots: the first is Local, the next Computer, the rest Disabled; each its own team.
+    // Player slots: the first is Local, the next Computer (on a network map, the next humans - 1 are
+    // Multiplayer), the rest Disabled; each its own team.
     std::vector<TMapPoint> starts;
     const int margin = n / 6 > 6 ? n / 6 : 6;
     const TMapPoint corners[8] = {{margin, margin},         {n - margin - 4, n - margin - 4}, {n - margin - 4, margin},
@@ -129,15 +135,15 @@ bool MakeMap(const TSampleMap& m, const std::string& folder)
     for (int i = 0; i < PlayerCount; ++i)
     {
         TPlayerDefaults& d = TheMap.playerDefaults[i];
-        d.playerType = i == 0 ? PLAYER_LOCAL : (i < m.players ? PLAYER_COMPUTER : PLAYER_DISABLED);
+        d.playerType = i == 0 ? PLAYER_LOCAL
+                       : i < m.humans ? PLAYER_MULTIPLAYER
+                       : (i < m.players ? PLAYER_COMPUTER : PLAYER_DISABLED);
         d.teamId = static_cast<uint32_t>(i + 1);
         // A computer slot without a map script of its own plays the random maps' medium player.
         if (i < 2 && m.scripts[i])
             d.scriptName = m.scripts[i];
         else
-            d.scriptName = d.playerType != PLAYER_COMPUTER ? ""
-                           : m.campaign                      ? "RandomMap\\standard_easy.ai"
-                                                             : "RandomMap\\standard_medium.ai";
+            d.scriptName = d.playerType == PLAYER_COMPUTER ? m.computerScript : "";
         d.startViewX = corners[i].x + 2;
         d.startViewY = corners[i].y + 2;
         if (i < m.players)

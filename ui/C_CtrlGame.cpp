@@ -25,6 +25,7 @@
 #include "frontend/C_CtrlMainMenu.h"
 #include "frontend/C_CtrlSummary.h"
 #include "net/C_Multiplayer.h"
+#include "world/C_MapFile.h"
 #include "platform/P_System.h"
 #include "ui/C_GUI_Forms.h"
 #include "ui/C_MessageLog.h"
@@ -181,23 +182,51 @@ void CCtrlGame::Init()
     researchCheckPlayer = researchCheckTechnology = 0;
     newObjectiveText = Text("MSG_NEWOBJECTIVE");
     pausedText = Text("MSG_GAMEPAUSED");
+    networkFailurePage = 0;
+    networkFailureText.clear();
+    NetworkOwnSlot = -1;
     if (Config.DebugMultiplayer != 0)
     {
         TheLog.Write("--- Initializing Network engine ---");
-        if (Config.DebugMultiplayer == 1)
-            Multiplayer.InitAsHost();
+        const bool host = Config.DebugMultiplayer == 1;
+        bool started;
+        if (host)
+            started = Multiplayer.InitAsHost();
         else
         {
             Multiplayer.SearchForGames();
-            Multiplayer.InitAsClient(0);
+            started = Multiplayer.InitAsClient(0);
         }
-        LocalPlayerIndex = Multiplayer.ownPlayer;
+        if (started)
+        {
+            LocalPlayerIndex = Multiplayer.ownSlot;
+            // Maps read from files give this machine its own slot; a random map stays as made.
+            if (TheMission.startMode == 0 || TheMission.startMode == 4)
+                NetworkOwnSlot = Multiplayer.ownSlot;
+        }
+        else
+        {
+            // The game does not play: the first frame returns to the host or join page.
+            const int code = Multiplayer.lastError;
+            networkFailurePage = host ? MENU_PAGE_HOST : MENU_PAGE_JOIN;
+            networkFailureText = code == NetNoGameFound
+                                     ? std::string(TheLocalizer.GetText("MAIN_NET_NOGAME", true))
+                                     : std::string(TheLocalizer.GetText("MAIN_NET_FAILED", true)) + " " +
+                                           CNetwork::GetErrorText(code);
+            startFailed = true;
+        }
     }
     TheCursors.Set(1);
     gamePanel.Init();
     Selection.panel = &gamePanel;
     gamePanel.controller = this;
     MessageLog.Init();
+    if (networkFailurePage != 0)
+    {
+        // Nothing to play: the first frame returns to the menu at once.
+        initialized = true;
+        return;
+    }
     LoadGameResources();
     SetTimerPeriods();
     StartTimers();
@@ -231,6 +260,13 @@ void CCtrlGame::Init()
         TheMusic.AddTrack(t);
     TheLog.Write("--- Game resources have been loaded sucessfuly ---");
     StartScenario();
+    if (NetworkOwnSlot >= 0 && Players[NetworkOwnSlot].kind != PLAYER_LOCAL)
+    {
+        // The host gave this machine a slot the map leaves to the computer or disables.
+        networkFailurePage = MENU_PAGE_JOIN;
+        networkFailureText = "No place for this player on the map";
+        startFailed = true;
+    }
     TheMusic.Play(0, false);
     initialized = true;
 }
@@ -250,6 +286,8 @@ void CCtrlGame::Shutdown()
     Selection.panel = nullptr;
     if (Config.DebugMultiplayer != 0)
         Multiplayer.Shutdown();
+    Multiplayer.ClearEvents();
+    NetworkOwnSlot = -1;
     DestroyAllForms();
 }
 
@@ -650,6 +688,18 @@ void CCtrlGame::ReadScrollInput(int* sx, int* sy) const
 
 CCtrlBase* CCtrlGame::Run1Frame()
 {
+    if (networkFailurePage != 0)
+    {
+        // The network game could not start (or has no place for this player): back to its page.
+        CtrlMainMenu.currentPage = networkFailurePage;
+        CtrlMainMenu.networkFailure = networkFailureText.c_str();
+        networkFailurePage = 0;
+        startFailed = false;
+        pendingGameCommand = GAMECOMMAND_MAINMENU;
+        return RunGameCommand();
+    }
+    // What the network threads brought since the last frame runs here, on the main thread.
+    Multiplayer.DispatchEvents();
     MousePosition.x = mouseX;
     MousePosition.y = mouseY;
     int sx = 0, sy = 0;

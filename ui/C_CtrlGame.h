@@ -1,6 +1,8 @@
 // The in-game controller: runs a scenario, its timers, frame, input and media.
 #pragma once
 
+#include <string>
+
 #include <atomic>
 #include <cstdint>
 
@@ -157,6 +159,9 @@ class CCtrlGame : public CCtrlBase
     bool initialized = false;
     // A failed save at the game start returns to the main menu on the first frame.
     bool startFailed = false;
+    // A network start that failed: the menu page it returns to (0 none) and the failure line.
+    int networkFailurePage = 0;
+    std::string networkFailureText;
 
     bool ResourcesLoaded = false;
     struct TLoadedSettings

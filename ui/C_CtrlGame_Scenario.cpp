@@ -80,6 +80,15 @@ void CCtrlGame::StartScenario()
         break;
     }
     case 2: TheMap.New(64, 64, 0, 0); break;
+    case 4:
+        if (!IsSafeRelativePath(TheMission.mapName.c_str()))
+        {
+            TheLog.Write((std::string("Refused map path: ") + TheMission.mapName.c_str()).c_str());
+            LoadMapFile(TheMap, nullptr, false);
+            break;
+        }
+        LoadMapFile(TheMap, (std::string("Maps\\") + TheMission.mapName.c_str()).c_str(), false);
+        break;
     case 3: {
         TheMemoryBlock.Seek(0);
         const char* reason = nullptr;

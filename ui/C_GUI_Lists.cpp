@@ -182,7 +182,7 @@ void CGUIListBox::OnMouseMove(int px, int py)
 
 void CGUIListBox::OnMouseButtonDown(int, int py)
 {
-    if (hot >= 0)
+    if (hot >= 0 && !IsGreyed(hot))
     {
         selected = hot;
         ClickSound();
@@ -253,6 +253,7 @@ void CGUIListBox::Render()
         const int top = ay + 2 + r * rowH;
         if (i == selected)
             DrawBox(ax + 2, top, bar ? ax + w - 27 : ax + w - 2, top + rowH, 0xFF0000, 64);
-        Print(font, ax + 2, top - 1, *items.items[i], i == hot || i == selected ? 0xFFFFFFu : 0xFFFF00u);
+        const uint32_t text = IsGreyed(i) ? 0x808080u : (i == hot || i == selected ? 0xFFFFFFu : 0xFFFF00u);
+        Print(font, ax + 2, top - 1, *items.items[i], text);
     }
 }

@@ -1,6 +1,8 @@
 // Controls that choose one of several items: the drop-down combo box and the scrolling list box.
 #pragma once
 
+#include <vector>
+
 #include "engine/C_Str.h"
 #include "ui/C_GUI_Control.h"
 
@@ -52,6 +54,9 @@ class CGUIListBox : public CGUIControl
     int RowHeight() const;
 
     CStrList items;
+    // Rows set here are shown grey and can't be chosen (empty: none).
+    std::vector<uint8_t> greyed;
+    bool IsGreyed(int row) const { return row >= 0 && row < (int)greyed.size() && greyed[row]; }
     int32_t selected = -1;
     uint8_t hover = 0;
     int32_t hot = -1;

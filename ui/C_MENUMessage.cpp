@@ -223,7 +223,7 @@ void CMENUMessage::OnKey(int code)
             if (!ChatCommandParser())
             {
                 if (Config.DebugMultiplayer != 0)
-                    Multiplayer.SendChatText(line.c_str());
+                    Multiplayer.SendChatText(-1, line.c_str());
                 const std::string text = std::string(Players[LocalPlayerIndex].name.c_str()) + ": " + line.c_str();
                 MessageLog.Add(text.c_str(), White);
             }

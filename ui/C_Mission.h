@@ -56,7 +56,7 @@ class CMission
     // False (stream failed with "Error reading file") on a damaged section.
     bool LoadGame(CSaveGame* stream);
 
-    int32_t startMode = 0;     // 0 campaign mission, 1 saved game, 2 new map, 3 map in memory
+    int32_t startMode = 0;     // 0 campaign mission, 1 saved game, 2 new map, 3 map in memory, 4 map file
     int32_t missionResult = 0; // 0 none, 1 won, 2 lost
     int32_t setupValue = 0;    // the game kind: 0 campaign, 2 random game
     int32_t campaignId = -1;
@@ -69,6 +69,7 @@ class CMission
     uint8_t autosaveAllowed = 1; // saving and loading allowed
     uint8_t newObjective = 0;    // the objectives changed since the form was last opened
     CStr saveName;
+    CStr mapName; // start mode 4: the map's file in the maps folder
     // Set by the victory check or the map script: the mission is over, and whether the game goes
     // on at once without the end-game form.
     uint8_t missionOver = 0;

@@ -29,6 +29,8 @@
 #include <string>
 #include <vector>
 
+int NetworkOwnSlot = -1;
+
 namespace
 {
 constexpr int FirstDecorationModel = 236;
@@ -603,10 +605,25 @@ void ApplySlots(CGameMap& map, const TMapData& m, bool editor)
     }
 }
 
+
 void InitPlayers(CGameMap& map, bool editor)
 {
     TheLog.Write("Initializing players");
     CComputerAIMapScan aiScan;
+    const int own = NetworkOwnSlot;
+    if (!editor && own >= 0 && own < MapPlayerSlots)
+    {
+        const uint32_t ownType = map.playerDefaults[own].playerType;
+        if (ownType == PLAYER_LOCAL || ownType == PLAYER_MULTIPLAYER)
+            for (int i = 0; i < MapPlayerSlots; ++i)
+            {
+                uint32_t& type = map.playerDefaults[i].playerType;
+                if (i == own)
+                    type = PLAYER_LOCAL;
+                else if (type == PLAYER_LOCAL)
+                    type = PLAYER_MULTIPLAYER;
+            }
+    }
     for (int i = 0; i < MapPlayerSlots; ++i)
     {
         TPlayerDefaults& d = map.playerDefaults[i];
@@ -618,6 +635,8 @@ void InitPlayers(CGameMap& map, bool editor)
             // The editor keeps the map's own names.
             if (!editor && ThePlayerProfiles.current >= 0 && ThePlayerProfiles.current < ThePlayerProfiles.count)
                 d.name = ThePlayerProfiles.GetProfileName(-1);
+            else if (!editor && NetworkOwnSlot == i)
+                d.name = "Nameless";
         }
         CPlayer& p = Players[i];
         // Stored teams count from 1; any 32-bit value of the file maps onto an int without overflow.
@@ -965,6 +984,31 @@ void LoadMapFile(CGameMap& map, const char* path, bool editor)
     else
         TheLog.Write("Map file not found, creating new 64x64 map");
     map.New(64, 64, 0, map.theme);
+}
+
+bool ReadMapSlotTypes(const char* path, uint32_t types[MapPlayerSlots])
+{
+    CFile file;
+    const unsigned char* data = path && file.Open(path) ? file.MemberBytes() : nullptr;
+    size_t size = data ? static_cast<size_t>(file.GetSize()) : 0;
+    CMemoryBlock stream;
+    if (!data)
+    {
+        file.Close();
+        stream.Create(16384);
+        if (!path || !stream.LoadFromFile(path) || stream.error)
+            return false;
+        data = stream.data;
+        size = static_cast<size_t>(stream.size);
+    }
+    TMapData m;
+    TReader r{data, size};
+    const char* why = nullptr;
+    if (!ParseMap(r, m, &why))
+        return false;
+    for (int i = 0; i < MapPlayerSlots; ++i)
+        types[i] = m.slots[i].type;
+    return true;
 }
 
 void WriteMapFileTo(CGameMap& map, CMemoryBlock* stream)

@@ -10,7 +10,7 @@
 #include "engine/C_Log.h"
 #include "engine/GlobalFunc.h"
 #include "net/C_NetMessage.h"
-#include "net/C_Network.h"
+#include "net/C_Multiplayer.h"
 #include "platform/P_System.h"
 #include "ui/C_MessageLog.h"
 #include "ui/C_Selection.h"
@@ -904,9 +904,13 @@ void CPlayer::OnNetworkMessage(const TNetMessage& message)
         break;
     }
     case 2:
-        MessageLog.Add((std::string("Network message:") + networkText[sender].c_str()).c_str(), White);
+    {
+        const std::string line = std::string("Network message:") + networkText[sender].c_str();
+        MessageLog.Add(line.c_str(), White);
+        TheLog.Write(line.c_str());
         networkText[sender] = "";
         break;
+    }
     case 3:
     {
         const int attackerPlayer = GetWord(message.payload), attackerIndex = GetWord(message.payload + 4);
@@ -934,14 +938,17 @@ void CPlayer::OnNetworkMessage(const TNetMessage& message)
 void CPlayer::OnNetworkPlayerJoined(int slot, const char* playerName)
 {
     if (!playerName) return;
-    MessageLog.Add((std::string("Player joined") + playerName + " ID=" + std::to_string(slot)).c_str(),
-                   White);
+    const std::string line = std::string("Player joined") + playerName + " ID=" + std::to_string(slot);
+    MessageLog.Add(line.c_str(), White);
+    TheLog.Write(line.c_str());
 }
 
 void CPlayer::OnNetworkPlayerLeft(int slot)
 {
     if (slot == -1) return;
-    MessageLog.Add(("Player leaved" + std::to_string(slot)).c_str(), White);
+    const std::string line = "Player leaved" + std::to_string(slot);
+    MessageLog.Add(line.c_str(), White);
+    TheLog.Write(line.c_str());
 }
 
 void CPlayer::SendUnitHitMessage(CUnit* attacker, CUnit* target, int valueA, int valueB)
@@ -955,5 +962,5 @@ void CPlayer::SendUnitHitMessage(CUnit* attacker, CUnit* target, int valueA, int
     PutWord(message.payload + 12, target->listIndex);
     PutWord(message.payload + 16, valueA);
     PutWord(message.payload + 20, valueB);
-    Network.Send(message);
+    Multiplayer.Send(message);
 }

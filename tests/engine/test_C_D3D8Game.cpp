@@ -16,7 +16,8 @@
 #include "engine/C_File.h"
 #include "engine/C_Log.h"
 #include "engine/C_TGA.h"
-#include "net/C_Network.h"
+#include "net/C_Multiplayer.h"
+#include "tests/support/NetPeer.h"
 #include "platform/P_Device.h"
 #include "platform/P_System.h"
 #include "platform/P_Timer.h"
@@ -240,15 +241,27 @@ TEST_F(GameTest, ModifierFlagsAndKeyStates)
 
 TEST_F(GameTest, SocketNotificationReachesTheNetworkAndEndsThePass)
 {
-    int before = Network.eventCount;
+    const int port = nettest::FreePort();
+    Config.WinsockPort = port;
+    ASSERT_TRUE(Multiplayer.InitAsHost());
+    nettest::TRawPeer peer;
+    ASSERT_TRUE(peer.Connect((uint16_t)port));
+    // The watcher's accept notification goes through the game's message pump.
+    for (int i = 0; i < 3000 && !Multiplayer.IsSlotUsed(1); ++i)
+        TheGame.PumpMessages();
+    EXPECT_TRUE(Multiplayer.IsSlotUsed(1));
+    ASSERT_TRUE(peer.Join());
+    EXPECT_EQ(peer.slot, 1);
+    // A notification for a connection nobody holds changes nothing and ends the pass.
     PostWindowMessage(WM_SOCKET, 77, (intptr_t)(FD_CLOSE | (10054u << 16)));
     PostWindowMessage(WM_KEYDOWN, 'Z', 1);
     TheGame.PumpMessages();
-    EXPECT_EQ(Network.eventCount, before + 1);
-    EXPECT_EQ(Network.lastSocket, 77u);
-    EXPECT_EQ(Network.lastEvent & 0xFFFF, (uint32_t)FD_CLOSE);
-    EXPECT_EQ(Network.lastEvent >> 16, 10054u);
+    EXPECT_TRUE(Multiplayer.IsSlotUsed(1));
     EXPECT_TRUE(log.empty());
+    peer.Close();
+    Multiplayer.Shutdown();
+    EXPECT_EQ(Multiplayer.mode, 0);
+    ClearMessageQueue();
 }
 
 TEST_F(GameTest, SoftwareTimerCountdown)

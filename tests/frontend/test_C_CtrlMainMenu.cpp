@@ -27,6 +27,8 @@
 #include "ui/C_GUI_Lists.h"
 #include "ui/C_GUI_Widgets.h"
 #include "ui/C_Mission.h"
+#include "world/C_GameMap.h"
+#include "world/C_Player.h"
 #include "world/C_PlayerProfiles.h"
 #include "world/C_TechTree.h"
 
@@ -119,7 +121,7 @@ TEST_F(MainMenuTest, EveryPageHoldsItsControlsWithItsEnterAndEscape)
         int count, enter, escape;
     } cases[] = {{1, 8, -1, 7},   {2, 9, -1, 5},   {3, 4, -1, 3},   {4, 5, 1, 2},    {5, 6, -1, 5},
                  {6, 5, 3, 4},    {21, 49, 47, 48}, {22, 49, 47, 48}, {23, 49, 47, 48}, {24, 5, 3, 4},
-                 {25, 4, 2, 3},   {31, 2, -1, 1},  {32, 2, -1, 1},  {51, 10, 8, 9},  {52, 15, -1, 4},
+                 {25, 4, 2, 3},   {31, 8, 4, 5},   {32, 8, 4, 5},  {51, 10, 8, 9},  {52, 15, -1, 4},
                  {53, 27, 25, 26}, {54, 9, 7, 8},  {55, 8, 7, 7}};
     for (const Case& c : cases)
     {
@@ -429,6 +431,62 @@ TEST_F(MainMenuTest, ActionsHandOverToTheirScreens)
     EXPECT_EQ(menu.lastCurtain, -80);
     EXPECT_EQ(menu.lastFade, -1);
     EXPECT_EQ(menu.nextController, &menu);
+}
+
+TEST_F(MainMenuTest, NetworkPagesListMapsAndStartTheChosenOne)
+{
+    // Maps with two human slots can be chosen; one with a single human slot and a damaged one can't.
+    fs::create_directories(folder + "Maps");
+    const uint32_t twoHumans[8] = {PLAYER_LOCAL, PLAYER_MULTIPLAYER, PLAYER_COMPUTER};
+    const uint32_t oneHuman[8] = {PLAYER_LOCAL, PLAYER_COMPUTER};
+    for (const auto& [name, types] : {std::pair{"two.world", twoHumans}, std::pair{"solo.world", oneHuman}})
+    {
+        TheMap.New(16, 16, 0, -1);
+        for (int i = 0; i < 8; ++i)
+            TheMap.playerDefaults[i].playerType = types[i];
+        TheMap.SaveMapFile((folder + "Maps/" + name).c_str());
+        TheMap.Free();
+    }
+    WriteText(folder + "Maps/junk.world", "not a map");
+    Config.WinsockPort = 4321;
+    menu.networkFailure = "Network game failed: Too many players";
+    menu.ShowPage(MENU_PAGE_HOST);
+    EXPECT_EQ(std::string(As<CGUILabel>(2)->text.c_str()), "Network port: 4321");
+    EXPECT_EQ(std::string(As<CGUILabel>(3)->text.c_str()), "Network game failed: Too many players");
+    auto* maps = As<CGUIListBox>(6);
+    ASSERT_NE(maps, nullptr);
+    ASSERT_EQ(maps->items.count, 3);
+    EXPECT_EQ(std::string(maps->items.items[2]->c_str()), "two");
+    EXPECT_EQ(maps->greyed, (std::vector<uint8_t>{1, 1, 0}));
+    EXPECT_EQ(maps->selected, 2); // the first that can be chosen
+    EXPECT_TRUE(Control(4)->enabled);
+    EXPECT_NE(LogText().find("Loading minimap preview: Maps\\two.world"), std::string::npos);
+
+    // Continue: the mode of the page, that map at once.
+    menu.nextController = &menu;
+    Use(4);
+    EXPECT_EQ(Config.DebugMultiplayer, 1);
+    EXPECT_EQ(TheMission.startMode, 4);
+    EXPECT_EQ(std::string(TheMission.mapName.c_str()), "two.world");
+    EXPECT_EQ(menu.nextController, &recorder);
+    EXPECT_EQ(std::string(menu.networkFailure.c_str()), "");
+    // The main page puts back the configured mode; the join page sets its own.
+    menu.ShowPage(MENU_PAGE_MAIN);
+    EXPECT_EQ(Config.DebugMultiplayer, 0);
+    menu.ShowPage(MENU_PAGE_JOIN);
+    Use(4);
+    EXPECT_EQ(Config.DebugMultiplayer, 2);
+
+    // Without a map for two, Continue can't be used; Back goes to the multi player page.
+    fs::remove(folder + "Maps/two.world");
+    menu.networkFailure = "No network game found.";
+    menu.ShowPage(MENU_PAGE_JOIN);
+    EXPECT_EQ(As<CGUIListBox>(6)->selected, -1);
+    EXPECT_FALSE(Control(4)->enabled);
+    Use(5);
+    EXPECT_EQ(menu.currentPage, MENU_PAGE_MULTI);
+    EXPECT_EQ(std::string(menu.networkFailure.c_str()), "");
+    Config.DebugMultiplayer = 0;
 }
 
 TEST_F(MainMenuTest, CurtainPartsWithTheIntroClock)

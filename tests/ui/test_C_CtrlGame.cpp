@@ -762,7 +762,8 @@ TEST_F(CtrlGameTest, ScenarioStartModes)
         {"saved campaign game that fails", 1, refused, false, -1, 0, true},
         {"new map", 2, none, false, 64, 2, false},
         {"damaged map image", 3, none, true, 64, 3, false},
-        {"unknown mode", 4, none, false, -1, 4, false},
+        {"unknown mode", 5, none, false, -1, 5, false},
+        {"map file without a name", 4, none, false, 64, 4, false},
     };
     for (const Case& c : cases)
     {
@@ -784,6 +785,8 @@ TEST_F(CtrlGameTest, ScenarioStartModes)
         EXPECT_EQ(CtrlGame.startFailed, c.failed);
     }
     TheMap.Free();
+    for (CPlayer& player : Players)
+        player.Free(); // the new maps' players
     TheMemoryBlock.Free();
 }
 

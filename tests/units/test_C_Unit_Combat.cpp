@@ -1,7 +1,8 @@
 #include "tests/units/UnitWorld.h"
 
 #include "engine/C_File.h"
-#include "net/C_Network.h"
+#include "net/C_Multiplayer.h"
+#include "tests/support/NetPeer.h"
 #include "tests/support/TestFiles.h"
 
 #include <filesystem>
@@ -233,18 +234,25 @@ TEST_F(Combat, ConversionMovesTheUnitAndItsSight)
 
 TEST_F(Combat, ALocalHitOnANetworkUnitIsSentFirst)
 {
-    const int sent = Network.sentCount;
+    const int port = nettest::FreePort();
+    Config.WinsockPort = port;
+    ASSERT_TRUE(Multiplayer.InitAsHost());
+    nettest::TRawPeer peer;
+    ASSERT_TRUE(nettest::AcceptPeer(Multiplayer, peer, (uint16_t)port));
     Players[2].kind = PLAYER_MULTIPLAYER;
     CProbeUnit* attacker = Probe(0, 4, 4);
     CProbeUnit* victim = Probe(2, 6, 6);
     victim->Hit(attacker, 10, 1, 0);
-    ASSERT_EQ(Network.sentCount, sent + 1);
-    EXPECT_EQ(Network.lastSent.kind, 3);
-    EXPECT_EQ(Network.lastSent.payload[0], 0); // attacker's owner first
-    EXPECT_EQ(Network.lastSent.payload[8], 2);
+    TNetMessage got = {};
+    ASSERT_TRUE(peer.Read(&got));
+    EXPECT_EQ(got.kind, 3);
+    EXPECT_EQ(got.payload[0], 0); // attacker's owner first
+    EXPECT_EQ(got.payload[8], 2);
     EXPECT_FLOAT_EQ(victim->energy, 90.0f);
     victim->Hit(Probe(1, 8, 8), 10, 1, 0); // not the local player's: applied here only
-    EXPECT_EQ(Network.sentCount, sent + 1);
+    EXPECT_FALSE(peer.Read(&got, 300));
+    peer.Close();
+    Multiplayer.Shutdown();
 }
 
 TEST_F(Combat, StarvationKillsAtZeroHitPoints)

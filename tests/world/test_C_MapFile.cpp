@@ -405,6 +405,43 @@ TEST_F(MapFileTest, MissingFileGivesNewMapAndLogOrder)
     }
 }
 
+TEST_F(MapFileTest, ANetworkGameGivesEachMachineItsOwnSlot)
+{
+    // Slots: 0 Local, 1 Multiplayer, 2 Computer, the rest Disabled.
+    BuildMap(8, 8, 0);
+    for (int i = 0; i < 8; ++i)
+        TheMap.playerDefaults[i].playerType =
+            i == 0 ? PLAYER_LOCAL : i == 1 ? PLAYER_MULTIPLAYER : i == 2 ? PLAYER_COMPUTER : PLAYER_DISABLED;
+    SaveBytes("net.world", Write());
+    uint32_t types[8] = {};
+    ASSERT_TRUE(ReadMapSlotTypes("net.world", types));
+    EXPECT_EQ(types[1], (uint32_t)PLAYER_MULTIPLAYER);
+    EXPECT_FALSE(ReadMapSlotTypes("none.world", types));
+    struct TCase
+    {
+        int own;
+        bool editor;
+        int local;
+        int kinds[3];
+    } cases[] = {
+        {-1, false, 0, {PLAYER_LOCAL, PLAYER_MULTIPLAYER, PLAYER_COMPUTER}},
+        {0, false, 0, {PLAYER_LOCAL, PLAYER_MULTIPLAYER, PLAYER_COMPUTER}},
+        {1, false, 1, {PLAYER_MULTIPLAYER, PLAYER_LOCAL, PLAYER_COMPUTER}},
+        {2, false, 0, {PLAYER_LOCAL, PLAYER_MULTIPLAYER, PLAYER_COMPUTER}}, // not a place for a human
+        {1, true, 0, {PLAYER_LOCAL, PLAYER_MULTIPLAYER, PLAYER_COMPUTER}},  // the editor keeps the map's
+    };
+    for (const TCase& c : cases)
+    {
+        NetworkOwnSlot = c.own;
+        LocalPlayerIndex = 7;
+        LoadMapFile(TheMap, "net.world", c.editor);
+        EXPECT_EQ(LocalPlayerIndex, c.local) << c.own;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(Players[i].kind, c.kinds[i]) << c.own << " slot " << i;
+    }
+    NetworkOwnSlot = -1;
+}
+
 TEST_F(MapFileTest, PreviewComesFromTheTerrainMinimap)
 {
     if (!OpenDrawingDevice(320, 240))
@@ -462,7 +499,7 @@ TEST_F(MapFileTest, SampleMapsOfTheKitLoad)
         EXPECT_GT(resources, 10);
         ++maps;
     }
-    EXPECT_EQ(maps, 5);
+    EXPECT_EQ(maps, 6);
 }
 
 // Loads that leave the corners of their partial shading passes (and, while the old map is freed,

@@ -8,7 +8,8 @@
 #include "ui/C_MessageLog.h"
 #include "units/C_Unit.h"
 #include "world/C_Player.h"
-#include "net/C_Network.h"
+#include "net/C_Multiplayer.h"
+#include "tests/support/NetPeer.h"
 #include "ui/C_Selection.h"
 #include "world/C_ReferenceBase.h"
 #include "world/C_SaveGame.h"
@@ -618,15 +619,25 @@ TEST_F(PlayerTest, NetworkMessages)
     local.OnNetworkMessage(hit(3, 3, 0, 0, 0));
     EXPECT_EQ(b->lastHitTick, 1000u); // applied (kind 23 does no damage)
 
-    // The sent hit carries owners and list indices.
-    const int sent = Network.sentCount;
-    local.SendUnitHitMessage(b, a, 5, 6);
-    ASSERT_EQ(Network.sentCount, sent + 1);
-    EXPECT_EQ(Network.lastSent.address, -1);
-    EXPECT_EQ(Network.lastSent.kind, 3);
-    EXPECT_EQ(Network.lastSent.payload[0], 0);
-    EXPECT_EQ(Network.lastSent.payload[8], 3);
-    EXPECT_EQ(Network.lastSent.payload[16], 5);
+    // The sent hit carries owners and list indices; it reaches a client of this host.
+    {
+        const int port = nettest::FreePort();
+        Config.WinsockPort = port;
+        ASSERT_TRUE(Multiplayer.InitAsHost());
+        nettest::TRawPeer peer;
+        ASSERT_TRUE(nettest::AcceptPeer(Multiplayer, peer, (uint16_t)port));
+        local.SendUnitHitMessage(b, a, 5, 6);
+        TNetMessage got = {};
+        ASSERT_TRUE(peer.Read(&got));
+        EXPECT_EQ(got.address, 1); // a record leaving the host names its receiver
+        EXPECT_EQ(got.kind, 3);
+        EXPECT_EQ(got.payload[0], 0);
+        EXPECT_EQ(got.payload[8], 3);
+        EXPECT_EQ(got.payload[16], 5);
+        EXPECT_EQ(got.payload[20], 6);
+        peer.Close();
+        Multiplayer.Shutdown();
+    }
 
     // Texts: read only inside the record, kept to a bounded length, shown and emptied by kind 2.
     TNetMessage text = {};
