@@ -13,6 +13,7 @@
 #include "engine/C_Log.h"
 #include "engine/GlobalFunc_Screen.h"
 #include "frontend/C_CtrlMainMenu.h"
+#include "net/C_Multiplayer.h"
 #include "ui/C_CtrlGame.h"
 #include "ui/C_GUI_Forms.h"
 #include "ui/C_MessageLog.h"
@@ -122,6 +123,8 @@ void CCtrlEditor::ReadScrollInput(int* sx, int* sy) const
 
 CCtrlBase* CCtrlEditor::Run1Frame()
 {
+    // What the network threads brought since the last frame runs here, as in the game's frame.
+    Multiplayer.DispatchEvents();
     MousePosition.x = pointerX;
     MousePosition.y = pointerY;
     TMapViewInput& in = TheMapView.input;
