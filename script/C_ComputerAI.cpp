@@ -289,23 +289,26 @@ void CComputerAI::OnBattlePlanEnded(CBattlePlan* plan)
 {
     if (!plan || owner < 0 || owner >= PlayerCount) return;
     CScript& script = Players[owner].script;
+    // The script's handler may end every plan (a resign): the plan stays allocated until this returns.
+    battlePlans.Hold();
     switch (plan->state)
     {
     case BATTLE_FAILED:
         script.OnBattleDefeat(plan->targetPlayer);
         battlePlans.Remove(plan);
-        return;
+        break;
     case BATTLE_COMPLETE:
         script.OnBattleVictory(plan->targetPlayer);
         // The follow-up keeps the plan in "Attack", or ends it with no target (and deletes it).
-        plan->AttackAround();
-        return;
+        if (battlePlans.IndexOf(plan) >= 0) plan->AttackAround();
+        break;
     case BATTLE_NOTARGET:
         battlePlans.Remove(plan);
-        return;
+        break;
     default:
-        return;
+        break;
     }
+    battlePlans.Release();
 }
 
 namespace
