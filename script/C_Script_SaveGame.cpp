@@ -427,6 +427,13 @@ bool CScript::LoadGame(CSaveGame* s)
         for (const TScriptOperand& o : r.operands)
             if (!operandOk(o)) return refuse();
     }
+    if (rules.count == 0 && ruleCursor >= 0 && ruleCursor < ScriptMaxRows)
+    {
+        // Earlier saves of a script reset in a rule pass kept the cursor and markers of its rules.
+        ruleCursor = 0;
+        for (int32_t& marker : aiMarkers)
+            marker = -1;
+    }
     const int lastRule = rules.count > 0 ? rules.count - 1 : 0;
     if (ruleCursor < 0 || ruleCursor > lastRule) return refuse();
     for (int32_t marker : aiMarkers)
