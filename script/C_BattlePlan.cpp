@@ -737,10 +737,18 @@ void CBattlePlanList::PlanNext()
     {
         planCursor = (planCursor + 1) % count;
         CBattlePlan* plan = plans[planCursor];
+        // A plan that can't be made (or whose target was lost meanwhile) ends: its army goes back to
+        // the pools and its place is free for a new plan.
+        auto failed = [plan]() { return plan->state == BATTLE_PLANNINGERROR || plan->state == BATTLE_INVALIDTARGET; };
+        if (failed())
+        {
+            Remove(plan);
+            return;
+        }
         if (plan->state != BATTLE_PLANNING) continue;
         Hold();
         plan->Plan();
-        if (IndexOf(plan) >= 0 && plan->state == BATTLE_PLANNINGERROR) Remove(plan);
+        if (IndexOf(plan) >= 0 && failed()) Remove(plan);
         Release();
         return;
     }
