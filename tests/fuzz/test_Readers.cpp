@@ -378,7 +378,9 @@ void LoadSaveGame(const TFuzzBytes& body)
         for (int i = 0; ok && i < PlayerCount; i++)
             ok = Players[i].LoadGame(&load);
         if (ok)
-            TheMap.LoadGame(&load);
+            ok = TheMap.LoadGame(&load);
+        if (ok)
+            TheReferenceBase.CheckLoadedHolders();
     }
     load.Close();
     // The reference table owns every object made: nobody else lets one go.
