@@ -267,6 +267,28 @@ TEST_F(SaveTest, AScriptResetInARulePassSavesAndLoads)
     EXPECT_EQ(Save(back), Save(old));
 }
 
+// A saved script's tables are allocated once for the counts read (growing eight rows at a time made a
+// save with 65,536 timers take half a minute to load).
+TEST_F(SaveTest, TablesTakeTheirReadCountAtOnce)
+{
+    CScript big;
+    big.Init(0);
+    constexpr int32_t Rows = ScriptMaxRows;
+    big.timers.Reserve(Rows);
+    for (int32_t i = 0; i < Rows; i++)
+        big.timers.Add({1, static_cast<uint32_t>(i), 1000, 0});
+    big.identifiers.Reserve(3000);
+    for (int i = 0; i < 3000; i++)
+        big.identifiers.Add({big.AddString(("v" + std::to_string(i)).c_str()), i, 0});
+    const Bytes bytes = Save(big);
+    CScript back;
+    ASSERT_TRUE(Load(back, bytes));
+    EXPECT_EQ(back.timers.count, Rows);
+    EXPECT_EQ(back.timers.capacity, Rows);
+    EXPECT_EQ(back.identifiers.capacity, 3000);
+    EXPECT_EQ(back.strings.capacity, 3000);
+}
+
 struct Damage
 {
     const char* what;
