@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${VORNK_TEST_BUILD:-build-test}
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORNK_SANITIZE=ON >/dev/null
-cmake --build "$BUILD" --target test_fuzz_Readers -j3
+cmake --build "$BUILD" --target test_fuzz_Readers test_fuzz_WholeSave -j3
 export VORNK_FUZZ_ITERATIONS=${1:-20000}
 export VORNK_FUZZ_SEED=${2:-$(date +%s)}
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
@@ -16,3 +16,5 @@ echo "fuzzing with $VORNK_FUZZ_ITERATIONS mutations per reader, seed $VORNK_FUZZ
 # One process per reader, three at a time; no time limit.
 "$BUILD/tests/test_fuzz_Readers" --gtest_list_tests | sed -n 's|^  [A-Za-z]*/\([a-z0-9]*\).*|\1|p' |
     xargs -P 3 -I{} "$BUILD/tests/test_fuzz_Readers" --gtest_brief=1 --gtest_filter='*/ReaderFuzz.*/{}'
+# The whole saved game of a kit random game.
+"$BUILD/tests/test_fuzz_WholeSave" --gtest_brief=1
