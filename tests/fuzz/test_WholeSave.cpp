@@ -1,6 +1,7 @@
 // The whole saved game (all eleven parts) fed damaged: seeds are saves of a kit random game with two
 // computer players, made by the game's own writer. Every input ends in a load or a clean refusal;
 // an accepted load saves again and that save loads. Longer runs: scripts/fuzz.sh.
+#include "buildings/C_Building.h"
 #include "effects/C_Particles.h"
 #include "engine/C_Config.h"
 #include "engine/GlobalFunc.h"
@@ -47,6 +48,7 @@ std::vector<TFuzzBytes> WholeSaveSeeds()
     const std::string path = Folder + "seed.save";
     EXPECT_TRUE(CtrlGame.SaveGameFile(path.c_str()));
     seeds.push_back(ReadBytes(path));
+    EXPECT_TRUE(CtrlGame.LoadGameFile(path.c_str())) << "the game's own save";
     // A later state: a corpse, a ruin and units with orders.
     CPlayer& second = Players[1];
     if (second.unitCount > 1)
@@ -60,6 +62,7 @@ std::vector<TFuzzBytes> WholeSaveSeeds()
         second.buildingList[second.buildingCount - 1]->Destroy();
     EXPECT_TRUE(CtrlGame.SaveGameFile(path.c_str()));
     seeds.push_back(ReadBytes(path));
+    EXPECT_TRUE(CtrlGame.LoadGameFile(path.c_str())) << "the game's own save, later";
     return seeds;
 }
 
