@@ -184,7 +184,7 @@ bool CBuildingTower::LoadClassData(CSaveGame* stream)
         const int32_t id = stream->ReadInt32();
         if (stream->error) return false;
         if (id == -1) continue;
-        CUnit* archer = TheReferenceBase.ClaimUnit(id);
+        CUnit* archer = TheReferenceBase.ClaimUnit(id, HOLDER_BUILDING);
         if (!archer || archer->GetUnitCast() != TowerArcherCast || archer->owner != owner) return false;
         loaded[i] = archer;
     }

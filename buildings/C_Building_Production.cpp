@@ -149,7 +149,6 @@ void CBuilding::UpdateProduction(int ticks)
         const TTechTreeItem* row = research->row;
         research->building = nullptr;
         research = nullptr;
-        player.ApplyTechnologyEffect(id);
         if (local)
         {
             Particles.AddMinimapMarker(cx, cy, MessageGreen);
@@ -159,6 +158,8 @@ void CBuilding::UpdateProduction(int ticks)
         LowerTrainingCount();
         prodProgress = 0.0f;
         prodState = PS_IDLE;
+        // Last: the owner's script hears of it and may end this building.
+        player.ApplyTechnologyEffect(id);
         return;
     }
     if (queueCount <= 0) return;

@@ -50,11 +50,19 @@ void ReadRecord(CSaveGame* stream, TParticle& p)
     p.size = stream->ReadFloat();
     p.frame = stream->ReadFloat();
     p.tint = stream->ReadUInt8();
-    p.ownerUnit = TheReferenceBase.GetUnit(stream->ReadInt32());
+    // A corpse holds its unit and a ruin its building: claimed once, like a player's lists.
+    const int32_t ownerId = stream->ReadInt32();
+    p.ownerUnit = p.type == PT_CORPSE ? TheReferenceBase.ClaimUnit(ownerId, HOLDER_REMAINS)
+                                      : TheReferenceBase.GetUnit(ownerId);
     p.heading = stream->ReadFloat();
     for (float& v : p.vecA) v = stream->ReadFloat();
-    p.targetUnit = TheReferenceBase.GetUnit(stream->ReadInt32());
-    p.targetBuilding = TheReferenceBase.GetBuilding(stream->ReadInt32());
+    const int32_t unitId = stream->ReadInt32(), buildingId = stream->ReadInt32();
+    p.targetUnit = TheReferenceBase.GetUnit(unitId);
+    p.targetBuilding = p.type == PT_RUIN ? TheReferenceBase.ClaimBuilding(buildingId, HOLDER_REMAINS)
+                                         : TheReferenceBase.GetBuilding(buildingId);
+    // An id that names nothing (or an object held elsewhere) is damage.
+    if ((ownerId != -1 && !p.ownerUnit) || (unitId != -1 && !p.targetUnit) || (buildingId != -1 && !p.targetBuilding))
+        stream->Fail(CSaveGame::StatusReadError);
     for (float& v : p.vecB) v = stream->ReadFloat();
     p.scale = stream->ReadFloat();
     p.rate = stream->ReadFloat();

@@ -300,6 +300,8 @@ uint32_t C3DObject::ShadeOf(const float* l, const float* n) const
         t = 0.0f;
     if (t > 1048576.0f)
         t = 1048576.0f;
+    if (t < 0.0f)
+        t = 0.0f; // a damaged normal (1e33) must not overflow the conversion either way
     int s = (int)t;
     if (s < 96)
         s = 96;

@@ -30,6 +30,12 @@ template <class T> class T_Array
 
     void SetGrowStep(int32_t growStep) { step = growStep; }
 
+    // Room for at least the given number of rows at once (a reader that knows its count).
+    void Reserve(int32_t rowCount)
+    {
+        if (rowCount > capacity) Reallocate(rowCount);
+    }
+
     int32_t Add(const T& row)
     {
         Emplace(row);

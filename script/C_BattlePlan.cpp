@@ -690,7 +690,7 @@ void CBattlePlanList::Delete(int index)
     for (int i = index; i + 1 < count; i++)
         plans[i] = plans[i + 1];
     plans[--count] = nullptr;
-    delete plan;
+    Dispose(plan);
     if (planCursor >= count) planCursor = 0;
     if (executeCursor >= count) executeCursor = 0;
 }
@@ -704,11 +704,31 @@ void CBattlePlanList::DeleteAll()
 {
     for (int i = 0; i < count; i++)
     {
-        delete plans[i];
+        Dispose(plans[i]);
         plans[i] = nullptr;
     }
     count = 0;
     planCursor = executeCursor = 0;
+}
+
+void CBattlePlanList::Dispose(CBattlePlan* plan)
+{
+    if (held > 0)
+        retired.push_back(plan);
+    else
+        delete plan;
+}
+
+void CBattlePlanList::FreeRetired()
+{
+    for (CBattlePlan* plan : retired)
+        delete plan;
+    retired.clear();
+}
+
+void CBattlePlanList::Release()
+{
+    if (held > 0 && --held == 0) FreeRetired();
 }
 
 void CBattlePlanList::PlanNext()
@@ -717,9 +737,19 @@ void CBattlePlanList::PlanNext()
     {
         planCursor = (planCursor + 1) % count;
         CBattlePlan* plan = plans[planCursor];
+        // A plan that can't be made (or whose target was lost meanwhile) ends: its army goes back to
+        // the pools and its place is free for a new plan.
+        auto failed = [plan]() { return plan->state == BATTLE_PLANNINGERROR || plan->state == BATTLE_INVALIDTARGET; };
+        if (failed())
+        {
+            Remove(plan);
+            return;
+        }
         if (plan->state != BATTLE_PLANNING) continue;
+        Hold();
         plan->Plan();
-        if (IndexOf(plan) >= 0 && plan->state == BATTLE_PLANNINGERROR) Remove(plan);
+        if (IndexOf(plan) >= 0 && failed()) Remove(plan);
+        Release();
         return;
     }
 }
@@ -731,7 +761,9 @@ void CBattlePlanList::ExecuteNext()
         executeCursor = (executeCursor + 1) % count;
         CBattlePlan* plan = plans[executeCursor];
         if (!plan->executable) continue;
+        Hold();
         plan->Update();
+        Release();
         return;
     }
 }

@@ -4,6 +4,7 @@
 #include "script/C_UnitList.h"
 
 #include <cstdint>
+#include <vector>
 
 class CBuilding;
 class CSaveGame;
@@ -213,7 +214,11 @@ class CBattlePlanList
 {
   public:
     CBattlePlanList() = default;
-    ~CBattlePlanList() { DeleteAll(); }
+    ~CBattlePlanList()
+    {
+        DeleteAll();
+        FreeRetired();
+    }
     CBattlePlanList(const CBattlePlanList&) = delete;
     CBattlePlanList& operator=(const CBattlePlanList&) = delete;
 
@@ -222,6 +227,10 @@ class CBattlePlanList
     void Remove(CBattlePlan* plan);
     void DeleteAll();
     int IndexOf(const CBattlePlan* plan) const;
+    // While held, deleted plans leave the list but stay allocated until the last release, so a plan
+    // whose event handler ended every plan can finish its own step.
+    void Hold() { held++; }
+    void Release();
     void PlanNext();
     void ExecuteNext();
 
@@ -233,4 +242,10 @@ class CBattlePlanList
     int32_t planCursor = 0;
     int32_t executeCursor = 0;
     int32_t max = 2;
+
+  private:
+    void Dispose(CBattlePlan* plan);
+    void FreeRetired();
+    int held = 0;
+    std::vector<CBattlePlan*> retired;
 };

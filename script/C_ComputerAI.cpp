@@ -20,6 +20,8 @@
 #include <string>
 
 const int AITimerPeriods[AITimerCount] = {16, 16, 48, 96, 8, 32, 8, 6, 128, 64, 16};
+// The largest timer the game sets: the first constructions check of player 7 (20 x 7 + 128).
+constexpr int32_t MaxAITimer = 268;
 const int StrategicNumberDefaults[StrategicNumberCount] = {20, 30, 50, 10, 4,  1,  2,  5,  60, 20,
                                                            20, 20, 40, 40, 80, 20, 80, 3,  10, 2,
                                                            10, 15, 20, 0,  1,  0,  10, 20, 5,  3,
@@ -289,23 +291,26 @@ void CComputerAI::OnBattlePlanEnded(CBattlePlan* plan)
 {
     if (!plan || owner < 0 || owner >= PlayerCount) return;
     CScript& script = Players[owner].script;
+    // The script's handler may end every plan (a resign): the plan stays allocated until this returns.
+    battlePlans.Hold();
     switch (plan->state)
     {
     case BATTLE_FAILED:
         script.OnBattleDefeat(plan->targetPlayer);
         battlePlans.Remove(plan);
-        return;
+        break;
     case BATTLE_COMPLETE:
         script.OnBattleVictory(plan->targetPlayer);
         // The follow-up keeps the plan in "Attack", or ends it with no target (and deletes it).
-        plan->AttackAround();
-        return;
+        if (battlePlans.IndexOf(plan) >= 0) plan->AttackAround();
+        break;
     case BATTLE_NOTARGET:
         battlePlans.Remove(plan);
-        return;
+        break;
     default:
-        return;
+        break;
     }
+    battlePlans.Release();
 }
 
 namespace
@@ -553,6 +558,13 @@ bool CComputerAI::LoadGame(CSaveGame* stream)
         sn = stream->ReadInt32();
     lastWords[0] = stream->ReadInt32();
     lastWords[1] = stream->ReadInt32();
+    // Only what the game makes: timers count down from their periods, places lie on the map.
+    auto place = [](int32_t v) { return v >= -1 && v <= MapMaxSize; };
+    for (int32_t t : timers)
+        if (t < 0 || t > MaxAITimer) return refuse();
+    if (!place(homeX) || !place(homeY) || !place(storagePlace[0]) || !place(storagePlace[1]) || townRadius < 0 ||
+        townRadius > 2 * MapMaxSize)
+        return refuse();
     if (stream->error || hasKeep > 1) return refuse();
     if (!battlePlans.LoadGame(stream, owner)) return refuse();
     for (CIdList& queue : researchQueues)

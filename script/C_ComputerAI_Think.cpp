@@ -12,7 +12,9 @@
 #include "world/C_Player.h"
 #include "world/C_TechTree.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace
 {
@@ -28,6 +30,13 @@ TTechTreeItem* UnitRow(int cast)
     for (int r = 0; r < TechTreeRowCount; r++)
         if (static_cast<int>(TechTreeItems[r].unitCast) == cast) return &TechTreeItems[r];
     return nullptr;
+}
+
+// A percentage of a count, in 64 bits (strategic numbers are unbounded), clamped to an int.
+int Share(int count, int percent)
+{
+    const int64_t v = static_cast<int64_t>(count) * percent / 100;
+    return static_cast<int>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
 bool Affords(const CPlayer& me, int percent, const TCostTriple& cost)
@@ -80,8 +89,8 @@ void CComputerAI::Update()
     {
         requestFlags[REQUEST_TRAIN] = 1;
         const CPlayer& me = Players[owner];
-        if (me.unitsByType[UNIT_WORKER] + me.inTrainingByType[UNIT_WORKER] <
-                strategicNumbers[0] + strategicNumbers[23] &&
+        if (static_cast<int64_t>(me.unitsByType[UNIT_WORKER]) + me.inTrainingByType[UNIT_WORKER] <
+                static_cast<int64_t>(strategicNumbers[0]) + strategicNumbers[23] &&
             CanAffordUnit(UNIT_WORKER))
             TrainUnit(UNIT_WORKER);
     }
@@ -161,8 +170,11 @@ bool CComputerAI::IsHouseNeeded()
     const CPlayer& me = Players[owner];
     const int capacity = me.GetPopulationCapacity();
     if (capacity >= me.populationLimit) return false;
-    return me.unitCount + me.unitsInTraining >=
-           capacity + 5 * (me.underConstructionByType[5] + 2 * me.underConstructionByType[11]) - strategicNumbers[17];
+    // Strategic numbers come from scripts unbounded: 64-bit sums.
+    return static_cast<int64_t>(me.unitCount) + me.unitsInTraining >=
+           static_cast<int64_t>(capacity) +
+               5 * (static_cast<int64_t>(me.underConstructionByType[5]) + 2 * static_cast<int64_t>(me.underConstructionByType[11])) -
+               strategicNumbers[17];
 }
 
 bool CComputerAI::FindStoragePlace()
@@ -274,7 +286,7 @@ void CComputerAI::UpdateMilitary()
         int total = 0;
         for (int cast : g.weak)
             if (cast) total += CountCast(cast);
-        const int target = total * strategicNumbers[15] / 100;
+        const int target = Share(total, strategicNumbers[15]);
         while (countIn(guards) > target)
         {
             CUnit* u = guards.TakeByCast(g.strong[0]);
@@ -297,8 +309,8 @@ void CComputerAI::AllocateWorkers()
     if (owner < 0 || owner >= PlayerCount) return;
     const CPlayer& me = Players[owner];
     const int workers = me.unitsByType[UNIT_WORKER];
-    int target[4] = {workers * strategicNumbers[8] / 100, workers * strategicNumbers[9] / 100,
-                     workers * strategicNumbers[10] / 100, strategicNumbers[23]};
+    int target[4] = {Share(workers, strategicNumbers[8]), Share(workers, strategicNumbers[9]),
+                     Share(workers, strategicNumbers[10]), strategicNumbers[23]};
     for (int k = 0; k < 3; k++)
         if (notFoundTicks[k] != 0)
         {

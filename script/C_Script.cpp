@@ -312,6 +312,10 @@ void CScript::Reset()
     FreeImages();
     minimapSigns.Clear();
     owner = -1;
+    // A reset in the middle of a rule pass leaves no cursor or marker past the (now empty) rules.
+    ruleCursor = 0;
+    for (int32_t& marker : aiMarkers)
+        marker = -1;
     selection.Clear();
     includeDepth = 0;
     currentFile = -1;

@@ -219,6 +219,7 @@ bool CScript::LoadGame(CSaveGame* s)
 
     int32_t n;
     if (!ReadCount(s, n, ScriptMaxRows, 9)) return refuse();
+    identifiers.Reserve(identifiers.count + n);
     for (int i = 0; i < n; i++)
     {
         TScriptIdentifier r;
@@ -228,6 +229,7 @@ bool CScript::LoadGame(CSaveGame* s)
         identifiers.Add(r);
     }
     if (!ReadCount(s, n, ScriptMaxRows, 17)) return refuse();
+    rules.Reserve(rules.count + n);
     for (int i = 0; i < n; i++)
     {
         TScriptRule r;
@@ -241,6 +243,7 @@ bool CScript::LoadGame(CSaveGame* s)
     for (int kind = 0; kind < ScriptEventCount; kind++)
     {
         if (!ReadCount(s, n, ScriptMaxRows, 49)) return refuse();
+        eventHandlers[kind].Reserve(eventHandlers[kind].count + n);
         for (int i = 0; i < n; i++)
         {
             TScriptEventHandler r;
@@ -256,6 +259,7 @@ bool CScript::LoadGame(CSaveGame* s)
         }
     }
     if (!ReadCount(s, n, ScriptMaxRows, 108)) return refuse();
+    conditions.Reserve(conditions.count + n);
     for (int i = 0; i < n; i++)
     {
         TScriptCondition r;
@@ -265,6 +269,7 @@ bool CScript::LoadGame(CSaveGame* s)
         conditions.Add(r);
     }
     if (!ReadCount(s, n, ScriptMaxRows, 276)) return refuse();
+    instructions.Reserve(instructions.count + n);
     for (int i = 0; i < n; i++)
     {
         TScriptInstruction r;
@@ -279,6 +284,7 @@ bool CScript::LoadGame(CSaveGame* s)
         instructions.Add(r);
     }
     if (!ReadCount(s, n, ScriptMaxRows, 9)) return refuse();
+    timers.Reserve(timers.count + n);
     for (int i = 0; i < n; i++)
     {
         TScriptTimer r;
@@ -289,6 +295,7 @@ bool CScript::LoadGame(CSaveGame* s)
         timers.Add(r);
     }
     if (!ReadCount(s, n, ScriptMaxRows, 24)) return refuse();
+    screenTags.Reserve(screenTags.count + n);
     for (int i = 0; i < n; i++)
     {
         TScreenTag r;
@@ -301,6 +308,7 @@ bool CScript::LoadGame(CSaveGame* s)
         screenTags.Add(r);
     }
     if (!ReadCount(s, n, ScriptMaxRows, 12)) return refuse();
+    processes.Reserve(processes.count + n);
     for (int i = 0; i < n; i++)
     {
         TScriptProcess r;
@@ -310,6 +318,7 @@ bool CScript::LoadGame(CSaveGame* s)
         processes.Add(r);
     }
     if (!ReadCount(s, n, ScriptMaxRows, 5)) return refuse();
+    strings.Reserve(strings.count + n);
     for (int i = 0; i < n; i++)
     {
         std::string text;
@@ -317,6 +326,7 @@ bool CScript::LoadGame(CSaveGame* s)
         AddString(text.c_str());
     }
     if (!ReadCount(s, n, ScriptMaxImages, 9)) return refuse();
+    images.Reserve(images.count + n);
     for (int i = 0; i < n; i++)
     {
         TScriptOwnedObject r;
@@ -332,6 +342,7 @@ bool CScript::LoadGame(CSaveGame* s)
         images.Add(std::move(r));
     }
     if (!ReadCount(s, n, ScriptMaxRows, 8)) return refuse();
+    regions.Reserve(regions.count + n);
     for (int i = 0; i < n; i++)
     {
         TScriptRegion r;
@@ -349,6 +360,7 @@ bool CScript::LoadGame(CSaveGame* s)
         sourceFiles.Add(text.c_str());
     }
     if (!ReadCount(s, n, ScriptMaxRows, 16)) return refuse();
+    minimapSigns.Reserve(minimapSigns.count + n);
     for (int i = 0; i < n; i++)
     {
         TMinimapSign r;
@@ -426,6 +438,13 @@ bool CScript::LoadGame(CSaveGame* s)
         }
         for (const TScriptOperand& o : r.operands)
             if (!operandOk(o)) return refuse();
+    }
+    if (rules.count == 0 && ruleCursor >= 0 && ruleCursor < ScriptMaxRows)
+    {
+        // Earlier saves of a script reset in a rule pass kept the cursor and markers of its rules.
+        ruleCursor = 0;
+        for (int32_t& marker : aiMarkers)
+            marker = -1;
     }
     const int lastRule = rules.count > 0 ? rules.count - 1 : 0;
     if (ruleCursor < 0 || ruleCursor > lastRule) return refuse();

@@ -16,3 +16,5 @@ echo "fuzzing with $VORNK_FUZZ_ITERATIONS mutations per reader, seed $VORNK_FUZZ
 # One process per reader, three at a time; no time limit.
 "$BUILD/tests/test_fuzz" --gtest_list_tests | sed -n 's|^  [A-Za-z]*/\([a-z0-9]*\).*|\1|p' |
     xargs -P 3 -I{} "$BUILD/tests/test_fuzz" --gtest_brief=1 --gtest_filter='*/ReaderFuzz.*/{}'
+# The network readers, and the whole saved game of a kit random game.
+"$BUILD/tests/test_fuzz" --gtest_brief=1 --gtest_filter='*NetReaderFuzz.*:WholeSaveFuzz.*'

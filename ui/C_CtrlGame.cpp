@@ -345,7 +345,11 @@ void RunWorldStep(const TWorldStep& step)
                     continue;
                 }
                 if (step.production != 0)
+                {
                     s->UpdateProduction(building, step.production);
+                    // A script event of the production may have removed (or deleted) the building.
+                    if (i >= player.buildingCount || player.buildingList[i] != building) continue;
+                }
                 if (s->AnimateBuilding(building, steps))
                     ++i;
                 else if (i < player.buildingCount && player.buildingList[i] == building)

@@ -250,7 +250,11 @@ bool ReadBody(CCtrlGame& c, CSaveGame* s, TLoadProgress& progress)
     if (!Particles.LoadGame(s))
         return false;
     ClearMapObjects();
-    return TheMap.LoadGame(s) && !s->error;
+    if (!TheMap.LoadGame(s) || s->error)
+        return false;
+    if (!TheReferenceBase.CheckLoadedHolders())
+        return Fail(s);
+    return true;
 }
 
 // Lets go of everything a failed load made, each object once, and of the old game's units the

@@ -14,6 +14,7 @@
 
 #include "effects/C_Particles.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 
@@ -430,7 +431,8 @@ void CUnit::StartNextStep()
         assert(speed > 0.0f);
         const int code = pathSteps[currentStep] & 7;
         const float b = (code & 1) ? 45.0f : 32.0f;
-        int sub = speed > 0.0f ? static_cast<int>(b * 0.03125f / speed) : 0;
+        // A speed from a damaged data row could make any count: at most 65,535 sub-steps a block.
+        int sub = speed > 0.0f ? static_cast<int>(std::min(b * 0.03125f / speed, 65535.0f)) : 0;
         if (sub < 0) sub = 0;
         subStepsLeft = sub;
         const float n = sub > 0 ? static_cast<float>(sub) : 1.0f;

@@ -29,6 +29,11 @@ int32_t UnitId(CUnit* unit) { return unit ? TheReferenceBase.GetUnitReference(un
 int32_t BuildingId(CBuilding* building) { return building ? TheReferenceBase.GetBuildingReference(building) : -1; }
 CUnit* UnitOf(int32_t id) { return id == -1 ? nullptr : TheReferenceBase.GetUnit(id); }
 CBuilding* BuildingOf(int32_t id) { return id == -1 ? nullptr : TheReferenceBase.GetBuilding(id); }
+
+// Below this a unit would take more sub-steps per block than play ever counts.
+constexpr float MinSavedSpeed = 0.001f;
+constexpr int32_t MaxSubSteps = 65535;
+constexpr int32_t MaxRetries = 1 << 24;
 } // namespace
 
 void CUnit::SaveGame(CSaveGame* s)
@@ -122,14 +127,17 @@ bool CUnit::LoadGame(CSaveGame* s)
     const int32_t sid = s->ReadInt32();
     const uint8_t pending = s->ReadUInt8();
     const int32_t n = s->ReadInt32();
-    finite(c[0]);
-    finite(c[1]);
+    // Only what play makes: blocks and centres near the map (a unit off the map keeps its last
+    // block), a speed no slower than the slowest unit, steps within a block, ranges within the map.
+    auto nearBlock = [](int64_t v) { return v >= -MapMaxSize && v <= 2 * MapMaxSize; };
+    auto nearMap = [](float v) { return std::isfinite(v) && v >= -MapMaxSize && v <= 2 * MapMaxSize; };
+    check(nearMap(c[0]) && nearMap(c[1]) && nearBlock(bx) && nearBlock(by));
     finite(fa);
     finite(fb);
     check(std::isfinite(e) && e >= 0.0f && e <= 100.0f);
     check(std::isfinite(st) && st >= 0.0f && st <= 100.0f);
     check(o >= 0 && o < PlayerCount && o == expectedOwner);
-    check(std::isfinite(sp) && sp >= 0.0f && sp < 1.0f && (sp > 0.0f || GetUnitCast() == UNIT_TOWERARCHER));
+    check(std::isfinite(sp) && sp < 1.0f && (sp >= MinSavedSpeed || (sp == 0.0f && GetUnitCast() == UNIT_TOWERARCHER)));
     check(n >= 1 && n <= s->size - s->position);
     if (bad || s->error)
     {
@@ -158,9 +166,10 @@ bool CUnit::LoadGame(CSaveGame* s)
     int32_t destination[2];
     ReadPair(s, destination);
     const float delta[2] = {s->ReadFloat(), s->ReadFloat()};
-    finite(delta[0]);
-    finite(delta[1]);
+    for (float d : delta)
+        check(std::isfinite(d) && std::fabs(d) <= 1.0f);
     const int32_t subLeft = s->ReadInt32(), retries = s->ReadInt32();
+    check(subLeft >= 0 && subLeft <= MaxSubSteps && retries >= 0 && retries <= MaxRetries);
     const int32_t w = s->ReadInt32();
     check(w >= 0 && w <= MaxUnitWaypoints);
     if (bad || s->error)
@@ -188,6 +197,7 @@ bool CUnit::LoadGame(CSaveGame* s)
     const int32_t type = s->ReadInt32();
     const uint8_t idle = s->ReadUInt8(), threaded = s->ReadUInt8(), ranged = s->ReadUInt8();
     const int32_t resKind = s->ReadInt32(), minR = s->ReadInt32(), maxR = s->ReadInt32();
+    check(minR >= 0 && minR <= MapMaxSize && maxR >= 0 && maxR <= MapMaxSize);
     int32_t point[2];
     ReadPair(s, point);
     const int32_t st2 = s->ReadInt32();
@@ -204,7 +214,7 @@ bool CUnit::LoadGame(CSaveGame* s)
     if (wasPlaced)
     {
         const int size = GetSize();
-        check(bx >= 0 && by >= 0 && bx + size <= TheMap.width && by + size <= TheMap.height);
+        check(bx >= 0 && by >= 0 && bx <= TheMap.width - size && by <= TheMap.height - size);
     }
     if (bad || s->error)
     {

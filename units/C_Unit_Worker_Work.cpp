@@ -141,6 +141,9 @@ void CUnitWorker::onPerformAction()
     {
         if (!(owner >= 0 && owner < PlayerCount && Players[owner].kind == PLAYER_LOCAL))
         {
+            // A computer player's builder is done: back to its idle workers.
+            if (owner >= 0 && owner < PlayerCount && Players[owner].kind == PLAYER_COMPUTER)
+                Players[owner].computerAI.ReleaseBuilder(this);
             Stop();
             return;
         }
@@ -201,7 +204,8 @@ void CUnitWorker::onPerformAction()
             Stop();
             return;
         }
-        if (owner >= 0 && owner < PlayerCount) Players[owner].NotifyAIUnitEvent(this, 0);
+        // The route's length tells a computer owner how far the goods travel.
+        if (owner >= 0 && owner < PlayerCount) Players[owner].NotifyAIUnitEvent(this, n);
         const CBuilding* resource = commandResource;
         Search(n, ThePathFinder.foundObject, CMD_RETURNGOODS, TARGET_BUILDING);
         commandResource = const_cast<CBuilding*>(resource);

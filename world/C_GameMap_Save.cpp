@@ -159,8 +159,17 @@ bool CGameMap::LoadGame(CSaveGame* stream)
             block.blocked = stream->ReadUInt8();
             block.markedBlocked = stream->ReadUInt8();
             block.variation = stream->ReadUInt32();
-            block.unit = TheReferenceBase.GetUnit(stream->ReadInt32());
-            block.building = TheReferenceBase.GetBuilding(stream->ReadInt32());
+            // A block names only what stands on the map: a unit a player holds and has placed, a
+            // building of a player or of the map (never a corpse's unit or a ruin's building).
+            const int32_t unitId = stream->ReadInt32(), buildingId = stream->ReadInt32();
+            block.unit = unitId == -1 ? nullptr : TheReferenceBase.ClaimUnit(unitId, HOLDER_MAP);
+            block.building = buildingId == -1 ? nullptr : TheReferenceBase.ClaimBuilding(buildingId, HOLDER_MAP);
+            if ((unitId != -1 && (!block.unit || !block.unit->placed)) || (buildingId != -1 && !block.building))
+            {
+                block.unit = nullptr;
+                block.building = nullptr;
+                return refuse("a block names an object that is not on the map");
+            }
             block.decorationObject = stream->ReadInt16();
             block.regionId = static_cast<uint16_t>(stream->ReadInt16());
         }

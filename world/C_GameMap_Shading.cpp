@@ -133,7 +133,7 @@ void SlopeColumnNarrow(const int32_t* near, const int32_t* far, int j0, int j1, 
         const int32_t level = std::min(std::max(-low, 0) / 3, 32767);
         water[j] = static_cast<int16_t>(level);
         const int32_t split = std::abs(h10 - h01) < std::abs(h00 - h11) ? KindSplit : 0;
-        const int32_t steep = (level >= 8) & (hmax < 1) ? KindOpenWater : KindSteep;
+        const int32_t steep = ((level >= 8) & (hmax < 1)) ? KindOpenWater : KindSteep;
         const int32_t kind = hmax - low < 33 ? KindFlat : steep;
         kinds[j] = static_cast<uint8_t>(kind | split);
     }
@@ -159,7 +159,11 @@ inline uint32_t Div255(uint32_t x) { return (x + 1 + (x >> 8)) >> 8; }
 // tinted by min(255, 1024 / depth) (the float quotient truncates to the integer one: its distance
 // to the next integer is at least 1 / depth, far above its rounding). The division never traps
 // (the divisor is at least 1), which lets the loop run in vectors.
+#if defined(__clang__)
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
+#else
 __attribute__((target_clones("arch=x86-64-v4", "avx2", "default"), optimize("no-trapping-math")))
+#endif
 void ColourColumn(const int32_t* heights, const int16_t* lights, const uint8_t* fog, uint32_t* shades,
                   uint32_t* colours, int j0, int j1)
 {
@@ -776,7 +780,7 @@ void CGameMap::ShadeArea(int x, int y, int w, int h, bool mixGround, bool labelR
         }
         std::swap(vectors, next);
     }
-    GlobalFunc::GetWholeAngles(&vectors[0][0], shoreCount, ShoreAngles);
+    GlobalFunc::GetWholeAngles(reinterpret_cast<float*>(vectors), shoreCount, ShoreAngles);
     for (int k = 0; k < shoreCount; k++)
         Blocks[ShoreList[k]].shoreDirection = static_cast<int16_t>(ShoreAngles[k]);
 }

@@ -196,8 +196,15 @@ __attribute__((target_clones("avx2", "default"))) bool DecorationsFit(const unsi
         // and t - (base + 1) is the model otherwise.
         typedef uint8_t TBytes __attribute__((vector_size(16)));
         typedef uint16_t TWords __attribute__((vector_size(16)));
+#if defined(__clang__)
+#define VORNK_PICK(a, b) __builtin_shufflevector(a, b, 5, 6, 12, 13, 21, 22, 28, 29, 5, 6, 12, 13, 21, 22, 28, 29)
+#define VORNK_HALVES(a, b) __builtin_shufflevector(a, b, 0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23)
+#else
         const TBytes pick = {5, 6, 12, 13, 21, 22, 28, 29, 5, 6, 12, 13, 21, 22, 28, 29};
         const TBytes halves = {0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23};
+#define VORNK_PICK(a, b) __builtin_shuffle(a, b, pick)
+#define VORNK_HALVES(a, b) __builtin_shuffle(a, b, halves)
+#endif
         const TWords shift = TWords{} + static_cast<uint16_t>(modelBase + 1);
         const TWords limit = TWords{} + static_cast<uint16_t>(ModelCount);
         TWords misfits = {};
@@ -209,12 +216,14 @@ __attribute__((target_clones("avx2", "default"))) bool DecorationsFit(const unsi
             std::memcpy(&r1, p + 14, 16);
             std::memcpy(&r2, p + 28, 16);
             std::memcpy(&r3, p + 42, 16);
-            const TBytes both = __builtin_shuffle(__builtin_shuffle(r0, r1, pick), __builtin_shuffle(r2, r3, pick), halves);
+            const TBytes both = VORNK_HALVES(VORNK_PICK(r0, r1), VORNK_PICK(r2, r3));
             TWords t;
             std::memcpy(&t, &both, 16);
             t += 1;
             misfits |= (TWords)((t != 0) & (t - shift >= limit));
         }
+#undef VORNK_PICK
+#undef VORNK_HALVES
         for (int k = 0; k < 8; k++)
             if (misfits[k])
                 return false;

@@ -225,6 +225,7 @@ class CPlayer
     void CollectDependentTechnologies(int id, T_Array<int32_t>& list);
     bool IsTechnologyAvailable(int id);
     void ApplyTechnologyEffect(int id);
+    void ApplyTechnologyUpgrades(int id);
 
     CStr name;
     int32_t index;

@@ -25,6 +25,19 @@ void ReadInts(CSaveGame* stream, int32_t* values, int count)
         values[i] = stream->ReadInt32();
 }
 
+bool AllWithin(const int32_t* values, int count, int32_t low, int32_t high)
+{
+    for (int i = 0; i < count; i++)
+        if (values[i] < low || values[i] > high)
+            return false;
+    return true;
+}
+
+// Resources and totals beyond this are never reached in play; sums on them then can't overflow.
+constexpr int32_t MaxStock = 1000000000;
+// Units in training over every queue of every building.
+constexpr int32_t MaxInTraining = 65536;
+
 int BytesLeft(const CSaveGame* stream)
 {
     return stream->size - stream->position;
@@ -173,6 +186,17 @@ bool CPlayer::LoadGame(CSaveGame* stream)
     buildingsConverted = stream->ReadInt32();
     if (stream->error || index < 0 || index >= PlayerCount || kind < PLAYER_DISABLED ||
         kind > PLAYER_DEFEATED)
+        return refuse();
+    // Counts and stocks within what play produces: the sums over them stay in range. (Buildings a map
+    // starts with complete without being counted as started: under construction goes negative.)
+    const int32_t stocks[3] = {wood, stone, gold};
+    if (populationLimit < 0 || !AllWithin(stocks, 3, -MaxStock, MaxStock) ||
+        !AllWithin(harvested, 3, -MaxStock, MaxStock) || !AllWithin(categoryCount, CATEGORY_COUNT, 0, MaxStock) ||
+        unitsInTraining < 0 || unitsInTraining > MaxInTraining ||
+        !AllWithin(inTrainingByType, UnitCastCount, 0, MaxInTraining) ||
+        !AllWithin(buildingsByType, BuildingCastCount, 0, MaxPlayerBuildings) ||
+        !AllWithin(underConstructionByType, BuildingCastCount, -MaxPlayerBuildings, MaxPlayerBuildings) ||
+        !AllWithin(unitsByType, UnitCastCount, 0, MaxInTraining))
         return refuse();
 
     const uint32_t count = stream->ReadUInt32();

@@ -23,6 +23,9 @@ const char* const Unreferenced[2] = {"#DEBUG: Unreferenced unit pointer request"
 const char* const Mismatch[2] = {"#DEBUG: Reference and unit pointer don't match",
                                  "#DEBUG: Reference and building pointer don't match"};
 const char* const ClaimedTwice[2] = {"#DEBUG: Unit reference listed twice", "#DEBUG: Building reference listed twice"};
+const char* const OffTheMap[2] = {"#DEBUG: Map block names a unit no player holds",
+                                  "#DEBUG: Map block names a building that is not on the map"};
+const char* const Unheld[2] = {"#DEBUG: Unit reference nobody holds", "#DEBUG: Building reference nobody holds"};
 const char* const OtherKind[2] = {"#DEBUG: Invalid unit reference", "#DEBUG: Invalid building reference"};
 
 constexpr uint32_t DecorationCast = 18;
@@ -68,23 +71,81 @@ CUnit* CReferenceBase::GetUnit(int32_t id) { return static_cast<CUnit*>(Get(id, 
 
 CBuilding* CReferenceBase::GetBuilding(int32_t id) { return static_cast<CBuilding*>(Get(id, KIND_BUILDING)); }
 
-void* CReferenceBase::Claim(int32_t id, uint32_t kind)
+void* CReferenceBase::Claim(int32_t id, uint32_t kind, uint8_t holder)
 {
     void* object = Get(id, kind);
     if (!object)
         return nullptr;
-    if (table.entries[id].claimed)
+    uint8_t& held = table.entries[id].claimed;
+    if (holder == HOLDER_MAP)
+    {
+        if (kind == KIND_BUILDING && held == HOLDER_NONE)
+            held = HOLDER_MAP;
+        if (held == HOLDER_PLAYER || (kind == KIND_BUILDING && held == HOLDER_MAP))
+            return object;
+        TheLog.Write(OffTheMap[kind]);
+        return nullptr;
+    }
+    if (held != HOLDER_NONE)
     {
         TheLog.Write(ClaimedTwice[kind]);
         return nullptr;
     }
-    table.entries[id].claimed = 1;
+    held = holder;
     return object;
 }
 
-CUnit* CReferenceBase::ClaimUnit(int32_t id) { return static_cast<CUnit*>(Claim(id, KIND_UNIT)); }
+CUnit* CReferenceBase::ClaimUnit(int32_t id, uint8_t holder) { return static_cast<CUnit*>(Claim(id, KIND_UNIT, holder)); }
 
-CBuilding* CReferenceBase::ClaimBuilding(int32_t id) { return static_cast<CBuilding*>(Claim(id, KIND_BUILDING)); }
+CBuilding* CReferenceBase::ClaimBuilding(int32_t id, uint8_t holder)
+{
+    return static_cast<CBuilding*>(Claim(id, KIND_BUILDING, holder));
+}
+
+uint8_t CReferenceBase::HolderOf(const void* object, uint32_t kind)
+{
+    const int32_t pos = table.Find(const_cast<void*>(object), 0, table.count - 1);
+    if (pos < 0)
+        return HOLDER_NONE;
+    const TReferenceEntry& entry = table.entries[table.index[pos]];
+    return entry.kind == kind ? entry.claimed : HOLDER_NONE;
+}
+
+bool CReferenceBase::CheckLoadedHolders()
+{
+    auto liveUnit = [this](const CUnit* u) {
+        if (!u)
+            return true;
+        const uint8_t h = HolderOf(u, KIND_UNIT);
+        return h == HOLDER_PLAYER || h == HOLDER_BUILDING;
+    };
+    auto liveBuilding = [this](const CBuilding* b) {
+        if (!b)
+            return true;
+        const uint8_t h = HolderOf(b, KIND_BUILDING);
+        return h == HOLDER_PLAYER || h == HOLDER_MAP;
+    };
+    for (int32_t id = 0; id < table.count; id++)
+    {
+        const TReferenceEntry& entry = table.entries[id];
+        if (entry.claimed == HOLDER_NONE)
+        {
+            TheLog.Write(Unheld[entry.kind == KIND_UNIT ? 0 : 1]);
+            return false;
+        }
+        if (entry.kind != KIND_UNIT || entry.claimed != HOLDER_PLAYER)
+            continue;
+        const CUnit* u = static_cast<const CUnit*>(entry.object);
+        if (!liveUnit(u->targetUnit) || !liveUnit(u->followedUnit) || !liveUnit(u->commandUnit) ||
+            !liveUnit(u->attacker) || !liveBuilding(u->targetBuilding) || !liveBuilding(u->commandBuilding) ||
+            !liveBuilding(u->commandResource))
+        {
+            TheLog.Write("#DEBUG: A unit names an object that is not alive");
+            return false;
+        }
+    }
+    return true;
+}
 
 int32_t CReferenceBase::GetReference(void* object, uint32_t kind)
 {

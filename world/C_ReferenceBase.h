@@ -15,7 +15,17 @@ struct TReferenceEntry
 {
     uint32_t kind = 0; // 0 unit, 1 building
     void* object = nullptr;
-    uint8_t claimed = 0; // listed by a player section during a load
+    uint8_t claimed = 0; // who holds the object after a load (a holder below), 0 none yet
+};
+
+// Who holds an object read from a saved game: each object has one holder, claimed once.
+enum : uint8_t
+{
+    HOLDER_NONE = 0,
+    HOLDER_PLAYER,   // a player's unit or building list
+    HOLDER_BUILDING, // a tower's archers
+    HOLDER_REMAINS,  // a corpse's unit, a ruin's building
+    HOLDER_MAP       // a building only the map's blocks hold (resources, decorations)
 };
 
 class CReferenceBase
@@ -40,9 +50,13 @@ class CReferenceBase
     int32_t AddBuildingReference(CBuilding* building);
     CUnit* GetUnit(int32_t id);
     CBuilding* GetBuilding(int32_t id);
-    // A loading player section takes its objects: each id once, across all players.
-    CUnit* ClaimUnit(int32_t id);
-    CBuilding* ClaimBuilding(int32_t id);
+    // A loading section takes its objects: each id once, across all holders. The map's blocks may
+    // name a building many times (a footprint) and name only units a player holds.
+    CUnit* ClaimUnit(int32_t id, uint8_t holder = HOLDER_PLAYER);
+    CBuilding* ClaimBuilding(int32_t id, uint8_t holder = HOLDER_PLAYER);
+    // After every part is read: every object has a holder, and what a unit names is alive (held by a
+    // player or a tower, a building by a player or the map). False: the save is damaged.
+    bool CheckLoadedHolders();
     int32_t GetUnitReference(CUnit* unit);
     int32_t GetBuildingReference(CBuilding* building);
     // A refused entry (full table) fails the save with "Error writing file".
@@ -61,7 +75,8 @@ class CReferenceBase
   private:
     int32_t Add(void* object, uint32_t kind);
     void* Get(int32_t id, uint32_t kind);
-    void* Claim(int32_t id, uint32_t kind);
+    void* Claim(int32_t id, uint32_t kind, uint8_t holder);
+    uint8_t HolderOf(const void* object, uint32_t kind);
     int32_t GetReference(void* object, uint32_t kind);
 };
 

@@ -338,6 +338,13 @@ void CPlayer::ApplyTechnologyEffect(int id)
     if (!IsValidTechnologyId(id))
         return;
     if (kind == PLAYER_COMPUTER) computerAI.OnTechnologyResearched(id);
+    ApplyTechnologyUpgrades(id);
+    // Last: the handler may change anything, even end this player.
+    script.OnTechnologyResearched(id);
+}
+
+void CPlayer::ApplyTechnologyUpgrades(int id)
+{
     if (id == 33 || id == 34)
     {
         // Ship speed: war galleys and transport ships.

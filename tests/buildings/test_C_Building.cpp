@@ -6,8 +6,10 @@
 #include "world/C_MapView.h"
 #include "world/C_ReferenceBase.h"
 #include "world/C_SaveGame.h"
+#include "tests/support/TestFiles.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace
@@ -164,6 +166,37 @@ TEST_F(BuildingTest, ProductionMakesTheUnitAndKeepsCountsBalanced)
     EXPECT_EQ(b->queueCount, 0);
     EXPECT_EQ(Players[0].unitsInTraining, 0);
     EXPECT_EQ(Players[0].inTrainingByType[2], 0);
+}
+
+// A finished research raises the owner's script event with the technology's id, for a human and a
+// computer player alike.
+TEST_F(BuildingTest, FinishedResearchRaisesTheScriptEvent)
+{
+    const std::string folder = MakeTempFolder("researchevent");
+    WriteText(folder + "/tech.ai", "#EVENT (~TECHNOLOGY_RESEARCHED !12) { #EVAL $R = $R + !1 }\r\n"
+                                   "#EVENT (~TECHNOLOGY_RESEARCHED !13) { #EVAL $W = $W + !1 }\r\n");
+    for (int owner : {0, 1})
+    {
+        CScript& script = Players[owner].script;
+        script.Init(owner);
+        ASSERT_TRUE(script.Compile((folder + "/tech.ai").c_str())) << script.resultText.c_str();
+        CBuilding* b = Make(4, owner, 4 + 6 * owner, 4);
+        CTechnology& t = Players[owner].technologies[12];
+        if (!t.row) t.row = &TechTreeItems[FirstTechnologyRow + 12];
+        t.StartResearch(b);
+        b->research = &t;
+        b->UpdateProduction(1000000);
+        EXPECT_EQ(t.progress, 100.0f) << owner;
+        EXPECT_EQ(b->research, nullptr) << owner;
+        auto value = [&script](const char* name)
+        {
+            const int i = script.FindIdentifier(name);
+            return i < 0 ? 0 : script.identifiers[i].value;
+        };
+        EXPECT_EQ(value("R"), 1) << owner;
+        EXPECT_EQ(value("W"), 0) << owner;
+        script.Reset();
+    }
 }
 
 TEST_F(BuildingTest, NoFreeBlockKeepsTheUnitWaitingAndCancelLowersNothingTwice)

@@ -2,6 +2,7 @@
 // fixed number of seeded mutations each end in a load or a clean refusal (the sanitizers watch).
 // Longer runs: scripts/fuzz.sh (VORNK_FUZZ_ITERATIONS, VORNK_FUZZ_SEED).
 #include "buildings/C_Building.h"
+#include "editor/C_RandomMapPresets.h"
 #include "effects/C_SoundStream.h"
 #include "effects/C_VoiceBank.h"
 #include "engine/C_2DFont.h"
@@ -16,6 +17,9 @@
 #include "engine/C_TGA.h"
 #include "engine/C_Texture.h"
 #include "engine/C_Tokenizer.h"
+#include "frontend/C_Campaign.h"
+#include "platform/P_System.h"
+#include "script/C_Script.h"
 #include "platform/P_Audio.h"
 #include "tests/support/DrawingDevice.h"
 #include "tests/support/FuzzDriver.h"
@@ -35,6 +39,8 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -378,7 +384,9 @@ void LoadSaveGame(const TFuzzBytes& body)
         for (int i = 0; ok && i < PlayerCount; i++)
             ok = Players[i].LoadGame(&load);
         if (ok)
-            TheMap.LoadGame(&load);
+            ok = TheMap.LoadGame(&load);
+        if (ok)
+            TheReferenceBase.CheckLoadedHolders();
     }
     load.Close();
     // The reference table owns every object made: nobody else lets one go.
@@ -413,6 +421,143 @@ void LoadProfiles(const TFuzzBytes& bytes)
     Put("fuzz.prf", bytes);
     CPlayerProfiles profiles;
     profiles.LoadFromFile((Folder + "fuzz.prf").c_str());
+}
+
+
+// ---- Scripts, presets, campaigns, previews, rewrites -------------------------------------------
+
+TFuzzBytes SourceFile(const char* relative)
+{
+    std::ifstream in(std::string(VORNK_SOURCE_DIR) + "/" + relative, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return Text(text.str());
+}
+
+std::vector<TFuzzBytes> ScriptSeeds()
+{
+    return {Text("#LET $A = !5\r\n#RULE ($A > !1) { #EVAL $A = $A + !1 }\r\n"
+                 "#PROCESS @P { #SEND_MESSAGE !255 \"done\" }\r\n"
+                 "#EVENT (~TR_TIMEOUT_TRIGGERED !4) { #EXECUTE @P }\r\n"
+                 "#RULE { #TIMEOUT !4 !1 #ADD_SCREEN_TAG !1 !0 \"tag\" #ADD_MINIMAP_SIGN !1 !2 !3 !4 #DISABLE }\r\n"
+                 "#RULE (?IS_HOUSE_NEEDED == !1) { #LET %!17 = !-2147483648 }\r\n"),
+            SourceFile("data/kit/Maps/Scripts/green_valley_ally.ai")};
+}
+
+// Compiles the text as a computer player's script, runs a few passes, saves the section and reads it
+// back: what was written must be read, and read again to the same bytes.
+void LoadScript(const TFuzzBytes& bytes)
+{
+    Put("fuzz.ai", bytes);
+    BuildSmallMap();
+    plat::SetTestClock(1000);
+    CScript& script = Players[1].script;
+    script.Init(1);
+    if (script.Compile((Folder + "fuzz.ai").c_str()))
+        for (int pass = 0; pass < 3; pass++)
+        {
+            plat::SetTestClock(plat::GetTickCount() + 700);
+            script.Update();
+        }
+    CSaveGame save;
+    save.mode = 0;
+    save.size = 4096;
+    save.body = new unsigned char[save.size];
+    script.SaveGame(&save);
+    const TFuzzBytes written(save.body, save.body + save.position);
+    CSaveGame load;
+    load.mode = 1;
+    load.size = static_cast<int>(written.size());
+    load.body = new unsigned char[written.size() + 1];
+    std::memcpy(load.body, written.data(), written.size());
+    CScript back;
+    EXPECT_TRUE(back.LoadGame(&load) && !load.error && load.position == load.size) << "a saved script is refused";
+    CSaveGame again;
+    again.mode = 0;
+    again.size = 4096;
+    again.body = new unsigned char[again.size];
+    back.SaveGame(&again);
+    EXPECT_TRUE(TFuzzBytes(again.body, again.body + again.position) == written) << "a script saves differently";
+    back.Reset();
+    script.Reset();
+    plat::ClearTestClock();
+    FreeMap();
+}
+
+std::vector<TFuzzBytes> PresetSeeds()
+{
+    return {SourceFile("data/kit/RandomMap/continental.preset"), SourceFile("data/kit/RandomMap/winter.preset")};
+}
+
+void LoadPreset(const TFuzzBytes& bytes)
+{
+    Put("fuzz.preset", bytes);
+    TThemePreset preset;
+    preset.Load("fuzz.preset");
+}
+
+std::vector<TFuzzBytes> NameSeeds()
+{
+    return {SourceFile("data/kit/RandomMap/default.names")};
+}
+
+void LoadNames(const TFuzzBytes& bytes)
+{
+    Put("fuzz.names", bytes);
+    TNamePresets names;
+    if (names.Load("fuzz.names"))
+        for (int i = 0; i < 4; i++)
+            names.MakePlayerName();
+}
+
+std::vector<TFuzzBytes> CampaignSeeds()
+{
+    return {Text("[CAMPAIGN]\r\nTITLE=\"The valley\"\r\nMAP=\"Maps\\Green Valley.world\"\r\n[MISSION 1]\r\n")};
+}
+
+void LoadCampaign(const TFuzzBytes& bytes)
+{
+    Put("fuzz.cmp", bytes);
+    CCampaign campaign;
+    campaign.Compile("fuzz.cmp");
+}
+
+void LoadPreview(const TFuzzBytes& bytes)
+{
+    Put("fuzz.world", bytes);
+    CTexture preview;
+    LoadMinimapPreview((Folder + "fuzz.world").c_str(), &preview);
+}
+
+// The configuration read, rewritten and read again: the rewrite keeps every managed value.
+void RewriteConfig(const TFuzzBytes& bytes)
+{
+    Put("vornk.cfg", bytes);
+    SetConfigFolder(Folder.c_str());
+    ReadConfig();
+    const int volume = Config.SoundVolume, fog = Config.FogOfWar, logging = Config.Logging;
+    WriteConfig();
+    ReadConfig();
+    EXPECT_EQ(Config.SoundVolume, volume);
+    EXPECT_EQ(Config.FogOfWar, fog);
+    EXPECT_EQ(Config.Logging, logging);
+    SetConfigFolder(nullptr);
+    Config.SetDefaults();
+    Config.Logging = 0;
+    LocalPlayerIndex = 0;
+}
+
+// Profiles read, saved and read back: what was saved loads with the same profiles.
+void ProfilesBack(const TFuzzBytes& bytes)
+{
+    Put("fuzz.prf", bytes);
+    CPlayerProfiles profiles;
+    if (!profiles.LoadFromFile((Folder + "fuzz.prf").c_str()))
+        return;
+    ASSERT_TRUE(profiles.SaveToFile((Folder + "back.prf").c_str()));
+    CPlayerProfiles back;
+    EXPECT_TRUE(back.LoadFromFile((Folder + "back.prf").c_str()));
+    EXPECT_EQ(back.count, profiles.count);
 }
 
 // ---- Sound readers -----------------------------------------------------------------------------
@@ -462,6 +607,13 @@ const TFuzzReader Readers[] = {
     {"mapfile", MapFileSeeds, LoadMapFileBytes, nullptr},
     {"savegame", SaveGameSeeds, LoadSaveGame, nullptr},
     {"profiles", ProfileSeeds, LoadProfiles, RepairProfiles},
+    {"profilesback", ProfileSeeds, ProfilesBack, RepairProfiles},
+    {"script", ScriptSeeds, LoadScript, nullptr},
+    {"preset", PresetSeeds, LoadPreset, nullptr},
+    {"names", NameSeeds, LoadNames, nullptr},
+    {"campaign", CampaignSeeds, LoadCampaign, nullptr},
+    {"preview", MapFileSeeds, LoadPreview, nullptr},
+    {"configwrite", ConfigSeeds, RewriteConfig, nullptr},
     // An empty sample, like a missing one, is a fatal sound error.
     {"sample", SoundSeeds, LoadSample, nullptr, true},
     {"stream", SoundSeeds, LoadStream, nullptr},

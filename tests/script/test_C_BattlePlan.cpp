@@ -5,8 +5,10 @@
 #include "script/C_ComputerAI.h"
 #include "world/C_ReferenceBase.h"
 #include "world/C_SaveGame.h"
+#include "tests/support/TestFiles.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace
@@ -195,6 +197,77 @@ TEST_F(BattlePlanTest, ATargetUnitThatDiesCompletesThePlan)
     // Complete; the follow-up finds nothing and the plan is gone, its knight back in the pools.
     EXPECT_EQ(ai().battlePlans.count, 0);
     EXPECT_TRUE(ai().roles[ROLE_MILITARY].Contains(knight));
+}
+
+// A target lost while the plan is still being made ends the plan: its army returns to the pools and
+// the freed places take new plans.
+TEST_F(BattlePlanTest, ATargetLostInPlanningEndsThePlan)
+{
+    for (bool building : {true, false})
+    {
+        ai().battlePlans.max = 2;
+        std::vector<CUnit*> knights;
+        for (int i = 0; i < 2; i++)
+        {
+            CTestBuilding* b = Listed(2, 2, 10 + 3 * i, 10);
+            CUnit* enemy = Spawn(UNIT_WARRIOR, 2, 20 + i, 20);
+            ASSERT_TRUE(building ? ai().AddBattlePlanAttackBuilding(b) : ai().AddBattlePlanAttackUnit(enemy));
+            CBattlePlan* plan = ai().battlePlans.plans[i];
+            CUnit* knight = Spawn(UNIT_KNIGHT, 1, 5 + i, 5);
+            plan->units[PLAN_INFANTRY].Add(knight);
+            knight->battleFlag = 1;
+            knights.push_back(knight);
+            plan->nextPhase = PHASE_RECRUITARMY;
+            if (building)
+                ai().RemoveFromBattlePlans(b, nullptr);
+            else
+                enemy->Kill();
+        }
+        ASSERT_EQ(ai().battlePlans.count, 2);
+        EXPECT_FALSE(ai().AddBattlePlanAttackBuilding(Listed(2, 2, 25, 25))); // full
+        ai().battlePlans.PlanNext();
+        ai().battlePlans.PlanNext();
+        EXPECT_EQ(ai().battlePlans.count, 0) << building;
+        for (CUnit* knight : knights)
+        {
+            EXPECT_EQ(knight->battleFlag, 0) << building;
+            EXPECT_TRUE(ai().roles[ROLE_MILITARY].Contains(knight)) << building;
+        }
+        EXPECT_TRUE(ai().AddBattlePlanAttackBuilding(Listed(2, 2, 28, 28))) << building;
+        ai().DeleteBattlePlans();
+    }
+}
+
+// A script that resigns when a battle ends deletes every plan while the ending plan is still on the
+// stack: the plan must outlive the event, and the player ends defeated with no plans.
+TEST_F(BattlePlanTest, AResigningBattleEventLeavesNoPlanInUse)
+{
+    const std::string folder = MakeTempFolder("battleresign");
+    struct Case
+    {
+        const char* event;
+        bool killTarget;
+    };
+    for (const Case& c : {Case{"~BATTLE_VICTORY !2", true}, Case{"~BATTLE_DEFEAT !2", false}})
+    {
+        Players[1].kind = PLAYER_COMPUTER;
+        CScript& script = Players[1].script;
+        script.Init(1);
+        WriteText(folder + "/resign.ai", std::string("#EVENT (") + c.event + ") { #RESIGN \"x\" }\r\n");
+        ASSERT_TRUE(script.Compile((folder + "/resign.ai").c_str())) << script.resultText.c_str();
+        CUnit* enemy = Spawn(UNIT_WARRIOR, 2, 20, 20);
+        CUnit* knight = Spawn(UNIT_KNIGHT, 1, 5, 5);
+        ASSERT_TRUE(ai().AddBattlePlanAttackUnit(enemy));
+        CBattlePlan* plan = ai().battlePlans.plans[0];
+        plan->units[PLAN_INFANTRY].Add(knight);
+        plan->executable = 1;
+        plan->state = BATTLE_ATTACK;
+        if (c.killTarget) enemy->Kill();
+        ai().battlePlans.ExecuteNext();
+        EXPECT_EQ(Players[1].kind, PLAYER_DEFEATED) << c.event;
+        EXPECT_EQ(ai().battlePlans.count, 0) << c.event;
+        script.Reset();
+    }
 }
 
 TEST_F(BattlePlanTest, ADestroyedTargetSavedAsMinusOneLoadsInvalid)

@@ -448,6 +448,29 @@ TEST_F(ComputerAITest, TrainingFollowsTheRatioOrder)
     EXPECT_EQ(ai.TrainUnit(16), nullptr);
 }
 
+// Strategic numbers come from scripts with any value: the computer player's sums never overflow.
+TEST_F(ComputerAITest, ExtremeStrategicNumbersKeepTheSumsInRange)
+{
+    Listed(1, 11, 2, 2, 3, 3);
+    CComputerAI& ai = Players[1].computerAI;
+    for (int32_t value : {INT32_MIN, INT32_MAX, -1})
+    {
+        ai.Init(1);
+        for (int i = 0; i < 4; i++)
+            Spawn(UNIT_WORKER, 1, 8 + i, 8);
+        for (int32_t& sn : ai.strategicNumbers)
+            sn = value;
+        Players[1].underConstructionByType[5] = Players[1].underConstructionByType[11] = MaxPlayerBuildings;
+        ai.IsHouseNeeded();
+        ai.AllocateWorkers();
+        ai.UpdateMilitary();
+        for (int step = 0; step < 300; step++)
+            ai.Update();
+        Players[1].underConstructionByType[5] = Players[1].underConstructionByType[11] = 0;
+        ai.DeleteBattlePlans();
+    }
+}
+
 TEST_F(ComputerAITest, SectionSavesAgainByteForByteAndDamageIsRefused)
 {
     Listed(1, 11, 2, 2, 3, 3);
@@ -486,7 +509,10 @@ TEST_F(ComputerAITest, SectionSavesAgainByteForByteAndDamageIsRefused)
     };
     for (const Case& c : {Case{0, 2}, Case{plans, 3}, Case{plans + 4, 65}, Case{plans + 8, 1}, Case{plans + 16, 0},
                           Case{plans + 16 + 4, 8}, Case{plans + 16 + 8, 9}, Case{plans + 16 + 12, 4},
-                          Case{plans + 16 + 20, 1025}})
+                          Case{plans + 16 + 20, 1025},
+                          // Numbers past what the game makes: a timer, home and storage places, the radius.
+                          Case{25, INT32_MIN}, Case{25 + 40, 269}, Case{5, 0x7FFFFFFF}, Case{9, -2},
+                          Case{13, -1}, Case{17, 257}, Case{21, INT32_MIN}})
     {
         Bytes damaged = first;
         Put(damaged, c.at, c.value);

@@ -214,6 +214,81 @@ TEST_F(SaveTest, LoadedScriptsGoOnWhereTheyStopped)
     EXPECT_EQ(empty.compiled, 0);
 }
 
+// A computer player whose script resigns in the middle of a rule pass leaves a reset script: what is
+// saved then loads back, and saves again to the same bytes.
+TEST_F(SaveTest, AScriptResetInARulePassSavesAndLoads)
+{
+    struct Case
+    {
+        const char* what;
+        std::string text;
+        bool markers;
+    };
+    const Case cases[] = {
+        {"second rule resigns", "#RULE { #DISABLE }\r\n#RULE { #RESIGN \"x\" }\r\n", false},
+        {"markers held", "#RULE { #DISABLE }\r\n#RULE { #DISABLE }\r\n#RULE { #RESIGN \"x\" }\r\n", true},
+        {"timer event resigns",
+         "#RULE { #TIMEOUT !1 !1 #DISABLE }\r\n#RULE { #DISABLE }\r\n"
+         "#EVENT (~TR_TIMEOUT_TRIGGERED !1) { #RESIGN \"x\" }\r\n",
+         false},
+    };
+    for (const Case& c : cases)
+    {
+        Players[1].kind = PLAYER_COMPUTER;
+        ASSERT_TRUE(Compile(c.text, 1)) << c.what;
+        CScript& s = Players[1].script;
+        if (c.markers)
+            for (uint8_t& flag : Players[1].computerAI.requestFlags)
+                flag = 1;
+        for (int i = 0; i < 3 && s.owner == 1; i++)
+        {
+            plat::SetTestClock(plat::GetTickCount() + 1500);
+            s.Update();
+        }
+        ASSERT_EQ(s.owner, -1) << c.what;
+        ASSERT_EQ(Players[1].kind, PLAYER_DEFEATED) << c.what;
+        const Bytes saved = Save(s);
+        CScript back;
+        ASSERT_TRUE(Load(back, saved)) << c.what;
+        EXPECT_EQ(back.owner, -1) << c.what;
+        EXPECT_EQ(back.compiled, 0) << c.what;
+        EXPECT_EQ(Save(back), saved) << c.what;
+        for (uint8_t& flag : Players[1].computerAI.requestFlags)
+            flag = 0;
+    }
+    // A save written before the reset put the cursor back: an empty script with a cursor and markers
+    // left over still loads, as a reset script.
+    CScript old;
+    Bytes bytes = Save(old);
+    Put(bytes, 4 + 84 + 12, 2);
+    CScript back;
+    ASSERT_TRUE(Load(back, bytes));
+    EXPECT_EQ(back.ruleCursor, 0);
+    EXPECT_EQ(Save(back), Save(old));
+}
+
+// A saved script's tables are allocated once for the counts read (growing eight rows at a time made a
+// save with 65,536 timers take half a minute to load).
+TEST_F(SaveTest, TablesTakeTheirReadCountAtOnce)
+{
+    CScript big;
+    big.Init(0);
+    constexpr int32_t Rows = ScriptMaxRows;
+    big.timers.Reserve(Rows);
+    for (int32_t i = 0; i < Rows; i++)
+        big.timers.Add({1, static_cast<uint32_t>(i), 1000, 0});
+    big.identifiers.Reserve(3000);
+    for (int i = 0; i < 3000; i++)
+        big.identifiers.Add({big.AddString(("v" + std::to_string(i)).c_str()), i, 0});
+    const Bytes bytes = Save(big);
+    CScript back;
+    ASSERT_TRUE(Load(back, bytes));
+    EXPECT_EQ(back.timers.count, Rows);
+    EXPECT_EQ(back.timers.capacity, Rows);
+    EXPECT_EQ(back.identifiers.capacity, 3000);
+    EXPECT_EQ(back.strings.capacity, 3000);
+}
+
 struct Damage
 {
     const char* what;

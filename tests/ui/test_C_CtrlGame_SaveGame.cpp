@@ -1,5 +1,6 @@
 // A game in progress saved and loaded in its eleven parts: the same bytes after a round trip, and
 // damaged saves refused with the running game left exactly as it was.
+#include "platform/P_System.h"
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -15,6 +16,7 @@
 #include "frontend/C_RandomMapStart.h"
 #include "tests/support/RandomMapWorld.h"
 #include "tests/support/TestFiles.h"
+#include "platform/P_System.h"
 #include "ui/C_CtrlGame.h"
 #include "ui/C_Mission.h"
 #include "units/C_Unit.h"
@@ -299,4 +301,81 @@ TEST_F(SaveGameTest, RoundTripAndDamagedSaves)
     EXPECT_EQ(TheMap.Block(200, 200).unit, nullptr);
     EXPECT_EQ(GlobalFunc::GetUnitReferences(), units);
     EXPECT_EQ(Save("d.save"), first);
+}
+
+// A save where one object has two holders, or where a block or a unit names a corpse's unit or a
+// ruin's building, is damaged: refused, the running game goes on unchanged.
+TEST_F(SaveGameTest, ObjectsHeldTwiceOrNamedDeadAreRefused)
+{
+    plat::SetTestClock(100000); // saved waits are kept relative to the clock
+    CUnit* dead = Players[0].unitList[0];
+    dead->SetOnMap(false);
+    Players[0].RemoveUnit(dead);
+    const int corpse = Particles.AddCorpse(0, dead);
+    ASSERT_GE(corpse, 0);
+    CBuilding* fallen = Players[1].buildingList[0];
+    fallen->RemoveFromMap();
+    Players[1].RemoveBuilding(fallen);
+    const int ruin = Particles.AddRuin(0, fallen);
+    ASSERT_GE(ruin, 0);
+    CUnit* alive = Players[1].unitList[0];
+    ASSERT_NE(alive, nullptr);
+    // One round trip first: the bytes of a loaded game are stable from then on.
+    Save("first.save");
+    ASSERT_TRUE(CtrlGame.LoadGameFile((folder + "first.save").c_str()));
+    const int units = GlobalFunc::GetUnitReferences(), buildings = GlobalFunc::GetBuildingReferences();
+    const Bytes good = Save("good.save");
+
+    // Each case makes the fault, saves, and puts things back before the load.
+    auto twice = [](int index) {
+        const int copy = Particles.Alloc(0);
+        const uint32_t position = Particles.records[copy].position;
+        Particles.records[copy] = Particles.records[index];
+        Particles.records[copy].position = position;
+        return copy;
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<void()> make, undo;
+    };
+    int copy = -1;
+    auto drop = [&copy] {
+        Particles.records[copy].ownerUnit = nullptr;
+        Particles.records[copy].targetBuilding = nullptr;
+        Particles.FreeParticle(copy, false);
+    };
+    TMapBlock& block = TheMap.Block(0, 0);
+    const Case cases[] = {
+        {"two corpses of one unit", [&] { copy = twice(corpse); }, drop},
+        {"two ruins of one building", [&] { copy = twice(ruin); }, drop},
+        {"a block names a ruin's building", [&] { block.building = fallen; }, [&] { block.building = nullptr; }},
+        {"a block names a corpse's unit", [&] { block.unit = dead; }, [&] { block.unit = nullptr; }},
+        {"a unit targets a corpse's unit", [&] { alive->targetUnit = dead; }, [&] { alive->targetUnit = nullptr; }},
+        {"a unit's command names a ruin", [&] { alive->commandBuilding = fallen; },
+         [&] { alive->commandBuilding = nullptr; }},
+    };
+    ASSERT_EQ(block.unit, nullptr);
+    ASSERT_EQ(block.building, nullptr);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // A load makes every object anew.
+        dead = Particles.records[corpse].ownerUnit;
+        fallen = Particles.records[ruin].targetBuilding;
+        alive = Players[1].unitList[0];
+        ASSERT_NE(dead, nullptr);
+        ASSERT_NE(fallen, nullptr);
+        c.make();
+        Save("bad.save");
+        c.undo();
+        const Bytes before = Save("before.save");
+        EXPECT_FALSE(CtrlGame.LoadGameFile((folder + "bad.save").c_str()));
+        EXPECT_EQ(GlobalFunc::GetUnitReferences(), units);
+        EXPECT_EQ(GlobalFunc::GetBuildingReferences(), buildings);
+        EXPECT_EQ(Save("c.save"), before);
+    }
+    ASSERT_TRUE(CtrlGame.LoadGameFile((folder + "good.save").c_str()));
+    EXPECT_EQ(Save("c.save"), good);
+    plat::ClearTestClock();
 }

@@ -177,6 +177,14 @@ TEST_F(UnitSave, DamagedRecordsAreRefused)
         {"speed 1", [](std::vector<unsigned char>& b) { PutFloat(b, 42, 1.0f); }},
         {"speed 0", [](std::vector<unsigned char>& b) { PutFloat(b, 42, 0.0f); }},
         {"cut short", [](std::vector<unsigned char>& b) { b.resize(200); }},
+        // Numbers play never makes (they overflowed in the checks or in play).
+        {"placed at block y 2^31-1", [](std::vector<unsigned char>& b) { b[0] = 1, PutU32(b, 13, 0x7FFFFFFF); }},
+        {"block x -2^31", [](std::vector<unsigned char>& b) { PutU32(b, 9, 0x80000000u); }},
+        {"centre far off the map", [](std::vector<unsigned char>& b) { PutFloat(b, 5, 3e9f); }},
+        {"speed denormal", [](std::vector<unsigned char>& b) { PutFloat(b, 42, 1e-40f); }},
+        {"sub-step delta 1e30", [](std::vector<unsigned char>& b) { PutFloat(b, 106, 1e30f); }},
+        {"sub-steps left negative", [](std::vector<unsigned char>& b) { PutU32(b, 114, 0xFFFFFFFFu); }},
+        {"minimum range 2^31-1", [](std::vector<unsigned char>& b) { PutU32(b, 199, 0x7FFFFFFF); }},
     };
     for (const Case& c : cases)
     {

@@ -243,3 +243,44 @@ TEST_F(WorkerWork, RepairStopsWhenTheStockIsEmpty)
         worker->SetOnMap(false);
     }
 }
+
+// A computer player's worker that carries goods far from every warehouse marks its block for a new
+// storage (the route's length is the distance); a builder with nothing left to build leaves the
+// builders.
+TEST_F(WorkerWork, ComputerWorkerNotesStoragePlacesAndEndsItsBuilding)
+{
+    struct Case
+    {
+        int workerX, storageDistance;
+        bool noted;
+    };
+    for (const Case& c : {Case{5, 10, false}, Case{20, 10, true}, Case{20, 30, false}, Case{12, 5, true}})
+    {
+        SCOPED_TRACE(testing::Message() << "x " << c.workerX << " SN20 " << c.storageDistance);
+        CComputerAI& ai = Players[1].computerAI;
+        ai.Init(1);
+        ai.strategicNumbers[20] = c.storageDistance;
+        Add<CStorage>(2, 5, 1);
+        CUnitWorker* worker = Worker(1, c.workerX, 5);
+        worker->carriedKind = 2;
+        worker->carriedAmount = 10;
+        worker->SetOrder(nullptr, nullptr, nullptr, c.workerX, 5, CMD_FINDSTORAGE);
+        worker->PerformAction(0);
+        EXPECT_EQ(worker->command, CMD_RETURNGOODS);
+        EXPECT_EQ(ai.storagePlace[0], c.noted ? c.workerX : -1);
+        EXPECT_EQ(ai.storagePlace[1], c.noted ? 5 : -1);
+        worker->SetOnMap(false);
+        TearDown();
+        SetUp();
+    }
+    CComputerAI& ai = Players[1].computerAI;
+    ai.Init(1);
+    CUnitWorker* builder = Worker(1, 8, 8);
+    ai.roles[ROLE_BUILDER].Add(builder);
+    builder->SetOrder(nullptr, nullptr, nullptr, 8, 8, CMD_FINDUNCOMPLETEDBUILDING);
+    builder->PerformAction(0);
+    EXPECT_EQ(builder->command, CMD_NONE);
+    EXPECT_FALSE(ai.roles[ROLE_BUILDER].Contains(builder));
+    EXPECT_TRUE(ai.roles[ROLE_IDLE].Contains(builder));
+    builder->SetOnMap(false);
+}

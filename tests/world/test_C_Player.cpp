@@ -871,7 +871,13 @@ TEST_F(PlayerTest, DamagedSectionsAreRefused)
                           {"name longer than the body", section, 0x7FFFFFFF},
                           {"empty name", section, 0},
                           {"cursor", fixed + 565 + 8 + 512 * 8, 0xFFFFFFFF},
-                          {"unknown unit id", units, 1}};
+                          {"unknown unit id", units, 1},
+                          // Numbers play never makes: sums over them overflowed.
+                          {"population limit -2^31", fixed + 21, 0x80000000},
+                          {"wood 2^31-1", fixed + 25, 0x7FFFFFFF},
+                          {"units in training -1", fixed + 65, 0xFFFFFFFF},
+                          {"houses 2^31-1", fixed + 213 + 4 * 5, 0x7FFFFFFF},
+                          {"keeps under construction -2^31", fixed + 289 + 4 * 11, 0x80000000}};
     for (const Case& c : cases)
     {
         std::vector<unsigned char> damaged = body;
