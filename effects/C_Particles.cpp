@@ -71,6 +71,7 @@ void CParticles::Init(int count)
 
 void CParticles::FreeArrays()
 {
+    DeleteReleased();
     if (records)
     {
         // Owned units and buildings go with the pool.
@@ -101,6 +102,7 @@ void CParticles::Shutdown()
 
 void CParticles::Reset()
 {
+    DeleteReleased();
     if (!records) return;
     for (int n = 0; n < activeCount; n++)
     {
@@ -253,6 +255,47 @@ void CParticles::ForgetBuilding(CBuilding* building)
         TParticle& p = records[activeList[n]];
         if (p.type == PT_RUIN) continue; // a ruin owns its building
         if (p.targetBuilding == building) p.targetBuilding = nullptr;
+    }
+}
+
+void CParticles::ReleaseLater(CUnit* unit)
+{
+    if (!unit) return;
+    ForgetUnit(unit);
+    CScript::OnUnitDeleted(unit);
+    for (CUnit* held : releasedUnits)
+        if (held == unit) return;
+    releasedUnits.push_back(unit);
+}
+
+void CParticles::ReleaseLater(CBuilding* building)
+{
+    if (!building) return;
+    ForgetBuilding(building);
+    for (CBuilding* held : releasedBuildings)
+        if (held == building) return;
+    releasedBuildings.push_back(building);
+}
+
+void CParticles::DeleteReleased()
+{
+    // Swapped out first: a destructor may release more.
+    while (!releasedUnits.empty() || !releasedBuildings.empty())
+    {
+        std::vector<CUnit*> units;
+        std::vector<CBuilding*> buildings;
+        units.swap(releasedUnits);
+        buildings.swap(releasedBuildings);
+        for (CUnit* unit : units)
+        {
+            ForgetUnit(unit);
+            delete unit;
+        }
+        for (CBuilding* building : buildings)
+        {
+            ForgetBuilding(building);
+            delete building;
+        }
     }
 }
 

@@ -215,6 +215,8 @@ TEST_F(ParticlesTest, FullPoolRefusesAndNeverOverwrites)
     // A corpse handed to a full pool is not leaked.
     const int units = GlobalFunc::GetUnitReferences();
     EXPECT_EQ(Particles.AddCorpse(0, new TestUnit(3, 3, -1)), -1);
+    EXPECT_EQ(Particles.ReleasedCount(), 1);
+    Particles.DeleteReleased();
     EXPECT_EQ(GlobalFunc::GetUnitReferences(), units);
 }
 

@@ -1,5 +1,6 @@
 #include "tests/units/RosterWorld.h"
 
+#include "engine/GlobalFunc.h"
 #include "ui/C_MessageLog.h"
 #include "units/C_Unit_Demon.h"
 
@@ -225,4 +226,23 @@ TEST_F(Demon, DeathOnAFullPool)
         kept = warrior->AnimateFrame(1);
     EXPECT_FALSE(kept);
     EXPECT_EQ(p.unitCount, units - 2);
+}
+
+// A demon dying inside the world update on a full pool: the walk goes on using it after its death
+// (ASan), and it is deleted at the update's removal point, not before and not never.
+TEST_F(Demon, DeathInsideTheWalkOnAFullPool)
+{
+    Particles.Shutdown();
+    Particles.InitPool(4);
+    CUnitDemon* demon = Place(1, 5, 5);
+    Objects3D[16].frameCount = 2;
+    while (Particles.AddSmoke(0, 3.0f, 0.0f, 3.0f, 1.0f, 1.0f) >= 0)
+    {
+    }
+    const int references = GlobalFunc::GetUnitReferences();
+    demon->energy = 0.0f;
+    UpdateUnitsAndBuildings(1);
+    EXPECT_FALSE(Players[1].HasUnit(demon));
+    EXPECT_EQ(Particles.ReleasedCount(), 0);
+    EXPECT_EQ(GlobalFunc::GetUnitReferences(), references - 1);
 }
