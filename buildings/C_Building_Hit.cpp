@@ -198,7 +198,7 @@ void CBuilding::CancelConstruction()
             row = &TechTreeItems[i];
     if (!row)
         TheLog.Write("#DEBUG: Building's property not found");
-    else if (OwnerIsPlayer(owner))
+    else if (OwnerIsPlayer(owner) && !(savedWord & SiteTakenOver))
         Players[owner].AddResources(static_cast<int>(row->wood), static_cast<int>(row->stone),
                                     static_cast<int>(row->gold));
     PlaySound(180, 4, false);
@@ -216,6 +216,7 @@ void CBuilding::Convert(int newOwner)
     }
     UpdateSight(-1);
     owner = newOwner;
+    if (buildProgress != 100.0f) savedWord |= SiteTakenOver;
     Players[newOwner].AddConvertedBuilding(this);
     UpdateSight(1);
     RevealSurroundings(newOwner);

@@ -348,3 +348,66 @@ TEST_F(BuildingTest, ClosingGateHitsWhatStandsInItAndTheViewSeesTheLastHit)
     house->Hit(nullptr, 10, 4, 0);
     EXPECT_EQ(MapViewServices->BuildingLastHitTick(house), 9000u);
 }
+
+// A defeated player's construction site taken over by a unit beside it changes owner as one: counted
+// under construction, listed once and counted built only when finished; cancelled, it gives back
+// nothing (never paid by its new owner) and stays in no list.
+TEST_F(BuildingTest, TakenOverSiteKeepsItsConstructionState)
+{
+    Players[1].kind = PLAYER_DEFEATED;
+    Players[0].wood = Players[0].gold = Players[0].stone = 1000;
+    for (bool cancel : {false, true})
+    {
+        SCOPED_TRACE(cancel);
+        CBuilding* site = Players[1].CreateBuilding(2, 0, 0, 0);
+        site->x = cancel ? 16 : 6;
+        site->y = 6;
+        site->PlaceOnMap();
+        buildings.push_back(site);
+        const int cast = site->GetBuildingCast();
+        const int built = Players[0].buildingsByType[cast], listed = Players[0].buildingCount;
+        ASSERT_EQ(Players[1].underConstructionByType[cast], 1);
+        Probe(0, site->x - 1, 6)->ClaimAbandoned();
+        ASSERT_EQ(site->owner, 0);
+        EXPECT_FALSE(Players[0].HasBuilding(site));
+        EXPECT_EQ(Players[0].underConstructionByType[cast], 1);
+        EXPECT_EQ(Players[0].buildingsByType[cast], built);
+        EXPECT_EQ(Players[1].underConstructionByType[cast], 0);
+        if (!cancel)
+        {
+            site->AddBuildProgress(0.0f, true);
+            EXPECT_EQ(Players[0].buildingCount, listed + 1);
+            EXPECT_TRUE(Players[0].HasBuilding(site));
+            EXPECT_EQ(Players[0].buildingsByType[cast], built + 1);
+            EXPECT_EQ(Players[0].underConstructionByType[cast], 0);
+            continue;
+        }
+        const int wood = Players[0].wood, stone = Players[0].stone, gold = Players[0].gold;
+        site->ExecutePanelCommand(nullptr, -1, -2, 0, false);
+        buildings.pop_back(); // the ruin owns it
+        EXPECT_EQ(Players[0].wood, wood);
+        EXPECT_EQ(Players[0].stone, stone);
+        EXPECT_EQ(Players[0].gold, gold);
+        EXPECT_EQ(Players[0].buildingCount, listed);
+        EXPECT_FALSE(Players[0].HasBuilding(site));
+        EXPECT_EQ(Players[0].underConstructionByType[cast], 0);
+    }
+}
+
+// Cancelling a construction site on a full particle pool: the panel command finishes on a live
+// building (ASan), which is deleted at the next removal point.
+TEST_F(BuildingTest, CancelOnAFullPoolKeepsTheSiteForItsCaller)
+{
+    CBuilding* site = Players[0].CreateBuilding(2, 0, 0, 0);
+    site->x = site->y = 6;
+    site->PlaceOnMap();
+    while (Particles.Alloc(0) >= 0)
+    {
+    }
+    const int wood = Players[0].wood;
+    EXPECT_TRUE(site->ExecutePanelCommand(nullptr, -1, -2, 0, false));
+    EXPECT_GT(Players[0].wood, wood);
+    EXPECT_EQ(Particles.ReleasedCount(), 1);
+    Particles.DeleteReleased();
+    EXPECT_EQ(Particles.ReleasedCount(), 0);
+}
