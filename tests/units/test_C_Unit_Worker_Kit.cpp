@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "buildings/C_Building.h"
+#include "engine/C_3DObject.h"
 #include "engine/C_Config.h"
 #include "platform/P_System.h"
 #include "tests/support/KitGame.h"
@@ -13,6 +14,7 @@
 #include "ui/C_Selection.h"
 #include "units/C_Unit_Worker.h"
 #include "world/C_GameMap.h"
+#include "world/C_MapView.h"
 #include "world/C_Player.h"
 
 namespace
@@ -102,6 +104,54 @@ TEST(WorkerOnKit, TreeAndGoldMineHarvestedIntoTheKeep)
     EXPECT_TRUE(minerOutAgain);
 
     Selection.Clear();
+    plat::ClearTestClock();
+    CloseKitGame();
+}
+
+// As a player does it: the kit's gold mine drawn in a frame is picked under the pointer (hover,
+// harvest action), a right click sends the selected worker in, and gold comes home.
+TEST(WorkerOnKitGoldMine, PointedAtAndRightClickedBringsGoldHome)
+{
+    if (!OpenKitGame("workergold")) GTEST_SKIP() << "the kit is not built or no display";
+    uint32_t clock = 100000;
+    plat::SetTestClock(clock);
+    ASSERT_TRUE(LoadKitMap("Mire.world", 9));
+    CPlayer& local = Players[LocalPlayerIndex];
+    CUnitWorker* worker = nullptr;
+    for (int i = 0; i < local.unitCount && !worker; i++)
+        if (local.unitList[i]->GetUnitCast() == UNIT_WORKER && local.unitList[i]->placed)
+            worker = static_cast<CUnitWorker*>(local.unitList[i]);
+    ASSERT_NE(worker, nullptr);
+    CBuilding* mine = NearestResource(4, worker->blockX, worker->blockY);
+    ASSERT_NE(mine, nullptr);
+    const float cx = mine->x + mine->GetWidth() * 0.5f, cy = mine->y + mine->GetHeight() * 0.5f;
+    ExploreAround(static_cast<int>(cx), static_cast<int>(cy));
+    PoseCamera(cx, cy);
+    Selection.Clear();
+    Selection.AddUnit(worker, 0);
+    TheMapView.input.command = Selection.pendingCommand;
+    DrawMapFrame(0, 0);
+    int lo[2] = {0, 0}, hi[2] = {0, 0};
+    mine->Get3DObject()->GetScreenRect(mine->position[0], mine->position[1], mine->position[2], 0, lo, hi);
+    DrawMapFrame((lo[0] + hi[0]) / 2, (lo[1] + hi[1]) / 2);
+    EXPECT_EQ(TheMap.hooveredBuilding, mine);
+    ASSERT_EQ(Selection.right.resource, mine);
+    ASSERT_EQ(Selection.right.action, 7);
+    Selection.OnRightClick(false);
+    Selection.Clear();
+    EXPECT_EQ(worker->command, CMD_HARVEST);
+
+    const int gold = local.gold;
+    int step = 0;
+    for (; step < 4000 && local.gold <= gold; step++)
+    {
+        clock += 28;
+        plat::SetTestClock(clock);
+        CtrlGame.worldSteps = 1;
+        CtrlGame.UpdateUnitsAndBuildings(false);
+    }
+    EXPECT_GT(local.gold, gold) << "after " << step << " steps";
+
     plat::ClearTestClock();
     CloseKitGame();
 }
