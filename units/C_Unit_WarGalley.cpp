@@ -213,8 +213,9 @@ void CUnitWarGalley::FireCannon(int cannon)
     }
     else
     {
-        aim[0] = static_cast<float>(commandBlock[0]) + 0.5f;
-        aim[1] = static_cast<float>(commandBlock[1]) + 0.5f;
+        // The ordered ground block: the command block holds where the walk ended.
+        aim[0] = static_cast<float>(rangePoint[0]) + 0.5f;
+        aim[1] = static_cast<float>(rangePoint[1]) + 0.5f;
     }
     TurnToward(true, aim[0], aim[1], 0.0f);
 
