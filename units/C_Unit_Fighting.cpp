@@ -217,7 +217,7 @@ bool CClassUnit::RunAway()
     }
     const int sight = attacker->GetSightRange();
     ThePathFinder.SetUnit(owner, this);
-    int end[2];
+    int end[2] = {blockX, blockY};
     const int count = ThePathFinder.FindPath(blockX, blockY, commandBlock[0], commandBlock[1], GetSize(),
                                              GetMovementLayer(), sight + 1, sight * 2, nullptr, nullptr, 0, 0,
                                              TPathDirections(pathSteps), end);
@@ -226,6 +226,9 @@ bool CClassUnit::RunAway()
         Stop();
         return false;
     }
+    // The flight ends where the route ends, not back at the attacker.
+    commandBlock[0] = end[0];
+    commandBlock[1] = end[1];
     pathStepCount = count > MaxUnitPathSteps ? MaxUnitPathSteps : count;
     currentStep = pathStepCount;
     subStepsLeft = 0;

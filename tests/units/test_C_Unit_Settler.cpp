@@ -3,6 +3,8 @@
 #include "ui/C_MessageLog.h"
 #include "units/C_Unit_Settler.h"
 
+#include <cstdlib>
+
 namespace
 {
 using Settler = RosterWorld;
@@ -94,4 +96,42 @@ TEST_F(Settler, FleesFromAnAttacker)
     settler->attacker = nullptr;
     settler->onAttacked(friendUnit, nullptr);
     EXPECT_EQ(settler->attacker, nullptr);
+}
+
+namespace
+{
+using FleeingUnits = RosterWorld;
+} // namespace
+
+// A civilian hit by an enemy runs out of its sight and stays there: the route's end, not the
+// attacker's block, is where the flight ends.
+TEST_F(FleeingUnits, RunAwayEndsWhereTheRouteEnds)
+{
+    Players[0].starvingEnabled = 0;
+    for (int cast : {UNIT_WORKER, UNIT_KING, UNIT_PRIEST, UNIT_SETTLER})
+    {
+        SCOPED_TRACE(cast);
+        CUnit* unit = Spawn(cast, 0, 14, 14);
+        CUnit* enemy = Spawn(UNIT_WARRIOR, 1, 15, 14);
+        unit->onAttacked(enemy, nullptr);
+        ASSERT_EQ(unit->command, CMD_RUNAWAY);
+        int farthest = 0;
+        Run(1500, [&] {
+            const int d = std::abs(unit->blockX - enemy->blockX) + std::abs(unit->blockY - enemy->blockY);
+            if (d > farthest) farthest = d;
+            return false;
+        });
+        const int d = std::abs(unit->blockX - enemy->blockX) + std::abs(unit->blockY - enemy->blockY);
+        EXPECT_GT(farthest, 4);
+        EXPECT_GE(d, farthest - 1) << "came back toward the attacker";
+        EXPECT_FALSE(unit->moving);
+        EXPECT_TRUE(Players[0].HasUnit(unit));
+        for (CUnit* u : {unit, enemy})
+        {
+            if (!Players[u->owner].HasUnit(u)) continue; // a corpse holds it
+            u->SetOnMap(false);
+            Players[u->owner].RemoveUnit(u);
+            delete u;
+        }
+    }
 }
