@@ -178,14 +178,12 @@ void CClassUnit::FighterAction(float facingOffset, bool siege)
     StartAnimation();
 }
 
+// Tower archers live in their tower, not in the owner's unit list.
 CUnit* CClassUnit::FirstArcherOf(CBuilding* building)
 {
-    if (!building || building->owner < 0 || building->owner >= PlayerCount) return nullptr;
-    CPlayer& p = Players[building->owner];
-    for (int i = 0; i < p.unitCount && p.unitList; i++)
-        if (p.unitList[i] && p.unitList[i]->GetUnitCast() == UNIT_TOWERARCHER && p.unitList[i]->targetBuilding == building)
-            return p.unitList[i];
-    return nullptr;
+    if (!building) return nullptr;
+    CUnit* inside = nullptr;
+    return building->GetTowerUnits(&inside, 1) > 0 ? inside : nullptr;
 }
 
 void CClassUnit::Flee(CUnit* unit, CBuilding* building, bool whileWalking)

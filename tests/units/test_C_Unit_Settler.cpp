@@ -135,3 +135,31 @@ TEST_F(FleeingUnits, RunAwayEndsWhereTheRouteEnds)
         }
     }
 }
+
+// Shot by an enemy tower, a civilian flees from the tower's archer (who lives in the tower, not in
+// its owner's unit list) and gets away.
+TEST_F(FleeingUnits, TowerShotCiviliansFleeFromItsArcher)
+{
+    Players[0].starvingEnabled = 0;
+    CBuilding* tower = Players[1].CreateBuilding(6, 0, 0, 0);
+    tower->x = 14;
+    tower->y = 14;
+    tower->PlaceOnMap();
+    tower->AddBuildProgress(0.0f, true);
+    buildings.push_back(tower);
+    CUnit* archer = nullptr;
+    ASSERT_EQ(tower->GetTowerUnits(&archer, 1), 1);
+    for (int cast : {UNIT_WORKER, UNIT_PRIEST, UNIT_KING})
+    {
+        SCOPED_TRACE(cast);
+        CUnit* unit = Spawn(cast, 0, 12, 14);
+        unit->onAttacked(nullptr, tower);
+        EXPECT_EQ(unit->attacker, archer);
+        EXPECT_EQ(unit->command, CMD_RUNAWAY);
+        Run(600);
+        EXPECT_GT(std::abs(unit->blockX - 14) + std::abs(unit->blockY - 14), 5);
+        unit->SetOnMap(false);
+        Players[0].RemoveUnit(unit);
+        delete unit;
+    }
+}
