@@ -180,7 +180,9 @@ void CUnitWorker::StartAnimation()
         harvestPoint[0] = blockX;
         harvestPoint[1] = blockY;
         frame = 0.0f;
+        // Inside the mine the worker is off the map: not placed, not selectable, no sight.
         DetachFromMap();
+        placed = 0;
         Selection.RemoveUnit(this);
         break;
     default: TheLog.Write("#DEBUG: Worker invalid animation type"); break;

@@ -243,3 +243,30 @@ TEST_F(WorkerWork, RepairStopsWhenTheStockIsEmpty)
         worker->SetOnMap(false);
     }
 }
+
+// A gold miner inside the mine is off the map: not placed, so group recall leaves it alone, and
+// its owner's sight around it is given back once going in and taken again once coming out.
+TEST_F(WorkerWork, GoldMinerInsideTheMineIsOffTheMap)
+{
+    CStock* mine = Add<CStock>(10, 10, 4, 2, 2);
+    CUnitWorker* worker = Worker(0, 9, 10);
+    worker->groupKey = 4;
+    const uint16_t before = Players[0].unitSight[9 * 256 + 10];
+    ASSERT_GT(before, 0);
+    worker->SetOrder(nullptr, nullptr, mine, 10, 10, CMD_HARVEST);
+    ASSERT_TRUE(worker->PerformAction(0));
+    ASSERT_EQ(worker->animation, ANIM_MINEGOLD);
+    EXPECT_EQ(worker->placed, 0);
+    EXPECT_EQ(Players[0].unitSight[9 * 256 + 10], before - 1);
+    Selection.SelectGroup(4);
+    EXPECT_EQ(Selection.unitCount, 0);
+    worker->carriedAmount = worker->GetCarryCapacity();
+    for (int i = 0; i < 200 && worker->command != CMD_FINDSTORAGE; i++)
+        worker->AnimateFrame(1);
+    ASSERT_EQ(worker->command, CMD_FINDSTORAGE);
+    EXPECT_EQ(worker->placed, 1);
+    EXPECT_EQ(TheMap.Block(worker->blockX, worker->blockY).unit, worker);
+    EXPECT_EQ(Players[0].unitSight[worker->blockX * 256 + worker->blockY], before);
+    worker->SetOnMap(false);
+    EXPECT_EQ(Players[0].unitSight[9 * 256 + 10], before - 1);
+}
