@@ -411,3 +411,27 @@ TEST_F(BuildingTest, CancelOnAFullPoolKeepsTheSiteForItsCaller)
     Particles.DeleteReleased();
     EXPECT_EQ(Particles.ReleasedCount(), 0);
 }
+
+// Shift queues five tower archers: only those the tower has room for are queued and paid, and all
+// of them arrive; a full tower takes no order and no money.
+TEST_F(BuildingTest, TowerArchersQueuedOnlyWhileThereIsRoom)
+{
+    CBuilding* tower = Make(6, 0, 10, 10);
+    Housing();
+    ASSERT_EQ(tower->GetArcherCount(), 1);
+    Players[0].wood = Players[0].gold = Players[0].stone = 10000;
+    const TTechTreeItem* row = Row(3);
+    EXPECT_TRUE(tower->ExecutePanelCommand(Row(3), -1, -1, 0, true));
+    EXPECT_EQ(tower->queueCount, 4);
+    EXPECT_EQ(Players[0].wood, 10000 - 4 * static_cast<int>(row->wood));
+    EXPECT_EQ(Players[0].gold, 10000 - 4 * static_cast<int>(row->gold));
+    for (int i = 0; i < 20 && tower->queueCount > 0; i++)
+        tower->UpdateProduction(1000);
+    EXPECT_EQ(tower->queueCount, 0);
+    EXPECT_EQ(tower->GetArcherCount(), 5);
+    const int wood = Players[0].wood, gold = Players[0].gold;
+    tower->ExecutePanelCommand(Row(3), -1, -1, 0, true);
+    EXPECT_EQ(tower->queueCount, 0);
+    EXPECT_EQ(Players[0].wood, wood);
+    EXPECT_EQ(Players[0].gold, gold);
+}
