@@ -3,6 +3,7 @@
 
 #include "buildings/C_BuildingCommon.h"
 #include "effects/C_Particles.h"
+#include "engine/C_3DObject.h"
 #include "engine/C_Config.h"
 #include "engine/C_Log.h"
 #include "engine/GlobalFunc.h"
@@ -16,7 +17,8 @@
 
 namespace
 {
-constexpr float BoxHeight = 96.0f;
+// Projectiles test the model's hit boxes grown by this much on every side.
+constexpr float BoxMargin = 5.0f;
 constexpr int16_t ChoppedTreeObject = 254;
 constexpr int FirstRubbleObject = 259;
 constexpr int RubbleObjectCount = 7;
@@ -230,15 +232,30 @@ void CBuilding::Convert(int newOwner)
     }
 }
 
+// The point in the model's frame: offsets from the footprint corner x 32 (map y runs along -z),
+// height above the ground at the corner.
 bool CBuilding::ContainsPoint(float px, float py, float pz)
 {
-    if (px < x || pz < y || px > x + GetWidth() || pz > y + GetHeight()) return false;
-    return py <= TheMap.GetHeight(px, pz) + BoxHeight;
+    C3DObject* object = Get3DObject();
+    if (!object || object->boxes.empty()) return false;
+    const float m[3] = {(px - static_cast<float>(x)) * 32.0f,
+                        py - TheMap.GetHeight(static_cast<float>(x), static_cast<float>(y)),
+                        (pz - static_cast<float>(y)) * -32.0f};
+    for (const THitBox& box : object->boxes)
+    {
+        bool inside = true;
+        for (int k = 0; k < 3 && inside; k++)
+            inside = m[k] >= box.min[k] - BoxMargin && m[k] <= box.max[k] + BoxMargin;
+        if (inside) return true;
+    }
+    return false;
 }
 
 bool CBuilding::IntersectSegment(const float* from, const float* to, float* out)
 {
     if (HitPoints(this) < 1) return false;
+    C3DObject* object = Get3DObject();
+    if (!object || object->boxes.empty()) return false;
     constexpr int Steps = 16;
     for (int k = 0; k <= Steps; k++)
     {
