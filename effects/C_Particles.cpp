@@ -319,7 +319,13 @@ void CParticles::RemoveAtTile(int x, int z)
         const TParticle& p = records[index];
         const bool keep = p.type == PT_WATER_FLASH || p.type == PT_RAIN_DROP || p.type == PT_SNOW_FLAKE ||
                           IsEmitterType(p.type) || SaturateToInt(p.x) != x || SaturateToInt(p.z) != z;
-        if (!keep && FreeParticle(index, true)) continue; // the last record moved into this place
+        if (!keep)
+        {
+            // A sight record gives its sight back before it goes.
+            if (p.type == PT_UNIT_SIGHT) ReleaseUnitSight(index);
+            if (p.type == PT_BUILDING_SIGHT) ReleaseBuildingSight(index);
+            if (FreeParticle(index, true)) continue; // the last record moved into this place
+        }
         n++;
     }
 }

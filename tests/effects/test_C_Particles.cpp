@@ -261,6 +261,28 @@ TEST_F(ParticlesTest, FreeingACorpseDeletesItsUnitAndEveryReference)
         for (int j = 5; j < 7; j++) EXPECT_EQ(TheMap.Block(i, j).unit, nullptr);
 }
 
+// A sight left by the dead (a unit's or a building's) that a new building clears off its block gives
+// its sight back: none stays on for good.
+TEST_F(ParticlesTest, RemoveAtTileGivesSightRecordsBack)
+{
+    Config.FogOfWar = 1;
+    TestUnit seer(10, 10, 0);
+    TestBuilding lost(12, 12, 0, 2, 2);
+    for (int kind : {0, 1})
+    {
+        SCOPED_TRACE(kind);
+        Particles.Reset();
+        const int at = kind == 0 ? 10 : 12;
+        const int index = kind == 0 ? Particles.AddUnitSight(&seer, 3, 1.0f) : Particles.AddBuildingSight(&lost, 1.0f);
+        ASSERT_GE(index, 0);
+        const uint16_t* grid = kind == 0 ? Players[0].unitSight : Players[0].buildingSight;
+        EXPECT_GT(grid[at * MapMaxSize + at], 0);
+        Particles.RemoveAtTile(at, at);
+        EXPECT_FALSE(Particles.IsLive(index));
+        EXPECT_EQ(grid[at * MapMaxSize + at], 0);
+    }
+}
+
 TEST_F(ParticlesTest, RemoveAtTileFreesOnlyLooseEffects)
 {
     const int corpse = Particles.AddCorpse(0, new TestUnit(0, 0, -1));
