@@ -181,7 +181,15 @@ void CBuilding::Destroy()
     TheMap.UpdateShading(x - 2, y - 2, w + 4, h + 4);
     const bool local = OwnerIsPlayer(owner) && owner == LocalPlayerIndex;
     // The ruin may end (and delete this) at once when the pool is full: nothing touches this after it.
-    if (local) Particles.AddBuildingSight(this, 1.0f);
+    if (local)
+    {
+        // A tower's view is its first archer's.
+        CUnit* archer = nullptr;
+        if (cast == BC_TOWER && GetTowerUnits(&archer, 1) > 0 && archer)
+            Particles.AddUnitSight(archer, -1, 1.0f);
+        else
+            Particles.AddBuildingSight(this, 1.0f);
+    }
     OnDestroyed();
     Particles.AddRuin(0, this);
 }

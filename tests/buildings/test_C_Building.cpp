@@ -435,3 +435,43 @@ TEST_F(BuildingTest, TowerArchersQueuedOnlyWhileThereIsRoom)
     EXPECT_EQ(Players[0].wood, wood);
     EXPECT_EQ(Players[0].gold, gold);
 }
+
+// A destroyed tower of the local player leaves its first archer's sight for a while (a unit-sight
+// record of the archer's range), other buildings the footprint's.
+TEST_F(BuildingTest, DestroyedTowerLeavesItsArchersSight)
+{
+    Config.FogOfWar = 1;
+    for (int cast : {6, 2})
+    {
+        SCOPED_TRACE(cast);
+        Particles.Reset();
+        CBuilding* b = Make(cast, 0, 10, 10);
+        CUnit* archer = nullptr;
+        const int range = b->GetTowerUnits(&archer, 1) > 0 ? archer->GetSightRange() : -1;
+        b->Destroy();
+        buildings.pop_back(); // the ruin owns it
+        int unitSight = -1, buildingSight = 0;
+        for (int n = 0; n < Particles.activeCount; n++)
+        {
+            const TParticle& p = Particles[static_cast<int>(Particles.activeList[n])];
+            if (p.type == PT_UNIT_SIGHT) unitSight = static_cast<int>(p.size);
+            if (p.type == PT_BUILDING_SIGHT) buildingSight++;
+        }
+        EXPECT_EQ(unitSight, cast == 6 ? range : -1);
+        EXPECT_EQ(buildingSight, cast == 6 ? 0 : 1);
+    }
+    Config.FogOfWar = 0;
+}
+
+// Attackers aim at a docks site above the water, at a finished building at its model's height.
+TEST_F(BuildingTest, DocksSiteIsAimedAtAboveTheWater)
+{
+    for (int cast : {13, 2})
+    {
+        CBuilding* b = Players[0].CreateBuilding(cast, 0, 0, 0);
+        buildings.push_back(b);
+        float at[3];
+        b->GetTargetPosition(at);
+        EXPECT_FLOAT_EQ(at[1], cast == 13 ? 25.0f : 0.0f) << cast;
+    }
+}
