@@ -151,8 +151,10 @@ void CUnitCatapult::Throw()
     float tx, ty;
     if (targetBuilding)
     {
-        tx = static_cast<float>(targetBuilding->x) + static_cast<float>(targetBuilding->GetWidth()) * 0.5f;
-        ty = static_cast<float>(targetBuilding->y) + static_cast<float>(targetBuilding->GetHeight()) * 0.5f;
+        float at[3];
+        targetBuilding->GetTargetPosition(at);
+        tx = at[0];
+        ty = at[2];
         tx += static_cast<float>(RandomInt(50) - 25) * 0.02f;
         ty += static_cast<float>(RandomInt(50) - 25) * 0.02f;
     }

@@ -21,6 +21,7 @@ class CUnitWorker : public CClassUnit
     void onTargetUnreachable() override;
     void onTargetLost(CUnit*, CBuilding*) override {}
     void onEnemySighted(CUnit*) override {}
+    void DodgeProjectile(void*, bool) override {} // a worker never dodges
     void onIdle() override;
     void SaveClassData(CSaveGame* stream) override;
     void LoadClassData(CSaveGame* stream) override;

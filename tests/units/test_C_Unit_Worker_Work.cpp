@@ -270,3 +270,18 @@ TEST_F(WorkerWork, GoldMinerInsideTheMineIsOffTheMap)
     worker->SetOnMap(false);
     EXPECT_EQ(Players[0].unitSight[9 * 256 + 10], before - 1);
 }
+
+// A computer player's soldier dodges a projectile at dodge level 100; its worker never does.
+TEST_F(WorkerWork, WorkersNeverDodge)
+{
+    Players[1].kind = PLAYER_COMPUTER;
+    Players[1].computerAI.dodgeLevel = 100;
+    for (int cast : {UNIT_WARRIOR, UNIT_WORKER})
+    {
+        SCOPED_TRACE(cast);
+        CUnit* unit = Spawn(cast, 1, 12 + cast, 12);
+        ASSERT_EQ(unit->command, CMD_NONE);
+        unit->DodgeProjectile(nullptr, false);
+        EXPECT_EQ(unit->moving != 0, cast == UNIT_WARRIOR);
+    }
+}
