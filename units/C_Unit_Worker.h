@@ -15,6 +15,7 @@ class CUnitWorker : public CClassUnit
     bool CanStarve() override { return false; }
     void PlayHitSound(int kind) override;
     void RenderCorpse(float a, float b, int) override { RenderCorpseModels(11, 12, a, b); }
+    void RenderDetailsOnPanel() override;
     void SetOrder(CUnit* unit, CBuilding* building, CBuilding* resource, int x, int y, int command) override;
     void onAttacked(CUnit* unit, CBuilding* building) override;
     void onPerformAction() override;

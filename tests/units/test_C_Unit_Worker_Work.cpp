@@ -285,3 +285,18 @@ TEST_F(WorkerWork, WorkersNeverDodge)
         EXPECT_EQ(unit->moving != 0, cast == UNIT_WARRIOR);
     }
 }
+
+// A worker torn apart throws the nine standard body parts, as every foot unit does.
+TEST_F(WorkerWork, TornApartWorkerThrowsNineBodyParts)
+{
+    Config.Blood = Config.UnitDamage = 1;
+    Config.ParticleDetail = 2;
+    CUnit* worker = Spawn(UNIT_WORKER, 1, 12, 12);
+    worker->shattered = 1;
+    worker->animation = ANIM_DIE;
+    worker->StartAnimation();
+    int parts = 0;
+    for (uint32_t type = PT_BODY_PART; type < PT_BODY_PART + 12; type++)
+        parts += CountParticles(type);
+    EXPECT_EQ(parts, 9);
+}
