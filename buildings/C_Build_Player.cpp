@@ -139,7 +139,8 @@ bool CPlayerBuilding::IsGroundCorner(int cx, int cy)
 void CPlayerBuilding::GetTargetPosition(float* out)
 {
     out[0] = static_cast<float>(x) + info->target[0];
-    out[1] = IsComplete() ? info->target[1] : 0.0f;
+    // Docks stand in the water: their site is aimed at above it.
+    out[1] = IsComplete() ? info->target[1] : (info->cast == BC_DOCKS ? 25.0f : 0.0f);
     out[2] = static_cast<float>(y) + info->target[2];
 }
 

@@ -312,7 +312,10 @@ class CBuilding
     void CancelQueueEntry(int k);
     // The first entry leaves the owner's in-training counts, once.
     void LowerTrainingCount();
+    static constexpr uint32_t SiteTakenOver = 1;
 
+    // Bit 0: a construction site taken over from another player; its cost was never paid by
+    // the owner, so cancelling it gives nothing back.
     uint32_t savedWord = 0;
     uint8_t groundSaved = 0;
     uint32_t scriptId = 0;

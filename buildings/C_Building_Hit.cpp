@@ -3,6 +3,7 @@
 
 #include "buildings/C_BuildingCommon.h"
 #include "effects/C_Particles.h"
+#include "engine/C_3DObject.h"
 #include "engine/C_Config.h"
 #include "engine/C_Log.h"
 #include "engine/GlobalFunc.h"
@@ -16,7 +17,8 @@
 
 namespace
 {
-constexpr float BoxHeight = 96.0f;
+// Projectiles test the model's hit boxes grown by this much on every side.
+constexpr float BoxMargin = 5.0f;
 constexpr int16_t ChoppedTreeObject = 254;
 constexpr int FirstRubbleObject = 259;
 constexpr int RubbleObjectCount = 7;
@@ -178,7 +180,15 @@ void CBuilding::Destroy()
     TheMap.UpdateShading(x - 2, y - 2, w + 4, h + 4);
     const bool local = OwnerIsPlayer(owner) && owner == LocalPlayerIndex;
     // The ruin may end (and delete this) at once when the pool is full: nothing touches this after it.
-    if (local) Particles.AddBuildingSight(this, 1.0f);
+    if (local)
+    {
+        // A tower's view is its first archer's.
+        CUnit* archer = nullptr;
+        if (cast == BC_TOWER && GetTowerUnits(&archer, 1) > 0 && archer)
+            Particles.AddUnitSight(archer, -1, 1.0f);
+        else
+            Particles.AddBuildingSight(this, 1.0f);
+    }
     OnDestroyed();
     Particles.AddRuin(0, this);
 }
@@ -197,7 +207,7 @@ void CBuilding::CancelConstruction()
             row = &TechTreeItems[i];
     if (!row)
         TheLog.Write("#DEBUG: Building's property not found");
-    else if (OwnerIsPlayer(owner))
+    else if (OwnerIsPlayer(owner) && !(savedWord & SiteTakenOver))
         Players[owner].AddResources(static_cast<int>(row->wood), static_cast<int>(row->stone),
                                     static_cast<int>(row->gold));
     PlaySound(180, 4, false);
@@ -215,6 +225,7 @@ void CBuilding::Convert(int newOwner)
     }
     UpdateSight(-1);
     owner = newOwner;
+    if (buildProgress != 100.0f) savedWord |= SiteTakenOver;
     Players[newOwner].AddConvertedBuilding(this);
     UpdateSight(1);
     RevealSurroundings(newOwner);
@@ -228,15 +239,30 @@ void CBuilding::Convert(int newOwner)
     }
 }
 
+// The point in the model's frame: offsets from the footprint corner x 32 (map y runs along -z),
+// height above the ground at the corner.
 bool CBuilding::ContainsPoint(float px, float py, float pz)
 {
-    if (px < x || pz < y || px > x + GetWidth() || pz > y + GetHeight()) return false;
-    return py <= TheMap.GetHeight(px, pz) + BoxHeight;
+    C3DObject* object = Get3DObject();
+    if (!object || object->boxes.empty()) return false;
+    const float m[3] = {(px - static_cast<float>(x)) * 32.0f,
+                        py - TheMap.GetHeight(static_cast<float>(x), static_cast<float>(y)),
+                        (pz - static_cast<float>(y)) * -32.0f};
+    for (const THitBox& box : object->boxes)
+    {
+        bool inside = true;
+        for (int k = 0; k < 3 && inside; k++)
+            inside = m[k] >= box.min[k] - BoxMargin && m[k] <= box.max[k] + BoxMargin;
+        if (inside) return true;
+    }
+    return false;
 }
 
 bool CBuilding::IntersectSegment(const float* from, const float* to, float* out)
 {
     if (HitPoints(this) < 1) return false;
+    C3DObject* object = Get3DObject();
+    if (!object || object->boxes.empty()) return false;
     constexpr int Steps = 16;
     for (int k = 0; k <= Steps; k++)
     {

@@ -1,6 +1,7 @@
 // The production queue, research and the panel's commands of a building.
 #include "buildings/C_Building.h"
 
+#include "buildings/C_Build_Tower.h"
 #include "buildings/C_BuildingCommon.h"
 #include "effects/C_Particles.h"
 #include "engine/C_Config.h"
@@ -47,6 +48,14 @@ bool CBuilding::AddToProductionQueue(TTechTreeItem* item)
     {
         if (owner == LocalPlayerIndex) AddLogMessage("MSG_PRODUCTIONFULL", MessageYellow);
         return false;
+    }
+    if (static_cast<int>(item->unitCast) == TowerArcherCast)
+    {
+        // An archer is only paid for while the tower has room for it, the queued ones included.
+        int queued = 0;
+        for (int i = 0; i < queueCount; i++)
+            if (queue[i] && static_cast<int>(queue[i]->unitCast) == TowerArcherCast) queued++;
+        if (GetArcherCount() + queued >= CBuildingTower::MaxArchers) return false;
     }
     if (!Players[owner].SpendResources(static_cast<int>(item->wood), static_cast<int>(item->stone),
                                        static_cast<int>(item->gold), true))
@@ -229,7 +238,7 @@ void CBuilding::UpdateProduction(int ticks)
 
     if (cast == TowerArcherCast)
     {
-        AddArcher();
+        if (!AddArcher()) Refund(owner, item); // no room after all: nothing is lost
         LowerTrainingCount();
         if (local)
         {

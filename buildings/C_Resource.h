@@ -39,7 +39,6 @@ class CResourceGoldMine : public CResource
     int Harvest() override;
     bool Animate(int ticks) override;
     void OnHitEffect(int kind) override;
-    float HitTestScreen(int, int) override { return -1.0f; }
     void RenderDetailsOnPanel() override;
     void Render(float sink) override;
     void SaveClassData(CSaveGame* stream) override;

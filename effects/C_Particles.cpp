@@ -71,6 +71,7 @@ void CParticles::Init(int count)
 
 void CParticles::FreeArrays()
 {
+    DeleteReleased();
     if (records)
     {
         // Owned units and buildings go with the pool.
@@ -101,6 +102,7 @@ void CParticles::Shutdown()
 
 void CParticles::Reset()
 {
+    DeleteReleased();
     if (!records) return;
     for (int n = 0; n < activeCount; n++)
     {
@@ -256,6 +258,47 @@ void CParticles::ForgetBuilding(CBuilding* building)
     }
 }
 
+void CParticles::ReleaseLater(CUnit* unit)
+{
+    if (!unit) return;
+    ForgetUnit(unit);
+    CScript::OnUnitDeleted(unit);
+    for (CUnit* held : releasedUnits)
+        if (held == unit) return;
+    releasedUnits.push_back(unit);
+}
+
+void CParticles::ReleaseLater(CBuilding* building)
+{
+    if (!building) return;
+    ForgetBuilding(building);
+    for (CBuilding* held : releasedBuildings)
+        if (held == building) return;
+    releasedBuildings.push_back(building);
+}
+
+void CParticles::DeleteReleased()
+{
+    // Swapped out first: a destructor may release more.
+    while (!releasedUnits.empty() || !releasedBuildings.empty())
+    {
+        std::vector<CUnit*> units;
+        std::vector<CBuilding*> buildings;
+        units.swap(releasedUnits);
+        buildings.swap(releasedBuildings);
+        for (CUnit* unit : units)
+        {
+            ForgetUnit(unit);
+            delete unit;
+        }
+        for (CBuilding* building : buildings)
+        {
+            ForgetBuilding(building);
+            delete building;
+        }
+    }
+}
+
 void CParticles::ClampToMap(int index)
 {
     if (index < 0 || index >= capacity) return;
@@ -276,7 +319,13 @@ void CParticles::RemoveAtTile(int x, int z)
         const TParticle& p = records[index];
         const bool keep = p.type == PT_WATER_FLASH || p.type == PT_RAIN_DROP || p.type == PT_SNOW_FLAKE ||
                           IsEmitterType(p.type) || SaturateToInt(p.x) != x || SaturateToInt(p.z) != z;
-        if (!keep && FreeParticle(index, true)) continue; // the last record moved into this place
+        if (!keep)
+        {
+            // A sight record gives its sight back before it goes.
+            if (p.type == PT_UNIT_SIGHT) ReleaseUnitSight(index);
+            if (p.type == PT_BUILDING_SIGHT) ReleaseBuildingSight(index);
+            if (FreeParticle(index, true)) continue; // the last record moved into this place
+        }
         n++;
     }
 }

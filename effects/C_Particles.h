@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "engine/C_3DObject.h"
 #include "engine/C_Texture.h"
@@ -145,6 +146,12 @@ class CParticles
     // Clears every owner-unit and target-unit field naming the unit / every target-building field.
     void ForgetUnit(CUnit* unit);
     void ForgetBuilding(CBuilding* building);
+    // A corpse or ruin the full pool could not hold: its object waits here until the world
+    // update's removal point, since callers up the stack may still hold it.
+    void ReleaseLater(CUnit* unit);
+    void ReleaseLater(CBuilding* building);
+    void DeleteReleased();
+    int ReleasedCount() const { return static_cast<int>(releasedUnits.size() + releasedBuildings.size()); }
     // Moves a live record (an emitter that follows its owner).
     void SetParticlePosition(int index, float x, float y, float z);
     int ParticleCount() const { return activeCount; }
@@ -295,6 +302,8 @@ class CParticles
     int targetMarkFrames = 1;
 
   private:
+    std::vector<CUnit*> releasedUnits;
+    std::vector<CBuilding*> releasedBuildings;
     void FreeArrays();
     void ReleaseResources();
     void CreateWeatherTemplates();

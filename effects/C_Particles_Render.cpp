@@ -610,6 +610,7 @@ void CParticles::RenderPreWater()
         {
             CBuilding* building = p.targetBuilding;
             if (!building || !(p.frame < 100.0f)) break;
+            if (C3DObject* model = building->Get3DObject()) model->brightness = static_cast<float>(light) / 255.0f;
             building->Render(p.frame * 0.005f);
             break;
         }

@@ -597,10 +597,8 @@ int CParticles::AddCorpse(int hidden, CUnit* unit)
                                 static_cast<float>(unit->blockY + half));
     if (index < 0)
     {
-        // The unit was handed over: with no record to hold it, it goes now.
-        ForgetUnit(unit);
-        CScript::OnUnitDeleted(unit);
-        delete unit;
+        // The unit was handed over: with no record to hold it, it goes at the removal point.
+        ReleaseLater(unit);
         return -1;
     }
     TParticle& p = records[index];
@@ -619,8 +617,7 @@ int CParticles::AddRuin(int hidden, CBuilding* building)
                   static_cast<float>(building->y + building->GetHeight() / 2));
     if (index < 0)
     {
-        ForgetBuilding(building);
-        delete building;
+        ReleaseLater(building);
         return -1;
     }
     TParticle& p = records[index];

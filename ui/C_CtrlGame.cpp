@@ -366,6 +366,8 @@ void RunWorldStep(const TWorldStep& step)
     if (step.scriptTick)
         for (int p = 0; p < PlayerCount; ++p)
             s->UpdateScript(p);
+    // The removal point: what died on a full particle pool goes now that no caller holds it.
+    Particles.DeleteReleased();
 }
 
 TWorldStep ScheduledWorldStep(uint32_t n)

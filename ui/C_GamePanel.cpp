@@ -18,6 +18,7 @@
 #include "ui/C_Hint.h"
 #include "ui/C_Mission.h"
 #include "ui/C_Selection.h"
+#include "units/C_Unit_Ship.h"
 #include "world/C_GameMap.h"
 #include "world/C_MapView.h"
 #include "world/C_Player.h"
@@ -178,8 +179,21 @@ void CGamePanel::Render()
     Selection.RenderPanelPortraits();
     if (separatorImage) separatorImage->Render(0, 570);
     RenderPage();
+    UpdateCargoHover();
     if (!IsPointOverGamePanel(MousePosition.x, MousePosition.y)) RenderGhosts();
     RenderSpellTarget();
+}
+
+void CGamePanel::UpdateCargoHover()
+{
+    if (hoveredCommand != -1 || Selection.unitCount != 1 || !LocalOk()) return;
+    auto* ship = dynamic_cast<CUnitTransportShip*>(Selection.units[0]);
+    if (!ship || ship->owner != LocalPlayerIndex) return;
+    const int i = ship->HoveredCargoIcon(MousePosition.x, MousePosition.y);
+    if (i < 0) return;
+    unitToUngarrison = ship->cargo[i];
+    hoveredCommand = 16;
+    if (Images2D) Images2D[5].Render((i % 8) * 20 + 5, (i / 8) * 45 + 475);
 }
 
 // The spell's target decal under the cursor while cast magic is armed: white where the local

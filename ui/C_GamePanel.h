@@ -49,6 +49,9 @@ class CGamePanel
     void Shutdown();
     void Render();
     void RenderHint();
+    // The local transport ship's cargo icon under the mouse: framed, and a click unloads that unit
+    // (command 16).
+    void UpdateCargoHover();
     // True when the panel took the click (always, for a click on the panel).
     bool OnClick();
     void OnRightClick();

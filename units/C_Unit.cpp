@@ -6,9 +6,11 @@
 #include "engine/C_2DImage.h"
 #include "engine/C_3DObject.h"
 #include "engine/C_Config.h"
+#include "engine/C_Localizer.h"
 #include "engine/C_Log.h"
 #include "engine/C_Startup.h"
 #include "engine/GlobalFunc.h"
+#include "engine/GlobalFunc_Screen.h"
 #include "platform/P_System.h"
 #include "ui/C_Selection.h"
 #include "world/C_GameMap.h"
@@ -459,26 +461,59 @@ void CUnit::RenderPanelIcon(int x, int y)
 
 void CUnit::RenderDetailsOnPanel()
 {
+    constexpr uint32_t White = 0xFFFFFF, Yellow = 0xFFFF00;
     RenderPanelIcon(5, 240);
+    // A unit of ours hit in the last ten seconds blinks red.
+    const uint32_t now = plat::GetTickCount();
+    if (owner == LocalPlayerIndex && lastHitTick != 0 && static_cast<int32_t>(now - lastHitTick) < 10000 &&
+        TheMap.blinkPhase)
+        DrawBox(5, 240, 45, 280, 0x80FF0000u);
     C2DFont& font = GameFonts[0];
-    font.Print(115, 240, GetName(), 0xFFFFFF, 1);
-    if (ValidPlayer(owner)) font.Print(115, 260, Players[owner].name.c_str(), 0xFFFF00, 1);
+    font.Print(115, 240, GetName(), White, 1);
+    if (ValidPlayer(owner)) font.Print(115, 260, Players[owner].name.c_str(), Yellow, 1);
     int base = 0, bonus = 0;
     const std::string hp = std::to_string(GetHitPoints()) + "/" + std::to_string(static_cast<int>(GetMaxHitPoints()));
-    font.Print(60, 290, hp.c_str(), 0xFFFFFF, 0);
+    font.Print(60, 290, hp.c_str(), White, 0);
+    // A base value in white, its research bonus after "+" in yellow.
+    auto withBonus = [&font](int y, int value, int extra)
+    {
+        const std::string text = std::to_string(value);
+        font.Print(60, y, text.c_str(), White, 0);
+        if (extra != 0)
+            font.Print(60 + font.GetTextWidth(text.c_str()), y, ("+" + std::to_string(extra)).c_str(), Yellow, 0);
+    };
     GetAttack(&base, &bonus);
-    std::string attack = std::to_string(base);
-    if (bonus != 0) attack += "+" + std::to_string(bonus);
-    font.Print(60, 310, attack.c_str(), 0xFFFFFF, 0);
+    withBonus(310, base, bonus);
     GetRange(&base, &bonus);
-    std::string range = std::to_string(base);
-    if (bonus != 0) range += "+" + std::to_string(bonus);
-    font.Print(60, 330, range.c_str(), 0xFFFFFF, 0);
-    font.Print(60, 350, std::to_string(GetSightRange()).c_str(), 0xFFFFFF, 0);
+    withBonus(330, base, bonus);
+    font.Print(60, 350, std::to_string(GetSightRange()).c_str(), White, 0);
     const std::string factors = std::to_string(static_cast<int>(GetDamageTakenCloseCombat() * 100.0f)) + "/" +
                                 std::to_string(static_cast<int>(GetDamageTakenRanged() * 100.0f)) + "/" +
                                 std::to_string(static_cast<int>(GetDamageTakenSiege() * 100.0f));
-    font.Print(60, 370, factors.c_str(), 0xFFFFFF, 0);
+    font.Print(60, 370, factors.c_str(), White, 0);
+    // The owner's relation to the local player.
+    if (owner != LocalPlayerIndex && ValidPlayer(owner) && ValidPlayer(LocalPlayerIndex))
+    {
+        const char* key = "UN_TYPE_ALLY";
+        uint32_t colour = 0x00FF00;
+        if (!IsFriendlyTo(LocalPlayerIndex))
+        {
+            key = "UN_TYPE_ENEMY";
+            colour = 0xFF4040;
+        }
+        else if (Players[owner].kind == PLAYER_DISABLED)
+        {
+            key = "UN_TYPE_NEUTRAL";
+            colour = Yellow;
+        }
+        else if (Players[owner].kind == PLAYER_DEFEATED)
+        {
+            key = "UN_TYPE_DEFEATED";
+            colour = 0xFF0000;
+        }
+        const char* text = TheLocalizer.GetText(key, false);
+        font.Print(115, 395, text ? text : key, colour, 1);
+    }
 }
 
 

@@ -72,6 +72,12 @@ void CClassUnit::RenderCorpseModelsTilted(int dieModel, int corpseModel, float a
 void CClassUnit::Render()
 {
     if (!placed || cls.cast == UNIT_TOWERARCHER) return;
+    // The mounted hero has the mounted damage look; the undead shows none.
+    if (cls.cast == UNIT_HEROCAVALRY)
+    {
+        RenderMounted();
+        return;
+    }
     const float height = cls.ship ? -10.0f : TheMap.GetHeight(centre[0], centre[1]);
-    RenderBody(height, cls.cast != UNIT_KNIGHT && !cls.machine && !cls.ship);
+    RenderBody(height, cls.cast != UNIT_KNIGHT && cls.cast != UNIT_UNDEAD && !cls.machine && !cls.ship);
 }

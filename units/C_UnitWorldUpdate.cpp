@@ -1,6 +1,7 @@
 // Steps 2-5 of the world update for units and buildings: callers hand it the number of simulation
 // steps directly (the in-game controller runs the same operations through its services).
 #include "buildings/C_Building.h"
+#include "effects/C_Particles.h"
 #include "engine/C_Log.h"
 #include "units/C_Unit.h"
 #include "world/C_Player.h"
@@ -40,4 +41,6 @@ void UpdateUnitsAndBuildings(int steps)
             }
         }
     ScheduleAllUnitActions(3);
+    // The removal point: what died on a full particle pool goes now that no caller holds it.
+    Particles.DeleteReleased();
 }

@@ -151,19 +151,30 @@ void CUnitCatapult::Throw()
     float tx, ty;
     if (targetBuilding)
     {
-        tx = static_cast<float>(targetBuilding->x) + static_cast<float>(targetBuilding->GetWidth()) * 0.5f;
-        ty = static_cast<float>(targetBuilding->y) + static_cast<float>(targetBuilding->GetHeight()) * 0.5f;
+        float at[3];
+        targetBuilding->GetTargetPosition(at);
+        tx = at[0];
+        ty = at[2];
         tx += static_cast<float>(RandomInt(50) - 25) * 0.02f;
         ty += static_cast<float>(RandomInt(50) - 25) * 0.02f;
     }
     else
     {
-        tx = static_cast<float>(commandBlock[0]) + 0.5f + static_cast<float>(RandomInt(50) - 25) * 0.01f;
-        ty = static_cast<float>(commandBlock[1]) + 0.5f + static_cast<float>(RandomInt(50) - 25) * 0.01f;
+        // The target unit's centre block, or the ordered ground block: the command block may hold
+        // where a walk ended or the catapult's own block.
+        int aim[2] = {rangePoint[0], rangePoint[1]};
+        if (targetUnit)
+        {
+            const int targetHalf = targetUnit->GetSize() / 2;
+            aim[0] = targetUnit->blockX + targetHalf;
+            aim[1] = targetUnit->blockY + targetHalf;
+        }
+        tx = static_cast<float>(aim[0]) + 0.5f + static_cast<float>(RandomInt(50) - 25) * 0.01f;
+        ty = static_cast<float>(aim[1]) + 0.5f + static_cast<float>(RandomInt(50) - 25) * 0.01f;
         if (!HasResearched(owner, TC_BALLISTIC))
         {
             const int half = GetSize() / 2;
-            const int d = DistanceX10(blockX + half, blockY + half, commandBlock[0], commandBlock[1]) / 10 - 5;
+            const int d = DistanceX10(blockX + half, blockY + half, aim[0], aim[1]) / 10 - 5;
             if (d > 0)
             {
                 tx += static_cast<float>(RandomInt(2 * d) - d) * 0.1f;

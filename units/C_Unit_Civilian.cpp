@@ -68,6 +68,9 @@ void CCivilianUnit::RunAway()
                                              TPathDirections(pathSteps), end);
     if (count > 0)
     {
+        // The flight ends where the route ends, not back at the attacker.
+        commandBlock[0] = end[0];
+        commandBlock[1] = end[1];
         pathStepCount = count > MaxUnitPathSteps ? MaxUnitPathSteps : count;
         currentStep = pathStepCount;
         subStepsLeft = 0;

@@ -68,9 +68,10 @@ void CUnit::ApplyHit(CUnit* from, int damage, int kind, uint8_t retaliate)
     const float max = GetMaxHitPoints();
     if (harmful)
     {
+        // Energy keeps the starving share: the hit takes only its own points off.
         const float hitPoints = max * (energy - starving) * 0.01f;
-        energy = (hitPoints - factor * static_cast<float>(damage)) / max * 100.0f;
-        if (energy < 0.0f) energy = 0.0f;
+        const float left = hitPoints - factor * static_cast<float>(damage);
+        energy = left > 0.0f ? left / max * 100.0f + starving : 0.0f;
     }
     const uint32_t previousHit = lastHitTick;
     const uint32_t now = plat::GetTickCount();

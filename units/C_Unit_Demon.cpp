@@ -265,8 +265,10 @@ void CUnitDemon::Throw()
     }
     else if (targetBuilding)
     {
-        aim[0] = static_cast<float>(targetBuilding->x) + static_cast<float>(targetBuilding->GetWidth()) * 0.5f;
-        aim[1] = static_cast<float>(targetBuilding->y) + static_cast<float>(targetBuilding->GetHeight()) * 0.5f;
+        float at[3];
+        targetBuilding->GetTargetPosition(at);
+        aim[0] = at[0];
+        aim[1] = at[2];
         commandBlock[0] = static_cast<int>(aim[0]);
         commandBlock[1] = static_cast<int>(aim[1]);
         TurnToward(true, aim[0], aim[1], 0.0f);

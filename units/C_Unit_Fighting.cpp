@@ -178,14 +178,12 @@ void CClassUnit::FighterAction(float facingOffset, bool siege)
     StartAnimation();
 }
 
+// Tower archers live in their tower, not in the owner's unit list.
 CUnit* CClassUnit::FirstArcherOf(CBuilding* building)
 {
-    if (!building || building->owner < 0 || building->owner >= PlayerCount) return nullptr;
-    CPlayer& p = Players[building->owner];
-    for (int i = 0; i < p.unitCount && p.unitList; i++)
-        if (p.unitList[i] && p.unitList[i]->GetUnitCast() == UNIT_TOWERARCHER && p.unitList[i]->targetBuilding == building)
-            return p.unitList[i];
-    return nullptr;
+    if (!building) return nullptr;
+    CUnit* inside = nullptr;
+    return building->GetTowerUnits(&inside, 1) > 0 ? inside : nullptr;
 }
 
 void CClassUnit::Flee(CUnit* unit, CBuilding* building, bool whileWalking)
@@ -217,7 +215,7 @@ bool CClassUnit::RunAway()
     }
     const int sight = attacker->GetSightRange();
     ThePathFinder.SetUnit(owner, this);
-    int end[2];
+    int end[2] = {blockX, blockY};
     const int count = ThePathFinder.FindPath(blockX, blockY, commandBlock[0], commandBlock[1], GetSize(),
                                              GetMovementLayer(), sight + 1, sight * 2, nullptr, nullptr, 0, 0,
                                              TPathDirections(pathSteps), end);
@@ -226,6 +224,9 @@ bool CClassUnit::RunAway()
         Stop();
         return false;
     }
+    // The flight ends where the route ends, not back at the attacker.
+    commandBlock[0] = end[0];
+    commandBlock[1] = end[1];
     pathStepCount = count > MaxUnitPathSteps ? MaxUnitPathSteps : count;
     currentStep = pathStepCount;
     subStepsLeft = 0;

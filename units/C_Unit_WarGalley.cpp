@@ -30,8 +30,9 @@ void CUnitWarGalley::SetOrder(CUnit* unit, CBuilding* building, CBuilding*, int 
 
 void CUnitWarGalley::onTargetUnreachable()
 {
+    // As every ranged attacker: the attack is given up, the unit is not stopped.
     if (command == CMD_ATTACK)
-        Stop();
+        command = CMD_NONE;
     else if (command == CMD_PATROL || command == CMD_MOVETODEFENSEPOS)
         GiveUpOrWait(true);
     StartAnimation();
@@ -206,15 +207,18 @@ void CUnitWarGalley::FireCannon(int cannon)
     }
     else if (targetBuilding)
     {
-        aim[0] = static_cast<float>(targetBuilding->x) + static_cast<float>(targetBuilding->GetWidth()) * 0.5f;
-        aim[1] = static_cast<float>(targetBuilding->y) + static_cast<float>(targetBuilding->GetHeight()) * 0.5f;
+        float at[3];
+        targetBuilding->GetTargetPosition(at);
+        aim[0] = at[0];
+        aim[1] = at[2];
         commandBlock[0] = static_cast<int>(aim[0]);
         commandBlock[1] = static_cast<int>(aim[1]);
     }
     else
     {
-        aim[0] = static_cast<float>(commandBlock[0]) + 0.5f;
-        aim[1] = static_cast<float>(commandBlock[1]) + 0.5f;
+        // The ordered ground block: the command block holds where the walk ended.
+        aim[0] = static_cast<float>(rangePoint[0]) + 0.5f;
+        aim[1] = static_cast<float>(rangePoint[1]) + 0.5f;
     }
     TurnToward(true, aim[0], aim[1], 0.0f);
 

@@ -2,15 +2,22 @@
 #include "units/C_Unit_Worker.h"
 
 #include "buildings/C_Building.h"
+#include "engine/C_2DFont.h"
+#include "engine/C_2DImage.h"
 #include "engine/C_Config.h"
 #include "engine/C_Localizer.h"
 #include "engine/C_Log.h"
+#include "engine/C_Startup.h"
 #include "engine/GlobalFunc.h"
+#include "units/C_Unit_Civilian.h"
+#include "units/C_Unit_Giant.h"
 #include "units/C_Unit_Melee.h"
 #include "ui/C_Selection.h"
 #include "world/C_Player.h"
 #include "world/C_SaveGame.h"
 #include "world/C_Technology.h"
+
+#include <string>
 
 namespace
 {
@@ -157,6 +164,18 @@ void CUnitWorker::PlayHitSound(int kind)
     if (s[1] > 0) PlaySoundAt(s[0], s[1], false);
 }
 
+// A load shows as its resource picture (87 wood, 88 stone, 89 gold) and amount, then the common panel.
+void CUnitWorker::RenderDetailsOnPanel()
+{
+    const int kind = static_cast<int>(carriedKind);
+    if (owner == LocalPlayerIndex && carriedAmount > 0 && kind >= WoodKind && kind <= GoldKind)
+    {
+        if (Images2D) Images2D[85 + kind].Render(100, 310);
+        GameFonts[0].PrintShadow(140, 315, std::to_string(carriedAmount).c_str(), 0xFFFFFFFFu, 0);
+    }
+    CUnit::RenderDetailsOnPanel();
+}
+
 void CUnitWorker::StartAnimation()
 {
     const bool loaded = carriedAmount != 0 && carriedKind >= WoodKind && carriedKind <= GoldKind;
@@ -167,7 +186,11 @@ void CUnitWorker::StartAnimation()
     case ANIM_DIE:
         frame = 0.0f;
         model = 11;
-        if (shattered) frame = static_cast<float>(ModelFrames(11));
+        if (shattered)
+        {
+            frame = static_cast<float>(ModelFrames(11));
+            if (placed) ThrowBodyParts(this, StandardParts, 9, nullptr, 0, 2, 5);
+        }
         break;
     case ANIM_CHOPTREE: model = 9; break;
     case ANIM_MINESTONE:
@@ -180,7 +203,9 @@ void CUnitWorker::StartAnimation()
         harvestPoint[0] = blockX;
         harvestPoint[1] = blockY;
         frame = 0.0f;
+        // Inside the mine the worker is off the map: not placed, not selectable, no sight.
         DetachFromMap();
+        placed = 0;
         Selection.RemoveUnit(this);
         break;
     default: TheLog.Write("#DEBUG: Worker invalid animation type"); break;

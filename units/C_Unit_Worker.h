@@ -15,12 +15,14 @@ class CUnitWorker : public CClassUnit
     bool CanStarve() override { return false; }
     void PlayHitSound(int kind) override;
     void RenderCorpse(float a, float b, int) override { RenderCorpseModels(11, 12, a, b); }
+    void RenderDetailsOnPanel() override;
     void SetOrder(CUnit* unit, CBuilding* building, CBuilding* resource, int x, int y, int command) override;
     void onAttacked(CUnit* unit, CBuilding* building) override;
     void onPerformAction() override;
     void onTargetUnreachable() override;
     void onTargetLost(CUnit*, CBuilding*) override {}
     void onEnemySighted(CUnit*) override {}
+    void DodgeProjectile(void*, bool) override {} // a worker never dodges
     void onIdle() override;
     void SaveClassData(CSaveGame* stream) override;
     void LoadClassData(CSaveGame* stream) override;

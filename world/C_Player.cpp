@@ -577,9 +577,15 @@ void CPlayer::OnBuildingCompleted(CBuilding* building)
 
 void CPlayer::AddConvertedBuilding(CBuilding* building)
 {
-    AppendBuilding(building);
     const int cast = building->GetBuildingCast();
-    if (cast >= 0 && cast < BuildingCastCount) buildingsByType[cast]++;
+    // A construction site changes owner as one: listed and counted built when it is finished.
+    if (building->buildProgress != 100.0f)
+        AddBuildingUnderConstruction(building);
+    else
+    {
+        AppendBuilding(building);
+        if (cast >= 0 && cast < BuildingCastCount) buildingsByType[cast]++;
+    }
     buildingsConverted++;
     script.OnBuildingConverted(building);
 }
@@ -587,14 +593,14 @@ void CPlayer::AddConvertedBuilding(CBuilding* building)
 void CPlayer::RemoveBuilding(CBuilding* building)
 {
     const bool complete = building->buildProgress == 100.0f;
-    if (complete)
-        for (int i = 0; i < buildingCount; i++)
-            if (buildingList[i] == building)
-            {
-                buildingList[i] = buildingList[--buildingCount];
-                buildingList[buildingCount] = nullptr;
-                break;
-            }
+    // Searched whatever its state: nothing deleted may stay listed.
+    for (int i = 0; i < buildingCount; i++)
+        if (buildingList[i] == building)
+        {
+            buildingList[i] = buildingList[--buildingCount];
+            buildingList[buildingCount] = nullptr;
+            break;
+        }
     ClearAlertsOf(building);
     const int cast = building->GetBuildingCast();
     if (cast >= 0 && cast < BuildingCastCount)

@@ -208,6 +208,9 @@ class CPlayer
     bool IsBlockExploredAndVisible(int x, int y) const;
     void OnUnitAttacked(CUnit* unit, CUnit* attacker, bool notify);
     void OnBuildingAttacked(CBuilding* building, CUnit* attacker, bool notify);
+    // Idle soldiers (aggressive or defensive stance) that have the attacked place (x, y) within their
+    // sight range turn on the attacker.
+    void CallIdleSoldiers(int x, int y, CUnit* attacker);
     bool WasAttackedRecently(int x, int y) const;
     // Clears the alert words naming the object (unit, building or attacker), and the tick.
     void ClearAlertsOf(const void* object);

@@ -405,6 +405,23 @@ void CPlayer::OnUnitAttacked(CUnit* unit, CUnit* attacker, bool notify)
             computerAI.OnBeingAttacked(unit, nullptr, attacker);
     }
     PrimeNeighbours(*this, *cell, window);
+    const int half = unit->GetSize() / 2;
+    CallIdleSoldiers(unit->blockX + half, unit->blockY + half, attacker);
+}
+
+void CPlayer::CallIdleSoldiers(int x, int y, CUnit* attacker)
+{
+    if (!attacker || !attacker->IsAlive() || attacker->IsFriendlyTo(index) || !unitList) return;
+    for (int i = 0; i < unitCount; i++)
+    {
+        CUnit* unit = unitList[i];
+        if (unit == attacker || !unit->placed || !unit->IsMilitary() || !unit->IsAlive()) continue;
+        if (unit->stance == STANCE_STANDGROUND || unit->command != CMD_NONE || unit->attacker) continue;
+        if (unit->animation != ANIM_STAND) continue;
+        const int half = unit->GetSize() / 2;
+        if (DistanceX10(unit->blockX + half, unit->blockY + half, x, y) / 10 > unit->GetSightRange()) continue;
+        unit->onAttacked(attacker, nullptr);
+    }
 }
 
 void CPlayer::OnBuildingAttacked(CBuilding* building, CUnit* attacker, bool notify)
@@ -428,6 +445,7 @@ void CPlayer::OnBuildingAttacked(CBuilding* building, CUnit* attacker, bool noti
             computerAI.OnBeingAttacked(nullptr, building, attacker);
     }
     PrimeNeighbours(*this, *cell, window);
+    CallIdleSoldiers(cx, cy, attacker);
 }
 
 bool CPlayer::WasAttackedRecently(int x, int y) const

@@ -381,3 +381,130 @@ TEST_F(BuildingTest, ClosingGateHitsWhatStandsInItAndTheViewSeesTheLastHit)
     house->Hit(nullptr, 10, 4, 0);
     EXPECT_EQ(MapViewServices->BuildingLastHitTick(house), 9000u);
 }
+
+// A defeated player's construction site taken over by a unit beside it changes owner as one: counted
+// under construction, listed once and counted built only when finished; cancelled, it gives back
+// nothing (never paid by its new owner) and stays in no list.
+TEST_F(BuildingTest, TakenOverSiteKeepsItsConstructionState)
+{
+    Players[1].kind = PLAYER_DEFEATED;
+    Players[0].wood = Players[0].gold = Players[0].stone = 1000;
+    for (bool cancel : {false, true})
+    {
+        SCOPED_TRACE(cancel);
+        CBuilding* site = Players[1].CreateBuilding(2, 0, 0, 0);
+        site->x = cancel ? 16 : 6;
+        site->y = 6;
+        site->PlaceOnMap();
+        buildings.push_back(site);
+        const int cast = site->GetBuildingCast();
+        const int built = Players[0].buildingsByType[cast], listed = Players[0].buildingCount;
+        ASSERT_EQ(Players[1].underConstructionByType[cast], 1);
+        Probe(0, site->x - 1, 6)->ClaimAbandoned();
+        ASSERT_EQ(site->owner, 0);
+        EXPECT_FALSE(Players[0].HasBuilding(site));
+        EXPECT_EQ(Players[0].underConstructionByType[cast], 1);
+        EXPECT_EQ(Players[0].buildingsByType[cast], built);
+        EXPECT_EQ(Players[1].underConstructionByType[cast], 0);
+        if (!cancel)
+        {
+            site->AddBuildProgress(0.0f, true);
+            EXPECT_EQ(Players[0].buildingCount, listed + 1);
+            EXPECT_TRUE(Players[0].HasBuilding(site));
+            EXPECT_EQ(Players[0].buildingsByType[cast], built + 1);
+            EXPECT_EQ(Players[0].underConstructionByType[cast], 0);
+            continue;
+        }
+        const int wood = Players[0].wood, stone = Players[0].stone, gold = Players[0].gold;
+        site->ExecutePanelCommand(nullptr, -1, -2, 0, false);
+        buildings.pop_back(); // the ruin owns it
+        EXPECT_EQ(Players[0].wood, wood);
+        EXPECT_EQ(Players[0].stone, stone);
+        EXPECT_EQ(Players[0].gold, gold);
+        EXPECT_EQ(Players[0].buildingCount, listed);
+        EXPECT_FALSE(Players[0].HasBuilding(site));
+        EXPECT_EQ(Players[0].underConstructionByType[cast], 0);
+    }
+}
+
+// Cancelling a construction site on a full particle pool: the panel command finishes on a live
+// building (ASan), which is deleted at the next removal point.
+TEST_F(BuildingTest, CancelOnAFullPoolKeepsTheSiteForItsCaller)
+{
+    CBuilding* site = Players[0].CreateBuilding(2, 0, 0, 0);
+    site->x = site->y = 6;
+    site->PlaceOnMap();
+    while (Particles.Alloc(0) >= 0)
+    {
+    }
+    const int wood = Players[0].wood;
+    EXPECT_TRUE(site->ExecutePanelCommand(nullptr, -1, -2, 0, false));
+    EXPECT_GT(Players[0].wood, wood);
+    EXPECT_EQ(Particles.ReleasedCount(), 1);
+    Particles.DeleteReleased();
+    EXPECT_EQ(Particles.ReleasedCount(), 0);
+}
+
+// Shift queues five tower archers: only those the tower has room for are queued and paid, and all
+// of them arrive; a full tower takes no order and no money.
+TEST_F(BuildingTest, TowerArchersQueuedOnlyWhileThereIsRoom)
+{
+    CBuilding* tower = Make(6, 0, 10, 10);
+    Housing();
+    ASSERT_EQ(tower->GetArcherCount(), 1);
+    Players[0].wood = Players[0].gold = Players[0].stone = 10000;
+    const TTechTreeItem* row = Row(3);
+    EXPECT_TRUE(tower->ExecutePanelCommand(Row(3), -1, -1, 0, true));
+    EXPECT_EQ(tower->queueCount, 4);
+    EXPECT_EQ(Players[0].wood, 10000 - 4 * static_cast<int>(row->wood));
+    EXPECT_EQ(Players[0].gold, 10000 - 4 * static_cast<int>(row->gold));
+    for (int i = 0; i < 20 && tower->queueCount > 0; i++)
+        tower->UpdateProduction(1000);
+    EXPECT_EQ(tower->queueCount, 0);
+    EXPECT_EQ(tower->GetArcherCount(), 5);
+    const int wood = Players[0].wood, gold = Players[0].gold;
+    tower->ExecutePanelCommand(Row(3), -1, -1, 0, true);
+    EXPECT_EQ(tower->queueCount, 0);
+    EXPECT_EQ(Players[0].wood, wood);
+    EXPECT_EQ(Players[0].gold, gold);
+}
+
+// A destroyed tower of the local player leaves its first archer's sight for a while (a unit-sight
+// record of the archer's range), other buildings the footprint's.
+TEST_F(BuildingTest, DestroyedTowerLeavesItsArchersSight)
+{
+    Config.FogOfWar = 1;
+    for (int cast : {6, 2})
+    {
+        SCOPED_TRACE(cast);
+        Particles.Reset();
+        CBuilding* b = Make(cast, 0, 10, 10);
+        CUnit* archer = nullptr;
+        const int range = b->GetTowerUnits(&archer, 1) > 0 ? archer->GetSightRange() : -1;
+        b->Destroy();
+        buildings.pop_back(); // the ruin owns it
+        int unitSight = -1, buildingSight = 0;
+        for (int n = 0; n < Particles.activeCount; n++)
+        {
+            const TParticle& p = Particles[static_cast<int>(Particles.activeList[n])];
+            if (p.type == PT_UNIT_SIGHT) unitSight = static_cast<int>(p.size);
+            if (p.type == PT_BUILDING_SIGHT) buildingSight++;
+        }
+        EXPECT_EQ(unitSight, cast == 6 ? range : -1);
+        EXPECT_EQ(buildingSight, cast == 6 ? 0 : 1);
+    }
+    Config.FogOfWar = 0;
+}
+
+// Attackers aim at a docks site above the water, at a finished building at its model's height.
+TEST_F(BuildingTest, DocksSiteIsAimedAtAboveTheWater)
+{
+    for (int cast : {13, 2})
+    {
+        CBuilding* b = Players[0].CreateBuilding(cast, 0, 0, 0);
+        buildings.push_back(b);
+        float at[3];
+        b->GetTargetPosition(at);
+        EXPECT_FLOAT_EQ(at[1], cast == 13 ? 25.0f : 0.0f) << cast;
+    }
+}

@@ -2,7 +2,9 @@
 #include "effects/C_Particles.h"
 
 #include "buildings/C_Building.h"
+#include "engine/C_3DObject.h"
 #include "engine/C_Config.h"
+#include "engine/C_Startup.h"
 #include "engine/GlobalFunc.h"
 #include "units/C_Unit.h"
 #include "world/C_GameMap.h"
@@ -60,7 +62,10 @@ class TestBuilding : public CBuilding
     TestBuilding(int x, int y, int buildingOwner, int width = 1, int height = 1, int cast = 1, int kind = 0)
         : CBuilding(x, y, buildingOwner), w(width), h(height), buildingCast(cast), resourceKind(kind)
     {
+        model = FootprintModel(width, height);
     }
+    // A model slot whose one hit box covers a w x h footprint up to height 96.
+    static uint32_t FootprintModel(int w, int h) { return static_cast<uint32_t>(300 + w * 6 + h); }
     int GetWidth() override { return w; }
     int GetHeight() override { return h; }
     int GetBuildingCast() override { return buildingCast; }
@@ -96,9 +101,23 @@ class ParticlesTest : public ::testing::Test
         for (int i = 0; i < PlayerCount; i++) Players[i].Init(i, i, PLAYER_LOCAL, nullptr);
         SeedRandom(7);
         Particles.InitPool(300);
+        // Projectiles hit buildings by their model's boxes.
+        Objects3D = new C3DObject[ModelSlotCount];
+        for (int w = 1; w <= 5; w++)
+            for (int h = 1; h <= 5; h++) AddBox(TestBuilding::FootprintModel(w, h), w, h, 96.0f);
+    }
+    static void AddBox(uint32_t slot, int w, int h, float height)
+    {
+        THitBox b{};
+        b.min[2] = static_cast<float>(-h * 32);
+        b.max[0] = static_cast<float>(w * 32);
+        b.max[1] = height;
+        Objects3D[slot].boxes.push_back(b);
     }
     void TearDown() override
     {
+        delete[] Objects3D;
+        Objects3D = nullptr;
         Particles.Shutdown();
         for (CPlayer& p : Players) p.Free();
         TheReferenceBase.Clear();
@@ -215,6 +234,8 @@ TEST_F(ParticlesTest, FullPoolRefusesAndNeverOverwrites)
     // A corpse handed to a full pool is not leaked.
     const int units = GlobalFunc::GetUnitReferences();
     EXPECT_EQ(Particles.AddCorpse(0, new TestUnit(3, 3, -1)), -1);
+    EXPECT_EQ(Particles.ReleasedCount(), 1);
+    Particles.DeleteReleased();
     EXPECT_EQ(GlobalFunc::GetUnitReferences(), units);
 }
 
@@ -238,6 +259,28 @@ TEST_F(ParticlesTest, FreeingACorpseDeletesItsUnitAndEveryReference)
     EXPECT_EQ(Particles[flame].targetUnit, nullptr);
     for (int i = 4; i < 6; i++)
         for (int j = 5; j < 7; j++) EXPECT_EQ(TheMap.Block(i, j).unit, nullptr);
+}
+
+// A sight left by the dead (a unit's or a building's) that a new building clears off its block gives
+// its sight back: none stays on for good.
+TEST_F(ParticlesTest, RemoveAtTileGivesSightRecordsBack)
+{
+    Config.FogOfWar = 1;
+    TestUnit seer(10, 10, 0);
+    TestBuilding lost(12, 12, 0, 2, 2);
+    for (int kind : {0, 1})
+    {
+        SCOPED_TRACE(kind);
+        Particles.Reset();
+        const int at = kind == 0 ? 10 : 12;
+        const int index = kind == 0 ? Particles.AddUnitSight(&seer, 3, 1.0f) : Particles.AddBuildingSight(&lost, 1.0f);
+        ASSERT_GE(index, 0);
+        const uint16_t* grid = kind == 0 ? Players[0].unitSight : Players[0].buildingSight;
+        EXPECT_GT(grid[at * MapMaxSize + at], 0);
+        Particles.RemoveAtTile(at, at);
+        EXPECT_FALSE(Particles.IsLive(index));
+        EXPECT_EQ(grid[at * MapMaxSize + at], 0);
+    }
 }
 
 TEST_F(ParticlesTest, RemoveAtTileFreesOnlyLooseEffects)
@@ -626,26 +669,32 @@ TEST_F(ParticlesTest, ProjectilesWithoutShooterEnd)
     }
 }
 
+// Buildings are hit where their model's boxes (grown by 5) are: a low trap lets an arrow fly over it.
 TEST_F(ParticlesTest, LineWalkStopsAtTheFirstBuilding)
 {
-    TestBuilding near(5, 5, -1), far(9, 5, -1), off(7, 7, -1);
+    AddBox(1, 2, 2, 10.0f); // a trap
+    TestBuilding near(5, 5, -1), far(9, 5, -1), off(7, 7, -1), trap(5, 20, -1, 2, 2);
+    trap.model = 1;
     near.Place();
     far.Place();
     off.Place();
+    trap.Place();
     struct Case
     {
-        float fx, fz, tx, tz;
+        float fx, fy, fz, tx, ty, tz;
         CBuilding* want;
     } cases[] = {
-        {2.5f, 5.5f, 12.5f, 5.5f, &near}, {12.5f, 5.5f, 2.5f, 5.5f, &far}, {6.5f, 5.5f, 12.5f, 5.5f, &far},
-        {2.5f, 2.5f, 12.5f, 2.5f, nullptr}, {5.2f, 5.2f, 5.8f, 5.8f, &near}, {6.5f, 6.5f, 9.5f, 9.5f, &off},
-        {-3.0f, 5.5f, 6.5f, 5.5f, &near},
+        {2.5f, 10, 5.5f, 12.5f, 10, 5.5f, &near}, {12.5f, 10, 5.5f, 2.5f, 10, 5.5f, &far},
+        {6.5f, 10, 5.5f, 12.5f, 10, 5.5f, &far},  {2.5f, 10, 2.5f, 12.5f, 10, 2.5f, nullptr},
+        {5.2f, 10, 5.2f, 5.8f, 10, 5.8f, &near},  {6.5f, 10, 6.5f, 9.5f, 10, 9.5f, &off},
+        {-3.0f, 10, 5.5f, 6.5f, 10, 5.5f, &near}, {2.5f, 120, 5.5f, 12.5f, 120, 5.5f, nullptr},
+        {2.5f, 45, 21.0f, 9.5f, 40, 21.0f, nullptr}, {2.5f, 12, 21.0f, 9.5f, 12, 21.0f, &trap},
     };
     for (const Case& c : cases)
     {
         float hit[3];
-        EXPECT_EQ(Particles.CheckBuildingCollisionInLine(c.fx, 10, c.fz, c.tx, 10, c.tz, hit), c.want)
-            << c.fx << "," << c.fz << " -> " << c.tx << "," << c.tz;
+        EXPECT_EQ(Particles.CheckBuildingCollisionInLine(c.fx, c.fy, c.fz, c.tx, c.ty, c.tz, hit), c.want)
+            << c.fx << "," << c.fy << "," << c.fz << " -> " << c.tx << "," << c.ty << "," << c.tz;
     }
     for (int i = 0; i < 32; i++)
         for (int j = 0; j < 32; j++) TheMap.Block(i, j).building = nullptr;

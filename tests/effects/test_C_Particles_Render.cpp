@@ -4,7 +4,9 @@
 #include "effects/C_Particles.h"
 
 #include "buildings/C_Building.h"
+#include "engine/C_3DObject.h"
 #include "engine/C_Config.h"
+#include "engine/C_Startup.h"
 #include "engine/C_D3D8Game.h"
 #include "engine/C_File.h"
 #include "engine/C_VXBuffer.h"
@@ -459,3 +461,44 @@ TEST_F(ParticlesDeviceTest, FramesOfThePassesMatchExpectedImages)
     MountDataFile("", 0);
 }
 } // namespace
+
+namespace
+{
+// A building that notes the brightness its model has when it draws itself.
+class CRuinProbe : public CBuilding
+{
+  public:
+    CRuinProbe() : CBuilding(6, 6, -1) { model = 7; }
+    void Render(float sink) override
+    {
+        C3DObject* object = Get3DObject();
+        brightness = object ? object->brightness : -1.0f;
+        lastSink = sink;
+        draws++;
+    }
+    float brightness = -1.0f;
+    float lastSink = -1.0f;
+    int draws = 0;
+};
+} // namespace
+
+// A ruin draws its building with the model's brightness set to the fog level of its block.
+TEST_F(ParticlesRenderTest, RuinsDrawAtTheFogLevel)
+{
+    Objects3D = new C3DObject[ModelSlotCount];
+    Objects3D[7].brightness = 1.0f;
+    auto* building = new CRuinProbe();
+    const int ruin = Particles.AddRuin(0, building);
+    ASSERT_GE(ruin, 0);
+    const int bx = static_cast<int>(Particles[ruin].x), bz = static_cast<int>(Particles[ruin].z);
+    Players[0].explored[bx * MapCornerSize + bz] = 102;
+    Players[0].MarkViewWritten();
+    Particles[ruin].frame = 20;
+    Particles.RenderPreWater();
+    EXPECT_EQ(building->draws, 1);
+    EXPECT_FLOAT_EQ(building->brightness, 102.0f / 255.0f);
+    EXPECT_FLOAT_EQ(building->lastSink, 0.1f);
+    Particles.Reset();
+    delete[] Objects3D;
+    Objects3D = nullptr;
+}

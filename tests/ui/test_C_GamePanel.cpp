@@ -450,3 +450,47 @@ TEST_F(GamePanelTest, ClicksTryPortraitsThenTheHoveredCommand)
     EXPECT_EQ(TheMap.centreY, 14.0f);
     EXPECT_EQ(InterfaceSoundCount[255], 2) << "the portrait, then the building's command";
 }
+
+// The local transport ship's cargo: the icon under the mouse becomes the unit to unload, and the
+// command runs the one-unit unload with it; no icon there, no command.
+TEST_F(GamePanelTest, CargoIconUnderTheMouseUnloadsThatUnit)
+{
+    CPlayer& p = Players[0];
+    CUnit* ship = p.CreateUnit(UNIT_TRANSPORTSHIP);
+    p.unitList[p.unitCount++] = ship;
+    std::vector<CUnit*> cargo;
+    for (int i = 0; i < 3; i++)
+    {
+        CProbeUnit* unit = Probe(0, -1, -1);
+        ASSERT_TRUE(ship->TakeAboard(unit));
+        cargo.push_back(unit);
+    }
+    Selection.AddUnit(ship, 0);
+    struct Case
+    {
+        int mouseX, mouseY;
+        int unit; // -1: none
+    };
+    const Case cases[] = {{10, 480, 0}, {50, 480, 1}, {70, 500, 2}, {90, 480, -1}, {50, 530, -1}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mouseX);
+        panel.hoveredCommand = -1;
+        panel.unitToUngarrison = nullptr;
+        MousePosition = {c.mouseX, c.mouseY};
+        panel.UpdateCargoHover();
+        if (c.unit < 0)
+        {
+            EXPECT_EQ(panel.hoveredCommand, -1);
+            continue;
+        }
+        EXPECT_EQ(panel.hoveredCommand, 16);
+        EXPECT_EQ(panel.unitToUngarrison, cargo[static_cast<size_t>(c.unit)]);
+    }
+    MousePosition = {50, 480};
+    panel.hoveredCommand = -1;
+    panel.UpdateCargoHover();
+    EXPECT_TRUE(panel.ExecuteUnitCommand());
+    EXPECT_EQ(Selection.left.action, 12);
+    EXPECT_EQ(Selection.left.unit, cargo[1]);
+}

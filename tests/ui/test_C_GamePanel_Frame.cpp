@@ -271,3 +271,35 @@ TEST(PortraitAlarm, HitLatelyIsWrapSafe)
     for (const Case& c : cases)
         EXPECT_EQ(HitLately(c.lastHit, c.now), c.lately) << c.lastHit << " " << c.now;
 }
+
+// One selected unit of ours hit in the last ten seconds: its panel icon blinks red with the map's
+// blink phase; an enemy's or an old hit's does not.
+TEST_F(PanelFrameTest, SingleUnitPanelBlinksRedAfterAHit)
+{
+    if (!device) GTEST_SKIP() << "no display";
+    plat::SetTestClock(50000);
+    struct Case
+    {
+        int owner;
+        uint32_t hit;
+        uint8_t phase;
+        bool red;
+    };
+    const Case cases[] = {{0, 45000, 1, true}, {0, 45000, 0, false}, {0, 39000, 1, false}, {1, 45000, 1, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.owner << " " << c.hit << " " << int(c.phase));
+        Selection.Clear();
+        CProbeUnit* unit = Probe(c.owner, 4 + c.owner, 4);
+        unit->lastHitTick = c.hit;
+        Selection.AddUnit(unit, 0);
+        TheMap.blinkPhase = c.phase;
+        BeginTestFrame(0);
+        Selection.RenderPanelPortraits();
+        EndTestFrame();
+        EXPECT_EQ(Reddish(ReadFramePixel(25, 255)), c.red) << std::hex << ReadFramePixel(25, 255);
+        unit->SetOnMap(false);
+    }
+    TheMap.blinkPhase = 0;
+    plat::ClearTestClock();
+}

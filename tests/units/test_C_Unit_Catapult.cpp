@@ -193,3 +193,66 @@ TEST_F(ClassWorld, CatapultAnswersOnlyStandingAndSavesItsOffset)
     EXPECT_EQ(wood, 0.5f);
     EXPECT_EQ(stone + gold, 0.0f);
 }
+
+// A stone or a cannonball goes to the target, never to where the thrower stands: a ground attack
+// ordered from out of range (the walk's end overwrites the order's block), a catapult that picks an
+// enemy by itself while idle, and a galley's ground shot ordered from out of range.
+TEST_F(ClassWorld, SiegeShotsGoToTheTargetNotTheThrower)
+{
+    struct Case
+    {
+        const char* name;
+        int cast;
+        bool ground; // an ordered ground attack, else an enemy found while idle
+        int from[2], to[2];
+        uint32_t projectile;
+    };
+    const Case cases[] = {
+        {"catapult ground", UNIT_CATAPULT, true, {2, 10}, {28, 11}, PT_CATAPULT_STONE},
+        {"catapult idle", UNIT_CATAPULT, false, {2, 10}, {11, 11}, PT_CATAPULT_STONE},
+        {"galley ground", UNIT_WARGALLEY, true, {2, 10}, {30, 11}, PT_CANNONBALL},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Particles.Reset();
+        for (int x = 0; x < Size; x++)
+            for (int y = 0; y < Size; y++)
+                TheMap.Block(x, y).waterLevel = c.cast == UNIT_WARGALLEY ? 12 : 0;
+        Players[1].technologies[TC_BALLISTIC].progress = 100.0f;
+        Objects3D[25].frameCount = 20;
+        Objects3D[27].frameCount = 8;
+        CUnit* thrower = Spawn(c.cast, 1, c.from[0], c.from[1]);
+        CUnit* enemy = nullptr;
+        if (c.ground)
+            thrower->SetOrder(nullptr, nullptr, nullptr, c.to[0], c.to[1], CMD_ATTACKGROUND);
+        else
+        {
+            enemy = Target(2, c.to[0], c.to[1]);
+            thrower->stance = STANCE_AGGRESSIVE;
+            thrower->Stop(); // idle again: it looks round
+        }
+        int shot = -1;
+        uint32_t clock = 1000;
+        for (int i = 0; i < 3000 && shot < 0; i++)
+        {
+            clock += 20;
+            plat::SetTestClock(clock);
+            UpdateUnitsAndBuildings(1);
+            shot = FindParticle(c.projectile);
+        }
+        ASSERT_GE(shot, 0);
+        const float aimX = Particles[shot].vecA[0], aimY = Particles[shot].vecA[2];
+        EXPECT_NEAR(aimX, c.to[0] + 0.5f, 1.5f);
+        EXPECT_NEAR(aimY, c.to[1] + 0.5f, 1.5f);
+        EXPECT_GT(std::fabs(aimX - thrower->centre[0]) + std::fabs(aimY - thrower->centre[1]), 3.0f);
+        EXPECT_EQ(thrower->energy, 100.0f);
+        for (CUnit* unit : {thrower, enemy})
+            if (unit)
+            {
+                unit->SetOnMap(false);
+                Players[unit->owner].RemoveUnit(unit);
+                delete unit;
+            }
+    }
+}

@@ -34,7 +34,8 @@ TEST_F(Combat, HitsApplyTheFactorOfTheirKind)
         {"kind 3 machine", 3, false, 100, 0, 10, 80}, {"kind 7 machine", 7, false, 100, 0, 10, 80},
         {"siege 4", 4, true, 100, 0, 10, 80},   {"siege 9", 9, true, 100, 0, 10, 80},
         {"kind 5 harmless", 5, true, 100, 0, 10, 100}, {"unknown kind", 12, true, 100, 0, 10, 100},
-        {"starving share again", 6, true, 80, 20, 20, 50},
+        // Hit points 60 lose 10: the starving share stays counted once (60 -> 50, not 30).
+        {"starving counted once", 6, true, 80, 20, 20, 70}, {"starving, ranged", 2, true, 50, 10, 40, 40},
     };
     CProbeUnit* attacker = Probe(1, 10, 10);
     for (const Case& c : cases)

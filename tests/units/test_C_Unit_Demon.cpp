@@ -1,7 +1,11 @@
 #include "tests/units/RosterWorld.h"
 
+#include "engine/GlobalFunc.h"
 #include "ui/C_MessageLog.h"
 #include "units/C_Unit_Demon.h"
+#include "world/C_Technology.h"
+
+#include <cmath>
 
 namespace
 {
@@ -225,4 +229,72 @@ TEST_F(Demon, DeathOnAFullPool)
         kept = warrior->AnimateFrame(1);
     EXPECT_FALSE(kept);
     EXPECT_EQ(p.unitCount, units - 2);
+}
+
+// A demon dying inside the world update on a full pool: the walk goes on using it after its death
+// (ASan), and it is deleted at the update's removal point, not before and not never.
+TEST_F(Demon, DeathInsideTheWalkOnAFullPool)
+{
+    Particles.Shutdown();
+    Particles.InitPool(4);
+    CUnitDemon* demon = Place(1, 5, 5);
+    Objects3D[16].frameCount = 2;
+    while (Particles.AddSmoke(0, 3.0f, 0.0f, 3.0f, 1.0f, 1.0f) >= 0)
+    {
+    }
+    const int references = GlobalFunc::GetUnitReferences();
+    demon->energy = 0.0f;
+    UpdateUnitsAndBuildings(1);
+    EXPECT_FALSE(Players[1].HasUnit(demon));
+    EXPECT_EQ(Particles.ReleasedCount(), 0);
+    EXPECT_EQ(GlobalFunc::GetUnitReferences(), references - 1);
+}
+
+namespace
+{
+using BuildingAim = RosterWorld;
+} // namespace
+
+// Archers, catapults and demons aim a building at its target point, not its footprint's centre.
+TEST_F(BuildingAim, ShotsGoToTheBuildingsTargetPoint)
+{
+    struct Case
+    {
+        int cast;
+        uint32_t projectile;
+        float spread;
+    };
+    const Case cases[] = {{UNIT_ARCHER, PT_ARROW, 0.05f}, {UNIT_CATAPULT, PT_CATAPULT_STONE, 0.55f},
+                          {UNIT_DEMON, PT_DEMON_FIREBALL, 0.3f}};
+    Players[1].technologies[TC_BALLISTIC].progress = 100.0f;
+    for (int slot : {20, 25, 27, 102}) // the attack and reload models
+        Objects3D[slot].frameCount = 30;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.cast);
+        Particles.Reset();
+        CBuilding* keep = Keep(2, 14, 14);
+        keep->AddBuildProgress(0.0f, true);
+        float at[3];
+        keep->GetTargetPosition(at);
+        const float centre[2] = {keep->x + keep->GetWidth() * 0.5f, keep->y + keep->GetHeight() * 0.5f};
+        ASSERT_GT(std::fabs(at[0] - centre[0]) + std::fabs(at[2] - centre[1]), 1.0f);
+        CUnit* unit = Spawn(c.cast, 1, 9, 15);
+        unit->SetOrder(nullptr, keep, nullptr, keep->x, keep->y, CMD_ATTACK);
+        int shot = -1;
+        for (int i = 0; i < 400 && shot < 0; i++)
+        {
+            Run(1);
+            for (int n = 0; n < Particles.activeCount && shot < 0; n++)
+                if (Particles[static_cast<int>(Particles.activeList[n])].type == c.projectile)
+                    shot = static_cast<int>(Particles.activeList[n]);
+        }
+        ASSERT_GE(shot, 0);
+        EXPECT_NEAR(Particles[shot].vecA[0], at[0], c.spread);
+        EXPECT_NEAR(Particles[shot].vecA[2], at[2], c.spread);
+        unit->SetOnMap(false);
+        Players[1].RemoveUnit(unit);
+        delete unit;
+        keep->RemoveFromMap();
+    }
 }

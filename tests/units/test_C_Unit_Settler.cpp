@@ -3,6 +3,8 @@
 #include "ui/C_MessageLog.h"
 #include "units/C_Unit_Settler.h"
 
+#include <cstdlib>
+
 namespace
 {
 using Settler = RosterWorld;
@@ -94,4 +96,70 @@ TEST_F(Settler, FleesFromAnAttacker)
     settler->attacker = nullptr;
     settler->onAttacked(friendUnit, nullptr);
     EXPECT_EQ(settler->attacker, nullptr);
+}
+
+namespace
+{
+using FleeingUnits = RosterWorld;
+} // namespace
+
+// A civilian hit by an enemy runs out of its sight and stays there: the route's end, not the
+// attacker's block, is where the flight ends.
+TEST_F(FleeingUnits, RunAwayEndsWhereTheRouteEnds)
+{
+    Players[0].starvingEnabled = 0;
+    for (int cast : {UNIT_WORKER, UNIT_KING, UNIT_PRIEST, UNIT_SETTLER})
+    {
+        SCOPED_TRACE(cast);
+        CUnit* unit = Spawn(cast, 0, 14, 14);
+        CUnit* enemy = Spawn(UNIT_WARRIOR, 1, 15, 14);
+        unit->onAttacked(enemy, nullptr);
+        ASSERT_EQ(unit->command, CMD_RUNAWAY);
+        int farthest = 0;
+        Run(1500, [&] {
+            const int d = std::abs(unit->blockX - enemy->blockX) + std::abs(unit->blockY - enemy->blockY);
+            if (d > farthest) farthest = d;
+            return false;
+        });
+        const int d = std::abs(unit->blockX - enemy->blockX) + std::abs(unit->blockY - enemy->blockY);
+        EXPECT_GT(farthest, 4);
+        EXPECT_GE(d, farthest - 1) << "came back toward the attacker";
+        EXPECT_FALSE(unit->moving);
+        EXPECT_TRUE(Players[0].HasUnit(unit));
+        for (CUnit* u : {unit, enemy})
+        {
+            if (!Players[u->owner].HasUnit(u)) continue; // a corpse holds it
+            u->SetOnMap(false);
+            Players[u->owner].RemoveUnit(u);
+            delete u;
+        }
+    }
+}
+
+// Shot by an enemy tower, a civilian flees from the tower's archer (who lives in the tower, not in
+// its owner's unit list) and gets away.
+TEST_F(FleeingUnits, TowerShotCiviliansFleeFromItsArcher)
+{
+    Players[0].starvingEnabled = 0;
+    CBuilding* tower = Players[1].CreateBuilding(6, 0, 0, 0);
+    tower->x = 14;
+    tower->y = 14;
+    tower->PlaceOnMap();
+    tower->AddBuildProgress(0.0f, true);
+    buildings.push_back(tower);
+    CUnit* archer = nullptr;
+    ASSERT_EQ(tower->GetTowerUnits(&archer, 1), 1);
+    for (int cast : {UNIT_WORKER, UNIT_PRIEST, UNIT_KING})
+    {
+        SCOPED_TRACE(cast);
+        CUnit* unit = Spawn(cast, 0, 12, 14);
+        unit->onAttacked(nullptr, tower);
+        EXPECT_EQ(unit->attacker, archer);
+        EXPECT_EQ(unit->command, CMD_RUNAWAY);
+        Run(600);
+        EXPECT_GT(std::abs(unit->blockX - 14) + std::abs(unit->blockY - 14), 5);
+        unit->SetOnMap(false);
+        Players[0].RemoveUnit(unit);
+        delete unit;
+    }
 }

@@ -337,3 +337,16 @@ TEST_F(Ships, ReferenceTableRoundTrip)
     TheReferenceBase.Clear();
     ship->SinkCargo();
 }
+
+// A galley whose attack route fails gives the attack up as every ranged attacker does: the
+// command becomes None, the galley is not stopped (its command target stays).
+TEST_F(Ships, GalleyGivesUpAnUnreachableAttack)
+{
+    Sea(0, 31);
+    CUnitWarGalley* galley = static_cast<CUnitWarGalley*>(Spawn(UNIT_WARGALLEY, 1, 5, 5));
+    CProbeUnit* target = Probe(2, 20, 20);
+    galley->SetOrder(target, nullptr, nullptr, 20, 20, CMD_ATTACK);
+    galley->onTargetUnreachable();
+    EXPECT_EQ(galley->command, CMD_NONE);
+    EXPECT_EQ(galley->commandUnit, target);
+}

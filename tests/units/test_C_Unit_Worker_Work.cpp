@@ -284,3 +284,60 @@ TEST_F(WorkerWork, ComputerWorkerNotesStoragePlacesAndEndsItsBuilding)
     EXPECT_TRUE(ai.roles[ROLE_IDLE].Contains(builder));
     builder->SetOnMap(false);
 }
+
+// A gold miner inside the mine is off the map: not placed, so group recall leaves it alone, and
+// its owner's sight around it is given back once going in and taken again once coming out.
+TEST_F(WorkerWork, GoldMinerInsideTheMineIsOffTheMap)
+{
+    CStock* mine = Add<CStock>(10, 10, 4, 2, 2);
+    CUnitWorker* worker = Worker(0, 9, 10);
+    worker->groupKey = 4;
+    const uint16_t before = Players[0].unitSight[9 * 256 + 10];
+    ASSERT_GT(before, 0);
+    worker->SetOrder(nullptr, nullptr, mine, 10, 10, CMD_HARVEST);
+    ASSERT_TRUE(worker->PerformAction(0));
+    ASSERT_EQ(worker->animation, ANIM_MINEGOLD);
+    EXPECT_EQ(worker->placed, 0);
+    EXPECT_EQ(Players[0].unitSight[9 * 256 + 10], before - 1);
+    Selection.SelectGroup(4);
+    EXPECT_EQ(Selection.unitCount, 0);
+    worker->carriedAmount = worker->GetCarryCapacity();
+    for (int i = 0; i < 200 && worker->command != CMD_FINDSTORAGE; i++)
+        worker->AnimateFrame(1);
+    ASSERT_EQ(worker->command, CMD_FINDSTORAGE);
+    EXPECT_EQ(worker->placed, 1);
+    EXPECT_EQ(TheMap.Block(worker->blockX, worker->blockY).unit, worker);
+    EXPECT_EQ(Players[0].unitSight[worker->blockX * 256 + worker->blockY], before);
+    worker->SetOnMap(false);
+    EXPECT_EQ(Players[0].unitSight[9 * 256 + 10], before - 1);
+}
+
+// A computer player's soldier dodges a projectile at dodge level 100; its worker never does.
+TEST_F(WorkerWork, WorkersNeverDodge)
+{
+    Players[1].kind = PLAYER_COMPUTER;
+    Players[1].computerAI.dodgeLevel = 100;
+    for (int cast : {UNIT_WARRIOR, UNIT_WORKER})
+    {
+        SCOPED_TRACE(cast);
+        CUnit* unit = Spawn(cast, 1, 12 + cast, 12);
+        ASSERT_EQ(unit->command, CMD_NONE);
+        unit->DodgeProjectile(nullptr, false);
+        EXPECT_EQ(unit->moving != 0, cast == UNIT_WARRIOR);
+    }
+}
+
+// A worker torn apart throws the nine standard body parts, as every foot unit does.
+TEST_F(WorkerWork, TornApartWorkerThrowsNineBodyParts)
+{
+    Config.Blood = Config.UnitDamage = 1;
+    Config.ParticleDetail = 2;
+    CUnit* worker = Spawn(UNIT_WORKER, 1, 12, 12);
+    worker->shattered = 1;
+    worker->animation = ANIM_DIE;
+    worker->StartAnimation();
+    int parts = 0;
+    for (uint32_t type = PT_BODY_PART; type < PT_BODY_PART + 12; type++)
+        parts += CountParticles(type);
+    EXPECT_EQ(parts, 9);
+}
