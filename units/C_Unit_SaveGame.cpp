@@ -204,7 +204,9 @@ bool CUnit::LoadGame(CSaveGame* s)
     if (wasPlaced)
     {
         const int size = GetSize();
-        check(bx >= 0 && by >= 0 && bx + size <= TheMap.width && by + size <= TheMap.height);
+        // The saved map is read after the units (the running one may be another or none): its
+        // own size is checked once it is read.
+        check(bx >= 0 && by >= 0 && bx <= MapMaxSize - size && by <= MapMaxSize - size);
     }
     if (bad || s->error)
     {
