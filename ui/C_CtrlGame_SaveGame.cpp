@@ -356,19 +356,23 @@ bool CCtrlGame::LoadGameFile(const char* path)
     load.Close();
     if (ok && !load.error)
     {
+        ThePlayerProfiles.ApplyLoadedGame();
         FinishLoad();
         StartTimers();
         return true;
     }
 
     TheLog.Write(CStr("Loading the saved game failed: ") + load.status);
+    ThePlayerProfiles.DropLoadedGame();
     DiscardFailedLoad(progress);
     if (running)
     {
         CSaveGame back;
         OpenMemory(back, copy);
         TLoadProgress again;
-        if (ReadBody(*this, &back, again) && !back.error)
+        const bool restored = ReadBody(*this, &back, again) && !back.error;
+        ThePlayerProfiles.DropLoadedGame(); // the running game's own profile, still current
+        if (restored)
         {
             back.Close();
             Selection.Clear();

@@ -372,3 +372,30 @@ TEST_F(SaveGameTest, LongMissionTextsComeBack)
     EXPECT_EQ(std::string(TheMission.objectives[2].secondText.c_str()), longer.substr(0, 32767));
 }
 
+// The saved profile is taken only with the whole game: a refused load leaves the profile list and
+// the current profile as they were (an unknown one is not added, so not written at exit).
+TEST_F(SaveGameTest, RefusedLoadLeavesTheProfilesAlone)
+{
+    ThePlayerProfiles.Clear();
+    ThePlayerProfiles.AddProfile("Stay");
+    ThePlayerProfiles.AddProfile("Wanderer");
+    ThePlayerProfiles.SetCurrentCampaignId(7);
+    const Bytes good = Save("profile.save");
+    ThePlayerProfiles.RemoveProfile(ThePlayerProfiles.FindProfile("Wanderer"));
+    ThePlayerProfiles.current = ThePlayerProfiles.FindProfile("Stay");
+    Bytes cut(good.begin() + 24, good.end() - 100);
+    WriteBytes(folder + "cut.save", WithBody(good, cut));
+
+    EXPECT_FALSE(CtrlGame.LoadGameFile((folder + "cut.save").c_str()));
+    EXPECT_EQ(ThePlayerProfiles.count, 1);
+    EXPECT_EQ(ThePlayerProfiles.FindProfile("Wanderer"), -1);
+    EXPECT_STREQ(ThePlayerProfiles.GetProfileName(-1), "Stay");
+    EXPECT_EQ(ThePlayerProfiles.GetCurrentCampaignId(), -1);
+
+    ASSERT_TRUE(CtrlGame.LoadGameFile((folder + "profile.save").c_str()));
+    EXPECT_EQ(ThePlayerProfiles.count, 2);
+    EXPECT_STREQ(ThePlayerProfiles.GetProfileName(-1), "Wanderer");
+    EXPECT_EQ(ThePlayerProfiles.GetCurrentCampaignId(), 7);
+    ThePlayerProfiles.Clear();
+}
+
