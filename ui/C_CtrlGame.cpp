@@ -31,6 +31,7 @@
 #include "ui/C_Selection.h"
 #include "ui/F_EndGame.h"
 #include "ui/F_GameMenu.h"
+#include "ui/F_SaveLoadGame.h"
 #include "buildings/C_Building.h"
 #include "units/C_Unit.h"
 #include "world/C_GameMap.h"
@@ -469,8 +470,7 @@ void CCtrlGame::RunAutosave()
         return;
     if ((int32_t)(plat::GetTickCount() - (uint32_t)NextAutosaveTime) < 0)
         return;
-    const std::string path = std::string(Config.SaveDir.c_str()) + "__Autosave__.save";
-    if (SaveGameFile(path.c_str()))
+    if (SaveGameFile(SaveGamePath("__Autosave__").c_str()))
         MessageLog.Add(Text("MSG_AUOTSAVE"), 0xFFFFFF);
     else
         MessageLog.Add(Text("MSG_SAVEGAME_ERROR"), 0xFF0000);

@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "engine/C_Config.h"
 #include "engine/C_D3D8Game.h"
 #include "engine/GlobalFunc.h"
+#include "platform/P_System.h"
 #include "frontend/C_RandomMapStart.h"
 #include "tests/support/RandomMapWorld.h"
 #include "tests/support/TestFiles.h"
@@ -399,3 +401,21 @@ TEST_F(SaveGameTest, RefusedLoadLeavesTheProfilesAlone)
     ThePlayerProfiles.Clear();
 }
 
+// The autosave lands inside the save folder whether or not its configured name ends in a separator.
+TEST_F(SaveGameTest, AutosaveLandsInsideTheSaveFolder)
+{
+    const CStr savedDir(Config.SaveDir);
+    for (const std::string& dir : {folder + "plain", folder + "slash/"})
+    {
+        SCOPED_TRACE(dir);
+        const std::string inside = dir.back() == '/' ? dir : dir + "/";
+        std::filesystem::create_directories(inside);
+        Config.SaveDir = dir.c_str();
+        CtrlGame.paused = false;
+        CtrlGame.NextAutosaveTime = static_cast<int32_t>(plat::GetTickCount() - 1000);
+        CtrlGame.RunAutosave();
+        EXPECT_TRUE(std::filesystem::exists(inside + "__Autosave__.save"));
+        EXPECT_FALSE(std::filesystem::exists(folder + "plain__Autosave__.save"));
+    }
+    Config.SaveDir = savedDir;
+}
