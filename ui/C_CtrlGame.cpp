@@ -371,12 +371,7 @@ void CCtrlGame::RenderGame()
     // Rain or snow over the blocks in view; the panel's depth keeps it off the panel.
     TheMapView.SpawnWeatherParticles();
     MessageLog.Render();
-    if (TheMission.newObjective)
-    {
-        C2DFont& f = GameFonts[0];
-        const int a = (int)(PulseValue.load() * 255.0f);
-        f.PrintShadow(295, 10, newObjectiveText, ((uint32_t)a << 24) | 0xFFFFFFu, 0);
-    }
+    RenderNewObjectiveText();
     gamePanel.RenderHint();
     TheMapView.RenderHoovered(TheMap.hintUnit, TheMap.hintBuilding);
     if (shownChatWindow)
@@ -389,6 +384,21 @@ void CCtrlGame::RenderGame()
         }
     }
     Particles.RenderMinimapMarkers();
+}
+
+// Blinks with the pulse: the font's own alpha fades the text and its shadow (the alpha byte of a
+// print colour is not used).
+void CCtrlGame::RenderNewObjectiveText()
+{
+    if (!TheMission.newObjective)
+        return;
+    C2DFont& f = GameFonts[0];
+    const int saved = f.alpha;
+    float pulse = PulseValue.load();
+    pulse = pulse < 0.0f ? 0.0f : pulse > 1.0f ? 1.0f : pulse;
+    f.alpha = (int)(pulse * 255.0f);
+    f.PrintShadow(295, 10, newObjectiveText, 0xFFFFFFu, 0);
+    f.alpha = saved;
 }
 
 void CCtrlGame::RenderPauseScreen()
