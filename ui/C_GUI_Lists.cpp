@@ -121,7 +121,8 @@ void CGUIComboBox::Render()
         return;
     }
     const int rowH = savedH;
-    DrawBox(ax, ay, ax + w - 1, ay + h - 1, 0x000000, 160);
+    // Opaque: the texts of the controls under an open list would show through its items.
+    DrawBox(ax, ay, ax + w - 1, ay + h - 1, 0x101010, 255);
     Frame(*this, ax, ay, ax + w - 1, ay + h - 1, 0xFFFFFF);
     if (downward)
     {
