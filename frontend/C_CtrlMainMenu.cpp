@@ -222,6 +222,7 @@ void CCtrlMainMenu::Shutdown()
 {
     TheGame.timers[0].Stop();
     TheGame.timers[1].Stop();
+    saveList.Clear();
     if (pageForm)
     {
         pageForm->Destroy();

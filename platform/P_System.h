@@ -17,9 +17,11 @@ void SleepMs(uint32_t ms);
 // Folder of the running executable, with a trailing '/'.
 std::string ProgramDirectory();
 
-// Shows a message with an OK button; standard error when there is no display. Never blocks a
-// headless run.
+// Shows a message in a box with an OK button where a display exists, and always on standard
+// error. Never blocks a headless run (no display, or the offscreen or dummy video driver).
 void ShowMessageBox(const char* caption, const char* text);
+// Whether ShowMessageBox puts a box on screen.
+bool MessageBoxOnScreen();
 
 // Turns a game path into a disk path: '\' becomes '/', each existing component is matched
 // case-insensitively (ASCII), missing components are kept as given. A leading '/' is absolute,

@@ -32,15 +32,16 @@ struct TFontStyle
     const char* face;
     int pixels;
     int cellWidth, cellHeight;
+    int gap; // the pixels the game adds after every glyph (its load call): taken off each advance
 };
 
 const TFontStyle Fonts[] = {
-    {"old1.fnt", "DejaVuSerif-Bold.ttf", 15, 18, 20},
-    {"old1-small.fnt", "DejaVuSerif.ttf", 11, 13, 15},
-    {"small-numbers.fnt", "DejaVuSansCondensed-Bold.ttf", 10, 10, 13},
-    {"hint1.fnt", "DejaVuSans.ttf", 12, 14, 16},
-    {"hint2.fnt", "DejaVuSans-Bold.ttf", 12, 15, 16},
-    {"main-menu1.fnt", "DejaVuSerif-Bold.ttf", 24, 28, 31},
+    {"old1.fnt", "DejaVuSerifCondensed-Bold.ttf", 15, 18, 20, 2},
+    {"old1-small.fnt", "DejaVuSerifCondensed.ttf", 11, 13, 15, 2},
+    {"small-numbers.fnt", "DejaVuSansCondensed-Bold.ttf", 10, 10, 13, 2},
+    {"hint1.fnt", "DejaVuSans.ttf", 12, 14, 16, 2},
+    {"hint2.fnt", "DejaVuSans-Bold.ttf", 12, 15, 16, 2},
+    {"main-menu1.fnt", "DejaVuSerif-Bold.ttf", 24, 28, 31, 1},
 };
 
 bool MakeFont(FT_Library library, const TFontStyle& style, const std::string& outFolder)
@@ -77,6 +78,10 @@ bool MakeFont(FT_Library library, const TFontStyle& style, const std::string& ou
             advance -= left;
             left = 0;
         }
+        // Drawn with the game's gap, the glyphs stand as the face spaces them.
+        advance -= style.gap;
+        if (advance < 1)
+            advance = 1;
         advances[(size_t)code - 1] = (uint16_t)(advance > w ? w : advance);
         uint8_t* cell = coverage.data() + (size_t)(code - 1) * w * h;
         const FT_Bitmap& b = g->bitmap;

@@ -33,6 +33,7 @@
 #include "ui/C_Selection.h"
 #include "ui/F_EndGame.h"
 #include "ui/F_GameMenu.h"
+#include "ui/F_SaveLoadGame.h"
 #include "buildings/C_Building.h"
 #include "units/C_Unit.h"
 #include "world/C_GameMap.h"
@@ -416,12 +417,7 @@ void CCtrlGame::RenderGame()
     // Rain or snow over the blocks in view; the panel's depth keeps it off the panel.
     TheMapView.SpawnWeatherParticles();
     MessageLog.Render();
-    if (TheMission.newObjective)
-    {
-        C2DFont& f = GameFonts[0];
-        const int a = (int)(PulseValue.load() * 255.0f);
-        f.PrintShadow(295, 10, newObjectiveText, ((uint32_t)a << 24) | 0xFFFFFFu, 0);
-    }
+    RenderNewObjectiveText();
     gamePanel.RenderHint();
     TheMapView.RenderHoovered(TheMap.hintUnit, TheMap.hintBuilding);
     if (shownChatWindow)
@@ -434,6 +430,21 @@ void CCtrlGame::RenderGame()
         }
     }
     Particles.RenderMinimapMarkers();
+}
+
+// Blinks with the pulse: the font's own alpha fades the text and its shadow (the alpha byte of a
+// print colour is not used).
+void CCtrlGame::RenderNewObjectiveText()
+{
+    if (!TheMission.newObjective)
+        return;
+    C2DFont& f = GameFonts[0];
+    const int saved = f.alpha;
+    float pulse = PulseValue.load();
+    pulse = pulse < 0.0f ? 0.0f : pulse > 1.0f ? 1.0f : pulse;
+    f.alpha = (int)(pulse * 255.0f);
+    f.PrintShadow(295, 10, newObjectiveText, 0xFFFFFFu, 0);
+    f.alpha = saved;
 }
 
 void CCtrlGame::RenderPauseScreen()
@@ -515,8 +526,7 @@ void CCtrlGame::RunAutosave()
         return;
     if ((int32_t)(plat::GetTickCount() - (uint32_t)NextAutosaveTime) < 0)
         return;
-    const std::string path = std::string(Config.SaveDir.c_str()) + "__Autosave__.save";
-    if (SaveGameFile(path.c_str()))
+    if (SaveGameFile(SaveGamePath("__Autosave__").c_str()))
         MessageLog.Add(Text("MSG_AUOTSAVE"), 0xFFFFFF);
     else
         MessageLog.Add(Text("MSG_SAVEGAME_ERROR"), 0xFF0000);

@@ -105,6 +105,7 @@ class CCtrlGame : public CCtrlBase
     void UpdateSound();
     void RenderGame();
     void RenderPauseScreen();
+    void RenderNewObjectiveText();
     void CreateChatWindow();
     void DestroyChatWindow();
     void SetTimerPeriods();

@@ -1,6 +1,5 @@
 #include "ui/C_CtrlGame.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <unordered_set>
@@ -229,6 +228,20 @@ bool ReadOptions(CSaveGame* s)
     return true;
 }
 
+// Every unit on the map stands inside the loaded map's size.
+bool PlacedUnitsFitTheMap()
+{
+    for (const CPlayer& p : Players)
+        for (int i = 0; i < p.unitCount; ++i)
+        {
+            CUnit* u = p.unitList[i];
+            const int size = u->GetSize();
+            if (u->placed && (u->blockX > TheMap.width - size || u->blockY > TheMap.height - size))
+                return false;
+        }
+    return true;
+}
+
 // Parts 1 to 11 in the designed order; false (the stream failed) on the first damaged part.
 bool ReadBody(CCtrlGame& c, CSaveGame* s, TLoadProgress& progress)
 {
@@ -252,7 +265,7 @@ bool ReadBody(CCtrlGame& c, CSaveGame* s, TLoadProgress& progress)
     ClearMapObjects();
     if (!TheMap.LoadGame(s) || s->error)
         return false;
-    if (!TheReferenceBase.CheckLoadedHolders())
+    if (!PlacedUnitsFitTheMap() || !TheReferenceBase.CheckLoadedHolders())
         return Fail(s);
     return true;
 }
@@ -326,8 +339,11 @@ bool CCtrlGame::LoadGameFile(const char* path)
     if (!load.OpenForLoad(path))
         return false;
 
-    // The running game, kept in memory to come back to when the file turns out damaged.
+    // The running game, kept in memory to come back to when the file turns out damaged. From the
+    // main menu no game runs (no map): a refused load leaves the world empty.
+    const bool running = TheMap.theme != -1;
     std::vector<unsigned char> copy;
+    if (running)
     {
         CSaveGame snapshot;
         snapshot.OpenForSave("");
@@ -342,23 +358,35 @@ bool CCtrlGame::LoadGameFile(const char* path)
     load.Close();
     if (ok && !load.error)
     {
+        ThePlayerProfiles.ApplyLoadedGame();
         FinishLoad();
         StartTimers();
         return true;
     }
 
     TheLog.Write(CStr("Loading the saved game failed: ") + load.status);
+    ThePlayerProfiles.DropLoadedGame();
     DiscardFailedLoad(progress);
-    CSaveGame back;
-    OpenMemory(back, copy);
-    TLoadProgress again;
-    if (!ReadBody(*this, &back, again) || back.error)
+    if (running)
     {
+        CSaveGame back;
+        OpenMemory(back, copy);
+        TLoadProgress again;
+        const bool restored = ReadBody(*this, &back, again) && !back.error;
+        ThePlayerProfiles.DropLoadedGame(); // the running game's own profile, still current
+        if (restored)
+        {
+            back.Close();
+            Selection.Clear();
+            TheReferenceBase.Clear();
+            return false;
+        }
+        // Never seen: the game can't go on, so it ends to the main menu.
         TheLog.Write("#DEBUG: The running game could not be restored after a failed load");
-        std::fprintf(stderr, "The running game could not be restored after a failed load\n");
-        std::exit(1);
+        DiscardFailedLoad(again);
+        startFailed = true;
     }
-    back.Close();
+    TheMap.Free();
     Selection.Clear();
     TheReferenceBase.Clear();
     return false;

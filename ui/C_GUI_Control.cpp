@@ -237,13 +237,10 @@ void GUIInterface::OnMouseButtonDown(int px, int py)
 {
     mouseX = px;
     mouseY = py;
-    int index = -1;
-    for (int i = count - 1; i >= 0; --i)
+    int index = TopControlAt(px, py);
+    for (int i = count - 1; i >= 0 && index < 0; --i)
         if (controls[i] && controls[i]->visible && controls[i]->HitTest(px, py))
-        {
             index = i;
-            break;
-        }
     if (index < 0)
         return;
     const uint32_t gen = generation;
@@ -296,6 +293,8 @@ void GUIInterface::OnMouseMove(int px, int py)
             under = i;
     if (focused >= 0 && focused < count && controls[focused]->visible && controls[focused]->HitTest(px, py))
         under = focused;
+    if (const int top = TopControlAt(px, py); top >= 0)
+        under = top;
 
     const uint32_t gen = generation;
     if (under >= 0)
@@ -376,13 +375,26 @@ void GUIInterface::OnKey(int code)
     controls[focused]->OnKey(code);
 }
 
+int GUIInterface::TopControlAt(int px, int py) const
+{
+    for (int i = count - 1; i >= 0; --i)
+        if (controls[i] && controls[i]->visible && controls[i]->OnTop() && controls[i]->HitTest(px, py))
+            return i;
+    return -1;
+}
+
+// The focused control over the others, and an open list over all.
 void GUIInterface::RenderControls()
 {
+    auto drawn = [this](int i) { return controls[i] && controls[i]->visible; };
     for (int i = 0; i < count; ++i)
-        if (i != focused && controls[i] && controls[i]->visible)
+        if (i != focused && drawn(i) && !controls[i]->OnTop())
             controls[i]->Render();
-    if (focused >= 0 && focused < count && controls[focused]->visible)
+    if (focused >= 0 && focused < count && drawn(focused) && !controls[focused]->OnTop())
         controls[focused]->Render();
+    for (int i = 0; i < count; ++i)
+        if (drawn(i) && controls[i]->OnTop())
+            controls[i]->Render();
 }
 
 void GUIInterface::Render()

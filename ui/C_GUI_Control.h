@@ -36,6 +36,8 @@ class CGUIControl
     virtual void Render() {}
     virtual void OnSetFocus() {}
     virtual void OnKillFocus() {}
+    // An open drop-down list lies over its neighbours: drawn last and hit first.
+    virtual bool OnTop() const { return false; }
 
     int GetAbsX() const;
     int GetAbsY() const;
@@ -85,6 +87,8 @@ class GUIInterface : public CGUIControl
     int AppendControl(CGUIControl* control);
     int IndexOf(const CGUIControl* control) const;
     void RenderControls();
+    // The last visible control lying over the others (an open list) under the point; -1 none.
+    int TopControlAt(int px, int py) const;
 
     int AddLabel(int px, int py, const char* text, int font, uint32_t colour, int alignment);
     int AddButton(int px, int py, int pw, int ph, const char* caption, const GUIColourScheme* look);

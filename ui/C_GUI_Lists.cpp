@@ -49,10 +49,14 @@ void CGUIComboBox::SetItems(const char* itemText)
 void CGUIComboBox::OnMouseButtonDown(int, int)
 {
     if (open)
+    {
+        openedByPress = 0; // a later press: its release chooses or closes
         return;
+    }
     ClickSound();
     savedW = w, savedH = h, savedX = x, savedY = y;
     open = 1;
+    openedByPress = 1;
     hot = -1;
     h = (items.count + 1) * savedH;
     const int formHeight = parent ? parent->h : 768;
@@ -64,12 +68,21 @@ void CGUIComboBox::OnMouseButtonDown(int, int)
 void CGUIComboBox::Close()
 {
     open = 0;
+    openedByPress = 0;
     w = savedW, h = savedH, x = savedX, y = savedY;
 }
 
+// The release of the press that opened the list leaves it open unless it lands on an item (a
+// plain click opens the list; press, drag and release chooses at once).
 void CGUIComboBox::OnClick()
 {
     if (!open)
+        return;
+    if (parent)
+        OnMouseMove(parent->mouseX, parent->mouseY);
+    const bool opening = openedByPress != 0;
+    openedByPress = 0;
+    if (opening && hot < 0)
         return;
     ClickSound();
     if (hot >= 0)
@@ -108,7 +121,8 @@ void CGUIComboBox::Render()
         return;
     }
     const int rowH = savedH;
-    DrawBox(ax, ay, ax + w - 1, ay + h - 1, 0x000000, 160);
+    // Opaque: the texts of the controls under an open list would show through its items.
+    DrawBox(ax, ay, ax + w - 1, ay + h - 1, 0x101010, 255);
     Frame(*this, ax, ay, ax + w - 1, ay + h - 1, 0xFFFFFF);
     if (downward)
     {
@@ -180,8 +194,10 @@ void CGUIListBox::OnMouseMove(int px, int py)
     }
 }
 
-void CGUIListBox::OnMouseButtonDown(int, int py)
+void CGUIListBox::OnMouseButtonDown(int px, int py)
 {
+    // The row under the press, though no move reached the list since the pointer entered it.
+    OnMouseMove(px, py);
     if (hot >= 0 && !IsGreyed(hot))
     {
         selected = hot;

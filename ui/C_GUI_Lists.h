@@ -21,12 +21,14 @@ class CGUIComboBox : public CGUIControl
     void OnMouseEnter() override { hover = 1; }
     void OnMouseLeave() override;
     void Render() override;
+    bool OnTop() const override { return open != 0; }
     void SetItems(const char* itemText);
     void Close();
 
     uint8_t hover = 0;
     CStrList items;
     uint8_t open = 0;
+    uint8_t openedByPress = 0; // the press that opened it is not yet released
     uint8_t downward = 0;
     int32_t hot = -1;
     int32_t selected;

@@ -1,6 +1,8 @@
 #include "ui/C_Mission.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "engine/GlobalFunc.h"
 #include "frontend/C_Campaign.h"
@@ -24,25 +26,27 @@ CStr ReplaceFirst(const char* pattern, const char* value)
     return CStr((p.substr(0, at) + (value ? value : "") + p.substr(at + 2)).c_str());
 }
 
+// A longer text is cut to what the reader takes.
 void WriteText(CSaveGame* stream, const CStr& text)
 {
-    const uint32_t length = static_cast<uint32_t>(text.Length()) + 1;
-    stream->WriteUInt32(length);
-    stream->Write(text.c_str(), static_cast<int>(length));
+    const uint32_t characters = std::min<uint32_t>(static_cast<uint32_t>(text.Length()), CMission::MaxTextLength - 1);
+    stream->WriteUInt32(characters + 1);
+    stream->Write(text.c_str(), static_cast<int>(characters));
+    stream->WriteUInt8(0);
 }
 
-// A length 1..1024 whose last byte is the zero, and no more than the body holds.
+// A length 1..MaxTextLength whose last byte is the zero, and no more than the body holds.
 bool ReadText(CSaveGame* stream, CStr& out)
 {
     const uint32_t length = stream->ReadUInt32();
     if (stream->error || length < 1 || length > CMission::MaxTextLength ||
         static_cast<int64_t>(length) > stream->size - stream->position)
         return false;
-    char buffer[CMission::MaxTextLength];
-    stream->Read(buffer, static_cast<int>(length));
+    std::vector<char> buffer(length);
+    stream->Read(buffer.data(), static_cast<int>(length));
     if (stream->error || buffer[length - 1] != 0)
         return false;
-    out = buffer;
+    out = buffer.data();
     return true;
 }
 } // namespace

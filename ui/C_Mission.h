@@ -34,7 +34,8 @@ class CMission
 {
   public:
     static constexpr int GrowStep = 16;
-    static constexpr int MaxTextLength = 1024; // with the terminating zero
+    // A script's longest text (32,767 characters) and its terminating zero: what is written can be read.
+    static constexpr int MaxTextLength = 32768;
 
     CMission();
 

@@ -160,9 +160,9 @@ void FSaveGame::OnControlClicked(int index)
     if (index != 2)
         return;
     const CStr text(controls[5]->GetTextValue());
-    CloseForm();
     if (text.Length() == 0)
-        return;
+        return; // the form stays open for a name
+    CloseForm();
     TheMission.saveName = SaveGamePath(text.c_str());
     if (!FileExists(TheMission.saveName.c_str()))
     {

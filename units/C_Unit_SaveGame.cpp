@@ -214,7 +214,9 @@ bool CUnit::LoadGame(CSaveGame* s)
     if (wasPlaced)
     {
         const int size = GetSize();
-        check(bx >= 0 && by >= 0 && bx <= TheMap.width - size && by <= TheMap.height - size);
+        // The saved map is read after the units (the running one may be another or none): its
+        // own size is checked once it is read.
+        check(bx >= 0 && by >= 0 && bx <= MapMaxSize - size && by <= MapMaxSize - size);
     }
     if (bad || s->error)
     {

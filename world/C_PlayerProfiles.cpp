@@ -398,20 +398,34 @@ bool CPlayerProfiles::LoadGame(CSaveGame* stream)
     }
     const int32_t campaign = stream->ReadInt32();
     if (stream->error) return false;
-    if (name[0] == '\0') return true; // saved with no profile
+    loaded.read = name[0] != '\0'; // saved with no profile: nothing to apply
+    loaded.name = name.c_str();
+    loaded.results = std::move(saved);
+    loaded.campaignId = campaign;
+    return true;
+}
 
-    const int found = FindProfile(name.c_str());
+void CPlayerProfiles::ApplyLoadedGame()
+{
+    if (!loaded.read) return;
+    const int found = FindProfile(loaded.name.c_str());
     if (found >= 0)
         current = found; // keeps its own results
     else
     {
         TPlayerProfile profile;
-        profile.name = name.c_str();
-        profile.resultCount = results;
-        profile.results = results ? new TMissionResult[results] : nullptr;
-        if (results) std::memcpy(profile.results, saved.data(), sizeof(TMissionResult) * results);
+        profile.name = loaded.name.c_str();
+        profile.resultCount = static_cast<uint32_t>(loaded.results.size());
+        profile.results = profile.resultCount ? new TMissionResult[profile.resultCount] : nullptr;
+        if (profile.resultCount)
+            std::memcpy(profile.results, loaded.results.data(), sizeof(TMissionResult) * profile.resultCount);
         Append(profile);
     }
-    profiles[current].campaignId = campaign;
-    return true;
+    profiles[current].campaignId = loaded.campaignId;
+    DropLoadedGame();
+}
+
+void CPlayerProfiles::DropLoadedGame()
+{
+    loaded = TLoadedProfile();
 }

@@ -1,6 +1,9 @@
 // The player profiles ("players.prf"): names, mission results and the campaign in progress.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "engine/C_Str.h"
 
 #include <cstdint>
@@ -64,8 +67,12 @@ class CPlayerProfiles
     CCampaign* GetCurrentCampaign() const;
 
     // The current profile's section of a saved game; a refused section fails the stream.
+    // LoadGame only reads it: ApplyLoadedGame makes it current once the whole load succeeded
+    // (an unknown profile is added then), DropLoadedGame forgets it after a refused load.
     void SaveGame(CSaveGame* stream);
     bool LoadGame(CSaveGame* stream);
+    void ApplyLoadedGame();
+    void DropLoadedGame();
 
     TPlayerProfile* profiles = nullptr;
     int32_t count = 0;
@@ -73,6 +80,14 @@ class CPlayerProfiles
     CStr fileName;
 
   private:
+    struct TLoadedProfile
+    {
+        bool read = false;
+        std::string name;
+        std::vector<TMissionResult> results;
+        int32_t campaignId = -1;
+    } loaded;
+
     TPlayerProfile* Current() const;
     void Append(TPlayerProfile& profile);
 };

@@ -24,7 +24,8 @@ using Members = std::map<std::string, std::string>;
 
 bool HaveX()
 {
-    return system("command -v xvfb-run >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1") == 0;
+    return system("command -v xvfb-run >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1 && "
+                  "command -v xwininfo >/dev/null 2>&1") == 0;
 }
 
 const std::string GoodLocale = "MSG_HELLO, \"Hello\"\r\n";
@@ -223,4 +224,30 @@ TEST_F(StartupRun, TheBuiltKitStartsAndQuits)
     ExpectFullShutdown();
     EXPECT_FALSE(Logged("!!! Locale file error !!!"));
     ExpectValidEmptyProfiles();
+}
+
+// Started without its data file where a display exists, the program says why in a box on screen
+// (and on standard error), and ends once the box is answered.
+TEST_F(StartupRun, MissingDataFileIsShownInABox)
+{
+    if (!HaveX())
+        GTEST_SKIP() << "xvfb-run or xdotool missing";
+    WriteText(dir / "vornk.cfg", config);
+    WriteText(dir / "run.sh", "cd '" + dir.string() +
+                                  "'\n"
+                                  "SDL_VIDEODRIVER=x11 ./vornk 2>stderr.txt & pid=$!\n"
+                                  // The box is the window of that name (no window manager here).
+                                  "for i in $(seq 1 200); do w=$(xwininfo -root -tree | grep '\"The Morvanna(tm)\"' "
+                                  "| awk '{print $1}'); [ -n \"$w\" ] && break; kill -0 $pid 2>/dev/null || break; "
+                                  "sleep 0.1; done\n"
+                                  "[ -n \"$w\" ] && echo shown > box.txt && sleep 0.5 && xdotool key --window $w Return\n"
+                                  "for i in $(seq 1 50); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done\n"
+                                  "kill $pid 2>/dev/null; wait $pid; echo $? > exit.txt\n");
+    const std::string cmd = "timeout 120 xvfb-run -a -s '-screen 0 1024x768x24' sh '" + (dir / "run.sh").string() +
+                            "' >/dev/null 2>&1";
+    for (int attempt = 0; attempt < 2 && !fs::exists(dir / "exit.txt"); ++attempt)
+        system(cmd.c_str());
+    EXPECT_EQ(ReadText(dir / "box.txt"), "shown\n");
+    EXPECT_EQ(ReadText(dir / "exit.txt"), "1\n"); // answered, not killed
+    EXPECT_NE(ReadText(dir / "stderr.txt").find("The Morvanna(tm)"), std::string::npos);
 }

@@ -3,6 +3,8 @@
 #include "engine/C_D3D8Game.h"
 #include "engine/C_Texture.h"
 #include "tests/support/DrawingDevice.h"
+#include "ui/C_CtrlGame.h"
+#include "ui/C_Mission.h"
 
 #include <gtest/gtest.h>
 
@@ -160,4 +162,30 @@ TEST_F(FontTest, FontAlphaFadesThroughTheVertexColour)
     D3DDevice->GetTextureStageState(0, plat::D3DTSS_ALPHAOP, &op);
     EXPECT_EQ(ref, 32u);
     EXPECT_EQ(op, (uint32_t)plat::D3DTOP_SELECTARG1);
+}
+
+// The new-objective text of the game screen blinks with the pulse: at pulse 0.5 its glyphs come out
+// at half brightness over black, at 1.0 full white.
+TEST_F(FontTest, NewObjectiveTextBlinksWithThePulse)
+{
+    WriteTestFont("f16.fnt", 16, 16);
+    GameFonts[0].Load("f16.fnt", 4, 2);
+    const char* savedText = CtrlGame.newObjectiveText;
+    CtrlGame.newObjectiveText = "A";
+    TheMission.newObjective = 1;
+    for (auto [pulse, grey] : {std::pair{0.5f, 127}, std::pair{1.0f, 255}, std::pair{0.75f, 191}})
+    {
+        SCOPED_TRACE(pulse);
+        PulseValue = pulse;
+        BeginTestFrame(0);
+        CtrlGame.RenderNewObjectiveText();
+        EndTestFrame();
+        // The glyph's block at the pen (295, 10) + 6, clear of its shadow two pixels lower right.
+        EXPECT_NEAR((int)(ReadFramePixel(301, 16) & 0xFF), grey, 3);
+        EXPECT_EQ(ReadFramePixel(301, 16) >> 8 & 0xFF, ReadFramePixel(301, 16) & 0xFF);
+    }
+    EXPECT_EQ(GameFonts[0].alpha, -1);
+    TheMission.newObjective = 0;
+    CtrlGame.newObjectiveText = savedText;
+    GameFonts[0].Release();
 }

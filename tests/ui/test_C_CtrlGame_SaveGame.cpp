@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "engine/C_Config.h"
 #include "engine/C_D3D8Game.h"
 #include "engine/GlobalFunc.h"
+#include "platform/P_System.h"
 #include "frontend/C_RandomMapStart.h"
 #include "tests/support/RandomMapWorld.h"
 #include "tests/support/TestFiles.h"
@@ -269,7 +271,7 @@ TEST_F(SaveGameTest, RoundTripAndDamagedSaves)
         {"skin length 300", [&](Bytes& b) { Put32(b, part5, 300); }},
         {"step counter past 65535", [&](Bytes& b) { Put32(b, part2 + 4, 70000); }},
         {"objective count 2^31", [&](Bytes& b) { Put32(b, part6 + 20, 0x80000000u); }},
-        {"objective text length 1025", [&](Bytes& b) { Put32(b, part6 + 24 + 5, 1025); }},
+        {"objective text length 32769", [&](Bytes& b) { Put32(b, part6 + 24 + 5, 32769); }},
         {"a player with 257 units", [&](Bytes& b) { Put32(b, player0Units, 257); }},
         {"map width 257", [&](Bytes& b) { Put32(b, mapStart + 4, 257); }},
     };
@@ -378,4 +380,121 @@ TEST_F(SaveGameTest, ObjectsHeldTwiceOrNamedDeadAreRefused)
     ASSERT_TRUE(CtrlGame.LoadGameFile((folder + "good.save").c_str()));
     EXPECT_EQ(Save("c.save"), good);
     plat::ClearTestClock();
+}
+
+// Loading with no game running (a fresh program's main menu: no map at all) or with a smaller map
+// running: the saved map's size is the one that counts. A refused load there leaves an empty world
+// and the program running.
+TEST_F(SaveGameTest, LoadWithoutARunningGameOrOverASmallerMap)
+{
+    Save("warm.save");
+    TheMap.UpdateShading(0, 0, -1, -1);
+    const Bytes first = Save("a.save");
+    const int units = GlobalFunc::GetUnitReferences();
+    Bytes damaged = first;
+    damaged.resize(damaged.size() - 100);
+    damaged = WithBody(first, Bytes(damaged.begin() + 24, damaged.end()));
+    WriteBytes(folder + "cut.save", damaged);
+
+    struct Running
+    {
+        const char* name;
+        std::function<void()> make;
+    };
+    const Running states[] = {
+        {"fresh program",
+         []
+         {
+             TheMap.Free();
+             TheMap.width = TheMap.height = 0;
+         }},
+        {"back at the menu after a game", [] { TheMap.Free(); }},
+        {"a 32 x 32 map running", [] { TheMap.New(32, 32, 0, MAPTHEME_CONTINENTAL); }},
+    };
+    for (const Running& state : states)
+    {
+        SCOPED_TRACE(state.name);
+        // Whatever runs is let go of first, as leaving a game does.
+        TheReferenceBase.Clear();
+        Particles.Reset();
+        TheMap.Free();
+        for (int i = 0; i < PlayerCount; ++i)
+            Players[i].Init(i, i, PLAYER_DISABLED, nullptr);
+        ASSERT_EQ(GlobalFunc::GetUnitReferences(), 0);
+        state.make();
+        const bool running = TheMap.theme != -1;
+        if (!running)
+        {
+            CtrlGame.startFailed = false;
+            EXPECT_FALSE(CtrlGame.LoadGameFile((folder + "cut.save").c_str()));
+            EXPECT_EQ(TheMap.theme, -1);
+            EXPECT_EQ(GlobalFunc::GetUnitReferences(), 0);
+        }
+        ASSERT_TRUE(CtrlGame.LoadGameFile((folder + "a.save").c_str()));
+        EXPECT_EQ(TheMap.width, 64);
+        EXPECT_EQ(GlobalFunc::GetUnitReferences(), units);
+        EXPECT_EQ(Save("b.save"), first);
+    }
+}
+
+// Texts of any length a script can give (up to 32,767 characters) come back from a save; a longer
+// one is cut where the reader's limit lies, never refused on load.
+TEST_F(SaveGameTest, LongMissionTextsComeBack)
+{
+    const std::string scriptLongest(32767, 'o'), longer(40000, 'x');
+    TheMission.missionText = scriptLongest.c_str();
+    TheMission.AddObjective(20, std::string(2000, 'd').c_str(), longer.c_str(), false);
+    Save("long.save");
+    TheMission.missionText = "";
+    ASSERT_TRUE(CtrlGame.LoadGameFile((folder + "long.save").c_str()));
+    EXPECT_EQ(std::string(TheMission.missionText.c_str()), scriptLongest);
+    ASSERT_EQ(TheMission.objectiveCount, 3);
+    EXPECT_EQ(std::string(TheMission.objectives[2].text.c_str()), std::string(2000, 'd'));
+    EXPECT_EQ(std::string(TheMission.objectives[2].secondText.c_str()), longer.substr(0, 32767));
+}
+
+// The saved profile is taken only with the whole game: a refused load leaves the profile list and
+// the current profile as they were (an unknown one is not added, so not written at exit).
+TEST_F(SaveGameTest, RefusedLoadLeavesTheProfilesAlone)
+{
+    ThePlayerProfiles.Clear();
+    ThePlayerProfiles.AddProfile("Stay");
+    ThePlayerProfiles.AddProfile("Wanderer");
+    ThePlayerProfiles.SetCurrentCampaignId(7);
+    const Bytes good = Save("profile.save");
+    ThePlayerProfiles.RemoveProfile(ThePlayerProfiles.FindProfile("Wanderer"));
+    ThePlayerProfiles.current = ThePlayerProfiles.FindProfile("Stay");
+    Bytes cut(good.begin() + 24, good.end() - 100);
+    WriteBytes(folder + "cut.save", WithBody(good, cut));
+
+    EXPECT_FALSE(CtrlGame.LoadGameFile((folder + "cut.save").c_str()));
+    EXPECT_EQ(ThePlayerProfiles.count, 1);
+    EXPECT_EQ(ThePlayerProfiles.FindProfile("Wanderer"), -1);
+    EXPECT_STREQ(ThePlayerProfiles.GetProfileName(-1), "Stay");
+    EXPECT_EQ(ThePlayerProfiles.GetCurrentCampaignId(), -1);
+
+    ASSERT_TRUE(CtrlGame.LoadGameFile((folder + "profile.save").c_str()));
+    EXPECT_EQ(ThePlayerProfiles.count, 2);
+    EXPECT_STREQ(ThePlayerProfiles.GetProfileName(-1), "Wanderer");
+    EXPECT_EQ(ThePlayerProfiles.GetCurrentCampaignId(), 7);
+    ThePlayerProfiles.Clear();
+}
+
+// The autosave lands inside the save folder whether or not its configured name ends in a separator.
+TEST_F(SaveGameTest, AutosaveLandsInsideTheSaveFolder)
+{
+    const CStr savedDir(Config.SaveDir);
+    for (const std::string& dir : {folder + "plain", folder + "slash/"})
+    {
+        SCOPED_TRACE(dir);
+        const std::string inside = dir.back() == '/' ? dir : dir + "/";
+        std::filesystem::create_directories(inside);
+        Config.SaveDir = dir.c_str();
+        CtrlGame.paused = false;
+        CtrlGame.NextAutosaveTime = static_cast<int32_t>(plat::GetTickCount() - 1000);
+        CtrlGame.RunAutosave();
+        EXPECT_TRUE(std::filesystem::exists(inside + "__Autosave__.save"));
+        EXPECT_FALSE(std::filesystem::exists(folder + "plain__Autosave__.save"));
+    }
+    Config.SaveDir = savedDir;
 }

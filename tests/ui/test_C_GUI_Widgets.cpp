@@ -178,11 +178,82 @@ TEST_F(FixtureFont, ComboBoxChoices)
         const int py = combo->y + c.moveRow * 20 + 5;
         form.OnMouseMove(20, py);
         form.OnMouseButtonUp(20, py);
+        if (c.selected == 0)
+        {
+            // Released off the items, the opening press leaves the list open; a click there closes it.
+            EXPECT_EQ(combo->open, 1);
+            form.OnMouseButtonDown(20, py);
+            form.OnMouseButtonUp(20, py);
+        }
         EXPECT_EQ(combo->open, 0);
         EXPECT_EQ(combo->GetIntValue(), c.selected);
         EXPECT_EQ(combo->y, c.y);
         EXPECT_EQ(combo->h, 20);
     }
+}
+
+namespace
+{
+// Records the order the controls are drawn in and which are clicked.
+std::vector<std::string> Drawn;
+struct DrawnCombo : CGUIComboBox
+{
+    using CGUIComboBox::CGUIComboBox;
+    void Render() override
+    {
+        Drawn.push_back("combo");
+        CGUIComboBox::Render();
+    }
+};
+struct DrawnButton : CGUIControl
+{
+    DrawnButton(GUIInterface* owner, int px, int py) : CGUIControl(owner, px, py, 100, 20) {}
+    void Render() override { Drawn.push_back("button"); }
+};
+struct ClickForm : GUIInterface
+{
+    void OnControlClicked(int index) override { clicked.push_back(index); }
+    std::vector<int> clicked;
+};
+} // namespace
+
+// Plain clicks (press and release in place) as a player makes them: the first opens the list and
+// leaves it open, drawn over the controls below it; the next chooses the item under it, even where a
+// button lies under the list. A list box takes the row under the first press after the pointer came in.
+TEST_F(FixtureFont, ComboBoxPlainClicksOverOtherControls)
+{
+    ClickForm f;
+    f.Init(4);
+    f.SetRect(0, 0, 400, 300);
+    auto* combo = new DrawnCombo(&f, 10, 10, 100, 20, 0, "A;B;C", 0);
+    f.AppendControl(combo);
+    f.AppendControl(new DrawnButton(&f, 10, 50)); // under item B once the list opens
+    auto click = [&](int px, int py)
+    {
+        f.OnMouseMove(px, py);
+        f.OnMouseButtonDown(px, py);
+        f.OnMouseButtonUp(px, py);
+    };
+    click(20, 15);
+    ASSERT_EQ(combo->open, 1);
+    f.OnMouseMove(21, 16);
+    EXPECT_EQ(combo->open, 1);
+    Drawn.clear();
+    f.focused = 1; // whatever holds the focus, the open list is drawn last
+    f.RenderControls();
+    EXPECT_EQ(Drawn, (std::vector<std::string>{"button", "combo"}));
+
+    click(20, 55); // item B, over the button
+    EXPECT_EQ(combo->open, 0);
+    EXPECT_EQ(combo->GetIntValue(), 1);
+    EXPECT_EQ(f.clicked, (std::vector<int>{0, 0}));
+    f.Clear();
+
+    CGUIListBox* list = Add(new CGUIListBox(&form, 10, 100, 200, 100, 0, "a;b;c", -1));
+    form.OnMouseMove(30, 125); // enters the list: no move inside it yet
+    form.OnMouseButtonDown(30, 125);
+    form.OnMouseButtonUp(30, 125);
+    EXPECT_EQ(list->GetIntValue(), 1);
 }
 
 TEST_F(FixtureFont, SliderEnds)

@@ -363,14 +363,20 @@ TEST_F(Forms, SaveAndLoadForms)
     EXPECT_EQ(ctrl.pendingGameCommand, GAMECOMMAND_PAUSEKEY);
     EXPECT_EQ(ReadText(folder + "/Beta.save"), "x");
 
-    // An empty name only closes (the game stays paused).
+    // An empty name keeps the form open for a name (closed, the paused game had no way back but
+    // the Pause key): by Enter and by the Save button alike; Cancel then resumes.
     ctrl.keys.clear();
     ctrl.pendingGameCommand = 0;
     ctrl.PushForm(&SaveGameForm);
     SaveGameForm.OnKey(13);
-    EXPECT_EQ(ctrl.formCount, 0);
+    EXPECT_EQ(ctrl.TopForm(), &SaveGameForm);
+    Click(2);
+    EXPECT_EQ(ctrl.TopForm(), &SaveGameForm);
     EXPECT_EQ(ctrl.pendingGameCommand, 0);
     EXPECT_TRUE(ctrl.keys.empty());
+    Click(1);
+    EXPECT_EQ(ctrl.formCount, 0);
+    EXPECT_EQ(ctrl.keys, std::vector<int>{19});
 
     // Load: a selection asks to confirm; none closes and resumes.
     ctrl.PushForm(&LoadGameForm);

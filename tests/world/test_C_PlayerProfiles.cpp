@@ -466,6 +466,8 @@ TEST(Profiles, SaveGameSection)
     Reload(save, load);
     ASSERT_TRUE(other.LoadGame(&load));
     EXPECT_FALSE(load.error);
+    EXPECT_EQ(other.current, 1); // read only: taken once the whole game has loaded
+    other.ApplyLoadedGame();
     EXPECT_EQ(other.count, 2);
     EXPECT_EQ(other.current, 0);
     EXPECT_EQ(other.GetMissionResult(1, 1), 10);
@@ -478,6 +480,8 @@ TEST(Profiles, SaveGameSection)
     CSaveGame load2;
     Reload(save, load2);
     ASSERT_TRUE(fresh.LoadGame(&load2));
+    EXPECT_EQ(fresh.count, 1);
+    fresh.ApplyLoadedGame();
     EXPECT_EQ(fresh.count, 2);
     EXPECT_EQ(fresh.current, 1);
     EXPECT_STREQ(fresh.GetProfileName(-1), "Alaric");
@@ -513,6 +517,7 @@ TEST(Profiles, SaveGameSection)
         CPlayerProfiles kept;
         kept.AddProfile("Brenna");
         EXPECT_FALSE(kept.LoadGame(&bad));
+        kept.ApplyLoadedGame(); // nothing was taken from the refused section
         EXPECT_TRUE(bad.error);
         EXPECT_STREQ(bad.status, CSaveGame::StatusReadError);
         EXPECT_EQ(kept.count, 1);
