@@ -1,5 +1,5 @@
-// Writes the main menu's pictures: the landscape background, the page border tiles and the three
-// logos. Simple shapes, clear colours.
+// Writes the front end's pictures: the main menu's landscape, border tiles and logos, the summary
+// screen's background, tab panels and graph frame. Simple shapes, clear colours.
 #include "engine/C_TGA.h"
 #include "tools/tool_common.h"
 
@@ -165,6 +165,48 @@ void MakeLogos()
         }
     Save(partner, "MainMenu/GUI/logo_partner.tga");
 }
+// A framed panel: dark edge, light rim, the fill inside.
+void Panel(CTGA& c, int x0, int y0, int x1, int y1, uint32_t fill)
+{
+    c.FillRect(x0, y0, x1, y1, 0x2A2010);
+    c.FillRect(x0 + 2, y0 + 2, x1 - 2, y1 - 2, 0xC8B070);
+    c.FillRect(x0 + 4, y0 + 4, x1 - 4, y1 - 4, fill);
+}
+
+// Parchment under the summary's pages; the tab panels light the chosen tab.
+void MakeSummary()
+{
+    CTGA back;
+    back.Create(1024, 768);
+    for (int y = 0; y < 768; ++y)
+        for (int x = 0; x < 1024; ++x)
+        {
+            const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+            const float grain = 0.5f + 0.25f * std::sin(fx * 0.05f + fy * 0.013f) + 0.25f * std::sin(fy * 0.07f);
+            back.SetPixelFast(x, y, Mix(0xB89A62, 0xD8C08A, grain * (1.0f - std::fabs(fy - 384.0f) / 900.0f)));
+        }
+    Panel(back, 30, 80, 994, 660, 0x6A5230);
+    Save(back, "Frontend/Summary/back.tga");
+
+    CTGA graph;
+    graph.Create(876, 484);
+    Panel(graph, 0, 0, 875, 483, 0x302818);
+    for (int k = 1; k < 10; ++k)
+        graph.FillRect(6, 11 + k * 466 / 10, 6 + 862, 11 + k * 466 / 10, 0x403828);
+    Save(graph, "Frontend/Summary/population_back.tga");
+
+    const char* const names[4] = {"military", "economy", "research", "population"};
+    const int left[4] = {15, 145, 299, 458}, right[4] = {135, 273, 436, 606};
+    for (int tab = 0; tab < 4; ++tab)
+    {
+        CTGA c;
+        c.Create(620, 56);
+        Panel(c, 0, 0, 619, 55, 0x4A3820);
+        for (int t = 0; t < 4; ++t)
+            Panel(c, left[t] - 4, 5, right[t] + 4, 53, t == tab ? 0xA07A30 : 0x5A4428);
+        Save(c, std::string("Frontend/Summary/") + names[tab] + ".tga");
+    }
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -180,6 +222,7 @@ int main(int argc, char** argv)
     MakeBackground();
     MakeBorders();
     MakeLogos();
+    MakeSummary();
     if (Face)
         FT_Done_Face(Face);
     if (Library)
