@@ -1,5 +1,6 @@
 // Writes the front end's pictures: the main menu's landscape, border tiles and logos, the summary
-// screen's background, tab panels and graph frame. Simple shapes, clear colours.
+// screen's background, tab panels and graph frame, the exit show's pictures and logos, the start
+// screen. Simple shapes, clear colours.
 #include "engine/C_TGA.h"
 #include "tools/tool_common.h"
 
@@ -207,6 +208,58 @@ void MakeSummary()
         Save(c, std::string("Frontend/Summary/") + names[tab] + ".tga");
     }
 }
+// A dusk landscape whose sky, hills and light change with the hue.
+void Landscape(CTGA& c, uint32_t skyTop, uint32_t skyLow, uint32_t hills, float phase)
+{
+    c.Create(1024, 768);
+    for (int y = 0; y < 768; ++y)
+        for (int x = 0; x < 1024; ++x)
+        {
+            const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+            uint32_t colour = Mix(skyTop, skyLow, fy / 480.0f);
+            const float ridge = 470.0f - 70.0f * std::sin(fx * 0.005f + phase) - 20.0f * std::sin(fx * 0.023f + phase);
+            if (fy > ridge)
+                colour = Mix(hills, 0x101008, (fy - ridge) / 300.0f);
+            c.SetPixelFast(x, y, colour);
+        }
+}
+
+// White shapes on black (the black keyed out; the screen tints them).
+void MakeExitShow()
+{
+    const uint32_t tops[3] = {0x1A2A5A, 0x5A2A4A, 0x0A0A20};
+    const uint32_t lows[3] = {0xE0A060, 0xF0C080, 0x405080};
+    const uint32_t hills[3] = {0x304020, 0x403020, 0x202830};
+    for (int i = 0; i < 3; ++i)
+    {
+        CTGA c;
+        Landscape(c, tops[i], lows[i], hills[i], 1.3f * static_cast<float>(i));
+        Save(c, "Beta/exit-" + std::to_string(i + 1) + ".tga");
+    }
+    CTGA start;
+    Landscape(start, 0x3A78C8, 0xB8DCF4, 0x3E6A48, 0.4f);
+    const int width = DrawText(start, 0, 0, "vornk", 96, 0, true);
+    DrawText(start, (1024 - width) / 2 + 4, 324, "vornk", 96, 0x202020);
+    DrawText(start, (1024 - width) / 2, 320, "vornk", 96, 0xF0C040);
+    Save(start, "Beta/startscreen.tga");
+
+    CTGA maker;
+    maker.Create(120, 120);
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 120; ++x)
+        {
+            const float d = std::hypot(x - 59.5f, y - 59.5f);
+            const bool ring = d < 56.0f && d > 46.0f;
+            const bool bar = std::fabs(static_cast<float>(x - y)) < 7.0f && d < 42.0f;
+            maker.SetPixelFast(x, y, ring || bar ? 0xFFFFFF : 0x000000);
+        }
+    Save(maker, "Beta/logo_maker.tga");
+    CTGA product;
+    product.Create(360, 80);
+    const int w = DrawText(product, 0, 0, "vornk", 72, 0, true);
+    DrawText(product, (360 - w) / 2, 66, "vornk", 72, 0xFFFFFF);
+    Save(product, "Beta/logo_product.tga");
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -223,6 +276,7 @@ int main(int argc, char** argv)
     MakeBorders();
     MakeLogos();
     MakeSummary();
+    MakeExitShow();
     if (Face)
         FT_Done_Face(Face);
     if (Library)

@@ -76,8 +76,12 @@ TEST(Program, MenuWalkStartsARandomGameAndEndsThroughTheExitPrompt)
         "xdotool key Return; sleep 3\n"
         "still setup.png 20\n"
         "xdotool key Escape; sleep 0.5; xdotool key Escape; sleep 0.5; xdotool key Escape; sleep 0.5\n"
-        "xdotool key Return\n" // Yes
-        "for i in $(seq 1 300); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done\n"
+        "xdotool key Return\n" // Yes: the exit show
+        "begun=$(date +%s); sleep 4\n"
+        "import -window root exitshow.png\n"
+        "xdotool key Escape; xdotool mousemove 100 100 click 1\n"
+        "for i in $(seq 1 450); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done\n"
+        "echo $(( $(date +%s) - begun )) > show.txt\n"
         "kill -TERM $pid 2>/dev/null\n"
         "wait $pid\n"
         "echo \"exit=$?\" > result.txt\n";
@@ -112,7 +116,11 @@ TEST(Program, MenuWalkStartsARandomGameAndEndsThroughTheExitPrompt)
     EXPECT_GT(running, 0.0);
     EXPECT_TRUE(fs::exists(dir / "VORNK_Screen_000.tga"));
     // The way out went through the exit prompt, and the new hero was kept.
-    EXPECT_NE(s.find("Exit screen: not built yet"), std::string::npos);
+    // The exit show ran its 30 seconds, input or not, and drew its pictures.
+    const int show = std::atoi(ReadWholeTextFile(dir / "show.txt").c_str());
+    EXPECT_GE(show, 25);
+    EXPECT_LE(show, 45);
+    EXPECT_GT(MeanBrightness(dir / "exitshow.png"), 0.0);
     EXPECT_NE(ReadWholeTextFile(dir / "players.prf").find("Sir Aldric"), std::string::npos);
     // The main page, once the curtain has gone, as the headless frame draws it.
     const std::vector<uint32_t> pixels = ScreenshotPixels(dir / "page1.png");
