@@ -1,5 +1,6 @@
 // Writes the front end's pictures: the main menu's landscape, border tiles and logos, the summary
-// screen's background, tab panels and graph frame, the exit show's pictures and logos, the start
+// screen's background, tab panels and graph frame, the credits' background, edge masks and
+// pictures, the exit show's pictures and logos, the start
 // screen. Simple shapes, clear colours.
 #include "engine/C_TGA.h"
 #include "tools/tool_common.h"
@@ -260,6 +261,62 @@ void MakeExitShow()
     DrawText(product, (360 - w) / 2, 66, "vornk", 72, 0xFFFFFF);
     Save(product, "Beta/logo_product.tga");
 }
+void SaveCut(const CTGA& from, int x0, int y0, int w, int h, const std::string& name)
+{
+    CTGA part;
+    part.Create(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            part.SetPixelFast(x, y, from.GetPixel(x0 + x, y0 + y));
+    Save(part, name);
+}
+
+// The credits' background; the masks and cuts are its own pixels where they are drawn, so the lines
+// fade out under them.
+void MakeCredits()
+{
+    CTGA back;
+    back.Create(1024, 768);
+    for (int y = 0; y < 768; ++y)
+        for (int x = 0; x < 1024; ++x)
+        {
+            const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+            uint32_t colour = Mix(0x101828, 0x283850, fy / 768.0f);
+            if (x >= 512)
+                colour = Mix(0x0C1220, 0x182438, 0.5f + 0.5f * std::sin(fy * 0.01f + fx * 0.002f));
+            back.SetPixelFast(x, y, colour);
+        }
+    back.FillRect(50, 290, 450, 610, 0x605030);
+    back.FillRect(56, 296, 444, 604, 0x000000);
+    Save(back, "Frontend/Credits/back.tga");
+    SaveCut(back, 512, 34, 512, 100, "Frontend/Credits/mask_top.tga");
+    SaveCut(back, 512, 626, 512, 100, "Frontend/Credits/mask_bottom.tga");
+    SaveCut(back, 512, 0, 512, 34, "Frontend/Credits/cut_top.tga");
+    SaveCut(back, 512, 726, 512, 42, "Frontend/Credits/cut_bottom.tga");
+    const uint32_t skies[9] = {0x3A78C8, 0xE0A060, 0x203050, 0x80B0E0, 0xC07050,
+                               0x506080, 0xA0C0A0, 0x302040, 0xD0D0E0};
+    for (int i = 0; i < 9; ++i)
+    {
+        CTGA c;
+        c.Create(380, 300);
+        const float phase = 0.7f * static_cast<float>(i);
+        for (int y = 0; y < 300; ++y)
+            for (int x = 0; x < 380; ++x)
+            {
+                const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+                uint32_t colour = Mix(skies[i], 0xF0F0F0, fy / 400.0f);
+                const float ridge = 180.0f - 40.0f * std::sin(fx * 0.02f + phase) - 15.0f * std::sin(fx * 0.05f + 2 * phase);
+                if (fy > ridge)
+                    colour = Mix(0x3E6A48, 0x1A2A18, (fy - ridge) / 150.0f);
+                c.SetPixelFast(x, y, colour);
+            }
+        const int tx = 60 + 30 * i, ty = 170 - 5 * (i % 3);
+        c.FillRect(tx - 3, ty, tx + 3, ty + 40, 0x5A3A1A);
+        for (int r = 0; r < 50; ++r)
+            c.FillRect(tx - (50 - r) / 2, ty - r, tx + (50 - r) / 2, ty - r, 0x2A6A2A);
+        Save(c, "Frontend/Credits/Images/" + std::to_string(i + 1) + ".tga");
+    }
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -277,6 +334,7 @@ int main(int argc, char** argv)
     MakeLogos();
     MakeSummary();
     MakeExitShow();
+    MakeCredits();
     if (Face)
         FT_Done_Face(Face);
     if (Library)
