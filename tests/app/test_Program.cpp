@@ -98,8 +98,11 @@ TEST(Program, MenuWalkStartsARandomGameAndEndsThroughTheExitPrompt)
     EXPECT_LT((size_t)loaded.position(0), started);
     EXPECT_EQ(s.find("Progressbar overflow"), std::string::npos);
     EXPECT_EQ(s.find("File not found:InGame\\"), std::string::npos);
+    const size_t report = s.find("-- Allocated resources remained --");
     for (const char* line : {"Units:0", "Buildings:0", "Textures:0", "3D Objects:0"})
-        EXPECT_NE(s.find(line), std::string::npos) << line;
+        EXPECT_NE(s.find(line), std::string::npos) << line << "\n"
+                                                   << (report == std::string::npos ? s.substr(s.size() > 4000 ? s.size() - 4000 : 0)
+                                                                                  : s.substr(report > 3000 ? report - 3000 : 0, 3600));
 
     EXPECT_EQ(ReadWholeTextFile(dir / "result.txt"), "exit=0\n");
     EXPECT_NE(CentrePixel(dir / "running.png"), "0 0 0");
