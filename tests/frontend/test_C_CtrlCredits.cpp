@@ -1,9 +1,14 @@
 // The credits: line layout, scroll wrap, the pictures' cross-fade, the edge masks, visibility and
 // the way back to the menu.
 #include "engine/C_2DFont.h"
+#include "engine/C_2DImage.h"
 #include "engine/C_TGA.h"
 #include "frontend/C_CtrlCredits.h"
 #include "frontend/C_CtrlMainMenu.h"
+#include "tests/support/DrawingDevice.h"
+
+#include <cstdlib>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -114,5 +119,37 @@ TEST_F(CreditsScreenTest, VisibilityAtTheEdgesAndInput)
     credits.nextController = &credits;
     credits.OnMouseButtonDown(2);
     EXPECT_EQ(credits.nextController, &CtrlMainMenu);
+}
+} // namespace
+
+namespace
+{
+TEST(CreditsScreenFrames, RunOnTheGeneratedPictures)
+{
+    if (!OpenDrawingDevice(1024, 768))
+        GTEST_SKIP() << "no display";
+    const std::string folder = MakeTestDataFolder("credits");
+    const char* tool = VORNK_BINARY_DIR "/tools/gen_menu";
+    ASSERT_EQ(std::system((std::string("'") + tool + "' '" + folder + "' >/dev/null 2>&1").c_str()), 0);
+    CCtrlCredits credits;
+    credits.Init();
+    ASSERT_NE(credits.topMask, nullptr);
+    EXPECT_EQ(credits.topMask->width, 512);
+    for (int frame = 0; frame < 5; ++frame)
+    {
+        for (int i = 0; i < 200; ++i)
+        {
+            credits.OnTimer(0);
+            credits.OnTimer(1);
+        }
+        credits.OnTimer(5);
+        BeginTestFrame();
+        EXPECT_EQ(credits.Run1Frame(), &credits);
+        EndTestFrame();
+    }
+    EXPECT_NE(ReadFramePixel(100, 400), 0u);
+    credits.Shutdown();
+    EXPECT_EQ(credits.background, nullptr);
+    CloseDrawingDevice();
 }
 } // namespace
