@@ -58,7 +58,11 @@ TEST(Program, MenuWalkStartsARandomGameAndEndsThroughTheExitPrompt)
     const fs::path dir = run.Folder();
     const std::string steps =
         std::string("xdotool mousemove 1023 767; sleep 3\n"
-                    "still page1.png 20\n") +
+                    "still page1.png 20\n"
+                    "xdotool mousemove 512 436 click 1; sleep 4\n" // Credits
+                    "import -window root credits.png\n"
+                    "xdotool type q; sleep 3\n" // a typed key: back to the menu
+                    "xdotool mousemove 1023 767; sleep 1\n") +
         ProgramMenuToRandomGame + ProgramWaitForGame +
         "sleep 5\n"
         "import -window root running.png\n"
@@ -119,6 +123,11 @@ TEST(Program, MenuWalkStartsARandomGameAndEndsThroughTheExitPrompt)
     EXPECT_GT(running, 0.0);
     EXPECT_TRUE(fs::exists(dir / "VORNK_Screen_000.tga"));
     // The way out went through the exit prompt, and the new hero was kept.
+    // The credits came and went back to the menu, which then started the game.
+    const size_t credits = s.find("Loading 2D Image:FrontEnd\\Credits\\back.tga");
+    ASSERT_NE(credits, std::string::npos);
+    EXPECT_LT(credits, s.find("Compiling AI script"));
+    EXPECT_GT(MeanBrightness(dir / "credits.png"), 0.0);
     // The exit show ran its 30 seconds, input or not, and drew its pictures.
     const int show = std::atoi(ReadWholeTextFile(dir / "show.txt").c_str());
     EXPECT_GE(show, 25);
