@@ -1,5 +1,7 @@
-// Writes the main menu's pictures: the landscape background, the page border tiles and the three
-// logos. Simple shapes, clear colours.
+// Writes the front end's pictures: the main menu's landscape, border tiles and logos, the summary
+// screen's background, tab panels and graph frame, the credits' background, edge masks and
+// pictures, the exit show's pictures and logos, the start
+// screen. Simple shapes, clear colours.
 #include "engine/C_TGA.h"
 #include "tools/tool_common.h"
 
@@ -165,6 +167,156 @@ void MakeLogos()
         }
     Save(partner, "MainMenu/GUI/logo_partner.tga");
 }
+// A framed panel: dark edge, light rim, the fill inside.
+void Panel(CTGA& c, int x0, int y0, int x1, int y1, uint32_t fill)
+{
+    c.FillRect(x0, y0, x1, y1, 0x2A2010);
+    c.FillRect(x0 + 2, y0 + 2, x1 - 2, y1 - 2, 0xC8B070);
+    c.FillRect(x0 + 4, y0 + 4, x1 - 4, y1 - 4, fill);
+}
+
+// Parchment under the summary's pages; the tab panels light the chosen tab.
+void MakeSummary()
+{
+    CTGA back;
+    back.Create(1024, 768);
+    for (int y = 0; y < 768; ++y)
+        for (int x = 0; x < 1024; ++x)
+        {
+            const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+            const float grain = 0.5f + 0.25f * std::sin(fx * 0.05f + fy * 0.013f) + 0.25f * std::sin(fy * 0.07f);
+            back.SetPixelFast(x, y, Mix(0xB89A62, 0xD8C08A, grain * (1.0f - std::fabs(fy - 384.0f) / 900.0f)));
+        }
+    Panel(back, 30, 80, 994, 660, 0x6A5230);
+    Save(back, "Frontend/Summary/back.tga");
+
+    CTGA graph;
+    graph.Create(876, 484);
+    Panel(graph, 0, 0, 875, 483, 0x302818);
+    for (int k = 1; k < 10; ++k)
+        graph.FillRect(6, 11 + k * 466 / 10, 6 + 862, 11 + k * 466 / 10, 0x403828);
+    Save(graph, "Frontend/Summary/population_back.tga");
+
+    const char* const names[4] = {"military", "economy", "research", "population"};
+    const int left[4] = {15, 145, 299, 458}, right[4] = {135, 273, 436, 606};
+    for (int tab = 0; tab < 4; ++tab)
+    {
+        CTGA c;
+        c.Create(620, 56);
+        Panel(c, 0, 0, 619, 55, 0x4A3820);
+        for (int t = 0; t < 4; ++t)
+            Panel(c, left[t] - 4, 5, right[t] + 4, 53, t == tab ? 0xA07A30 : 0x5A4428);
+        Save(c, std::string("Frontend/Summary/") + names[tab] + ".tga");
+    }
+}
+// A dusk landscape whose sky, hills and light change with the hue.
+void Landscape(CTGA& c, uint32_t skyTop, uint32_t skyLow, uint32_t hills, float phase)
+{
+    c.Create(1024, 768);
+    for (int y = 0; y < 768; ++y)
+        for (int x = 0; x < 1024; ++x)
+        {
+            const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+            uint32_t colour = Mix(skyTop, skyLow, fy / 480.0f);
+            const float ridge = 470.0f - 70.0f * std::sin(fx * 0.005f + phase) - 20.0f * std::sin(fx * 0.023f + phase);
+            if (fy > ridge)
+                colour = Mix(hills, 0x101008, (fy - ridge) / 300.0f);
+            c.SetPixelFast(x, y, colour);
+        }
+}
+
+// White shapes on black (the black keyed out; the screen tints them).
+void MakeExitShow()
+{
+    const uint32_t tops[3] = {0x1A2A5A, 0x5A2A4A, 0x0A0A20};
+    const uint32_t lows[3] = {0xE0A060, 0xF0C080, 0x405080};
+    const uint32_t hills[3] = {0x304020, 0x403020, 0x202830};
+    for (int i = 0; i < 3; ++i)
+    {
+        CTGA c;
+        Landscape(c, tops[i], lows[i], hills[i], 1.3f * static_cast<float>(i));
+        Save(c, "Beta/exit-" + std::to_string(i + 1) + ".tga");
+    }
+    CTGA start;
+    Landscape(start, 0x3A78C8, 0xB8DCF4, 0x3E6A48, 0.4f);
+    const int width = DrawText(start, 0, 0, "vornk", 96, 0, true);
+    DrawText(start, (1024 - width) / 2 + 4, 324, "vornk", 96, 0x202020);
+    DrawText(start, (1024 - width) / 2, 320, "vornk", 96, 0xF0C040);
+    Save(start, "Beta/startscreen.tga");
+
+    CTGA maker;
+    maker.Create(120, 120);
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 120; ++x)
+        {
+            const float d = std::hypot(x - 59.5f, y - 59.5f);
+            const bool ring = d < 56.0f && d > 46.0f;
+            const bool bar = std::fabs(static_cast<float>(x - y)) < 7.0f && d < 42.0f;
+            maker.SetPixelFast(x, y, ring || bar ? 0xFFFFFF : 0x000000);
+        }
+    Save(maker, "Beta/logo_maker.tga");
+    CTGA product;
+    product.Create(360, 80);
+    const int w = DrawText(product, 0, 0, "vornk", 72, 0, true);
+    DrawText(product, (360 - w) / 2, 66, "vornk", 72, 0xFFFFFF);
+    Save(product, "Beta/logo_product.tga");
+}
+void SaveCut(const CTGA& from, int x0, int y0, int w, int h, const std::string& name)
+{
+    CTGA part;
+    part.Create(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            part.SetPixelFast(x, y, from.GetPixel(x0 + x, y0 + y));
+    Save(part, name);
+}
+
+// The credits' background; the masks and cuts are its own pixels where they are drawn, so the lines
+// fade out under them.
+void MakeCredits()
+{
+    CTGA back;
+    back.Create(1024, 768);
+    for (int y = 0; y < 768; ++y)
+        for (int x = 0; x < 1024; ++x)
+        {
+            const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+            uint32_t colour = Mix(0x101828, 0x283850, fy / 768.0f);
+            if (x >= 512)
+                colour = Mix(0x0C1220, 0x182438, 0.5f + 0.5f * std::sin(fy * 0.01f + fx * 0.002f));
+            back.SetPixelFast(x, y, colour);
+        }
+    back.FillRect(50, 290, 450, 610, 0x605030);
+    back.FillRect(56, 296, 444, 604, 0x000000);
+    Save(back, "Frontend/Credits/back.tga");
+    SaveCut(back, 512, 34, 512, 100, "Frontend/Credits/mask_top.tga");
+    SaveCut(back, 512, 626, 512, 100, "Frontend/Credits/mask_bottom.tga");
+    SaveCut(back, 512, 0, 512, 34, "Frontend/Credits/cut_top.tga");
+    SaveCut(back, 512, 726, 512, 42, "Frontend/Credits/cut_bottom.tga");
+    const uint32_t skies[9] = {0x3A78C8, 0xE0A060, 0x203050, 0x80B0E0, 0xC07050,
+                               0x506080, 0xA0C0A0, 0x302040, 0xD0D0E0};
+    for (int i = 0; i < 9; ++i)
+    {
+        CTGA c;
+        c.Create(380, 300);
+        const float phase = 0.7f * static_cast<float>(i);
+        for (int y = 0; y < 300; ++y)
+            for (int x = 0; x < 380; ++x)
+            {
+                const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+                uint32_t colour = Mix(skies[i], 0xF0F0F0, fy / 400.0f);
+                const float ridge = 180.0f - 40.0f * std::sin(fx * 0.02f + phase) - 15.0f * std::sin(fx * 0.05f + 2 * phase);
+                if (fy > ridge)
+                    colour = Mix(0x3E6A48, 0x1A2A18, (fy - ridge) / 150.0f);
+                c.SetPixelFast(x, y, colour);
+            }
+        const int tx = 60 + 30 * i, ty = 170 - 5 * (i % 3);
+        c.FillRect(tx - 3, ty, tx + 3, ty + 40, 0x5A3A1A);
+        for (int r = 0; r < 50; ++r)
+            c.FillRect(tx - (50 - r) / 2, ty - r, tx + (50 - r) / 2, ty - r, 0x2A6A2A);
+        Save(c, "Frontend/Credits/Images/" + std::to_string(i + 1) + ".tga");
+    }
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -180,6 +332,9 @@ int main(int argc, char** argv)
     MakeBackground();
     MakeBorders();
     MakeLogos();
+    MakeSummary();
+    MakeExitShow();
+    MakeCredits();
     if (Face)
         FT_Done_Face(Face);
     if (Library)

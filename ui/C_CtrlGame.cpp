@@ -281,6 +281,8 @@ void CCtrlGame::Shutdown()
     StopTimers();
     gamePanel.Shutdown();
     MessageLog.Free();
+    for (int i = 0; i < PlayerCount; ++i)
+        PlayerStatistics[i].GetFrom(Players[i]);
     TheMap.Free();
     Particles.Reset();
     Selection.Clear();
@@ -629,11 +631,11 @@ CCtrlBase* CCtrlGame::RunGameCommand()
     case 2: return this;
     case GAMECOMMAND_SUMMARY:
         me.kind = PLAYER_DEFEATED;
-        CtrlSummary.gameEnded = 1;
+        CtrlSummary.result = 1;
         return &CtrlSummary;
     case GAMECOMMAND_MAINMENU: TheMission.missionResult = 0; return &CtrlMainMenu;
     case GAMECOMMAND_MISSIONWON: {
-        CtrlSummary.gameEnded = 0;
+        CtrlSummary.result = 0;
         TheMission.missionResult = 1;
         CCampaignScenario* record = TheMission.GetMissionRecord();
         if (!record)
@@ -653,7 +655,7 @@ CCtrlBase* CCtrlGame::RunGameCommand()
     }
     case GAMECOMMAND_MISSIONLOST:
         me.kind = PLAYER_DEFEATED;
-        CtrlSummary.gameEnded = 1;
+        CtrlSummary.result = 1;
         TheMission.missionResult = 2;
         return AfterMission(TheMission.GetMissionRecord());
     case GAMECOMMAND_PAUSEKEY:

@@ -58,7 +58,11 @@ TEST(Program, MenuWalkStartsARandomGameAndEndsThroughTheExitPrompt)
     const fs::path dir = run.Folder();
     const std::string steps =
         std::string("xdotool mousemove 1023 767; sleep 3\n"
-                    "still page1.png 20\n") +
+                    "still page1.png 20\n"
+                    "xdotool mousemove 512 436 click 1; sleep 4\n" // Credits
+                    "import -window root credits.png\n"
+                    "xdotool type q; sleep 3\n" // a typed key: back to the menu
+                    "xdotool mousemove 1023 767; sleep 1\n") +
         ProgramMenuToRandomGame + ProgramWaitForGame +
         "sleep 5\n"
         "import -window root running.png\n"
@@ -76,8 +80,12 @@ TEST(Program, MenuWalkStartsARandomGameAndEndsThroughTheExitPrompt)
         "xdotool key Return; sleep 3\n"
         "still setup.png 20\n"
         "xdotool key Escape; sleep 0.5; xdotool key Escape; sleep 0.5; xdotool key Escape; sleep 0.5\n"
-        "xdotool key Return\n" // Yes
-        "for i in $(seq 1 300); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done\n"
+        "xdotool key Return\n" // Yes: the exit show
+        "begun=$(date +%s); sleep 4\n"
+        "import -window root exitshow.png\n"
+        "xdotool key Escape; xdotool mousemove 100 100 click 1\n"
+        "for i in $(seq 1 450); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done\n"
+        "echo $(( $(date +%s) - begun )) > show.txt\n"
         "kill -TERM $pid 2>/dev/null\n"
         "wait $pid\n"
         "echo \"exit=$?\" > result.txt\n";
@@ -94,8 +102,11 @@ TEST(Program, MenuWalkStartsARandomGameAndEndsThroughTheExitPrompt)
     EXPECT_LT((size_t)loaded.position(0), started);
     EXPECT_EQ(s.find("Progressbar overflow"), std::string::npos);
     EXPECT_EQ(s.find("File not found:InGame\\"), std::string::npos);
+    const size_t report = s.find("-- Allocated resources remained --");
     for (const char* line : {"Units:0", "Buildings:0", "Textures:0", "3D Objects:0"})
-        EXPECT_NE(s.find(line), std::string::npos) << line;
+        EXPECT_NE(s.find(line), std::string::npos) << line << "\n"
+                                                   << (report == std::string::npos ? s.substr(s.size() > 4000 ? s.size() - 4000 : 0)
+                                                                                  : s.substr(report > 3000 ? report - 3000 : 0, 3600));
 
     EXPECT_EQ(ReadWholeTextFile(dir / "result.txt"), "exit=0\n");
     EXPECT_NE(CentrePixel(dir / "running.png"), "0 0 0");
@@ -112,7 +123,16 @@ TEST(Program, MenuWalkStartsARandomGameAndEndsThroughTheExitPrompt)
     EXPECT_GT(running, 0.0);
     EXPECT_TRUE(fs::exists(dir / "VORNK_Screen_000.tga"));
     // The way out went through the exit prompt, and the new hero was kept.
-    EXPECT_NE(s.find("Exit screen: not built yet"), std::string::npos);
+    // The credits came and went back to the menu, which then started the game.
+    const size_t credits = s.find("Loading 2D Image:FrontEnd\\Credits\\back.tga");
+    ASSERT_NE(credits, std::string::npos);
+    EXPECT_LT(credits, s.find("Compiling AI script"));
+    EXPECT_GT(MeanBrightness(dir / "credits.png"), 0.0);
+    // The exit show ran its 30 seconds, input or not, and drew its pictures.
+    const int show = std::atoi(ReadWholeTextFile(dir / "show.txt").c_str());
+    EXPECT_GE(show, 25);
+    EXPECT_LE(show, 45);
+    EXPECT_GT(MeanBrightness(dir / "exitshow.png"), 0.0);
     EXPECT_NE(ReadWholeTextFile(dir / "players.prf").find("Sir Aldric"), std::string::npos);
     // The main page, once the curtain has gone, as the headless frame draws it.
     const std::vector<uint32_t> pixels = ScreenshotPixels(dir / "page1.png");

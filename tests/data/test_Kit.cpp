@@ -44,7 +44,7 @@ void ExpectCrLf(const std::string& path)
 std::vector<std::string> KeyLiterals(const std::string& text)
 {
     static const char* const prefixes[] = {"UN_", "BD_",     "BDMSG_", "TC_",  "MSG_",
-                                           "HH_", "DIALOG_", "MAIN_",  "RES_", "SUM_", "BRF_"};
+                                           "HH_", "DIALOG_", "MAIN_",  "RES_", "SUM_", "BRF_", "CREDITS_"};
     std::vector<std::string> keys;
     const size_t n = text.size();
     for (size_t i = 0; i < n; i++)

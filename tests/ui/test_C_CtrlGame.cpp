@@ -31,6 +31,7 @@
 #include "tests/support/MapThemeWriter.h"
 #include "tests/support/TestFiles.h"
 #include "units/C_Unit.h"
+#include "world/C_Player_Statistics.h"
 #include "buildings/C_Building.h"
 #include "world/C_TechTree.h"
 #include "world/C_Technology.h"
@@ -371,8 +372,11 @@ TEST_F(CtrlGameTest, GameCommandsChooseTheNextController)
         TheMission.missionResult = 0;
         Players[0].kind = PLAYER_LOCAL;
         TheGame.timers[6].Start();
+        CtrlSummary.result = -9;
         CtrlGame.pendingGameCommand = c.command;
         EXPECT_EQ(CtrlGame.RunGameCommand(), c.next);
+        // The summary's result: 0 won, 1 surrendered or lost.
+        EXPECT_EQ(CtrlSummary.result, c.command == 5 ? 0 : (c.command == 3 || c.command == 6) ? 1 : -9);
         EXPECT_EQ(TheMission.missionResult, c.missionResult);
         EXPECT_EQ(Players[0].kind == PLAYER_DEFEATED, c.defeated);
         // The outro plays, then the summary the row asks for.
@@ -916,6 +920,25 @@ TEST_F(CtrlGameTest, RestartWithOpenFormsEmptiesTheStack)
         EXPECT_FALSE(CtrlGame.paused);
     }
     CtrlGame.Shutdown();
+}
+
+TEST_F(CtrlGameTest, ShutdownFillsTheStatisticsRecords)
+{
+    TheMission.startMode = 4; // loads nothing
+    CtrlGame.Init();
+    FreePlayerStatistics();
+    Players[0].kind = PLAYER_LOCAL;
+    Players[2].kind = PLAYER_COMPUTER;
+    Players[2].name = "Ruth";
+    Players[2].colourScheme = 5;
+    CtrlGame.Shutdown();
+    EXPECT_EQ(PlayerStatistics[0].kind, PLAYER_LOCAL);
+    EXPECT_EQ(PlayerStatistics[2].kind, PLAYER_COMPUTER);
+    EXPECT_STREQ(PlayerStatistics[2].name.c_str(), "Ruth");
+    EXPECT_EQ(PlayerStatistics[2].colourScheme, 5);
+    FreePlayerStatistics();
+    Players[2].name = "";
+    Players[2].colourScheme = 0;
 }
 
 TEST_F(CtrlGameTest, TimerExpiriesRaiseTheirCounters)
