@@ -101,6 +101,10 @@ CCtrlBriefing::CCtrlBriefing()
 CCtrlBriefing::~CCtrlBriefing()
 {
     delete messagePicture;
+    for (CTexture* q : quarters)
+        delete q;
+    delete flagSmall;
+    delete flagBig;
 }
 
 CCampaign* CCtrlBriefing::CurrentCampaign() const
@@ -114,8 +118,7 @@ bool CCtrlBriefing::LoadMesh(const char* meshFile, int slot, const char* lightsF
                              const char* colourFile)
 {
     if (slot < 0 || slot > 2) return false;
-    CTexture* q[4] = {&quarters[0], &quarters[1], &quarters[2], &quarters[3]};
-    return meshes[slot].Load(meshFile, lightsFile, lightmapFolder, colourFile, q);
+    return meshes[slot].Load(meshFile, lightsFile, lightmapFolder, colourFile, quarters);
 }
 
 void CCtrlBriefing::RenderMesh()
@@ -151,11 +154,15 @@ void CCtrlBriefing::Init()
          "Frontend\\Briefing\\Scene\\lights-2.lmp"},
         {"Frontend\\Briefing\\Scene\\mesh-3.color", "Frontend\\Briefing\\Scene\\lmp-3\\lightmap",
          "Frontend\\Briefing\\Scene\\lights-3.lmp"}};
+    for (CTexture*& q : quarters)
+        if (!q) q = new CTexture;
+    if (!flagSmall) flagSmall = new C3DObject;
+    if (!flagBig) flagBig = new C3DObject;
     for (int v = 0; v < 3; ++v)
         LoadMesh("Frontend\\Briefing\\Scene\\mesh.qjx", v, variants[v][2], variants[v][1], variants[v][0]);
-    for (C3DObject* flag : {&flagSmall, &flagBig})
+    for (C3DObject* flag : {flagSmall, flagBig})
     {
-        flag->Load(flag == &flagSmall ? "Frontend\\Briefing\\Objects\\flag.qjx" : "Frontend\\Briefing\\Objects\\flag-big.qjx",
+        flag->Load(flag == flagSmall ? "Frontend\\Briefing\\Objects\\flag.qjx" : "Frontend\\Briefing\\Objects\\flag-big.qjx",
                    4);
         for (int t = 0; t < 4; ++t)
             flag->LoadTexture(t, FlagTextures[t]);
@@ -258,10 +265,9 @@ void CCtrlBriefing::BuildMapTextures()
         picture.Create(64, 64);
         picture.FillRect(0, 0, 63, 63, 0xFF808080u);
     }
-    CTexture* q[4] = {&quarters[0], &quarters[1], &quarters[2], &quarters[3]};
-    CutIntoQuarters(picture, q);
+    CutIntoQuarters(picture, quarters);
     for (CBriefingMesh& mesh : meshes)
-        mesh.SetQuarters(q);
+        mesh.SetQuarters(quarters);
 }
 
 void CCtrlBriefing::BuildFlagList(CCampaign* campaign)
@@ -444,7 +450,7 @@ CCtrlBase* CCtrlBriefing::Run1Frame()
             const TBriefingFlag& flag = flags[i];
             if (flag.state == 3 || !campaign->scenarios.IsValidIndex(flag.row)) continue;
             const CCampaignScenario& row = campaign->scenarios[flag.row];
-            C3DObject& mesh = i == selectedFlag ? flagBig : flagSmall;
+            C3DObject& mesh = i == selectedFlag ? *flagBig : *flagSmall;
             if (i == selectedFlag)
                 mesh.alpha = static_cast<int>(PulseValue.load() * 255.0f);
             else
@@ -517,10 +523,14 @@ void CCtrlBriefing::Shutdown()
     DestroyAllForms();
     for (CBriefingMesh& mesh : meshes)
         mesh.Release();
-    for (CTexture& q : quarters)
-        q.Release();
-    flagSmall.Release();
-    flagBig.Release();
+    for (CTexture*& q : quarters)
+    {
+        delete q;
+        q = nullptr;
+    }
+    delete flagSmall;
+    delete flagBig;
+    flagSmall = flagBig = nullptr;
     delete messagePicture;
     messagePicture = nullptr;
     form.Clear();

@@ -67,9 +67,10 @@ class CCtrlBriefing : public CCtrlBase
 
     CBriefingMesh meshes[3];
     int32_t variant = 0;
-    CTexture quarters[4];
-    C3DObject flagSmall;
-    C3DObject flagBig;
+    // Made by Init and let go of by Shutdown: the screen's object lives for the whole program.
+    CTexture* quarters[4] = {};
+    C3DObject* flagSmall = nullptr;
+    C3DObject* flagBig = nullptr;
     std::vector<float> flagTable;
     C2DImage* messagePicture = nullptr;
     CStr mapName;
