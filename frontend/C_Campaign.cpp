@@ -17,23 +17,6 @@ bool IsQuoted(const std::string& token)
     return token.size() >= 2 && token.front() == '"' && token.back() == '"';
 }
 
-bool ParseNumber(const std::string& token, int32_t* out)
-{
-    size_t i = token.size() > 1 && token[0] == '-' ? 1 : 0;
-    if (i >= token.size()) return false;
-    int64_t value = 0;
-    for (; i < token.size(); ++i)
-    {
-        if (token[i] < '0' || token[i] > '9') return false;
-        value = value * 10 + (token[i] - '0');
-        if (value > 2147483648LL) return false;
-    }
-    if (token[0] == '-') value = -value;
-    if (value > INT32_MAX) return false;
-    *out = static_cast<int32_t>(value);
-    return true;
-}
-
 std::string Localised(const std::string& text)
 {
     const char* found = TheLocalizer.GetText(text.c_str(), false);

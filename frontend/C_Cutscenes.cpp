@@ -20,23 +20,6 @@ namespace
 const char* const Source = "C_Cutscenes";
 
 // A number token: an optional '-' and digits, within 32 bits.
-bool ParseNumber(const std::string& token, int32_t* out)
-{
-    size_t i = token.size() > 1 && token[0] == '-' ? 1 : 0;
-    if (i >= token.size()) return false;
-    int64_t value = 0;
-    for (; i < token.size(); ++i)
-    {
-        if (token[i] < '0' || token[i] > '9') return false;
-        value = value * 10 + (token[i] - '0');
-        if (value > 2147483648LL) return false;
-    }
-    if (token[0] == '-') value = -value;
-    if (value > INT32_MAX) return false;
-    *out = static_cast<int32_t>(value);
-    return true;
-}
-
 int32_t Clamp32(int64_t v)
 {
     return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
@@ -89,6 +72,23 @@ bool SafeName(const char* file)
     return true;
 }
 } // namespace
+
+bool ParseNumber(const std::string& token, int32_t* out)
+{
+    size_t i = token.size() > 1 && token[0] == '-' ? 1 : 0;
+    if (i >= token.size()) return false;
+    int64_t value = 0;
+    for (; i < token.size(); ++i)
+    {
+        if (token[i] < '0' || token[i] > '9') return false;
+        value = value * 10 + (token[i] - '0');
+        if (value > 2147483648LL) return false;
+    }
+    if (token[0] == '-') value = -value;
+    if (value > INT32_MAX) return false;
+    *out = static_cast<int32_t>(value);
+    return true;
+}
 
 CCutscenes::CCutscenes()
 {

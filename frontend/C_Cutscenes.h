@@ -48,6 +48,10 @@ enum TENUMCUTSCENECOMMAND
     CSC_COUNT
 };
 
+// A whole decimal token in the int32 range ("-5", "120"), as campaign and cutscene files write
+// numbers; false for anything else.
+bool ParseNumber(const std::string& token, int32_t* out);
+
 struct TCutsceneCommandDef
 {
     int32_t opcode;
