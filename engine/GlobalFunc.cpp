@@ -424,10 +424,17 @@ __attribute__((target_clones("avx2", "default"), optimize("no-trapping-math"))) 
 bool Finite(float x, float z) { return std::fabs(x) <= FLT_MAX && std::fabs(z) <= FLT_MAX; }
 } // namespace
 
+// The whole degree of a heading; one that is no number (a NaN component) counts as 0, never as a
+// float-to-int conversion of NaN.
+static int TruncatedDegree(float degrees)
+{
+    return std::isfinite(degrees) ? static_cast<int>(degrees) : 0;
+}
+
 int GetWholeAngle(float x, float z)
 {
     const int whole = Finite(x, z) ? WholeOrUndecided(HeadingDegrees(x, z)) : -1;
-    return whole >= 0 ? whole : static_cast<int>(GetAngle(0.0f, 0.0f, x, z));
+    return whole >= 0 ? whole : TruncatedDegree(GetAngle(0.0f, 0.0f, x, z));
 }
 
 void GetWholeAngles(const float* pairs, int count, int32_t* angles)
@@ -441,7 +448,7 @@ void GetWholeAngles(const float* pairs, int count, int32_t* angles)
         {
             const float x = pairs[2 * (first + k)], z = pairs[2 * (first + k) + 1];
             const int whole = Finite(x, z) ? WholeOrUndecided(degrees[k]) : -1;
-            angles[first + k] = whole >= 0 ? whole : static_cast<int>(GetAngle(0.0f, 0.0f, x, z));
+            angles[first + k] = whole >= 0 ? whole : TruncatedDegree(GetAngle(0.0f, 0.0f, x, z));
         }
     }
 }

@@ -67,11 +67,12 @@ TEST(GlobalFunc, AngleTable)
 
 // The whole degree equals the truncated float heading on every kind of input: random headings,
 // headings within a millionth of a degree of each whole one, the axes, signed zeros, tiny, huge,
-// infinite and NaN components.
+// infinite and NaN components (a heading that is no number counts as 0).
 TEST(GlobalFunc, WholeAngleEqualsTruncatedHeading)
 {
     auto check = [](float x, float z) {
-        ASSERT_EQ(GlobalFunc::GetWholeAngle(x, z), static_cast<int>(GlobalFunc::GetAngle(0.0f, 0.0f, x, z)))
+        const float heading = GlobalFunc::GetAngle(0.0f, 0.0f, x, z);
+        ASSERT_EQ(GlobalFunc::GetWholeAngle(x, z), std::isfinite(heading) ? static_cast<int>(heading) : 0)
             << std::hexfloat << x << ", " << z;
     };
     uint32_t state = 12345;
