@@ -213,10 +213,10 @@ TEST_F(UnitSave, DamagedRecordsAreRefused)
     CProbeUnit victim(0);
     EXPECT_FALSE(Load(&victim, bytes)) << "sight in use 30";
 
-    // A placed footprint off the map.
+    // A placed footprint off the largest map (the saved map's own size is checked once it is read).
     CProbeUnit placed(0, 2);
     placed.placed = 1;
-    placed.blockX = Size - 1;
+    placed.blockX = MapMaxSize - 1;
     CProbeUnit off(0, 2);
     EXPECT_FALSE(Load(&off, Save(&placed)));
 }
