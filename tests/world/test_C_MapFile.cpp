@@ -483,6 +483,7 @@ TEST_F(MapFileTest, SampleMapsOfTheKitLoad)
     int maps = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder + "Maps"))
     {
+        if (!entry.is_regular_file()) continue; // Campaign\ holds the campaign's maps
         const std::string name = "Maps\\" + entry.path().filename().string();
         SCOPED_TRACE(name);
         TheLog.Create((folder + "test.log").c_str());
