@@ -152,7 +152,7 @@ bool WholeGame::open = false;
 
 TEST_F(WholeGame, GreenValleyTheStrongWins)
 {
-    StartGreenValley(2025); // a game in which the weak one resigns with workers left
+    StartGreenValley(2026); // a game in which the weak one resigns with workers left
     PlayUntil(25 * Minute);
     for (int p = 0; p < 2; p++)
     {
