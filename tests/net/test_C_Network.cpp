@@ -227,7 +227,7 @@ TEST_F(NetworkLoopback, ATargetNoSlotCanHaveDropsTheSender)
         EXPECT_TRUE(peer.WaitClosed());
         EXPECT_TRUE(star.PumpUntil([&] {
             return star.clients[1].Count(peer.slot) == 1 && star.clients[2].Count(peer.slot) == 1 &&
-                   star.host.Count(peer.slot) == 1;
+                   star.host.Count(peer.slot) == 1 && !star.clients[0].left.empty();
         }));
         EXPECT_TRUE(star.host.IsSlotUsed(1));
         EXPECT_EQ(star.clients[0].left, std::vector<int>{peer.slot}); // told, and still connected
