@@ -315,6 +315,32 @@ TEST_F(Heroes, ShatterTable)
     }
 }
 
+// The living body's damage look by energy: the mounted hero has its own steps (16, 8, 4), the
+// undead none, a foot unit the common ones.
+TEST_F(Heroes, DamageLookOfTheMountedHeroAndTheUndead)
+{
+    DrawnModels models;
+    struct Case
+    {
+        int cast;
+        float energy;
+        int mode;
+    };
+    const Case cases[] = {{UNIT_HEROCAVALRY, 100.0f, 0}, {UNIT_HEROCAVALRY, 49.0f, 16}, {UNIT_HEROCAVALRY, 24.0f, 8},
+                          {UNIT_HEROCAVALRY, 4.0f, 4},    {UNIT_UNDEAD, 49.0f, 0},       {UNIT_UNDEAD, 4.0f, 0},
+                          {UNIT_WARRIOR, 49.0f, 8},       {UNIT_WARRIOR, 4.0f, 2}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.cast << " at " << c.energy);
+        CUnit* unit = Spawn(c.cast, 1, 5, 5);
+        unit->energy = c.energy;
+        DrawnModels::ColourMode(unit->model);
+        unit->Render();
+        EXPECT_EQ(DrawnModels::ColourMode(unit->model), c.mode);
+        unit->SetOnMap(false);
+    }
+}
+
 // A corpse's last die frame lies with its class's colour mode: the mounted hero 4, the giant and
 // the King 2, the undead none; the corpse model under it has none.
 TEST_F(Heroes, CorpseColourModes)
