@@ -193,6 +193,7 @@ void CGamePanel::UpdateCargoHover()
     if (i < 0) return;
     unitToUngarrison = ship->cargo[i];
     hoveredCommand = 16;
+    hoveredHint = UnloadOneHint;
     if (Images2D) Images2D[5].Render((i % 8) * 20 + 5, (i / 8) * 45 + 475);
 }
 

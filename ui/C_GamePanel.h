@@ -49,9 +49,11 @@ class CGamePanel
     void Shutdown();
     void Render();
     void RenderHint();
-    // The local transport ship's cargo icon under the mouse: framed, and a click unloads that unit
-    // (command 16).
+    // The local transport ship's cargo icon under the mouse: framed, its command hint shown, and a
+    // click unloads that unit (command 16).
     void UpdateCargoHover();
+    // The command hint of unloading one unit from a transport ship.
+    static constexpr int UnloadOneHint = 31;
     // True when the panel took the click (always, for a click on the panel).
     bool OnClick();
     void OnRightClick();

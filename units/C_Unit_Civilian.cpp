@@ -130,7 +130,7 @@ void ThrowBodyParts(CUnit* unit, const int* types, int count, const int (*extra)
 
 float LastModelFrame(int modelIndex) { return static_cast<float>(CClassUnit::ModelFrames(modelIndex) - 1); }
 
-void RenderUnitModel(CUnit* unit, int modelIndex, float shownFrame, float height, int alpha)
+void RenderUnitModel(CUnit* unit, int modelIndex, float shownFrame, float height, int alpha, int colourMode)
 {
     if (!Objects3D || modelIndex < 0 || modelIndex >= ModelSlotCount) return;
     C3DObject& object = Objects3D[modelIndex];
@@ -140,7 +140,7 @@ void RenderUnitModel(CUnit* unit, int modelIndex, float shownFrame, float height
     unit->model = modelIndex;
     unit->frame = shownFrame;
     object.alpha = alpha;
-    unit->RenderBody(height, false);
+    unit->RenderBodyWithStep(height, colourMode, 0.0f, 0.0f);
     object.alpha = savedAlpha;
     unit->model = savedModel;
     unit->frame = savedFrame;

@@ -35,8 +35,9 @@ class CCivilianUnit : public CClassUnit
 void ThrowBodyParts(CUnit* unit, const int* types, int count, const int (*extra)[2], int extraCount, int nearest,
                     int spread);
 
-// Draws a model of the unit at the given frame and height (corpses and wrecks); alpha 0..255.
-void RenderUnitModel(CUnit* unit, int modelIndex, float frame, float height, int alpha);
+// Draws a model of the unit at the given frame and height (corpses and wrecks); alpha 0..255, with
+// the given colour mode (the damage look's vertex step, 0 none).
+void RenderUnitModel(CUnit* unit, int modelIndex, float frame, float height, int alpha, int colourMode = 0);
 
 // The last frame of a model (the frame count less one; 19 without loaded models).
 float LastModelFrame(int modelIndex);

@@ -48,7 +48,7 @@ void CBlowMelee::RenderCorpse(float weight, float secondWeight, int alpha)
     if (shattered || !placed) return;
     const float ground = TheMap.GetHeight(centre[0], centre[1]);
     if (secondWeight != 0.0f && modelCorpse != modelDie) RenderUnitModel(this, modelCorpse, 0.0f, ground, alpha);
-    if (weight != 0.0f) RenderUnitModel(this, modelDie, LastModelFrame(modelDie), ground, alpha);
+    if (weight != 0.0f) RenderUnitModel(this, modelDie, LastModelFrame(modelDie), ground, alpha, corpseColourMode);
 }
 
 void CBlowMelee::Blow()
@@ -103,6 +103,7 @@ CUnitGiant::CUnitGiant(int unitOwner) : CBlowMelee(UNIT_GIANT, unitOwner)
     deathAdvance = 0.45f;
     facingOffset = 30.0f;
     hitKind = 6;
+    corpseColourMode = 2;
     hitSounds = GiantHitSounds;
     partExtras = GiantExtras;
     partExtraCount = 2;

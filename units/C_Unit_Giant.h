@@ -16,6 +16,8 @@ class CBlowMelee : public CMeleeUnit
     void Blow();
 
     int hitKind = 1;
+    // The colour mode of the last die frame lying as a corpse.
+    int corpseColourMode = 0;
     // Parts thrown after the nine standard ones when torn apart: (angle offset, type).
     const int (*partExtras)[2] = nullptr;
     int partExtraCount = 0;

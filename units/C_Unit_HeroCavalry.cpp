@@ -29,6 +29,7 @@ CUnitHeroCavalry::CUnitHeroCavalry(int unitOwner) : CBlowMelee(UNIT_HEROCAVALRY,
     deathAdvance = 0.8f;
     facingOffset = 10.0f;
     hitKind = 1;
+    corpseColourMode = 4;
     hitSounds = HeroCavalryHitSounds;
     partExtras = HeroCavalryExtras;
     partExtraCount = 9;

@@ -78,7 +78,7 @@ void CUnitKing::RenderCorpse(float weight, float secondWeight, int alpha)
     if (shattered) return;
     const float ground = TheMap.GetHeight(centre[0], centre[1]);
     if (secondWeight != 0.0f) RenderUnitModel(this, ModelCorpse, 0.0f, ground, alpha);
-    if (weight != 0.0f) RenderUnitModel(this, ModelDie, LastModelFrame(ModelDie), ground, alpha);
+    if (weight != 0.0f) RenderUnitModel(this, ModelDie, LastModelFrame(ModelDie), ground, alpha, 2);
 }
 
 void CUnitKing::PlayHitSound(int kind)

@@ -451,8 +451,8 @@ TEST_F(GamePanelTest, ClicksTryPortraitsThenTheHoveredCommand)
     EXPECT_EQ(InterfaceSoundCount[255], 2) << "the portrait, then the building's command";
 }
 
-// The local transport ship's cargo: the icon under the mouse becomes the unit to unload, and the
-// command runs the one-unit unload with it; no icon there, no command.
+// The local transport ship's cargo: the icon under the mouse becomes the unit to unload with the
+// unload-one hint, and the command runs the one-unit unload with it; no icon there, no command.
 TEST_F(GamePanelTest, CargoIconUnderTheMouseUnloadsThatUnit)
 {
     CPlayer& p = Players[0];
@@ -476,15 +476,18 @@ TEST_F(GamePanelTest, CargoIconUnderTheMouseUnloadsThatUnit)
     {
         SCOPED_TRACE(c.mouseX);
         panel.hoveredCommand = -1;
+        panel.hoveredHint = -1;
         panel.unitToUngarrison = nullptr;
         MousePosition = {c.mouseX, c.mouseY};
         panel.UpdateCargoHover();
         if (c.unit < 0)
         {
             EXPECT_EQ(panel.hoveredCommand, -1);
+            EXPECT_EQ(panel.hoveredHint, -1);
             continue;
         }
         EXPECT_EQ(panel.hoveredCommand, 16);
+        EXPECT_EQ(panel.hoveredHint, CGamePanel::UnloadOneHint);
         EXPECT_EQ(panel.unitToUngarrison, cargo[static_cast<size_t>(c.unit)]);
     }
     MousePosition = {50, 480};

@@ -2,6 +2,7 @@
 // mouse, the red box over units and buildings hit in the last ten seconds, and the placement ghosts.
 #include "tests/units/UnitWorld.h"
 
+#include "engine/C_2DFont.h"
 #include "engine/C_2DImage.h"
 #include "engine/C_3DObject.h"
 #include "engine/C_Config.h"
@@ -15,12 +16,14 @@
 #include "tests/support/DrawingDevice.h"
 #include "ui/C_GamePanel.h"
 #include "ui/C_Mission.h"
+#include "units/C_Unit_Worker.h"
 #include "world/C_MapView.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -44,6 +47,66 @@ bool Reddish(uint32_t rgb)
 {
     return (rgb >> 16) >= 0x60 && (rgb & 0xFFFF) == 0;
 }
+
+// Pixels of the frame in [x0, x1) x [y0, y1) within 8 of the colour on every channel.
+int CountColour(int x0, int y0, int x1, int y1, uint32_t rgb)
+{
+    int n = 0;
+    for (int y = y0; y < y1; y++)
+        for (int x = x0; x < x1; x++)
+        {
+            const uint32_t p = ReadFramePixel(x, y);
+            bool near = true;
+            for (int shift : {0, 8, 16})
+                near = near && std::abs(static_cast<int>((p >> shift) & 0xFF) - static_cast<int>((rgb >> shift) & 0xFF)) <= 8;
+            if (near) n++;
+        }
+    return n;
+}
+
+// Pixels of the frame in the rectangle that are not black.
+int CountLit(int x0, int y0, int x1, int y1)
+{
+    int n = 0;
+    for (int y = y0; y < y1; y++)
+        for (int x = x0; x < x1; x++)
+            if (ReadFramePixel(x, y) != 0) n++;
+    return n;
+}
+
+// Game font 0 with every glyph a solid 6 x 8 block, 8 pixels apart.
+void LoadBlockFont(const std::string& folder)
+{
+    constexpr int W = 16, H = 16;
+    std::vector<uint16_t> advances(255, 8);
+    std::vector<uint8_t> coverage(static_cast<size_t>(255) * W * H, 0);
+    for (int code = 1; code <= 255; code++)
+        for (int y = 4; y < 12; y++)
+            for (int x = 1; x < 7; x++)
+                coverage[static_cast<size_t>(code - 1) * W * H + static_cast<size_t>(y * W + x)] = 255;
+    ASSERT_TRUE(WriteFontFile((folder + "block.fnt").c_str(), W, H, advances.data(), coverage.data()));
+    GameFonts[0].Load("block.fnt", 4, 2);
+}
+
+// A unit whose attack and range carry the research bonuses the test sets.
+class CBonusUnit : public CProbeUnit
+{
+  public:
+    using CProbeUnit::CProbeUnit;
+    int GetAttack(int* base, int* bonus) override
+    {
+        if (base) *base = 5;
+        if (bonus) *bonus = attackBonus;
+        return 5 + attackBonus;
+    }
+    int GetRange(int* base, int* bonus) override
+    {
+        if (base) *base = 3;
+        if (bonus) *bonus = rangeBonus;
+        return 3 + rangeBonus;
+    }
+    int attackBonus = 0, rangeBonus = 0;
+};
 
 class PanelFrameTest : public UnitWorld
 {
@@ -302,4 +365,115 @@ TEST_F(PanelFrameTest, SingleUnitPanelBlinksRedAfterAHit)
     }
     TheMap.blinkPhase = 0;
     plat::ClearTestClock();
+}
+
+// The single-unit panel: the attack (y 310) and range (y 330) lines show the base value in white
+// and a research bonus after it in yellow, only when there is one.
+TEST_F(PanelFrameTest, ResearchBonusesShowInYellow)
+{
+    if (!device) GTEST_SKIP() << "no display";
+    LoadBlockFont(folder);
+    struct Case
+    {
+        int attackBonus, rangeBonus;
+    };
+    const Case cases[] = {{0, 0}, {2, 0}, {0, 1}, {4, 2}};
+    auto* unit = new CBonusUnit(0);
+    CPlayer& p = Players[0];
+    p.unitList[p.unitCount++] = unit;
+    unit->blockX = unit->blockY = 4;
+    unit->SetOnMap(true);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.attackBonus << " " << c.rangeBonus);
+        unit->attackBonus = c.attackBonus;
+        unit->rangeBonus = c.rangeBonus;
+        BeginTestFrame(0);
+        unit->RenderDetailsOnPanel();
+        EndTestFrame();
+        const int lines[2] = {310, 330};
+        const int bonuses[2] = {c.attackBonus, c.rangeBonus};
+        for (int i = 0; i < 2; i++)
+        {
+            EXPECT_GT(CountColour(60, lines[i], 100, lines[i] + 16, 0xFFFFFF), 0) << lines[i];
+            EXPECT_EQ(CountColour(60, lines[i], 100, lines[i] + 16, 0xFFFF00) > 0, bonuses[i] != 0) << lines[i];
+        }
+    }
+    GameFonts[0].Release();
+}
+
+// The owner's relation under the details of another player's unit, in its colour: enemy, ally,
+// neutral (a disabled slot), defeated; none for the local player's own unit.
+TEST_F(PanelFrameTest, OwnersRelationLine)
+{
+    if (!device) GTEST_SKIP() << "no display";
+    LoadBlockFont(folder);
+    Players[2].kind = PLAYER_COMPUTER;
+    Players[0].ally[2] = 1;
+    Players[2].ally[0] = 1;
+    Players[3].kind = PLAYER_DISABLED;
+    Players[4].kind = PLAYER_DEFEATED;
+    struct Case
+    {
+        int owner;
+        uint32_t colour; // 0: no line
+    };
+    const Case cases[] = {{1, 0xFF4040}, {2, 0x00FF00}, {3, 0xFFFF00}, {4, 0xFF0000}, {0, 0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.owner);
+        CProbeUnit* unit = Probe(c.owner, 4 + c.owner, 4);
+        BeginTestFrame(0);
+        unit->RenderDetailsOnPanel();
+        EndTestFrame();
+        if (c.colour == 0)
+            EXPECT_EQ(CountLit(0, 395, 230, 415), 0);
+        else
+            EXPECT_GT(CountColour(0, 395, 230, 415, c.colour), 40) << std::hex << c.colour;
+        unit->SetOnMap(false);
+    }
+    GameFonts[0].Release();
+}
+
+// The local player's loaded worker shows its load's picture (87 wood, 88 stone, 89 gold) at
+// (100, 310) and the amount in white beside it; an empty worker or another player's shows neither.
+TEST_F(PanelFrameTest, WorkerPanelShowsItsLoad)
+{
+    if (!device) GTEST_SKIP() << "no display";
+    LoadBlockFont(folder);
+    const uint32_t pictures[3] = {0x0000FF, 0x00FFFF, 0xFF00FF};
+    for (int i = 0; i < 3; i++)
+    {
+        const std::string name = "load" + std::to_string(i) + ".tga";
+        WriteFilledTga(folder + name, 30, 30, 0xFF000000u | pictures[i]);
+        Images2D[87 + i].Load(name.c_str());
+    }
+    struct Case
+    {
+        int owner;
+        uint32_t kind; // 2 wood, 3 stone, 4 gold
+        int amount;
+        bool shown;
+    };
+    const Case cases[] = {{0, 2, 25, true}, {0, 3, 5, true}, {0, 4, 10, true}, {0, 4, 0, false}, {1, 4, 10, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.owner << " " << c.kind << " " << c.amount);
+        CUnit* unit = Spawn(UNIT_WORKER, c.owner, 4 + c.owner, 4);
+        auto* worker = dynamic_cast<CUnitWorker*>(unit);
+        ASSERT_NE(worker, nullptr);
+        worker->carriedKind = c.kind;
+        worker->carriedAmount = c.amount;
+        BeginTestFrame(0);
+        worker->RenderDetailsOnPanel();
+        EndTestFrame();
+        const uint32_t picture = ReadFramePixel(118, 330);
+        if (c.shown)
+            EXPECT_EQ(picture, pictures[c.kind - 2]) << std::hex << picture;
+        else
+            EXPECT_EQ(picture, 0u) << std::hex << picture;
+        EXPECT_EQ(CountColour(140, 315, 200, 331, 0xFFFFFF) > 0, c.shown);
+        unit->SetOnMap(false);
+    }
+    GameFonts[0].Release();
 }

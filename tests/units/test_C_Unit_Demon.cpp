@@ -298,3 +298,72 @@ TEST_F(BuildingAim, ShotsGoToTheBuildingsTargetPoint)
         keep->RemoveFromMap();
     }
 }
+
+// The heroes and the war galley aim a building at its target point too: Tezko's laser and the
+// galley's ball land there, Brutok's and Varlock's flame points there, and the order's block
+// becomes the target point's block.
+TEST_F(BuildingAim, HeroesAndGalleyAimAtTheTargetPoint)
+{
+    struct Case
+    {
+        int cast;
+        uint32_t shot;
+        int x, y;     // where the shooter stands
+        float spread; // of the shot around the aim point
+    };
+    const Case cases[] = {{UNIT_TEZKO, PT_LASER, 9, 15, 0.01f},
+                          {UNIT_BRUTOK, PT_FLAME_JET, 9, 15, 0.01f},
+                          {UNIT_VARLOCK, PT_FLAME_JET, 9, 15, 0.01f},
+                          {UNIT_WARGALLEY, PT_CANNONBALL, 5, 15, 0.5f}};
+    for (int slot = 0; slot < ModelSlotCount; slot++)
+        Objects3D[slot].frameCount = 20;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.cast);
+        Particles.Reset();
+        const bool sea = c.cast == UNIT_WARGALLEY;
+        for (int x = 0; x <= 8; x++)
+            for (int y = 0; y < Size; y++)
+                TheMap.Block(x, y).waterLevel = sea ? 12 : 0;
+        CBuilding* keep = Keep(2, 14, 14);
+        keep->AddBuildProgress(0.0f, true);
+        float at[3];
+        keep->GetTargetPosition(at);
+        const int centreBlock[2] = {keep->x + keep->GetWidth() / 2, keep->y + keep->GetHeight() / 2};
+        ASSERT_NE(static_cast<int>(at[0]) * 100 + static_cast<int>(at[2]), centreBlock[0] * 100 + centreBlock[1]);
+        CUnit* unit = Spawn(c.cast, 1, c.x, c.y);
+        unit->SetOrder(nullptr, keep, nullptr, keep->x, keep->y, CMD_ATTACK);
+        int shot = -1, block[2] = {-1, -1};
+        Run(600, [&] {
+            for (int n = 0; n < Particles.activeCount && shot < 0; n++)
+                if (Particles[static_cast<int>(Particles.activeList[n])].type == c.shot)
+                    shot = static_cast<int>(Particles.activeList[n]);
+            block[0] = unit->commandBlock[0];
+            block[1] = unit->commandBlock[1];
+            return shot >= 0;
+        });
+        ASSERT_GE(shot, 0);
+        EXPECT_EQ(block[0], static_cast<int>(at[0]));
+        EXPECT_EQ(block[1], static_cast<int>(at[2]));
+        const TParticle& p = Particles[shot];
+        if (c.shot == PT_FLAME_JET)
+        {
+            // From the muzzle along the unit direction toward the aim point.
+            const float dx = at[0] - p.x, dy = at[2] - p.z, length = std::sqrt(dx * dx + dy * dy);
+            EXPECT_NEAR(p.vecB[0], dx / length, c.spread);
+            EXPECT_NEAR(p.vecB[2], dy / length, c.spread);
+        }
+        else
+        {
+            EXPECT_NEAR(p.vecA[0], at[0], c.spread);
+            EXPECT_NEAR(p.vecA[2], at[2], c.spread);
+        }
+        unit->SetOnMap(false);
+        Players[1].RemoveUnit(unit);
+        delete unit;
+        keep->RemoveFromMap();
+    }
+    for (int x = 0; x <= 8; x++)
+        for (int y = 0; y < Size; y++)
+            TheMap.Block(x, y).waterLevel = 0;
+}

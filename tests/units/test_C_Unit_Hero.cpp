@@ -1,5 +1,7 @@
 #include "tests/units/RosterWorld.h"
 
+#include "engine/C_Config.h"
+
 #include "units/C_Unit_Hero.h"
 #include "units/C_Unit_King.h"
 #include "world/C_Technology.h"
@@ -82,6 +84,56 @@ int ExpectedShots(int cast, float rate, int steps)
     }
     return shots;
 }
+
+// Every model slot gets a mesh of 17 vertices with flat normals, drawn on the software path with the
+// damage look on; the colour mode a draw used is read back from the vertices it darkened.
+class DrawnModels
+{
+  public:
+    static constexpr int Vertices = 17;
+    static constexpr uint32_t Untouched = 0x12345678u;
+    DrawnModels() : hw(Config.UseHWTnL), damage(Config.UnitDamage)
+    {
+        Config.UseHWTnL = 0;
+        Config.UnitDamage = 1;
+        for (int i = 0; i < 512; i++) // as a mesh load fills it
+            ShadeRamp[i] = i < 256 ? static_cast<uint32_t>(i) * 0x010101u : 0xFFFFFFu;
+        for (int slot = 0; slot < ModelSlotCount; slot++)
+        {
+            C3DObject& o = Objects3D[slot];
+            o.vertexCount = Vertices;
+            o.faceCount = 1;
+            o.faces.assign(1, TMeshFace{0, 1, 2, {0, 1, 1}, {0, 0, 1}, 0});
+            o.positions.assign(1, std::vector<float>(Vertices * 3, 1.0f));
+            o.normals.assign(1, std::vector<float>(Vertices * 3, 0.0f));
+            o.transformed.assign(Vertices * 3, 0.0f);
+            o.colors.assign(Vertices, Untouched);
+        }
+    }
+    ~DrawnModels()
+    {
+        Config.UseHWTnL = hw;
+        Config.UnitDamage = damage;
+    }
+    // -1: not drawn since the last call; else the step between darkened vertices (0 none).
+    static int ColourMode(int slot)
+    {
+        std::vector<uint32_t>& colors = Objects3D[slot].colors;
+        int mode = -1;
+        if (colors[0] != Untouched)
+        {
+            mode = 0;
+            if ((colors[0] & 0xE0E0u) == 0)
+                for (int k = 1; k < Vertices && mode == 0; k++)
+                    if ((colors[k] & 0xE0E0u) == 0) mode = k;
+        }
+        colors.assign(Vertices, Untouched);
+        return mode;
+    }
+
+  private:
+    uint8_t hw, damage;
+};
 } // namespace
 
 TEST_F(Heroes, OneShotPerCycle)
@@ -258,6 +310,62 @@ TEST_F(Heroes, ShatterTable)
         {
             EXPECT_EQ(parts[i].first, types[i]) << i;
             EXPECT_EQ(parts[i].second - parts[0].second, static_cast<float>(angles[i])) << i;
+        }
+        unit->SetOnMap(false);
+    }
+}
+
+// The living body's damage look by energy: the mounted hero has its own steps (16, 8, 4), the
+// undead none, a foot unit the common ones.
+TEST_F(Heroes, DamageLookOfTheMountedHeroAndTheUndead)
+{
+    DrawnModels models;
+    struct Case
+    {
+        int cast;
+        float energy;
+        int mode;
+    };
+    const Case cases[] = {{UNIT_HEROCAVALRY, 100.0f, 0}, {UNIT_HEROCAVALRY, 49.0f, 16}, {UNIT_HEROCAVALRY, 24.0f, 8},
+                          {UNIT_HEROCAVALRY, 4.0f, 4},    {UNIT_UNDEAD, 49.0f, 0},       {UNIT_UNDEAD, 4.0f, 0},
+                          {UNIT_WARRIOR, 49.0f, 8},       {UNIT_WARRIOR, 4.0f, 2}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.cast << " at " << c.energy);
+        CUnit* unit = Spawn(c.cast, 1, 5, 5);
+        unit->energy = c.energy;
+        DrawnModels::ColourMode(unit->model);
+        unit->Render();
+        EXPECT_EQ(DrawnModels::ColourMode(unit->model), c.mode);
+        unit->SetOnMap(false);
+    }
+}
+
+// A corpse's last die frame lies with its class's colour mode: the mounted hero 4, the giant and
+// the King 2, the undead none; the corpse model under it has none.
+TEST_F(Heroes, CorpseColourModes)
+{
+    DrawnModels models;
+    struct Case
+    {
+        int cast;
+        int die, corpse; // model slots
+        int mode;
+    };
+    const Case cases[] = {{UNIT_HEROCAVALRY, 85, 86, 4}, {UNIT_GIANT, 99, 100, 2}, {UNIT_KING, 63, 64, 2},
+                          {UNIT_UNDEAD, 107, -1, 0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.cast);
+        CUnit* unit = Spawn(c.cast, 1, 5, 5);
+        unit->energy = 0.0f;
+        DrawnModels::ColourMode(c.die);
+        unit->RenderCorpse(1.0f, 0.0f, 255);
+        EXPECT_EQ(DrawnModels::ColourMode(c.die), c.mode);
+        if (c.corpse >= 0)
+        {
+            unit->RenderCorpse(0.0f, 1.0f, 255);
+            EXPECT_EQ(DrawnModels::ColourMode(c.corpse), 0);
         }
         unit->SetOnMap(false);
     }
