@@ -1,11 +1,27 @@
-// The summary's population graph, 8 players of 2,000 samples each, drawn on its 863 x 466 canvas,
-// against a plain loop that writes the same dots (shadow pass and line pass, square dots stepped
-// along each segment) into a buffer, timed interleaved in the same run; the reference leaves out the
-// maximum search and the player order. Counters ours_ms, ref_ms, ratio = ref / ours (goal >= 0.5).
+// The summary screen.
+// BM_PopulationGraphRatio: the population graph, 8 players of 2,000 samples each, drawn on its
+// 863 x 466 canvas, against a plain loop that writes the same dots (shadow pass and line pass, square
+// dots stepped along each segment) into a buffer, timed interleaved in the same run; the reference
+// leaves out the maximum search and the player order. Goal ratio >= 0.5.
+// BM_MilitaryPageRatio: one whole frame of the military page for 8 players on the sample kit, against
+// the same pictures, boxes and texts drawn straight through the layer; the reference leaves out the
+// form, the maxima look-ups, the heading splits and the number formatting (its texts are made
+// before the timing). Goal ratio >= 0.7.
+// Counters ours_ms, ref_ms, ratio = ref / ours.
+#include "bench/bench_common.h"
+#include "engine/C_2DFont.h"
+#include "engine/C_2DImage.h"
 #include "engine/C_Config.h"
+#include "engine/C_File.h"
+#include "engine/C_Localizer.h"
 #include "engine/C_TGA.h"
+#include "engine/GlobalFunc_Screen.h"
 #include "frontend/C_CtrlSummary.h"
+#include "frontend/F_Summary.h"
+#include "platform/P_System.h"
 #include "ui/C_CtrlGame.h"
+#include "ui/C_GUI_Widgets.h"
+#include "ui/C_Mission.h"
 #include "world/C_Player.h"
 #include "world/C_Player_Statistics.h"
 
@@ -13,7 +29,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 namespace
@@ -103,6 +123,163 @@ void BM_PopulationGraphRatio(benchmark::State& state)
     FreePlayerStatistics();
 }
 BENCHMARK(BM_PopulationGraphRatio)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+bool DeviceReady = false;
+
+// The military page's texts and bars, worked out before the timing.
+struct TReferenceBar
+{
+    int x, y, width;
+    uint32_t colour;
+    std::string text;
+};
+struct TReferenceText
+{
+    int font, x, y;
+    uint32_t colour;
+    int align;
+    std::string text;
+};
+
+void DrawReference(const CCtrlSummary& screen, const std::vector<TReferenceText>& texts,
+                   const std::vector<TReferenceBar>& bars)
+{
+    screen.background->Render(0, 0);
+    C2DFont& font = const_cast<C2DFont&>(screen.font);
+    const char* outcome = screen.ResultText();
+    for (int i = 0; i < 2; ++i)
+    {
+        font.alpha = i == 0 ? 128 : 32;
+        font.Print(50 + 2 * i, 20 + 2 * i, screen.headerText, 0, 0);
+        font.Print(560 + 2 * i, 20 + 2 * i, outcome, 0, 0);
+    }
+    screen.tabPictures[0]->Render(47, 91);
+    for (const TReferenceText& t : texts)
+        GameFonts[t.font].PrintShadow(t.x, t.y, t.text.c_str(), t.colour, t.align);
+    for (const TReferenceBar& b : bars)
+    {
+        GlobalFunc::DrawRect(b.x + 1, b.y + 1, b.x + 85, b.y + 31, 0xFF000000u);
+        ::DrawBox(b.x, b.y, b.x + b.width, b.y + 30, b.colour);
+        GlobalFunc::DrawRect(b.x, b.y, b.x + 84, b.y + 30, 0xFFFFFFFFu);
+        GameFonts[4].PrintShadow(b.x + 42, b.y + 2, b.text.c_str(), 0xFFFFFFFFu, 2);
+    }
+}
+
+void BM_MilitaryPageRatio(benchmark::State& state)
+{
+    if (!DeviceReady)
+    {
+        state.SkipWithError("no display device or sample kit");
+        return;
+    }
+    FillHistories();
+    static const int Counters[6] = {COUNTER_UNITS_CREATED,   COUNTER_UNITS_KILLED,        COUNTER_UNITS_LOST,
+                                    COUNTER_BUILDINGS_BUILT, COUNTER_BUILDINGS_DESTROYED, COUNTER_BUILDINGS_LOST};
+    for (int p = 0; p < PlayerCount; ++p)
+    {
+        CPlayerStatistics& r = PlayerStatistics[p];
+        r.name = ("Player " + std::to_string(p + 1)).c_str();
+        r.kind = Players[p].kind;
+        r.colourScheme = p;
+        for (int c = 0; c < COUNTER_COUNT; ++c)
+            r.counters[c] = (p * 37 + c * 11) % 90 + 1;
+    }
+    TheMission.setupValue = 2;
+    CtrlSummary.result = 0;
+    CtrlSummary.Init();
+    TheGame.timers[0].Stop(); // the bars stay fully grown
+    TheGame.timers[5].Stop();
+    CtrlSummary.barProgress = 1.0f;
+    CtrlSummary.currentTab = 0;
+    MousePosition = {1023, 767};
+
+    std::vector<TReferenceText> texts;
+    for (int i = 0; i < SummaryForm.count; ++i)
+    {
+        const auto* button = static_cast<const CGUIButton*>(SummaryForm.controls[i]);
+        texts.push_back({3, button->x + button->w / 2, button->y, 0xFFFFFF00u, 2, button->caption.c_str()});
+    }
+    for (int p = 0; p < PlayerCount; ++p)
+        texts.push_back({3, 60, 200 + 60 * p, 0xFF000000u | PlayerColorTable[p], 0, PlayerStatistics[p].name.c_str()});
+    const char* headings[6] = {Loc_SUM_UNITS_1, Loc_SUM_UNITS_2, Loc_SUM_UNITS_3,
+                               Loc_SUM_BUILD_1, Loc_SUM_BUILD_2, Loc_SUM_BUILD_3};
+    for (int c = 0; c < 6; ++c)
+    {
+        const std::string heading = headings[c] ? headings[c] : "";
+        const size_t cut = heading.find('\\');
+        texts.push_back({1, 445 + 94 * c, 150, 0xFFFFFF00u, 2, heading.substr(0, cut)});
+        if (cut != std::string::npos)
+            texts.push_back({1, 445 + 94 * c, 165, 0xFFFFFF00u, 2, heading.substr(cut + 1)});
+    }
+    std::vector<TReferenceBar> bars;
+    for (int p = 0; p < PlayerCount; ++p)
+        for (int c = 0; c < 6; ++c)
+        {
+            const int value = PlayerStatistics[p].counters[Counters[c]];
+            const int top = CtrlSummary.maxima.counters[Counters[c]];
+            bars.push_back({404 + 94 * c, 200 + 60 * p, value * 84 / top, value == top ? 0x800000u : 0x000080u,
+                            std::to_string(value)});
+        }
+
+    auto ours = [&]() {
+        D3DDevice->Clear(0, nullptr, plat::D3DCLEAR_TARGET | plat::D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+        D3DDevice->BeginScene();
+        CtrlSummary.Run1Frame();
+        bench::FinishGameFrame();
+    };
+    auto reference = [&]() {
+        D3DDevice->Clear(0, nullptr, plat::D3DCLEAR_TARGET | plat::D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+        D3DDevice->BeginScene();
+        DrawReference(CtrlSummary, texts, bars);
+        bench::FinishGameFrame();
+    };
+    ours(); // uploads and shaders outside the timing
+    reference();
+    double a = 0, b = 0;
+    for (auto _ : state)
+    {
+        auto t0 = Clock::now();
+        ours();
+        auto t1 = Clock::now();
+        reference();
+        auto t2 = Clock::now();
+        a += std::chrono::duration<double>(t1 - t0).count();
+        b += std::chrono::duration<double>(t2 - t1).count();
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["ours_ms"] = n > 0 ? a / n * 1000 : 0;
+    state.counters["ref_ms"] = n > 0 ? b / n * 1000 : 0;
+    state.counters["ratio"] = a > 0 ? b / a : 0;
+    CtrlSummary.Shutdown();
+    FreePlayerStatistics();
+}
+BENCHMARK(BM_MilitaryPageRatio)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    const std::filesystem::path kit = std::filesystem::path(plat::ProgramDirectory()) / ".." / "kit-src";
+    Config.AudioEnabled = 0;
+    Config.Logging = 0;
+    if (!std::filesystem::exists(kit / "Frontend" / "Summary" / "back.tga"))
+        fprintf(stderr, "bench_summary: the sample kit is not built\n");
+    else if (!bench::OpenGameDevice(1024, 768))
+        fprintf(stderr, "bench_summary: no display device\n");
+    else
+    {
+        DeviceReady = true;
+        MountDataFile((kit.string() + "/").c_str(), 0);
+        LoadLocaleFiles();
+        BindLocaleKeys();
+        const char* fonts[6] = {"Fonts\\old1.fnt", "Fonts\\old1-small.fnt", "Fonts\\small-numbers.fnt",
+                                "Fonts\\hint1.fnt", "Fonts\\hint2.fnt",     "Fonts\\main-menu1.fnt"};
+        for (int i = 0; i < 6; ++i)
+            GameFonts[i].Load(fonts[i], i == 5 ? 10 : 4, i == 5 ? 1 : 2);
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -53,8 +53,18 @@ CLocalizer::~CLocalizer()
     delete[] pairs;
 }
 
+// The bound texts point into TheLocalizer's pairs: they go when those are freed.
+void UnbindLocaleKeys()
+{
+#define VORNK_UNBIND_TEXT(key) Loc_##key = nullptr;
+    VORNK_BOUND_LOCALE_KEYS(VORNK_UNBIND_TEXT)
+#undef VORNK_UNBIND_TEXT
+}
+
 void CLocalizer::Clear()
 {
+    if (this == &TheLocalizer)
+        UnbindLocaleKeys();
     for (int i = 0; i < count; ++i)
     {
         free(pairs[i].key);

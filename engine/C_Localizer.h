@@ -22,7 +22,8 @@ class CLocalizer
     // The text of the first pair whose key equals the given one ignoring case. A miss gives null,
     // or with complain set an assertion report and "*error*".
     const char* GetText(const char* key, bool complain);
-    // Frees every key and text; the pair array and the capacity stay.
+    // Frees every key and text; the pair array and the capacity stay. Clearing TheLocalizer also
+    // unbinds the bound texts (Loc_*), which pointed at its texts.
     void Clear();
     void Reserve(int n);
     void Init(int step);
@@ -67,3 +68,5 @@ bool LoadLocaleFiles();
 
 // Looks the bound keys up (complaining about each missing one, which then reads "*error*").
 void BindLocaleKeys();
+// Sets every bound text to null (TheLocalizer's Clear does, as it frees the texts they point at).
+void UnbindLocaleKeys();

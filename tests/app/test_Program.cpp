@@ -1,6 +1,7 @@
 // The whole program under a real X server (xvfb-run) on the sample kit: the menu walk (new hero,
-// random game, Begin), the loading log, the frames (scrolling, pause, screenshot), the game menu back
-// to the set-up page, and the exit through the menu's prompt.
+// random game, Begin), the loading log, the frames (scrolling, pause, screenshot), a surrender to the
+// summary, a tab, Restart, a second surrender and the summary's way back to the set-up page, and the
+// exit through the menu's prompt.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -36,10 +37,12 @@ std::string CornerPixel(const fs::path& png)
                  "%[fx:int(255*p{5,5}.g)] %[fx:int(255*p{5,5}.b)]' info: 2>/dev/null");
 }
 
-double MeanBrightness(const fs::path& png)
+// The mean of the whole picture or of a crop ("WxH+X+Y").
+double MeanBrightness(const fs::path& png, const std::string& crop = "")
 {
-    return atof(Shell("convert '" + png.string() +
-                      "' -alpha off -colorspace gray -format '%[fx:mean]' info: 2>/dev/null")
+    const std::string cut = crop.empty() ? "" : " -crop " + crop + " +repage";
+    return atof(Shell("convert '" + png.string() + "'" + cut +
+                      " -alpha off -colorspace gray -format '%[fx:mean]' info: 2>/dev/null")
                     .c_str());
 }
 
@@ -74,10 +77,19 @@ TEST(Program, MenuWalkStartsARandomGameAndEndsThroughTheExitPrompt)
         "import -window root scrolled.png\n"
         "xdotool key F11\n"
         "for i in $(seq 1 50); do [ -f VORNK_Screen_000.tga ] && break; sleep 0.1; done\n"
-        "xdotool key F10; sleep 3\n"
-        "xdotool mousemove 512 576 click 1; sleep 2\n" // Exit
-        // Yes: back to the set-up page (a busy game takes a while to leave)
-        "xdotool key Return; sleep 3\n"
+        // F10, Surrender, Yes: the summary; the economy tab, then Restart: the same game again.
+        "surrender() { xdotool key F10; sleep 3; xdotool mousemove 512 506 click 1; sleep 2; xdotool key Return;\n"
+        "  for i in $(seq 1 300); do [ $(grep -cF 'Summary\\back.tga' Kelmarch.log) -ge $1 ] && break; sleep 0.1;\n"
+        "  done; sleep 2; }\n"
+        "surrender 1\n"
+        "xdotool mousemove 256 120; sleep 0.5; xdotool click 1; sleep 2\n"
+        "import -window root summary.png\n"
+        "xdotool mousemove 650 710; sleep 0.5; xdotool click 1\n" // Restart
+        "for i in $(seq 1 1200); do awk '/sucessfuly/{n++} n>=2&&/Creating Gamma ramp/{ok=1} END{exit !ok}' "
+        "Kelmarch.log 2>/dev/null && break; sleep 0.1; done\n"
+        "sleep 3\n"
+        "surrender 2\n"
+        "xdotool mousemove 860 710; sleep 0.5; xdotool click 1; sleep 3\n" // Main menu: the set-up page
         "still setup.png 20\n"
         "xdotool key Escape; sleep 0.5; xdotool key Escape; sleep 0.5; xdotool key Escape; sleep 0.5\n"
         "xdotool key Return\n" // Yes: the exit show
@@ -140,6 +152,15 @@ TEST(Program, MenuWalkStartsARandomGameAndEndsThroughTheExitPrompt)
     EXPECT_EQ(ComparePixelsWithExpected(std::string(VORNK_SOURCE_DIR) + "/tests/data/expected/", "menu_main",
                                         pixels),
               "");
+    // Surrendered twice, with a Restart between: two summaries, the second game loaded from the first
+    // summary; the click showed the economy page (its tab lit, the military tab not).
+    const size_t summary = s.find("Loading 2D Image:FrontEnd\\Summary\\back.tga");
+    ASSERT_NE(summary, std::string::npos);
+    const size_t again = s.find("--- Game resources have been loaded sucessfuly ---", summary);
+    ASSERT_NE(again, std::string::npos);
+    EXPECT_NE(s.find("Loading 2D Image:FrontEnd\\Summary\\back.tga", again), std::string::npos);
+    EXPECT_GT(MeanBrightness(dir / "summary.png", "100x30+206+105"),
+              MeanBrightness(dir / "summary.png", "100x30+72+105") + 0.1);
     // Back on the set-up page: the menu's sky in the corner, not the game.
     int r = 0, g = 0, b = 0;
     ASSERT_EQ(sscanf(CornerPixel(dir / "setup.png").c_str(), "%d %d %d", &r, &g, &b), 3);

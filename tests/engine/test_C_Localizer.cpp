@@ -149,6 +149,21 @@ TEST_F(LocalizerTest, BindLocaleKeysMarksTheMissingOne)
     EXPECT_NE(Log().find("#DEBUG: Cannot find locale resource\r\n"), std::string::npos);
 }
 
+// The bound texts point into the freed pairs after a clear or an init: they must not stay behind.
+TEST_F(LocalizerTest, ClearAndInitUnbindTheBoundTexts)
+{
+    ASSERT_TRUE(Load("bound.txt", "SUM_WOOD, \"Wood\"\r\n"));
+    BindLocaleKeys();
+    ASSERT_STREQ(Loc_SUM_WOOD, "Wood");
+    TheLocalizer.Clear();
+    EXPECT_EQ(Loc_SUM_WOOD, nullptr);
+    ASSERT_TRUE(Load("bound.txt", "SUM_WOOD, \"Wood\"\r\n"));
+    BindLocaleKeys();
+    TheLocalizer.Init(64);
+    EXPECT_EQ(Loc_SUM_WOOD, nullptr);
+    EXPECT_EQ(Loc_UN_ARCHER, nullptr);
+}
+
 TEST_F(LocalizerTest, LaterDataFileWins)
 {
     CDataFileWriter main, extra;
