@@ -77,6 +77,45 @@ void AddCorner(TEditArea& area, int cx, int cy)
 {
     area.Add(cx - 1, cy - 1, 2, 2);
 }
+
+enum class EDiscPoints
+{
+    Corners, // 0..width x 0..height
+    Blocks,  // 0..width - 1 x 0..height - 1
+};
+
+// Calls visit(px, py, distance) for each point of the disc around (x, y) that lies on the map.
+template <typename Visit>
+void VisitDisc(const CRangeTable& disc, int x, int y, EDiscPoints points, Visit&& visit)
+{
+    for (int i = 0; i < disc.count; ++i)
+    {
+        const TRangeEntry& e = disc.entries[i];
+        const int px = x + e.dx, py = y + e.dy;
+        if (points == EDiscPoints::Corners ? CornerOnMap(px, py) : TheMap.IsOnMap(px, py))
+            visit(px, py, static_cast<int>(e.distance));
+    }
+}
+
+// Shapes the corners of disc index k around (x, y): change(h, cx, cy, closeness) gets the corner's
+// height and the disc's reach less its distance, and returns false to leave the corner as it was.
+// A changed corner clears large buildings from its block; its blocks are refreshed.
+template <typename Change>
+void ShapeDisc(int x, int y, int k, Change&& change)
+{
+    const CRangeTable* disc = Disc(k);
+    if (!disc)
+        return;
+    const int reach = DiscReach(disc);
+    TEditArea area;
+    VisitDisc(*disc, x, y, EDiscPoints::Corners, [&](int cx, int cy, int distance) {
+        if (!change(Height(cx, cy), cx, cy, reach - distance))
+            return;
+        AddCorner(area, cx, cy);
+        RemoveLargeBuildingAt(cx, cy, area);
+    });
+    CEditorPanel::Refresh(area, RefreshGrow);
+}
 } // namespace
 
 void CEditorPanel::ApplyBrush(int x, int y)
@@ -149,17 +188,12 @@ void CEditorPanel::PaintWeather(int x, int y, int s)
     const CRangeTable* disc = Disc(3 * s);
     if (!disc)
         return;
-    for (int i = 0; i < disc->count; ++i)
-    {
-        const TRangeEntry& e = disc->entries[i];
-        const int bx = x + e.dx, by = y + e.dy;
-        if (!TheMap.IsOnMap(bx, by))
-            continue;
-        const int amount = 3 * s - e.distance / 10;
+    VisitDisc(*disc, x, y, EDiscPoints::Blocks, [&](int bx, int by, int distance) {
+        const int amount = 3 * s - distance / 10;
         uint8_t& w = TheMap.WeatherMap[bx * MapMaxSize + by];
         const int value = current.action == EDIT_RAISE ? w + amount : w - amount;
         w = static_cast<uint8_t>(std::clamp(value, 0, 255));
-    }
+    });
 }
 
 void CEditorPanel::PlaceUnits(int x, int y, int s)
@@ -326,24 +360,11 @@ void CEditorPanel::PaintBlockMap(int x, int y, int s)
 
 void CEditorPanel::PaintWater(int x, int y, int s)
 {
-    const CRangeTable* disc = Disc(s);
-    if (!disc)
-        return;
-    const int reach = DiscReach(disc);
-    TEditArea area;
-    for (int i = 0; i < disc->count; ++i)
-    {
-        const TRangeEntry& e = disc->entries[i];
-        const int cx = x + e.dx, cy = y + e.dy;
-        if (!CornerOnMap(cx, cy))
-            continue;
-        int& h = Height(cx, cy);
-        h += static_cast<int>((reach - e.distance) * -0.05);
+    ShapeDisc(x, y, s, [](int& h, int, int, int closeness) {
+        h += static_cast<int>(closeness * -0.05);
         h = std::max(std::min(h, WaterShallowest), WaterDeepest);
-        AddCorner(area, cx, cy);
-        RemoveLargeBuildingAt(cx, cy, area);
-    }
-    Refresh(area, RefreshGrow);
+        return true;
+    });
 }
 
 void CEditorPanel::ShapeGroundRect(int x, int y, int s)
@@ -373,31 +394,18 @@ void CEditorPanel::ShapeGroundRect(int x, int y, int s)
 
 void CEditorPanel::ShapeGroundCircle(int x, int y, int s)
 {
-    const CRangeTable* disc = Disc(s);
-    if (!disc)
-        return;
-    const int reach = DiscReach(disc);
-    TEditArea area;
-    for (int i = 0; i < disc->count; ++i)
-    {
-        const TRangeEntry& e = disc->entries[i];
-        const int cx = x + e.dx, cy = y + e.dy;
-        if (!CornerOnMap(cx, cy))
-            continue;
-        int& h = Height(cx, cy);
-        const int step = static_cast<int>((reach - e.distance) * 0.05);
+    ShapeDisc(x, y, s, [&](int& h, int cx, int cy, int closeness) {
+        const int step = static_cast<int>(closeness * 0.05);
         switch (current.action)
         {
         case EDIT_RAISE: h = std::max(h + step, 0); break;
         case EDIT_LOWER: h = std::max(h - step, 0); break;
         case EDIT_SMOOTH: h = NeighbourMean(cx, cy); break;
         case EDIT_SAME_LEVEL: h = pickedLevel; break;
-        default: continue;
+        default: return false;
         }
-        AddCorner(area, cx, cy);
-        RemoveLargeBuildingAt(cx, cy, area);
-    }
-    Refresh(area, RefreshGrow);
+        return true;
+    });
 }
 
 void CEditorPanel::PaintDecorations(int x, int y, int s)
