@@ -587,32 +587,39 @@ void CNetwork::HostReceiveLoop(int k)
     }
 }
 
-void CNetwork::HostSendLoop(int k)
+bool CNetwork::SendNext(std::unique_lock<std::mutex>& guard, int k, bool stampSlot, TNetMessage* sent)
 {
     TNetPlayerSlot& s = slots[k];
+    changed.wait(guard, [&] { return s.closing || s.pending > 0; });
+    if (s.closing)
+        return false;
+    TNetMessage m = s.ring[s.readIndex];
+    s.readIndex = (s.readIndex + 1) % NetRingSize;
+    --s.pending;
+    s.lastTakeMs = NowMs();
+    changed.notify_all();
+    guard.unlock();
+    if (stampSlot && m.address >= -1)
+        m.address = k;
     uint8_t bytes[72];
-    std::unique_lock<std::mutex> guard(lock);
-    for (;;)
+    EncodeNetMessage(m, bytes);
+    const bool ok = plat::SendAll(s.socket, bytes, sizeof bytes);
+    guard.lock();
+    if (!ok)
     {
-        changed.wait(guard, [&] { return s.closing || s.pending > 0; });
-        if (s.closing)
-            return;
-        TNetMessage m = s.ring[s.readIndex];
-        s.readIndex = (s.readIndex + 1) % NetRingSize;
-        --s.pending;
-        s.lastTakeMs = NowMs();
-        changed.notify_all();
-        guard.unlock();
-        if (m.address >= -1)
-            m.address = k;
-        EncodeNetMessage(m, bytes);
-        const bool sent = plat::SendAll(s.socket, bytes, sizeof bytes);
-        guard.lock();
-        if (!sent)
-        {
-            EndConnection(k, (uint32_t)plat::LastSocketError());
-            return;
-        }
+        EndConnection(k, (uint32_t)plat::LastSocketError());
+        return false;
+    }
+    *sent = m;
+    return true;
+}
+
+void CNetwork::HostSendLoop(int k)
+{
+    std::unique_lock<std::mutex> guard(lock);
+    TNetMessage m;
+    while (SendNext(guard, k, true, &m))
+    {
         if (m.address == NET_HOST_SHUTDOWN)
             return;
         if (m.address == NET_CONNECTION_CLOSED)
@@ -675,28 +682,10 @@ void CNetwork::ClientReceiveLoop(int k)
 
 void CNetwork::ClientSendLoop(int k)
 {
-    TNetPlayerSlot& s = slots[k];
-    uint8_t bytes[72];
     std::unique_lock<std::mutex> guard(lock);
-    for (;;)
+    TNetMessage m;
+    while (SendNext(guard, k, false, &m))
     {
-        changed.wait(guard, [&] { return s.closing || s.pending > 0; });
-        if (s.closing)
-            return;
-        const TNetMessage m = s.ring[s.readIndex];
-        s.readIndex = (s.readIndex + 1) % NetRingSize;
-        --s.pending;
-        s.lastTakeMs = NowMs();
-        changed.notify_all();
-        guard.unlock();
-        EncodeNetMessage(m, bytes);
-        const bool sent = plat::SendAll(s.socket, bytes, sizeof bytes);
-        guard.lock();
-        if (!sent)
-        {
-            EndConnection(k, (uint32_t)plat::LastSocketError());
-            return;
-        }
         if (m.address == NET_CLIENT_STOPPED)
         {
             EndConnection(k, 0);
@@ -704,7 +693,7 @@ void CNetwork::ClientSendLoop(int k)
         }
         if (m.address == NET_CLIENT_LEAVING)
         {
-            s.pending = 0;
+            slots[k].pending = 0;
             return;
         }
     }

@@ -143,6 +143,10 @@ class CNetwork
     void DropHostSlot(int slot);
     void StartThreads(int slot);
 
+    // A send thread, lock held: waits for the slot's next message, takes it and sends it (a host
+    // stamps a message with the slot it came from). False when the slot closes or the send fails,
+    // which ends the connection; otherwise *sent is the message as sent.
+    bool SendNext(std::unique_lock<std::mutex>& lock, int slot, bool stampSlot, TNetMessage* sent);
     void HostSendLoop(int slot);
     void HostReceiveLoop(int slot);
     void ClientSendLoop(int slot);
