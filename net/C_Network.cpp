@@ -512,6 +512,22 @@ bool CNetwork::WaitEventRoom(std::unique_lock<std::mutex>& guard, int slot)
 
 // ---- Threads -----------------------------------------------------------------------------------
 
+bool CNetwork::ReceiveNext(std::unique_lock<std::mutex>& guard, int k, int socket, TNetMessage* received)
+{
+    uint8_t bytes[72];
+    const int r = plat::RecvExact(socket, bytes, sizeof bytes, -1);
+    guard.lock();
+    if (slots[k].closing)
+        return false;
+    if (r != plat::SOCKET_OK)
+    {
+        EndConnection(k, r == plat::SOCKET_ERROR ? (uint32_t)plat::LastSocketError() : 0);
+        return false;
+    }
+    DecodeNetMessage(bytes, received);
+    return true;
+}
+
 void CNetwork::HostReceiveLoop(int k)
 {
     TNetPlayerSlot& s = slots[k];
@@ -528,20 +544,9 @@ void CNetwork::HostReceiveLoop(int k)
     s.joined = true;
     PushEvent(EEvent::Joined, k, s.name.c_str(), nullptr);
     guard.unlock();
-    uint8_t bytes[72];
-    for (;;)
+    TNetMessage m;
+    while (ReceiveNext(guard, k, socket, &m))
     {
-        const int r = plat::RecvExact(socket, bytes, sizeof bytes, -1);
-        guard.lock();
-        if (s.closing)
-            return;
-        if (r != plat::SOCKET_OK)
-        {
-            EndConnection(k, r == plat::SOCKET_ERROR ? (uint32_t)plat::LastSocketError() : 0);
-            return;
-        }
-        TNetMessage m;
-        DecodeNetMessage(bytes, &m);
         const int32_t target = m.address;
         if (target >= -1 && target < NetMaxPlayers)
         {
@@ -632,23 +637,11 @@ void CNetwork::HostSendLoop(int k)
 
 void CNetwork::ClientReceiveLoop(int k)
 {
-    TNetPlayerSlot& s = slots[k];
-    const int socket = s.socket;
-    uint8_t bytes[72];
+    const int socket = slots[k].socket;
     std::unique_lock<std::mutex> guard(lock, std::defer_lock);
-    for (;;)
+    TNetMessage m;
+    while (ReceiveNext(guard, k, socket, &m))
     {
-        const int r = plat::RecvExact(socket, bytes, sizeof bytes, -1);
-        guard.lock();
-        if (s.closing)
-            return;
-        if (r != plat::SOCKET_OK)
-        {
-            EndConnection(k, r == plat::SOCKET_ERROR ? (uint32_t)plat::LastSocketError() : 0);
-            return;
-        }
-        TNetMessage m;
-        DecodeNetMessage(bytes, &m);
         if (m.address >= -1)
         {
             if (!WaitEventRoom(guard, k))

@@ -147,6 +147,9 @@ class CNetwork
     // stamps a message with the slot it came from). False when the slot closes or the send fails,
     // which ends the connection; otherwise *sent is the message as sent.
     bool SendNext(std::unique_lock<std::mutex>& lock, int slot, bool stampSlot, TNetMessage* sent);
+    // A receive thread, lock not held: reads the slot's next message from the socket, then takes the
+    // lock. False when the slot closes or the read fails, which ends the connection.
+    bool ReceiveNext(std::unique_lock<std::mutex>& lock, int slot, int socket, TNetMessage* received);
     void HostSendLoop(int slot);
     void HostReceiveLoop(int slot);
     void ClientSendLoop(int slot);
