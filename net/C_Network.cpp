@@ -61,6 +61,16 @@ uint32_t DiscoveryAddress()
     }
     return address;
 }
+
+// Reads one datagram: false unless it has a discovery packet's size (a longer one is refused too).
+bool RecvDiscoveryPacket(int socket, TNetDiscoveryPacket* packet, uint32_t* from, uint16_t* fromPort)
+{
+    uint8_t bytes[NetDiscoverySize + 1];
+    if (plat::RecvDatagram(socket, bytes, sizeof bytes, from, fromPort) != NetDiscoverySize)
+        return false;
+    DecodeDiscoveryPacket(bytes, packet);
+    return true;
+}
 } // namespace
 
 void EncodeNetMessage(const TNetMessage& message, uint8_t out[72])
@@ -395,7 +405,7 @@ int CNetwork::SearchLan(uint32_t key, int port)
         return fail(-4);
     TNetDiscoveryPacket request = {};
     request.gameKey = key;
-    uint8_t bytes[NetDiscoverySize + 1];
+    uint8_t bytes[NetDiscoverySize];
     EncodeDiscoveryPacket(request, bytes);
     if (!plat::SendDatagram(s, bytes, NetDiscoverySize, DiscoveryAddress(), (uint16_t)port))
         return fail(-15);
@@ -407,10 +417,9 @@ int CNetwork::SearchLan(uint32_t key, int port)
             return fail(-13);
         uint32_t from = 0;
         uint16_t fromPort = 0;
-        if (plat::RecvDatagram(s, bytes, sizeof bytes, &from, &fromPort) != NetDiscoverySize)
-            continue;
         TNetDiscoveryPacket answer;
-        DecodeDiscoveryPacket(bytes, &answer);
+        if (!RecvDiscoveryPacket(s, &answer, &from, &fromPort))
+            continue;
         bool valid = answer.gameKey == key && answer.maxPlayers >= 1 && answer.maxPlayers <= NetMaxPlayers &&
                      answer.playersInUse <= answer.maxPlayers;
         for (uint32_t octet : answer.address)
@@ -426,7 +435,7 @@ int CNetwork::SearchLan(uint32_t key, int port)
 
 void CNetwork::DiscoveryLoop()
 {
-    uint8_t bytes[NetDiscoverySize + 1];
+    uint8_t bytes[NetDiscoverySize];
     while (!discoveryStop)
     {
         const int ready = plat::WaitReadable(udpSocket, 100);
@@ -436,10 +445,9 @@ void CNetwork::DiscoveryLoop()
             continue;
         uint32_t from = 0;
         uint16_t fromPort = 0;
-        if (plat::RecvDatagram(udpSocket, bytes, sizeof bytes, &from, &fromPort) != NetDiscoverySize)
-            continue;
         TNetDiscoveryPacket packet;
-        DecodeDiscoveryPacket(bytes, &packet);
+        if (!RecvDiscoveryPacket(udpSocket, &packet, &from, &fromPort))
+            continue;
         if (packet.gameKey != gameKey)
             continue;
         uint32_t local = plat::LocalAddressToward(from);
