@@ -238,15 +238,12 @@ void CEditorPanel::CentreOn(CBuilding* building, int x, int y)
     building->y = std::clamp(y - (h - 1) / 2, 0, std::max(0, TheMap.height - h));
 }
 
-void CEditorPanel::PlaceBuilding(int x, int y)
+void CEditorPanel::PlaceCentred(CBuilding* building, int x, int y, int margin)
 {
-    if (current.player < 0 || current.player >= PlayerCount)
-        return;
-    CBuilding* building = Players[current.player].AddBuilding(current.buildingCast, -1, -1);
     if (!building)
         return;
     CentreOn(building, x, y);
-    if (!building->CanPlace(LocalPlayerIndex, 1, false, true))
+    if (!building->CanPlace(LocalPlayerIndex, margin, false, true))
     {
         delete building;
         MessageLog.Add("Can't build there", 0xFFFF00);
@@ -259,26 +256,19 @@ void CEditorPanel::PlaceBuilding(int x, int y)
     Refresh(area, RefreshGrow);
 }
 
+void CEditorPanel::PlaceBuilding(int x, int y)
+{
+    if (current.player < 0 || current.player >= PlayerCount)
+        return;
+    PlaceCentred(Players[current.player].AddBuilding(current.buildingCast, -1, -1), x, y, 1);
+}
+
 void CEditorPanel::PlaceDecorBuilding(int x, int y)
 {
     const int index = current.decorBuilding;
     if (index < 0 || index >= decorBuildList.count || current.player < 0 || current.player >= PlayerCount)
         return;
-    CBuilding* decoration = Players[current.player].AddDecoration(decorBuildList.entries[index].subtype, -1, -1);
-    if (!decoration)
-        return;
-    CentreOn(decoration, x, y);
-    if (!decoration->CanPlace(LocalPlayerIndex, 0, false, true))
-    {
-        delete decoration;
-        MessageLog.Add("Can't build there", 0xFFFF00);
-        return;
-    }
-    decoration->PlaceOnMap();
-    decoration->AddBuildProgress(0.0f, true);
-    TEditArea area;
-    area.Add(decoration->x, decoration->y, decoration->GetWidth(), decoration->GetHeight());
-    Refresh(area, RefreshGrow);
+    PlaceCentred(Players[current.player].AddDecoration(decorBuildList.entries[index].subtype, -1, -1), x, y, 0);
 }
 
 void CEditorPanel::PlaceResources(int x, int y, int ox, int oy, int s)
