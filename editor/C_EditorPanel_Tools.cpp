@@ -78,6 +78,16 @@ void AddCorner(TEditArea& area, int cx, int cy)
     area.Add(cx - 1, cy - 1, 2, 2);
 }
 
+// Calls visit(bx, by) for each block of the s x s square at (x, y) that lies on the map.
+template <typename Visit>
+void VisitSquare(int x, int y, int s, Visit&& visit)
+{
+    for (int i = 0; i < s; ++i)
+        for (int j = 0; j < s; ++j)
+            if (TheMap.IsOnMap(x + i, y + j))
+                visit(x + i, y + j);
+}
+
 enum class EDiscPoints
 {
     Corners, // 0..width x 0..height
@@ -292,19 +302,14 @@ void CEditorPanel::PlaceResources(int x, int y, int ox, int oy, int s)
     }
     else
     {
-        for (int i = 0; i < s; ++i)
-            for (int j = 0; j < s; ++j)
-            {
-                const int bx = ox + i, by = oy + j;
-                if (!TheMap.IsOnMap(bx, by))
-                    continue;
-                TMapBlock& block = TheMap.Block(bx, by);
-                if (block.building || block.unit)
-                    continue;
-                block.decorationObject = NoDecorationObject;
-                player.AddResource(current.resourceKind, bx, by, 1, current.treeCast);
-                area.Add(bx, by, 1, 1);
-            }
+        VisitSquare(ox, oy, s, [&](int bx, int by) {
+            TMapBlock& block = TheMap.Block(bx, by);
+            if (block.building || block.unit)
+                return;
+            block.decorationObject = NoDecorationObject;
+            player.AddResource(current.resourceKind, bx, by, 1, current.treeCast);
+            area.Add(bx, by, 1, 1);
+        });
     }
     Refresh(area, RefreshGrow);
 }
@@ -313,38 +318,28 @@ void CEditorPanel::DeleteObjects(int x, int y, int s)
 {
     TEditArea area;
     area.Add(x, y, std::max(s, 1), std::max(s, 1));
-    for (int i = 0; i < s; ++i)
-        for (int j = 0; j < s; ++j)
-        {
-            const int bx = x + i, by = y + j;
-            if (!TheMap.IsOnMap(bx, by))
-                continue;
-            TMapBlock& block = TheMap.Block(bx, by);
-            if (block.building)
-                RemoveBuilding(block.building, &area);
-            if (block.unit)
-                RemoveUnit(block.unit, &area);
-            block.decorationObject = NoDecorationObject;
-            block.blocked = 0;
-            block.markedBlocked = 0;
-        }
+    VisitSquare(x, y, s, [&](int bx, int by) {
+        TMapBlock& block = TheMap.Block(bx, by);
+        if (block.building)
+            RemoveBuilding(block.building, &area);
+        if (block.unit)
+            RemoveUnit(block.unit, &area);
+        block.decorationObject = NoDecorationObject;
+        block.blocked = 0;
+        block.markedBlocked = 0;
+    });
     Refresh(area, RefreshGrow);
 }
 
 void CEditorPanel::PaintBlockMap(int x, int y, int s)
 {
     TEditArea area;
-    for (int i = 0; i < s; ++i)
-        for (int j = 0; j < s; ++j)
-        {
-            const int bx = x + i, by = y + j;
-            if (!TheMap.IsOnMap(bx, by))
-                continue;
-            TMapBlock& block = TheMap.Block(bx, by);
-            block.blocked = 1;
-            block.markedBlocked = 1;
-            area.Add(bx, by, 1, 1);
-        }
+    VisitSquare(x, y, s, [&](int bx, int by) {
+        TMapBlock& block = TheMap.Block(bx, by);
+        block.blocked = 1;
+        block.markedBlocked = 1;
+        area.Add(bx, by, 1, 1);
+    });
     Refresh(area, RefreshGrow);
 }
 
@@ -376,9 +371,7 @@ void CEditorPanel::ShapeGroundRect(int x, int y, int s)
             }
             AddCorner(area, cx, cy);
         }
-    for (int i = 0; i < s; ++i)
-        for (int j = 0; j < s; ++j)
-            RemoveLargeBuildingAt(x + i, y + j, area);
+    VisitSquare(x, y, s, [&](int bx, int by) { RemoveLargeBuildingAt(bx, by, area); });
     Refresh(area, RefreshGrow);
 }
 
@@ -403,14 +396,11 @@ void CEditorPanel::PaintDecorations(int x, int y, int s)
     const int type = current.decorObject;
     if (type < 0 || type >= decorTypeCount)
         return;
-    for (int i = 0; i < s; ++i)
-        for (int j = 0; j < s; ++j)
-        {
-            const int bx = x + i, by = y + j;
-            if (!TheMap.IsOnMap(bx, by) || TheMap.Block(bx, by).building)
-                continue;
-            int variant = 0, angle = 0;
-            GetRandomDecorationVariant(&DecorationTypes[type], &variant, &angle);
-            TheMap.Block(bx, by).decorationObject = static_cast<int16_t>(variant);
-        }
+    VisitSquare(x, y, s, [&](int bx, int by) {
+        if (TheMap.Block(bx, by).building)
+            return;
+        int variant = 0, angle = 0;
+        GetRandomDecorationVariant(&DecorationTypes[type], &variant, &angle);
+        TheMap.Block(bx, by).decorationObject = static_cast<int16_t>(variant);
+    });
 }

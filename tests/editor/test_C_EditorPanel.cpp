@@ -1,5 +1,5 @@
 // Ground helpers: levelling (clipped at the map edges), levelling under a decoration's mask, painting;
-// the disc tools at the map edges.
+// the disc and square tools at the map edges.
 #include "buildings/C_Building.h"
 #include "editor/C_EditorPanel.h"
 #include "engine/C_Config.h"
@@ -176,6 +176,28 @@ TEST_F(EditorPanelTest, DiscToolsAtTheMapEdgeStopAtTheLastCornerOrBlock)
                 EXPECT_EQ(H(x, y) < 0, corner) << x << "," << y << " centre " << c[0] << "," << c[1];
                 EXPECT_EQ(TheMap.WeatherMap[x * MapMaxSize + y] != 100, block)
                     << x << "," << y << " centre " << c[0] << "," << c[1];
+            }
+    }
+}
+
+// A square brush past a map edge marks the blocks on the map and nothing past the last one.
+TEST_F(EditorPanelTest, SquareToolsPastTheMapEdgeStopAtTheLastBlock)
+{
+    CEditorPanel panel;
+    const int origins[][2] = {{14, 14}, {-2, -2}, {14, -2}, {-2, 13}};
+    for (const auto& o : origins)
+    {
+        TheMap.New(16, 16, 0, 0);
+        for (int x = 0; x <= 18; ++x)
+            for (int y = 0; y <= 18; ++y)
+                TheMap.Block(x, y).markedBlocked = 0;
+        panel.PaintBlockMap(o[0], o[1], 5);
+        for (int x = 0; x <= 18; ++x)
+            for (int y = 0; y <= 18; ++y)
+            {
+                const bool inside = x < 16 && y < 16 && x >= o[0] && x < o[0] + 5 && y >= o[1] && y < o[1] + 5;
+                EXPECT_EQ(TheMap.Block(x, y).markedBlocked != 0, inside) << x << "," << y << " origin " << o[0]
+                                                                          << "," << o[1];
             }
     }
 }
