@@ -126,6 +126,25 @@ void ShapeDisc(int x, int y, int k, Change&& change)
     });
     CEditorPanel::Refresh(area, RefreshGrow);
 }
+
+struct TBrushSquare
+{
+    int side; // 0 for the corner brush
+    int x, y; // origin
+};
+
+// The square a brush size covers at (x, y).
+TBrushSquare BrushSquare(int brushSize, int x, int y)
+{
+    switch (brushSize)
+    {
+    case EDIT_BRUSH_CORNER: return {0, x, y};
+    case EDIT_BRUSH_2: return {2, x - 1, y - 1};
+    case EDIT_BRUSH_3: return {3, x - 1, y - 1};
+    case EDIT_BRUSH_5: return {5, x - 2, y - 2};
+    default: return {1, x, y};
+    }
+}
 } // namespace
 
 void CEditorPanel::ApplyBrush(int x, int y)
@@ -135,15 +154,7 @@ void CEditorPanel::ApplyBrush(int x, int y)
         TheLog.Write("#DEBUG: Draw block outside of the map");
         return;
     }
-    int s = 1, ox = x, oy = y;
-    switch (current.brushSize)
-    {
-    case EDIT_BRUSH_CORNER: s = 0; break;
-    case EDIT_BRUSH_2: s = 2; ox = x - 1; oy = y - 1; break;
-    case EDIT_BRUSH_3: s = 3; ox = x - 1; oy = y - 1; break;
-    case EDIT_BRUSH_5: s = 5; ox = x - 2; oy = y - 2; break;
-    default: break;
-    }
+    const auto [s, ox, oy] = BrushSquare(current.brushSize, x, y);
     switch (current.mainMenu)
     {
     case EDIT_MENU_WEATHER: PaintWeather(x, y, s); break;
@@ -179,15 +190,7 @@ void CEditorPanel::ApplyBrush(int x, int y)
 
 void CEditorPanel::ApplyDeleteBrush(int x, int y)
 {
-    int s = 1, ox = x, oy = y;
-    switch (current.brushSize)
-    {
-    case EDIT_BRUSH_CORNER: s = 0; break;
-    case EDIT_BRUSH_2: s = 2; ox = x - 1; oy = y - 1; break;
-    case EDIT_BRUSH_3: s = 3; ox = x - 1; oy = y - 1; break;
-    case EDIT_BRUSH_5: s = 5; ox = x - 2; oy = y - 2; break;
-    default: break;
-    }
+    const auto [s, ox, oy] = BrushSquare(current.brushSize, x, y);
     DeleteObjects(ox, oy, s);
 }
 
