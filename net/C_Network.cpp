@@ -242,6 +242,14 @@ void CNetwork::CloseSlot(int slot)
     changed.notify_all();
 }
 
+void CNetwork::AnnounceLeft(int slot)
+{
+    for (int j = 1; j < NetMaxPlayers; ++j)
+        if (j != slot && slots[j].joined && !QueueMessage(j, Control(NET_PLAYER_LEFT, slot), NetRingSize))
+            EndConnection(j, 0);
+    PushEvent(EEvent::Left, slot, nullptr, nullptr);
+}
+
 void CNetwork::DropHostSlot(int slot)
 {
     bool tell;
@@ -254,10 +262,7 @@ void CNetwork::DropHostSlot(int slot)
     if (!tell)
         return;
     std::lock_guard<std::mutex> guard(lock);
-    for (int j = 1; j < NetMaxPlayers; ++j)
-        if (j != slot && slots[j].joined && !QueueMessage(j, Control(NET_PLAYER_LEFT, slot), NetRingSize))
-            EndConnection(j, 0);
-    PushEvent(EEvent::Left, slot, nullptr, nullptr);
+    AnnounceLeft(slot);
 }
 
 void CNetwork::StartThreads(int slot)
@@ -581,11 +586,8 @@ void CNetwork::HostReceiveLoop(int k)
         }
         else if (target == NET_CLIENT_LEAVING || target == NET_CLIENT_STOPPED)
         {
-            for (int j = 1; j < NetMaxPlayers; ++j)
-                if (j != k && slots[j].joined && !QueueMessage(j, Control(NET_PLAYER_LEFT, k), NetRingSize))
-                    EndConnection(j, 0);
             s.announced = true;
-            PushEvent(EEvent::Left, k, nullptr, nullptr);
+            AnnounceLeft(k);
             if (!QueueMessage(k, Control(NET_CONNECTION_CLOSED, 0), NetRingSize))
                 EndConnection(k, 0);
             return;

@@ -139,6 +139,9 @@ class CNetwork
     void EndConnection(int slot, uint32_t error);
     // Main thread: stops the slot's threads, closes its socket, frees it.
     void CloseSlot(int slot);
+    // lock held, host: the other joined clients (a full ring ends theirs) and the events hear that
+    // the slot left.
+    void AnnounceLeft(int slot);
     // Main thread: a host's connection ended; tells the others when it joined and was not told.
     void DropHostSlot(int slot);
     void StartThreads(int slot);
