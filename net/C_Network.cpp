@@ -193,6 +193,12 @@ bool CNetwork::QueueMessage(int slot, const TNetMessage& message, int limit)
     return true;
 }
 
+void CNetwork::QueueOrEnd(int slot, const TNetMessage& message)
+{
+    if (!QueueMessage(slot, message, NetRingSize))
+        EndConnection(slot, 0);
+}
+
 void CNetwork::PushEvent(EEvent kind, int slot, const char* name, const TNetMessage* message)
 {
     TEvent e;
@@ -245,8 +251,8 @@ void CNetwork::CloseSlot(int slot)
 void CNetwork::AnnounceLeft(int slot)
 {
     for (int j = 1; j < NetMaxPlayers; ++j)
-        if (j != slot && slots[j].joined && !QueueMessage(j, Control(NET_PLAYER_LEFT, slot), NetRingSize))
-            EndConnection(j, 0);
+        if (j != slot && slots[j].joined)
+            QueueOrEnd(j, Control(NET_PLAYER_LEFT, slot));
     PushEvent(EEvent::Left, slot, nullptr, nullptr);
 }
 
@@ -479,19 +485,15 @@ void CNetwork::Send(const TNetMessage& message)
     std::lock_guard<std::mutex> guard(lock);
     if (!running || message.address < -1)
         return;
-    auto queue = [&](int j) {
-        if (!QueueMessage(j, message, NetRingSize))
-            EndConnection(j, 0);
-    };
     if (!isHost)
     {
         if (slots[ownSlot].used && !slots[ownSlot].closing)
-            queue(ownSlot);
+            QueueOrEnd(ownSlot, message);
         return;
     }
     for (int j = 1; j < NetMaxPlayers; ++j)
         if ((message.address == -1 || message.address == j) && slots[j].joined && !slots[j].closing)
-            queue(j);
+            QueueOrEnd(j, message);
 }
 
 bool CNetwork::Relay(std::unique_lock<std::mutex>& guard, int from, int to, const TNetMessage& message)
@@ -588,8 +590,7 @@ void CNetwork::HostReceiveLoop(int k)
         {
             s.announced = true;
             AnnounceLeft(k);
-            if (!QueueMessage(k, Control(NET_CONNECTION_CLOSED, 0), NetRingSize))
-                EndConnection(k, 0);
+            QueueOrEnd(k, Control(NET_CONNECTION_CLOSED, 0));
             return;
         }
         else
@@ -663,8 +664,7 @@ void CNetwork::ClientReceiveLoop(int k)
             if (!hostGoneTold)
                 PushEvent(EEvent::Left, 0, nullptr, nullptr);
             hostGoneTold = true;
-            if (!QueueMessage(k, Control(NET_CLIENT_STOPPED, 0), NetRingSize))
-                EndConnection(k, 0);
+            QueueOrEnd(k, Control(NET_CLIENT_STOPPED, 0));
             return;
         }
         else if (m.address == NET_PLAYER_LEFT)
@@ -821,7 +821,9 @@ void CNetwork::CloseConnections()
         {
             if (!slots[j].used || slots[j].ended)
                 continue;
-            if (!slots[j].joined || !QueueMessage(j, Control(NET_HOST_SHUTDOWN, 0), NetRingSize))
+            if (slots[j].joined)
+                QueueOrEnd(j, Control(NET_HOST_SHUTDOWN, 0));
+            else
                 EndConnection(j, 0);
         }
         discoveryStop = true;
@@ -837,8 +839,8 @@ void CNetwork::CloseConnections()
         return;
     }
     TNetPlayerSlot& own = slots[ownSlot];
-    if (own.used && !own.ended && !QueueMessage(ownSlot, Control(NET_CLIENT_LEAVING, 0), NetRingSize))
-        EndConnection(ownSlot, 0);
+    if (own.used && !own.ended)
+        QueueOrEnd(ownSlot, Control(NET_CLIENT_LEAVING, 0));
     changed.wait_until(guard, deadline, [&] { return !own.used || own.ended; });
     guard.unlock();
     CloseSlot(ownSlot);

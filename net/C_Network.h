@@ -134,6 +134,8 @@ class CNetwork
     int FindSlotById(uintptr_t id) const; // lock held
     // lock held: false when the ring is full (or the slot not used).
     bool QueueMessage(int slot, const TNetMessage& message, int limit);
+    // lock held: queues the message on the whole ring; where it finds no room the connection ends.
+    void QueueOrEnd(int slot, const TNetMessage& message);
     void PushEvent(EEvent kind, int slot, const char* name, const TNetMessage* message); // lock held
     // lock held: the connection is over; its FD_CLOSE is posted once.
     void EndConnection(int slot, uint32_t error);
