@@ -169,4 +169,7 @@ class CEditorPanel
     const char* hint = nullptr;
     // The preview's position for the hovered block, clamped into the map.
     void CentreOn(CBuilding* building, int x, int y);
+    // Centres a new building on (x, y) and places it finished where it may stand (margin as
+    // CanPlace's); otherwise deletes it and says so. Null does nothing.
+    void PlaceCentred(CBuilding* building, int x, int y, int margin);
 };

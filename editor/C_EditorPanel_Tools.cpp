@@ -77,6 +77,74 @@ void AddCorner(TEditArea& area, int cx, int cy)
 {
     area.Add(cx - 1, cy - 1, 2, 2);
 }
+
+// Calls visit(bx, by) for each block of the s x s square at (x, y) that lies on the map.
+template <typename Visit>
+void VisitSquare(int x, int y, int s, Visit&& visit)
+{
+    for (int i = 0; i < s; ++i)
+        for (int j = 0; j < s; ++j)
+            if (TheMap.IsOnMap(x + i, y + j))
+                visit(x + i, y + j);
+}
+
+enum class EDiscPoints
+{
+    Corners, // 0..width x 0..height
+    Blocks,  // 0..width - 1 x 0..height - 1
+};
+
+// Calls visit(px, py, distance) for each point of the disc around (x, y) that lies on the map.
+template <typename Visit>
+void VisitDisc(const CRangeTable& disc, int x, int y, EDiscPoints points, Visit&& visit)
+{
+    for (int i = 0; i < disc.count; ++i)
+    {
+        const TRangeEntry& e = disc.entries[i];
+        const int px = x + e.dx, py = y + e.dy;
+        if (points == EDiscPoints::Corners ? CornerOnMap(px, py) : TheMap.IsOnMap(px, py))
+            visit(px, py, static_cast<int>(e.distance));
+    }
+}
+
+// Shapes the corners of disc index k around (x, y): change(h, cx, cy, closeness) gets the corner's
+// height and the disc's reach less its distance, and returns false to leave the corner as it was.
+// A changed corner clears large buildings from its block; its blocks are refreshed.
+template <typename Change>
+void ShapeDisc(int x, int y, int k, Change&& change)
+{
+    const CRangeTable* disc = Disc(k);
+    if (!disc)
+        return;
+    const int reach = DiscReach(disc);
+    TEditArea area;
+    VisitDisc(*disc, x, y, EDiscPoints::Corners, [&](int cx, int cy, int distance) {
+        if (!change(Height(cx, cy), cx, cy, reach - distance))
+            return;
+        AddCorner(area, cx, cy);
+        RemoveLargeBuildingAt(cx, cy, area);
+    });
+    CEditorPanel::Refresh(area, RefreshGrow);
+}
+
+struct TBrushSquare
+{
+    int side; // 0 for the corner brush
+    int x, y; // origin
+};
+
+// The square a brush size covers at (x, y).
+TBrushSquare BrushSquare(int brushSize, int x, int y)
+{
+    switch (brushSize)
+    {
+    case EDIT_BRUSH_CORNER: return {0, x, y};
+    case EDIT_BRUSH_2: return {2, x - 1, y - 1};
+    case EDIT_BRUSH_3: return {3, x - 1, y - 1};
+    case EDIT_BRUSH_5: return {5, x - 2, y - 2};
+    default: return {1, x, y};
+    }
+}
 } // namespace
 
 void CEditorPanel::ApplyBrush(int x, int y)
@@ -86,15 +154,7 @@ void CEditorPanel::ApplyBrush(int x, int y)
         TheLog.Write("#DEBUG: Draw block outside of the map");
         return;
     }
-    int s = 1, ox = x, oy = y;
-    switch (current.brushSize)
-    {
-    case EDIT_BRUSH_CORNER: s = 0; break;
-    case EDIT_BRUSH_2: s = 2; ox = x - 1; oy = y - 1; break;
-    case EDIT_BRUSH_3: s = 3; ox = x - 1; oy = y - 1; break;
-    case EDIT_BRUSH_5: s = 5; ox = x - 2; oy = y - 2; break;
-    default: break;
-    }
+    const auto [s, ox, oy] = BrushSquare(current.brushSize, x, y);
     switch (current.mainMenu)
     {
     case EDIT_MENU_WEATHER: PaintWeather(x, y, s); break;
@@ -130,15 +190,7 @@ void CEditorPanel::ApplyBrush(int x, int y)
 
 void CEditorPanel::ApplyDeleteBrush(int x, int y)
 {
-    int s = 1, ox = x, oy = y;
-    switch (current.brushSize)
-    {
-    case EDIT_BRUSH_CORNER: s = 0; break;
-    case EDIT_BRUSH_2: s = 2; ox = x - 1; oy = y - 1; break;
-    case EDIT_BRUSH_3: s = 3; ox = x - 1; oy = y - 1; break;
-    case EDIT_BRUSH_5: s = 5; ox = x - 2; oy = y - 2; break;
-    default: break;
-    }
+    const auto [s, ox, oy] = BrushSquare(current.brushSize, x, y);
     DeleteObjects(ox, oy, s);
 }
 
@@ -149,17 +201,12 @@ void CEditorPanel::PaintWeather(int x, int y, int s)
     const CRangeTable* disc = Disc(3 * s);
     if (!disc)
         return;
-    for (int i = 0; i < disc->count; ++i)
-    {
-        const TRangeEntry& e = disc->entries[i];
-        const int bx = x + e.dx, by = y + e.dy;
-        if (!TheMap.IsOnMap(bx, by))
-            continue;
-        const int amount = 3 * s - e.distance / 10;
+    VisitDisc(*disc, x, y, EDiscPoints::Blocks, [&](int bx, int by, int distance) {
+        const int amount = 3 * s - distance / 10;
         uint8_t& w = TheMap.WeatherMap[bx * MapMaxSize + by];
         const int value = current.action == EDIT_RAISE ? w + amount : w - amount;
         w = static_cast<uint8_t>(std::clamp(value, 0, 255));
-    }
+    });
 }
 
 void CEditorPanel::PlaceUnits(int x, int y, int s)
@@ -204,15 +251,12 @@ void CEditorPanel::CentreOn(CBuilding* building, int x, int y)
     building->y = std::clamp(y - (h - 1) / 2, 0, std::max(0, TheMap.height - h));
 }
 
-void CEditorPanel::PlaceBuilding(int x, int y)
+void CEditorPanel::PlaceCentred(CBuilding* building, int x, int y, int margin)
 {
-    if (current.player < 0 || current.player >= PlayerCount)
-        return;
-    CBuilding* building = Players[current.player].AddBuilding(current.buildingCast, -1, -1);
     if (!building)
         return;
     CentreOn(building, x, y);
-    if (!building->CanPlace(LocalPlayerIndex, 1, false, true))
+    if (!building->CanPlace(LocalPlayerIndex, margin, false, true))
     {
         delete building;
         MessageLog.Add("Can't build there", 0xFFFF00);
@@ -225,26 +269,19 @@ void CEditorPanel::PlaceBuilding(int x, int y)
     Refresh(area, RefreshGrow);
 }
 
+void CEditorPanel::PlaceBuilding(int x, int y)
+{
+    if (current.player < 0 || current.player >= PlayerCount)
+        return;
+    PlaceCentred(Players[current.player].AddBuilding(current.buildingCast, -1, -1), x, y, 1);
+}
+
 void CEditorPanel::PlaceDecorBuilding(int x, int y)
 {
     const int index = current.decorBuilding;
     if (index < 0 || index >= decorBuildList.count || current.player < 0 || current.player >= PlayerCount)
         return;
-    CBuilding* decoration = Players[current.player].AddDecoration(decorBuildList.entries[index].subtype, -1, -1);
-    if (!decoration)
-        return;
-    CentreOn(decoration, x, y);
-    if (!decoration->CanPlace(LocalPlayerIndex, 0, false, true))
-    {
-        delete decoration;
-        MessageLog.Add("Can't build there", 0xFFFF00);
-        return;
-    }
-    decoration->PlaceOnMap();
-    decoration->AddBuildProgress(0.0f, true);
-    TEditArea area;
-    area.Add(decoration->x, decoration->y, decoration->GetWidth(), decoration->GetHeight());
-    Refresh(area, RefreshGrow);
+    PlaceCentred(Players[current.player].AddDecoration(decorBuildList.entries[index].subtype, -1, -1), x, y, 0);
 }
 
 void CEditorPanel::PlaceResources(int x, int y, int ox, int oy, int s)
@@ -268,19 +305,14 @@ void CEditorPanel::PlaceResources(int x, int y, int ox, int oy, int s)
     }
     else
     {
-        for (int i = 0; i < s; ++i)
-            for (int j = 0; j < s; ++j)
-            {
-                const int bx = ox + i, by = oy + j;
-                if (!TheMap.IsOnMap(bx, by))
-                    continue;
-                TMapBlock& block = TheMap.Block(bx, by);
-                if (block.building || block.unit)
-                    continue;
-                block.decorationObject = NoDecorationObject;
-                player.AddResource(current.resourceKind, bx, by, 1, current.treeCast);
-                area.Add(bx, by, 1, 1);
-            }
+        VisitSquare(ox, oy, s, [&](int bx, int by) {
+            TMapBlock& block = TheMap.Block(bx, by);
+            if (block.building || block.unit)
+                return;
+            block.decorationObject = NoDecorationObject;
+            player.AddResource(current.resourceKind, bx, by, 1, current.treeCast);
+            area.Add(bx, by, 1, 1);
+        });
     }
     Refresh(area, RefreshGrow);
 }
@@ -289,61 +321,38 @@ void CEditorPanel::DeleteObjects(int x, int y, int s)
 {
     TEditArea area;
     area.Add(x, y, std::max(s, 1), std::max(s, 1));
-    for (int i = 0; i < s; ++i)
-        for (int j = 0; j < s; ++j)
-        {
-            const int bx = x + i, by = y + j;
-            if (!TheMap.IsOnMap(bx, by))
-                continue;
-            TMapBlock& block = TheMap.Block(bx, by);
-            if (block.building)
-                RemoveBuilding(block.building, &area);
-            if (block.unit)
-                RemoveUnit(block.unit, &area);
-            block.decorationObject = NoDecorationObject;
-            block.blocked = 0;
-            block.markedBlocked = 0;
-        }
+    VisitSquare(x, y, s, [&](int bx, int by) {
+        TMapBlock& block = TheMap.Block(bx, by);
+        if (block.building)
+            RemoveBuilding(block.building, &area);
+        if (block.unit)
+            RemoveUnit(block.unit, &area);
+        block.decorationObject = NoDecorationObject;
+        block.blocked = 0;
+        block.markedBlocked = 0;
+    });
     Refresh(area, RefreshGrow);
 }
 
 void CEditorPanel::PaintBlockMap(int x, int y, int s)
 {
     TEditArea area;
-    for (int i = 0; i < s; ++i)
-        for (int j = 0; j < s; ++j)
-        {
-            const int bx = x + i, by = y + j;
-            if (!TheMap.IsOnMap(bx, by))
-                continue;
-            TMapBlock& block = TheMap.Block(bx, by);
-            block.blocked = 1;
-            block.markedBlocked = 1;
-            area.Add(bx, by, 1, 1);
-        }
+    VisitSquare(x, y, s, [&](int bx, int by) {
+        TMapBlock& block = TheMap.Block(bx, by);
+        block.blocked = 1;
+        block.markedBlocked = 1;
+        area.Add(bx, by, 1, 1);
+    });
     Refresh(area, RefreshGrow);
 }
 
 void CEditorPanel::PaintWater(int x, int y, int s)
 {
-    const CRangeTable* disc = Disc(s);
-    if (!disc)
-        return;
-    const int reach = DiscReach(disc);
-    TEditArea area;
-    for (int i = 0; i < disc->count; ++i)
-    {
-        const TRangeEntry& e = disc->entries[i];
-        const int cx = x + e.dx, cy = y + e.dy;
-        if (!CornerOnMap(cx, cy))
-            continue;
-        int& h = Height(cx, cy);
-        h += static_cast<int>((reach - e.distance) * -0.05);
+    ShapeDisc(x, y, s, [](int& h, int, int, int closeness) {
+        h += static_cast<int>(closeness * -0.05);
         h = std::max(std::min(h, WaterShallowest), WaterDeepest);
-        AddCorner(area, cx, cy);
-        RemoveLargeBuildingAt(cx, cy, area);
-    }
-    Refresh(area, RefreshGrow);
+        return true;
+    });
 }
 
 void CEditorPanel::ShapeGroundRect(int x, int y, int s)
@@ -365,39 +374,24 @@ void CEditorPanel::ShapeGroundRect(int x, int y, int s)
             }
             AddCorner(area, cx, cy);
         }
-    for (int i = 0; i < s; ++i)
-        for (int j = 0; j < s; ++j)
-            RemoveLargeBuildingAt(x + i, y + j, area);
+    VisitSquare(x, y, s, [&](int bx, int by) { RemoveLargeBuildingAt(bx, by, area); });
     Refresh(area, RefreshGrow);
 }
 
 void CEditorPanel::ShapeGroundCircle(int x, int y, int s)
 {
-    const CRangeTable* disc = Disc(s);
-    if (!disc)
-        return;
-    const int reach = DiscReach(disc);
-    TEditArea area;
-    for (int i = 0; i < disc->count; ++i)
-    {
-        const TRangeEntry& e = disc->entries[i];
-        const int cx = x + e.dx, cy = y + e.dy;
-        if (!CornerOnMap(cx, cy))
-            continue;
-        int& h = Height(cx, cy);
-        const int step = static_cast<int>((reach - e.distance) * 0.05);
+    ShapeDisc(x, y, s, [&](int& h, int cx, int cy, int closeness) {
+        const int step = static_cast<int>(closeness * 0.05);
         switch (current.action)
         {
         case EDIT_RAISE: h = std::max(h + step, 0); break;
         case EDIT_LOWER: h = std::max(h - step, 0); break;
         case EDIT_SMOOTH: h = NeighbourMean(cx, cy); break;
         case EDIT_SAME_LEVEL: h = pickedLevel; break;
-        default: continue;
+        default: return false;
         }
-        AddCorner(area, cx, cy);
-        RemoveLargeBuildingAt(cx, cy, area);
-    }
-    Refresh(area, RefreshGrow);
+        return true;
+    });
 }
 
 void CEditorPanel::PaintDecorations(int x, int y, int s)
@@ -405,14 +399,11 @@ void CEditorPanel::PaintDecorations(int x, int y, int s)
     const int type = current.decorObject;
     if (type < 0 || type >= decorTypeCount)
         return;
-    for (int i = 0; i < s; ++i)
-        for (int j = 0; j < s; ++j)
-        {
-            const int bx = x + i, by = y + j;
-            if (!TheMap.IsOnMap(bx, by) || TheMap.Block(bx, by).building)
-                continue;
-            int variant = 0, angle = 0;
-            GetRandomDecorationVariant(&DecorationTypes[type], &variant, &angle);
-            TheMap.Block(bx, by).decorationObject = static_cast<int16_t>(variant);
-        }
+    VisitSquare(x, y, s, [&](int bx, int by) {
+        if (TheMap.Block(bx, by).building)
+            return;
+        int variant = 0, angle = 0;
+        GetRandomDecorationVariant(&DecorationTypes[type], &variant, &angle);
+        TheMap.Block(bx, by).decorationObject = static_cast<int16_t>(variant);
+    });
 }

@@ -150,6 +150,18 @@ void SmoothGrid(int32_t* values, int32_t* copy, int side)
 }
 } // namespace
 
+void TNoiseField::Make(int fieldSize, int low, int high, int chunk)
+{
+    Init(fieldSize);
+    minimum = low;
+    maximum = high;
+    chunkSize = chunk;
+    seedRange = 2000;
+    displacementRange = 2000;
+    smoothingPasses = 8;
+    Generate();
+}
+
 void TNoiseField::Generate()
 {
     if (!cells)

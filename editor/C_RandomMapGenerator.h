@@ -71,6 +71,9 @@ struct TNoiseField
 
     void Init(int fieldSize);
     void Generate();
+    // Init, then Generate values low..high over chunks of the given size (seed and displacement
+    // ranges 2000, 8 smoothing passes).
+    void Make(int fieldSize, int low, int high, int chunk);
     int Get(int x, int y) const { return cells[x * (size + 1) + y]; }
 
     int32_t size = 0;

@@ -283,15 +283,8 @@ void CRandomMapGenerator::PlantExtraResourcesAndTrees()
     }
 
     TNoiseField field;
-    field.Init(w);
     const int lows[3] = {-100, -50, 0};
-    field.minimum = lows[std::clamp(params.resourcesLevel, 0, 2)];
-    field.maximum = 300;
-    field.chunkSize = w / 16;
-    field.seedRange = 2000;
-    field.displacementRange = 2000;
-    field.smoothingPasses = 8;
-    field.Generate();
+    field.Make(w, lows[std::clamp(params.resourcesLevel, 0, 2)], 300, w / 16);
     const bool groups = presetLoaded && baseGroup >= 0 && baseGroup < themePreset.groups.Count();
     for (int x = 0; x < w; ++x)
         for (int y = 0; y < h; ++y)

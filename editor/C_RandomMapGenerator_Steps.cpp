@@ -421,16 +421,7 @@ void CRandomMapGenerator::PaintCornerTextures()
         corners[i].texture = -1;
     baseGroup = RandomInt(themePreset.groups.Count());
     for (TNoiseField& field : textureNoise)
-    {
-        field.Init(params.width);
-        field.minimum = 0;
-        field.maximum = 100;
-        field.chunkSize = params.width / 16;
-        field.seedRange = 2000;
-        field.displacementRange = 2000;
-        field.smoothingPasses = 8;
-        field.Generate();
-    }
+        field.Make(params.width, 0, 100, params.width / 16);
     for (int x = 0; x <= params.width; ++x)
         for (int y = 0; y <= params.height; ++y)
         {
@@ -467,14 +458,7 @@ void CRandomMapGenerator::MakeWeather()
     {
         TheMap.weatherKind = static_cast<uint32_t>(kind);
         TNoiseField field;
-        field.Init(params.width);
-        field.minimum = 0;
-        field.maximum = 255;
-        field.chunkSize = params.width / 2;
-        field.seedRange = 2000;
-        field.displacementRange = 2000;
-        field.smoothingPasses = 8;
-        field.Generate();
+        field.Make(params.width, 0, 255, params.width / 2);
         for (int x = 0; x < params.width; ++x)
             for (int y = 0; y < params.height; ++y)
             {

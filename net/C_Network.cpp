@@ -61,6 +61,16 @@ uint32_t DiscoveryAddress()
     }
     return address;
 }
+
+// Reads one datagram: false unless it has a discovery packet's size (a longer one is refused too).
+bool RecvDiscoveryPacket(int socket, TNetDiscoveryPacket* packet, uint32_t* from, uint16_t* fromPort)
+{
+    uint8_t bytes[NetDiscoverySize + 1];
+    if (plat::RecvDatagram(socket, bytes, sizeof bytes, from, fromPort) != NetDiscoverySize)
+        return false;
+    DecodeDiscoveryPacket(bytes, packet);
+    return true;
+}
 } // namespace
 
 void EncodeNetMessage(const TNetMessage& message, uint8_t out[72])
@@ -183,6 +193,12 @@ bool CNetwork::QueueMessage(int slot, const TNetMessage& message, int limit)
     return true;
 }
 
+void CNetwork::QueueOrEnd(int slot, const TNetMessage& message)
+{
+    if (!QueueMessage(slot, message, NetRingSize))
+        EndConnection(slot, 0);
+}
+
 void CNetwork::PushEvent(EEvent kind, int slot, const char* name, const TNetMessage* message)
 {
     TEvent e;
@@ -232,6 +248,14 @@ void CNetwork::CloseSlot(int slot)
     changed.notify_all();
 }
 
+void CNetwork::AnnounceLeft(int slot)
+{
+    for (int j = 1; j < NetMaxPlayers; ++j)
+        if (j != slot && slots[j].joined)
+            QueueOrEnd(j, Control(NET_PLAYER_LEFT, slot));
+    PushEvent(EEvent::Left, slot, nullptr, nullptr);
+}
+
 void CNetwork::DropHostSlot(int slot)
 {
     bool tell;
@@ -244,10 +268,7 @@ void CNetwork::DropHostSlot(int slot)
     if (!tell)
         return;
     std::lock_guard<std::mutex> guard(lock);
-    for (int j = 1; j < NetMaxPlayers; ++j)
-        if (j != slot && slots[j].joined && !QueueMessage(j, Control(NET_PLAYER_LEFT, slot), NetRingSize))
-            EndConnection(j, 0);
-    PushEvent(EEvent::Left, slot, nullptr, nullptr);
+    AnnounceLeft(slot);
 }
 
 void CNetwork::StartThreads(int slot)
@@ -395,7 +416,7 @@ int CNetwork::SearchLan(uint32_t key, int port)
         return fail(-4);
     TNetDiscoveryPacket request = {};
     request.gameKey = key;
-    uint8_t bytes[NetDiscoverySize + 1];
+    uint8_t bytes[NetDiscoverySize];
     EncodeDiscoveryPacket(request, bytes);
     if (!plat::SendDatagram(s, bytes, NetDiscoverySize, DiscoveryAddress(), (uint16_t)port))
         return fail(-15);
@@ -407,10 +428,9 @@ int CNetwork::SearchLan(uint32_t key, int port)
             return fail(-13);
         uint32_t from = 0;
         uint16_t fromPort = 0;
-        if (plat::RecvDatagram(s, bytes, sizeof bytes, &from, &fromPort) != NetDiscoverySize)
-            continue;
         TNetDiscoveryPacket answer;
-        DecodeDiscoveryPacket(bytes, &answer);
+        if (!RecvDiscoveryPacket(s, &answer, &from, &fromPort))
+            continue;
         bool valid = answer.gameKey == key && answer.maxPlayers >= 1 && answer.maxPlayers <= NetMaxPlayers &&
                      answer.playersInUse <= answer.maxPlayers;
         for (uint32_t octet : answer.address)
@@ -426,7 +446,7 @@ int CNetwork::SearchLan(uint32_t key, int port)
 
 void CNetwork::DiscoveryLoop()
 {
-    uint8_t bytes[NetDiscoverySize + 1];
+    uint8_t bytes[NetDiscoverySize];
     while (!discoveryStop)
     {
         const int ready = plat::WaitReadable(udpSocket, 100);
@@ -436,10 +456,9 @@ void CNetwork::DiscoveryLoop()
             continue;
         uint32_t from = 0;
         uint16_t fromPort = 0;
-        if (plat::RecvDatagram(udpSocket, bytes, sizeof bytes, &from, &fromPort) != NetDiscoverySize)
-            continue;
         TNetDiscoveryPacket packet;
-        DecodeDiscoveryPacket(bytes, &packet);
+        if (!RecvDiscoveryPacket(udpSocket, &packet, &from, &fromPort))
+            continue;
         if (packet.gameKey != gameKey)
             continue;
         uint32_t local = plat::LocalAddressToward(from);
@@ -466,19 +485,15 @@ void CNetwork::Send(const TNetMessage& message)
     std::lock_guard<std::mutex> guard(lock);
     if (!running || message.address < -1)
         return;
-    auto queue = [&](int j) {
-        if (!QueueMessage(j, message, NetRingSize))
-            EndConnection(j, 0);
-    };
     if (!isHost)
     {
         if (slots[ownSlot].used && !slots[ownSlot].closing)
-            queue(ownSlot);
+            QueueOrEnd(ownSlot, message);
         return;
     }
     for (int j = 1; j < NetMaxPlayers; ++j)
         if ((message.address == -1 || message.address == j) && slots[j].joined && !slots[j].closing)
-            queue(j);
+            QueueOrEnd(j, message);
 }
 
 bool CNetwork::Relay(std::unique_lock<std::mutex>& guard, int from, int to, const TNetMessage& message)
@@ -512,6 +527,22 @@ bool CNetwork::WaitEventRoom(std::unique_lock<std::mutex>& guard, int slot)
 
 // ---- Threads -----------------------------------------------------------------------------------
 
+bool CNetwork::ReceiveNext(std::unique_lock<std::mutex>& guard, int k, int socket, TNetMessage* received)
+{
+    uint8_t bytes[72];
+    const int r = plat::RecvExact(socket, bytes, sizeof bytes, -1);
+    guard.lock();
+    if (slots[k].closing)
+        return false;
+    if (r != plat::SOCKET_OK)
+    {
+        EndConnection(k, r == plat::SOCKET_ERROR ? (uint32_t)plat::LastSocketError() : 0);
+        return false;
+    }
+    DecodeNetMessage(bytes, received);
+    return true;
+}
+
 void CNetwork::HostReceiveLoop(int k)
 {
     TNetPlayerSlot& s = slots[k];
@@ -528,20 +559,9 @@ void CNetwork::HostReceiveLoop(int k)
     s.joined = true;
     PushEvent(EEvent::Joined, k, s.name.c_str(), nullptr);
     guard.unlock();
-    uint8_t bytes[72];
-    for (;;)
+    TNetMessage m;
+    while (ReceiveNext(guard, k, socket, &m))
     {
-        const int r = plat::RecvExact(socket, bytes, sizeof bytes, -1);
-        guard.lock();
-        if (s.closing)
-            return;
-        if (r != plat::SOCKET_OK)
-        {
-            EndConnection(k, r == plat::SOCKET_ERROR ? (uint32_t)plat::LastSocketError() : 0);
-            return;
-        }
-        TNetMessage m;
-        DecodeNetMessage(bytes, &m);
         const int32_t target = m.address;
         if (target >= -1 && target < NetMaxPlayers)
         {
@@ -568,13 +588,9 @@ void CNetwork::HostReceiveLoop(int k)
         }
         else if (target == NET_CLIENT_LEAVING || target == NET_CLIENT_STOPPED)
         {
-            for (int j = 1; j < NetMaxPlayers; ++j)
-                if (j != k && slots[j].joined && !QueueMessage(j, Control(NET_PLAYER_LEFT, k), NetRingSize))
-                    EndConnection(j, 0);
             s.announced = true;
-            PushEvent(EEvent::Left, k, nullptr, nullptr);
-            if (!QueueMessage(k, Control(NET_CONNECTION_CLOSED, 0), NetRingSize))
-                EndConnection(k, 0);
+            AnnounceLeft(k);
+            QueueOrEnd(k, Control(NET_CONNECTION_CLOSED, 0));
             return;
         }
         else
@@ -587,32 +603,39 @@ void CNetwork::HostReceiveLoop(int k)
     }
 }
 
-void CNetwork::HostSendLoop(int k)
+bool CNetwork::SendNext(std::unique_lock<std::mutex>& guard, int k, bool stampSlot, TNetMessage* sent)
 {
     TNetPlayerSlot& s = slots[k];
+    changed.wait(guard, [&] { return s.closing || s.pending > 0; });
+    if (s.closing)
+        return false;
+    TNetMessage m = s.ring[s.readIndex];
+    s.readIndex = (s.readIndex + 1) % NetRingSize;
+    --s.pending;
+    s.lastTakeMs = NowMs();
+    changed.notify_all();
+    guard.unlock();
+    if (stampSlot && m.address >= -1)
+        m.address = k;
     uint8_t bytes[72];
-    std::unique_lock<std::mutex> guard(lock);
-    for (;;)
+    EncodeNetMessage(m, bytes);
+    const bool ok = plat::SendAll(s.socket, bytes, sizeof bytes);
+    guard.lock();
+    if (!ok)
     {
-        changed.wait(guard, [&] { return s.closing || s.pending > 0; });
-        if (s.closing)
-            return;
-        TNetMessage m = s.ring[s.readIndex];
-        s.readIndex = (s.readIndex + 1) % NetRingSize;
-        --s.pending;
-        s.lastTakeMs = NowMs();
-        changed.notify_all();
-        guard.unlock();
-        if (m.address >= -1)
-            m.address = k;
-        EncodeNetMessage(m, bytes);
-        const bool sent = plat::SendAll(s.socket, bytes, sizeof bytes);
-        guard.lock();
-        if (!sent)
-        {
-            EndConnection(k, (uint32_t)plat::LastSocketError());
-            return;
-        }
+        EndConnection(k, (uint32_t)plat::LastSocketError());
+        return false;
+    }
+    *sent = m;
+    return true;
+}
+
+void CNetwork::HostSendLoop(int k)
+{
+    std::unique_lock<std::mutex> guard(lock);
+    TNetMessage m;
+    while (SendNext(guard, k, true, &m))
+    {
         if (m.address == NET_HOST_SHUTDOWN)
             return;
         if (m.address == NET_CONNECTION_CLOSED)
@@ -625,23 +648,11 @@ void CNetwork::HostSendLoop(int k)
 
 void CNetwork::ClientReceiveLoop(int k)
 {
-    TNetPlayerSlot& s = slots[k];
-    const int socket = s.socket;
-    uint8_t bytes[72];
+    const int socket = slots[k].socket;
     std::unique_lock<std::mutex> guard(lock, std::defer_lock);
-    for (;;)
+    TNetMessage m;
+    while (ReceiveNext(guard, k, socket, &m))
     {
-        const int r = plat::RecvExact(socket, bytes, sizeof bytes, -1);
-        guard.lock();
-        if (s.closing)
-            return;
-        if (r != plat::SOCKET_OK)
-        {
-            EndConnection(k, r == plat::SOCKET_ERROR ? (uint32_t)plat::LastSocketError() : 0);
-            return;
-        }
-        TNetMessage m;
-        DecodeNetMessage(bytes, &m);
         if (m.address >= -1)
         {
             if (!WaitEventRoom(guard, k))
@@ -653,8 +664,7 @@ void CNetwork::ClientReceiveLoop(int k)
             if (!hostGoneTold)
                 PushEvent(EEvent::Left, 0, nullptr, nullptr);
             hostGoneTold = true;
-            if (!QueueMessage(k, Control(NET_CLIENT_STOPPED, 0), NetRingSize))
-                EndConnection(k, 0);
+            QueueOrEnd(k, Control(NET_CLIENT_STOPPED, 0));
             return;
         }
         else if (m.address == NET_PLAYER_LEFT)
@@ -675,28 +685,10 @@ void CNetwork::ClientReceiveLoop(int k)
 
 void CNetwork::ClientSendLoop(int k)
 {
-    TNetPlayerSlot& s = slots[k];
-    uint8_t bytes[72];
     std::unique_lock<std::mutex> guard(lock);
-    for (;;)
+    TNetMessage m;
+    while (SendNext(guard, k, false, &m))
     {
-        changed.wait(guard, [&] { return s.closing || s.pending > 0; });
-        if (s.closing)
-            return;
-        const TNetMessage m = s.ring[s.readIndex];
-        s.readIndex = (s.readIndex + 1) % NetRingSize;
-        --s.pending;
-        s.lastTakeMs = NowMs();
-        changed.notify_all();
-        guard.unlock();
-        EncodeNetMessage(m, bytes);
-        const bool sent = plat::SendAll(s.socket, bytes, sizeof bytes);
-        guard.lock();
-        if (!sent)
-        {
-            EndConnection(k, (uint32_t)plat::LastSocketError());
-            return;
-        }
         if (m.address == NET_CLIENT_STOPPED)
         {
             EndConnection(k, 0);
@@ -704,7 +696,7 @@ void CNetwork::ClientSendLoop(int k)
         }
         if (m.address == NET_CLIENT_LEAVING)
         {
-            s.pending = 0;
+            slots[k].pending = 0;
             return;
         }
     }
@@ -829,7 +821,9 @@ void CNetwork::CloseConnections()
         {
             if (!slots[j].used || slots[j].ended)
                 continue;
-            if (!slots[j].joined || !QueueMessage(j, Control(NET_HOST_SHUTDOWN, 0), NetRingSize))
+            if (slots[j].joined)
+                QueueOrEnd(j, Control(NET_HOST_SHUTDOWN, 0));
+            else
                 EndConnection(j, 0);
         }
         discoveryStop = true;
@@ -845,8 +839,8 @@ void CNetwork::CloseConnections()
         return;
     }
     TNetPlayerSlot& own = slots[ownSlot];
-    if (own.used && !own.ended && !QueueMessage(ownSlot, Control(NET_CLIENT_LEAVING, 0), NetRingSize))
-        EndConnection(ownSlot, 0);
+    if (own.used && !own.ended)
+        QueueOrEnd(ownSlot, Control(NET_CLIENT_LEAVING, 0));
     changed.wait_until(guard, deadline, [&] { return !own.used || own.ended; });
     guard.unlock();
     CloseSlot(ownSlot);

@@ -134,15 +134,27 @@ class CNetwork
     int FindSlotById(uintptr_t id) const; // lock held
     // lock held: false when the ring is full (or the slot not used).
     bool QueueMessage(int slot, const TNetMessage& message, int limit);
+    // lock held: queues the message on the whole ring; where it finds no room the connection ends.
+    void QueueOrEnd(int slot, const TNetMessage& message);
     void PushEvent(EEvent kind, int slot, const char* name, const TNetMessage* message); // lock held
     // lock held: the connection is over; its FD_CLOSE is posted once.
     void EndConnection(int slot, uint32_t error);
     // Main thread: stops the slot's threads, closes its socket, frees it.
     void CloseSlot(int slot);
+    // lock held, host: the other joined clients (a full ring ends theirs) and the events hear that
+    // the slot left.
+    void AnnounceLeft(int slot);
     // Main thread: a host's connection ended; tells the others when it joined and was not told.
     void DropHostSlot(int slot);
     void StartThreads(int slot);
 
+    // A send thread, lock held: waits for the slot's next message, takes it and sends it (a host
+    // stamps a message with the slot it came from). False when the slot closes or the send fails,
+    // which ends the connection; otherwise *sent is the message as sent.
+    bool SendNext(std::unique_lock<std::mutex>& lock, int slot, bool stampSlot, TNetMessage* sent);
+    // A receive thread, lock not held: reads the slot's next message from the socket, then takes the
+    // lock. False when the slot closes or the read fails, which ends the connection.
+    bool ReceiveNext(std::unique_lock<std::mutex>& lock, int slot, int socket, TNetMessage* received);
     void HostSendLoop(int slot);
     void HostReceiveLoop(int slot);
     void ClientSendLoop(int slot);

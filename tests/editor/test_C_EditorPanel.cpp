@@ -1,4 +1,5 @@
-// Ground helpers: levelling (clipped at the map edges), levelling under a decoration's mask, painting.
+// Ground helpers: levelling (clipped at the map edges), levelling under a decoration's mask, painting;
+// the disc and square tools at the map edges.
 #include "buildings/C_Building.h"
 #include "editor/C_EditorPanel.h"
 #include "engine/C_Config.h"
@@ -6,11 +7,14 @@
 #include "tests/support/RandomMapWorld.h"
 #include "tests/support/TestFiles.h"
 #include "world/C_GameMap.h"
+#include "world/C_RangeTable.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
+#include <set>
+#include <utility>
 #include <vector>
 
 namespace
@@ -133,6 +137,68 @@ TEST_F(EditorPanelTest, PaintingRebuildsTheGroundMixAroundTheCorner)
         CEditorPanel::PaintCurrentTexture(corner, corner);
         EXPECT_EQ(CEditorPanel::currentTexture, TheMap.defaultTexture);
         EXPECT_EQ(TheMap.CornerTexture[corner * MapCornerSize + corner], TheMap.defaultTexture);
+    }
+}
+
+// A disc at a map edge reaches the last corner (the map's side) or the last block (side - 1), and
+// nothing past it: water marks every corner it visits, weather every block it changes.
+TEST_F(EditorPanelTest, DiscToolsAtTheMapEdgeStopAtTheLastCornerOrBlock)
+{
+    BuildRandomMapRanges(); // the discs; the full-map table is not needed
+    CEditorPanel panel;
+    panel.current.action = EDIT_RAISE;
+    const int centres[][2] = {{16, 16}, {0, 0}, {16, 0}, {0, 16}, {8, 16}};
+    for (const auto& c : centres)
+    {
+        TheMap.New(16, 16, 0, 0);
+        for (int x = 0; x <= 18; ++x)
+            for (int y = 0; y <= 18; ++y)
+            {
+                H(x, y) = 0;
+                TheMap.WeatherMap[x * MapMaxSize + y] = 100;
+            }
+        panel.PaintWater(c[0], c[1], 3);
+        panel.PaintWeather(c[0], c[1], 1);
+        // Both use the disc of radius 4; weather moves a block by 3 - distance / 10.
+        std::set<std::pair<int, int>> water, weather;
+        for (int i = 0; i < RangeDiscs[3].count; ++i)
+        {
+            const TRangeEntry& e = RangeDiscs[3].entries[i];
+            water.insert({c[0] + e.dx, c[1] + e.dy});
+            if (3 - e.distance / 10 != 0)
+                weather.insert({c[0] + e.dx, c[1] + e.dy});
+        }
+        for (int x = 0; x <= 18; ++x)
+            for (int y = 0; y <= 18; ++y)
+            {
+                const bool corner = x <= 16 && y <= 16 && water.count({x, y});
+                const bool block = x < 16 && y < 16 && weather.count({x, y});
+                EXPECT_EQ(H(x, y) < 0, corner) << x << "," << y << " centre " << c[0] << "," << c[1];
+                EXPECT_EQ(TheMap.WeatherMap[x * MapMaxSize + y] != 100, block)
+                    << x << "," << y << " centre " << c[0] << "," << c[1];
+            }
+    }
+}
+
+// A square brush past a map edge marks the blocks on the map and nothing past the last one.
+TEST_F(EditorPanelTest, SquareToolsPastTheMapEdgeStopAtTheLastBlock)
+{
+    CEditorPanel panel;
+    const int origins[][2] = {{14, 14}, {-2, -2}, {14, -2}, {-2, 13}};
+    for (const auto& o : origins)
+    {
+        TheMap.New(16, 16, 0, 0);
+        for (int x = 0; x <= 18; ++x)
+            for (int y = 0; y <= 18; ++y)
+                TheMap.Block(x, y).markedBlocked = 0;
+        panel.PaintBlockMap(o[0], o[1], 5);
+        for (int x = 0; x <= 18; ++x)
+            for (int y = 0; y <= 18; ++y)
+            {
+                const bool inside = x < 16 && y < 16 && x >= o[0] && x < o[0] + 5 && y >= o[1] && y < o[1] + 5;
+                EXPECT_EQ(TheMap.Block(x, y).markedBlocked != 0, inside) << x << "," << y << " origin " << o[0]
+                                                                          << "," << o[1];
+            }
     }
 }
 } // namespace

@@ -325,12 +325,15 @@ TEST_F(NetworkLoopback, DiscoveryAnswersOnlyItsKeyAndSkipsBadAnswers)
     EXPECT_EQ(searcher.SearchLan(1, star.port), -13);
     EXPECT_GE(NowMs() - start, 990);
 
-    // A 283-byte request gets no answer.
+    // A 283-byte or a 285-byte request gets no answer.
     const int udp = plat::OpenUdpSocket();
     ASSERT_TRUE(plat::BindAny(udp, 0));
     uint8_t request[NetDiscoverySize + 1] = {};
-    ASSERT_TRUE(plat::SendDatagram(udp, request, NetDiscoverySize - 1, 0x7F000001u, star.port));
-    EXPECT_EQ(plat::WaitReadable(udp, 400), plat::SOCKET_TIMEOUT);
+    for (int size : {NetDiscoverySize - 1, NetDiscoverySize + 1})
+    {
+        ASSERT_TRUE(plat::SendDatagram(udp, request, size, 0x7F000001u, star.port));
+        EXPECT_EQ(plat::WaitReadable(udp, 400), plat::SOCKET_TIMEOUT) << size;
+    }
     plat::CloseSocket(udp);
 }
 
