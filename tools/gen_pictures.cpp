@@ -564,6 +564,9 @@ void MakeMinimapSign()
     Save(c, "InGame/minimap_sign_custom.tga");
 }
 
+#include "tools/gen_pictures_paint.h"
+#include "tools/gen_pictures_technologies.h"
+
 // ---- In-game pictures --------------------------------------------------------------------------------
 // A distinct pictogram: a framed tile in a colour of its own with a short label.
 void MakeIcon(const std::string& name, int w, int h, const char* label, unsigned seed, bool keyed)
@@ -800,21 +803,7 @@ void MakeInGamePictures()
         stripe.FillRect(0, 0, 7, 7, 0xE0C040);
         Save(stripe, "InGame/buildprogressstripe1.tga");
     }
-    for (const char* n :
-         {"harvest_wood_1",     "harvest_wood_2",     "harvest_wood_3",     "harvest_stone_gold_1", "harvest_stone_gold_2",
-          "carry_resources_1",  "carry_resources_2",  "carry_resources_3",  "stronghold",           "build_speed_1",
-          "build_speed_2",      "close_attack_1",     "close_attack_2",     "close_attack_3",       "close_defense_1",
-          "close_defense_2",    "close_defense_3",    "range_defense_1",    "range_defense_2",      "range_defense_3",
-          "arrow_attack_1",     "arrow_attack_2",     "arrow_attack_3",     "archer_range_1",       "archer_range_2",
-          "archer_range_3",     "club_attack_1",      "club_attack_2",      "club_attack_3",        "advanced_ironwork",
-          "horse_riding",       "crossbow",           "machine_defense_1",  "machine_defense_2",    "machine_defense_3",
-          "catapult_attack_1",  "catapult_attack_2",  "catapult_range_1",   "mercenary_force",      "building_defense_1",
-          "building_defense_2", "fortified_wall",     "advanced_build",     "ballistics",           "curved_shoot",
-          "pyrotechnics",       "explosives",         "flamearrow",         "hideout",              "bloodlust",
-          "priest_defense_1",   "priest_attack_1",    "anger_of_god",       "magic_firerain",       "wargalley",
-          "ship_speed_1",       "ship_speed_2",       "ship_range_1",       "ship_range_2",         "ship_attack_1",
-          "ship_attack_2"})
-        MakeIcon(std::string("InGame/TechnologyIcons/") + n + ".tga", 40, 40, Label(n).c_str(), seed++, false);
+    MakeTechnologyIcons();
 }
 
 // The world editor's tool icons (40 x 40 on the red key) and its full-screen form picture; the
