@@ -566,6 +566,7 @@ void MakeMinimapSign()
 
 #include "tools/gen_pictures_paint.h"
 #include "tools/gen_pictures_technologies.h"
+#include "tools/gen_pictures_buildings.h"
 
 // ---- In-game pictures --------------------------------------------------------------------------------
 // A distinct pictogram: a framed tile in a colour of its own with a short label.
@@ -1007,79 +1008,6 @@ void MakeUnitIcons()
         c.FillRect(16, 2, 23, 8, 0xE0B088);
         DrawTextCentred(c, 20, 31, icon.letter, 16, 0xFFFFFF);
         Save(c, std::string(icon.folder) + "/icon.tga");
-    }
-}
-
-// A portrait per building type, tree kind and mine: a little picture of the thing on a framed
-// square, with the type's initial.
-void MakeBuildingIcons()
-{
-    struct TIcon
-    {
-        const char* file;
-        const char* letter;
-        uint32_t body, roof;
-        int shape; // 0 hall, 1 tower, 2 tree, 3 heap
-    };
-    const TIcon icons[] = {
-        {"Objects/Buildings/Castle/icon.tga", "C", 0xC8C0B0, 0x3050C0, 1},
-        {"Objects/Buildings/House/icon.tga", "H", 0xD8C090, 0xC84030, 0},
-        {"Objects/Buildings/Barracks/icon.tga", "B", 0xB8A888, 0x8A3020, 0},
-        {"Objects/Buildings/Alchemy/icon.tga", "A", 0xA8B8C8, 0x6040A0, 1},
-        {"Objects/Buildings/Tower/icon.tga", "T", 0xB0B0A8, 0x3050C0, 1},
-        {"Objects/Buildings/Storage/icon.tga", "S", 0xC0A070, 0x8A6A40, 0},
-        {"Objects/Buildings/Blacksmith/icon.tga", "F", 0x989088, 0x404040, 0},
-        {"Objects/Buildings/Monastery/icon.tga", "M", 0xE0E0D8, 0x3070A0, 1},
-        {"Objects/Buildings/Keep/icon.tga", "K", 0xB8B0A0, 0x3050C0, 1},
-        {"Objects/Buildings/Stronghold/icon.tga", "K", 0xA8A098, 0xC0A020, 1},
-        {"Objects/Buildings/Wall/icon.tga", "W", 0xB0A898, 0x908878, 0},
-        {"Objects/Buildings/Trap/icon.tga", "!", 0x808080, 0x6A4A2A, 3},
-        {"Objects/Buildings/Docks/icon.tga", "D", 0xB09870, 0x3070C0, 0},
-        {"Objects/Buildings/DarkAltar/icon.tga", "X", 0x505060, 0x802080, 1},
-        {"Objects/Tree/pine1-icon.tga", "", 0x6A4A2A, 0x1E6A2E, 2},
-        {"Objects/Tree/pine2-icon.tga", "", 0x6A4A2A, 0x226E36, 2},
-        {"Objects/Tree/oak1-icon.tga", "", 0x5A3A1A, 0x3A8A2A, 2},
-        {"Objects/Tree/oak2-icon.tga", "", 0x5A3A1A, 0xE8F0F8, 2},
-        {"Objects/Tree/palm1-icon.tga", "", 0x8A6A3A, 0x3AAA3A, 2},
-        {"Objects/Tree/dead1-icon.tga", "", 0x4A3A2A, 0x4A3A2A, 2},
-        {"Objects/Tree/plane1-icon.tga", "", 0x7A6A50, 0x4A9A3A, 2},
-        {"Objects/Tree/swamp1-icon.tga", "", 0x3A3A2A, 0x4A6A2A, 2},
-        {"Objects/StoneMine/icon.tga", "", 0x909098, 0x707078, 3},
-        {"Objects/GoldMine/icon.tga", "", 0x8A7A68, 0xF0C030, 3},
-    };
-    for (const TIcon& icon : icons)
-    {
-        CTGA c;
-        c.Create(40, 40);
-        c.FillRect(0, 0, 39, 39, 0x202830);
-        c.FillRect(2, 2, 37, 37, 0x6080A0);
-        c.FillRect(2, 30, 37, 37, 0x507040);
-        switch (icon.shape)
-        {
-        case 0:
-            c.FillRect(8, 18, 31, 32, icon.body);
-            for (int i = 0; i < 8; ++i)
-                c.FillRect(6 + i, 17 - i, 33 - i, 17 - i, icon.roof);
-            c.FillRect(17, 24, 22, 32, 0x4A3020);
-            break;
-        case 1:
-            c.FillRect(13, 10, 26, 32, icon.body);
-            for (int i = 0; i < 7; ++i)
-                c.FillRect(12 + i, 9 - i, 27 - i, 9 - i, icon.roof);
-            c.FillRect(17, 25, 22, 32, 0x4A3020);
-            break;
-        case 2:
-            c.FillRect(18, 22, 21, 33, icon.body);
-            for (int i = 0; i < 16; ++i)
-                c.FillRect(19 - i / 2 - 2, 6 + i, 20 + i / 2 + 2, 6 + i, icon.roof);
-            break;
-        default:
-            for (int i = 0; i < 10; ++i)
-                c.FillRect(8 + i, 32 - i, 31 - i, 32 - i, i % 3 ? icon.body : icon.roof);
-            break;
-        }
-        if (*icon.letter) DrawTextCentred(c, 31, 37, icon.letter, 12, 0xFFFFFF);
-        Save(c, icon.file);
     }
 }
 
