@@ -567,6 +567,7 @@ void MakeMinimapSign()
 #include "tools/gen_pictures_paint.h"
 #include "tools/gen_pictures_technologies.h"
 #include "tools/gen_pictures_buildings.h"
+#include "tools/gen_pictures_commands.h"
 
 // ---- In-game pictures --------------------------------------------------------------------------------
 // A distinct pictogram: a framed tile in a colour of its own with a short label.
@@ -584,122 +585,6 @@ void MakeIcon(const std::string& name, int w, int h, const char* label, unsigned
     c.FillRect(3 + (int)(seed % 5), 3, w - 4, 4 + (int)(seed % 3), 0xF0F0F0);
     DrawTextCentred(c, w / 2, h - h / 4, label, h >= 40 ? 14 : 10, 0xFFFFFF, true);
     Save(c, name);
-}
-
-namespace
-{
-void Sword(CTGA& c, int x0, int y0, int x1, int y1)
-{
-    c.DrawThickLine(x0, y0, x1, y1, 3, 0xE0E0E8);
-    const int mx = x0 + (x1 - x0) / 4, my = y0 + (y1 - y0) / 4;
-    c.DrawThickLine(mx - 5, my + 5 * (x1 > x0 ? -1 : 1) * (y1 > y0 ? -1 : 1), mx + 5,
-                    my - 5 * (x1 > x0 ? -1 : 1) * (y1 > y0 ? -1 : 1), 3, 0xC0A040);
-    c.DrawThickLine(x0, y0, mx, my, 3, 0x6A4A2A);
-}
-
-void Hammer(CTGA& c, int dx)
-{
-    c.DrawThickLine(10 + dx, 32, 24 + dx, 14, 3, 0x8A5A2A);
-    c.DrawThickLine(17 + dx, 8, 31 + dx, 18, 6, 0x808890);
-}
-
-void House(CTGA& c, uint32_t body)
-{
-    c.FillRect(12, 20, 30, 33, body);
-    for (int k = 0; k <= 10; ++k)
-        c.FillRect(21 - k, 10 + k, 21 + k, 10 + k, 0xC84030);
-}
-
-void Arrow(CTGA& c, int x0, int y0, int x1, int y1, uint32_t colour)
-{
-    c.DrawThickLine(x0, y0, x1, y1, 3, colour);
-    const int dx = x1 > x0 ? -5 : x1 < x0 ? 5 : 0, dy = y1 > y0 ? -5 : y1 < y0 ? 5 : 0;
-    c.DrawThickLine(x1, y1, x1 + dx + (dy != 0 ? 5 : 0), y1 + dy + (dx != 0 ? 5 : 0), 3, colour);
-    c.DrawThickLine(x1, y1, x1 + dx - (dy != 0 ? 5 : 0), y1 + dy - (dx != 0 ? 5 : 0), 3, colour);
-}
-} // namespace
-
-// A small picture of a command on its 40 x 40 button; false for a command drawn with letters.
-bool DrawCommandPicture(CTGA& c, const std::string& n)
-{
-    if (n == "cancel")
-    {
-        c.DrawThickLine(10, 10, 30, 30, 5, 0xE02020);
-        c.DrawThickLine(30, 10, 10, 30, 5, 0xE02020);
-    }
-    else if (n == "stop")
-        c.FillRect(11, 11, 29, 29, 0xD02020);
-    else if (n == "build")
-        Hammer(c, 0);
-    else if (n == "build-advanced")
-    {
-        Hammer(c, -2);
-        c.DrawDot(31, 30, 6, 0xF0D040);
-        c.DrawDot(31, 30, 2, 0xFFFFFF);
-    }
-    else if (n == "repair")
-    {
-        Hammer(c, -3);
-        c.FillRect(26, 28, 35, 30, 0x40E040);
-        c.FillRect(29, 25, 31, 34, 0x40E040);
-    }
-    else if (n == "harvest")
-    {
-        c.DrawThickLine(12, 33, 26, 9, 3, 0x8A5A2A); // an axe
-        c.FillRect(22, 7, 31, 15, 0xB0B0B8);
-    }
-    else if (n == "attack")
-        Sword(c, 10, 31, 31, 9);
-    else if (n == "attack-ground")
-    {
-        c.FillRect(4, 30, 35, 34, 0x6A8A3A);
-        Sword(c, 12, 27, 30, 8);
-        c.DrawThickLine(14, 32, 26, 32, 2, 0xE02020);
-    }
-    else if (n == "attack-priest")
-    {
-        c.DrawThickLine(24, 6, 15, 20, 3, 0xF0E040); // a bolt
-        c.DrawThickLine(15, 20, 25, 20, 3, 0xF0E040);
-        c.DrawThickLine(25, 20, 16, 34, 3, 0xF0E040);
-    }
-    else if (n == "patrol")
-    {
-        Arrow(c, 8, 14, 31, 14, 0xF0F0F0);
-        Arrow(c, 31, 26, 8, 26, 0xF0F0F0);
-    }
-    else if (n == "defend")
-    {
-        c.FillRect(11, 8, 29, 22, 0x3060C0); // a shield
-        for (int k = 0; k < 10; ++k)
-            c.FillRect(11 + k, 22 + k, 29 - k, 22 + k, 0x3060C0);
-        c.FillRect(19, 10, 21, 28, 0xF0D040);
-    }
-    else if (n == "heal")
-    {
-        c.FillRect(9, 9, 30, 30, 0xF0F0F0);
-        c.FillRect(17, 11, 22, 28, 0xE02020);
-        c.FillRect(11, 17, 28, 22, 0xE02020);
-    }
-    else if (n == "rallypoint")
-    {
-        c.FillRect(12, 7, 14, 33, 0x6A4A2A);
-        c.FillRect(15, 8, 30, 18, 0xE02020);
-    }
-    else if (n == "garrison-building")
-    {
-        House(c, 0xD8C090);
-        Arrow(c, 4, 27, 17, 27, 0x40E040);
-    }
-    else if (n == "ungarrison-ship")
-    {
-        c.FillRect(6, 22, 27, 28, 0x805830); // a hull
-        c.FillRect(15, 8, 16, 21, 0x6A4A2A);
-        c.FillRect(17, 9, 24, 18, 0xF0F0F0);
-        Arrow(c, 22, 32, 36, 32, 0x40E040);
-    }
-    else
-        return false;
-    return true;
 }
 
 // Two or three letters from the parts of a name: "close_attack_2" -> "CA2".
@@ -760,7 +645,6 @@ void MakeResourceIcon(const std::string& name, int size, int kind)
 
 void MakeInGamePictures()
 {
-    unsigned seed = 0;
     const char* const resources[] = {"wood", "stone", "gold", "house"};
     for (int kind = 0; kind < 4; ++kind)
     {
@@ -768,31 +652,8 @@ void MakeInGamePictures()
         if (kind < 3)
             MakeResourceIcon(std::string("InGame/resicon_") + resources[kind] + "_small.tga", 16, kind);
     }
-    seed = 7; // the army icons keep their looks
-    for (const char* n : {"armyicon_hp", "armyicon_attack", "armyicon_range", "armyicon_defense"})
-    {
-        const bool small = std::string(n).find("small") != std::string::npos || std::string(n).find("army") == 0;
-        MakeIcon(std::string("InGame/") + n + ".tga", small ? 16 : 24, small ? 16 : 24, "", seed++, true);
-    }
-    for (const char* n : {"stance_agressive", "stance_defensive", "stance_standground"})
-        MakeIcon(std::string("InGame/") + n + ".tga", 24, 24, Label(n + 7).c_str(), seed++, false);
-    for (const char* n : {"cancel", "build", "build-advanced", "repair", "harvest", "attack", "attack-ground",
-                          "attack-priest", "patrol", "defend", "ungarrison-ship", "rallypoint", "heal", "stop",
-                          "garrison-building", "icon-hoover", "icon-marker"})
-    {
-        const std::string path = std::string("InGame/CommandIcons/") + n + ".tga";
-        MakeIcon(path, 40, 40, Label(n).c_str(), seed++, false);
-        CTGA c;
-        c.Create(40, 40);
-        c.FillRect(0, 0, 39, 39, 0x181818);
-        c.FillRect(2, 2, 37, 37, 0x485868);
-        if (DrawCommandPicture(c, n))
-            Save(c, path);
-    }
-    for (const char* n : {"minimap-hoover", "minimap-bright", "minimap-dark", "minimap-all", "minimap-onlyunits",
-                          "unitcommand-show", "unitcommand-hide", "minimap-onlyfow-on", "minimap-onlyfow-off",
-                          "game-menu", "game-menu-hoover"})
-        MakeIcon(std::string("InGame/CommandIcons/") + n + ".tga", 24, 24, Label(n).c_str(), seed++, true);
+    MakeArmyIcons();
+    MakeCommandIcons();
     {
         CTGA frame;
         CreateKeyed(frame, 128, 12);
