@@ -860,8 +860,10 @@ void MakeGamePanel()
         panel.FillRect(3 + 45 * (i % 4), 593 + 45 * (i / 4), 46 + 45 * (i % 4), 636 + 45 * (i / 4), 0x3A3024);
     Save(panel, "InGame/Skins/Default/gamepanel.tga");
 
+    // The separator is drawn without a colour key: its edge rows are the board's own colour.
     CTGA separator;
-    CreateKeyed(separator, 205, 8);
+    separator.Create(205, 8);
+    separator.FillRect(0, 0, 204, 7, 0x5A4A36);
     separator.FillRect(0, 2, 204, 5, 0x2A2018);
     separator.FillRect(4, 3, 200, 4, 0xB09060);
     Save(separator, "InGame/Skins/Default/menuseparator.tga");
