@@ -102,3 +102,36 @@ TEST(KitButtonPictures, EveryButtonHasADrawingOfItsOwn)
     ShutdownFileSystem();
     MountDataFile("", 0);
 }
+
+// The hint's cost marks (91-93) are the resource counters' pictures (87-89) made small: every colour
+// of a small mark is a colour of its counter's picture.
+TEST(KitButtonPictures, CostMarksUseTheCountersColours)
+{
+    const std::string med = std::string(VORNK_BINARY_DIR) + "/app/vornk.med";
+    if (!std::filesystem::exists(med)) GTEST_SKIP() << "kit not built";
+    MountDataFile(med.c_str(), 1);
+    for (int k = 0; k < 3; ++k)
+    {
+        SCOPED_TRACE(k);
+        const char* counterFile = GameInterfaceImageFile(87 + k);
+        const char* markFile = GameInterfaceImageFile(91 + k);
+        ASSERT_TRUE(counterFile && markFile);
+        CTGA counter, mark;
+        ASSERT_TRUE(counter.Load(counterFile, true)) << counterFile;
+        ASSERT_TRUE(mark.Load(markFile, true)) << markFile;
+        std::set<uint32_t> colours;
+        for (int i = 0; i < counter.width * counter.height; ++i)
+            colours.insert(counter.pixels[i] & 0xFFFFFF);
+        int drawn = 0;
+        for (int i = 0; i < mark.width * mark.height; ++i)
+        {
+            const uint32_t p = mark.pixels[i] & 0xFFFFFF;
+            if (p == 0xFF0000) continue; // the colour key
+            ++drawn;
+            EXPECT_EQ(colours.count(p), 1u) << markFile << " " << std::hex << p;
+        }
+        EXPECT_GT(drawn, 16 * 16 / 4) << markFile;
+    }
+    ShutdownFileSystem();
+    MountDataFile("", 0);
+}
