@@ -63,7 +63,8 @@ void BuildBlacksmith(TPaint& p)
     p.Rect(4, 18, 28, 33, 0x8A8070);
     p.Polygon({2, 19, 7, 12, 25, 12, 30, 19}, 0x4A4A50);
     p.Rect(10, 23, 18, 33, 0x301808);
-    p.Fill(Flame, [](float x, float y) { return x >= 11 && x <= 17 && y >= 29 && y <= 33; }); // the forge's glow
+    p.Fill(Flame,
+           [](float x, float y) { return x >= 11 && x <= 17 && y >= 29 && y <= 33; }); // the forge's glow
     p.Polygon({28, 26, 38, 26, 38, 28, 35, 29, 36, 33, 30, 33, 31, 29, 28, 28}, Iron); // the anvil
 }
 
@@ -76,10 +77,12 @@ void BuildTower(TPaint& p)
 
 void BuildWall(TPaint& p)
 {
-    p.Shape(Stone, [](float x, float y) {
-        if (x < 3 || x > 37 || y > 34 || y < 14) return false;
-        return y >= 19 || ((int)((x - 3) / 4.86f)) % 2 == 0;
-    });
+    p.Shape(Stone,
+            [](float x, float y)
+            {
+                if (x < 3 || x > 37 || y > 34 || y < 14) return false;
+                return y >= 19 || ((int)((x - 3) / 4.86f)) % 2 == 0;
+            });
     const uint32_t rim = p.rim;
     p.rim = 0;
     for (int row = 0; row < 3; ++row)
@@ -115,7 +118,7 @@ void BuildMonastery(TPaint& p)
     p.Polygon({23, 14, 29, 4, 35, 14}, 0x3070A8);
     p.Line(29, 0, 29, 5, 0.6f, Gold);
     p.Line(27, 2, 31, 2, 0.6f, Gold);
-    p.Disc(29, 19, 2.5f, 0x303030); // the bell window
+    p.Disc(29, 19, 2.5f, 0x303030);    // the bell window
     p.Disc(14.5f, 24, 2.2f, 0xD04040); // the rose window
     p.Rect(12, 27, 17, 33, Door);
 }
@@ -215,13 +218,20 @@ void MakeBuildingIcons()
         void (*draw)(TPaint&);
         uint32_t sky;
     } buildings[] = {
-        {"Castle", BuildCastle, 0x6C90B8},       {"House", BuildHouse, 0x6C90B8},
-        {"Barracks", BuildBarracks, 0x6C90B8},   {"Alchemy", BuildAlchemy, 0x6C90B8},
-        {"Tower", BuildTower, 0x6C90B8},         {"Storage", BuildStorage, 0x6C90B8},
-        {"Blacksmith", BuildBlacksmith, 0x6C90B8}, {"Monastery", BuildMonastery, 0x6C90B8},
-        {"Keep", BuildKeep, 0x6C90B8},           {"Stronghold", BuildStronghold, 0x8A7CA0},
-        {"Wall", BuildWall, 0x6C90B8},           {"Trap", BuildTrap, 0x6C90B8},
-        {"Docks", BuildDocks, 0x6C90B8},         {"DarkAltar", BuildDarkAltar, 0x403050},
+        {"Castle", BuildCastle, 0x6C90B8},
+        {"House", BuildHouse, 0x6C90B8},
+        {"Barracks", BuildBarracks, 0x6C90B8},
+        {"Alchemy", BuildAlchemy, 0x6C90B8},
+        {"Tower", BuildTower, 0x6C90B8},
+        {"Storage", BuildStorage, 0x6C90B8},
+        {"Blacksmith", BuildBlacksmith, 0x6C90B8},
+        {"Monastery", BuildMonastery, 0x6C90B8},
+        {"Keep", BuildKeep, 0x6C90B8},
+        {"Stronghold", BuildStronghold, 0x8A7CA0},
+        {"Wall", BuildWall, 0x6C90B8},
+        {"Trap", BuildTrap, 0x6C90B8},
+        {"Docks", BuildDocks, 0x6C90B8},
+        {"DarkAltar", BuildDarkAltar, 0x403050},
     };
     for (const auto& b : buildings)
     {

@@ -8,12 +8,14 @@ constexpr uint32_t CommandFace = 0x485868, StanceFace = 0x684840, Go = 0x40E040,
 void PaintPointer(TPaint& p, float x0, float y0, float x1, float y1, uint32_t colour)
 {
     const float dx = x1 - x0, dy = y1 - y0, len = std::sqrt(dx * dx + dy * dy), ux = dx / len, uy = dy / len;
-    p.Shape(colour, [=](float x, float y) {
-        return TPaint::NearSegment(x, y, x0, y0, x1 - ux * 5, y1 - uy * 5, 1.8f) ||
-               TPaint::InPolygon({x1, y1, x1 - ux * 7 - uy * 5, y1 - uy * 7 + ux * 5, x1 - ux * 7 + uy * 5,
-                                  y1 - uy * 7 - ux * 5},
-                                 x, y);
-    });
+    p.Shape(colour,
+            [=](float x, float y)
+            {
+                return TPaint::NearSegment(x, y, x0, y0, x1 - ux * 5, y1 - uy * 5, 1.8f) ||
+                       TPaint::InPolygon({x1, y1, x1 - ux * 7 - uy * 5, y1 - uy * 7 + ux * 5,
+                                          x1 - ux * 7 + uy * 5, y1 - uy * 7 - ux * 5},
+                                         x, y);
+            });
 }
 
 void PaintHouse(TPaint& p, uint32_t body)
@@ -25,9 +27,12 @@ void PaintHouse(TPaint& p, uint32_t body)
 
 void CmdCancel(TPaint& p)
 {
-    p.Shape(Stop, [](float x, float y) {
-        return TPaint::NearSegment(x, y, 10, 10, 30, 30, 3.2f) || TPaint::NearSegment(x, y, 30, 10, 10, 30, 3.2f);
-    });
+    p.Shape(Stop,
+            [](float x, float y)
+            {
+                return TPaint::NearSegment(x, y, 10, 10, 30, 30, 3.2f) ||
+                       TPaint::NearSegment(x, y, 30, 10, 10, 30, 3.2f);
+            });
 }
 
 void CmdStop(TPaint& p)
@@ -181,7 +186,8 @@ void SaveFrame(const std::string& name, int side, int width, uint32_t colour, bo
             else if (edge < width + 3) // a short glow inwards
             {
                 const int k = 110 - (edge - width) * 35;
-                pixel = (((colour >> 16) & 0xFF) * (uint32_t)k / 255) << 16 | (((colour >> 8) & 0xFF) * (uint32_t)k / 255) << 8 |
+                pixel = (((colour >> 16) & 0xFF) * (uint32_t)k / 255) << 16 |
+                        (((colour >> 8) & 0xFF) * (uint32_t)k / 255) << 8 |
                         ((colour & 0xFF) * (uint32_t)k / 255);
             }
             c.SetPixel(x, y, pixel);
@@ -195,10 +201,13 @@ void SwitchFace(CTGA& c, uint32_t face)
     CreateKeyed(c, 24, 24);
     TPaint p{c};
     p.rim = 0x101010;
-    p.Shape(face, [](float x, float y) {
-        const float dx = std::max(std::fabs(x - 12) - 7.5f, 0.0f), dy = std::max(std::fabs(y - 12) - 7.5f, 0.0f);
-        return dx * dx + dy * dy <= 3.5f * 3.5f;
-    });
+    p.Shape(face,
+            [](float x, float y)
+            {
+                const float dx = std::max(std::fabs(x - 12) - 7.5f, 0.0f),
+                            dy = std::max(std::fabs(y - 12) - 7.5f, 0.0f);
+                return dx * dx + dy * dy <= 3.5f * 3.5f;
+            });
 }
 
 void SwitchSun(TPaint& p)
@@ -206,16 +215,20 @@ void SwitchSun(TPaint& p)
     for (int k = 0; k < 8; ++k)
     {
         const float a = k * 0.7854f;
-        p.Line(12 + std::cos(a) * 5, 12 + std::sin(a) * 5, 12 + std::cos(a) * 8.5f, 12 + std::sin(a) * 8.5f, 0.8f, FlameCore);
+        p.Line(12 + std::cos(a) * 5, 12 + std::sin(a) * 5, 12 + std::cos(a) * 8.5f, 12 + std::sin(a) * 8.5f,
+               0.8f, FlameCore);
     }
     p.Disc(12, 12, 4.5f, FlameCore);
 }
 
 void SwitchMoon(TPaint& p)
 {
-    p.Shape(0xE8E8C8, [](float x, float y) {
-        return (x - 12) * (x - 12) + (y - 12) * (y - 12) <= 49 && (x - 15) * (x - 15) + (y - 10) * (y - 10) > 30;
-    });
+    p.Shape(0xE8E8C8,
+            [](float x, float y)
+            {
+                return (x - 12) * (x - 12) + (y - 12) * (y - 12) <= 49 &&
+                       (x - 15) * (x - 15) + (y - 10) * (y - 10) > 30;
+            });
 }
 
 void SwitchAll(TPaint& p)
@@ -248,10 +261,14 @@ void SwitchActionsHidden(TPaint& p)
 
 void SwitchFogOn(TPaint& p)
 {
-    p.Shape(0xE0E4EC, [](float x, float y) {
-        auto in = [&](float cx, float cy, float r) { return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r; };
-        return in(8, 13, 3.5f) || in(12, 10, 4.5f) || in(16, 13, 3.5f) || (y >= 13 && y <= 16.5f && x >= 8 && x <= 16);
-    });
+    p.Shape(0xE0E4EC,
+            [](float x, float y)
+            {
+                auto in = [&](float cx, float cy, float r)
+                { return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r; };
+                return in(8, 13, 3.5f) || in(12, 10, 4.5f) || in(16, 13, 3.5f) ||
+                       (y >= 13 && y <= 16.5f && x >= 8 && x <= 16);
+            });
 }
 
 void SwitchFogOff(TPaint& p)
@@ -273,13 +290,20 @@ void MakeCommandIcons()
         const char* name;
         void (*draw)(TPaint&);
     } commands[] = {
-        {"cancel", CmdCancel},          {"build", CmdBuild},
-        {"build-advanced", CmdBuildAdvanced}, {"repair", CmdRepair},
-        {"harvest", CmdHarvest},        {"attack", CmdAttack},
-        {"attack-ground", CmdAttackGround}, {"attack-priest", CmdAttackPriest},
-        {"patrol", CmdPatrol},          {"defend", CmdDefend},
-        {"ungarrison-ship", CmdUngarrisonShip}, {"rallypoint", CmdRallyPoint},
-        {"heal", CmdHeal},              {"stop", CmdStop},
+        {"cancel", CmdCancel},
+        {"build", CmdBuild},
+        {"build-advanced", CmdBuildAdvanced},
+        {"repair", CmdRepair},
+        {"harvest", CmdHarvest},
+        {"attack", CmdAttack},
+        {"attack-ground", CmdAttackGround},
+        {"attack-priest", CmdAttackPriest},
+        {"patrol", CmdPatrol},
+        {"defend", CmdDefend},
+        {"ungarrison-ship", CmdUngarrisonShip},
+        {"rallypoint", CmdRallyPoint},
+        {"heal", CmdHeal},
+        {"stop", CmdStop},
         {"garrison-building", CmdGarrison},
     };
     for (const auto& k : commands)
@@ -319,11 +343,16 @@ void MakeCommandIcons()
         uint32_t face;
         void (*draw)(TPaint&);
     } switches[] = {
-        {"minimap-bright", 0x3868A8, SwitchSun},        {"minimap-dark", 0x202840, SwitchMoon},
-        {"minimap-all", 0x486038, SwitchAll},           {"minimap-onlyunits", 0x486038, SwitchUnits},
-        {"unitcommand-show", 0x485868, SwitchActionsShown}, {"unitcommand-hide", 0x485868, SwitchActionsHidden},
-        {"minimap-onlyfow-on", 0x586878, SwitchFogOn},  {"minimap-onlyfow-off", 0x586878, SwitchFogOff},
-        {"game-menu", 0x6A5030, SwitchMenu},            {"game-menu-hoover", 0xA07838, SwitchMenu},
+        {"minimap-bright", 0x3868A8, SwitchSun},
+        {"minimap-dark", 0x202840, SwitchMoon},
+        {"minimap-all", 0x486038, SwitchAll},
+        {"minimap-onlyunits", 0x486038, SwitchUnits},
+        {"unitcommand-show", 0x485868, SwitchActionsShown},
+        {"unitcommand-hide", 0x485868, SwitchActionsHidden},
+        {"minimap-onlyfow-on", 0x586878, SwitchFogOn},
+        {"minimap-onlyfow-off", 0x586878, SwitchFogOff},
+        {"game-menu", 0x6A5030, SwitchMenu},
+        {"game-menu-hoover", 0xA07838, SwitchMenu},
     };
     for (const auto& s : switches)
     {
@@ -344,14 +373,19 @@ void MakeArmyIcons()
         void (*draw)(TPaint&);
     } marks[] = {
         {"armyicon_hp",
-         [](TPaint& p) {
-             p.Shape(0xE02828, [](float x, float y) {
-                 const bool lobes = (x - 5) * (x - 5) + (y - 6) * (y - 6) <= 12.5f || (x - 11) * (x - 11) + (y - 6) * (y - 6) <= 12.5f;
-                 return lobes || (y >= 6 && std::fabs(x - 8) <= (14 - y) * 0.85f);
-             });
+         [](TPaint& p)
+         {
+             p.Shape(0xE02828,
+                     [](float x, float y)
+                     {
+                         const bool lobes = (x - 5) * (x - 5) + (y - 6) * (y - 6) <= 12.5f ||
+                                            (x - 11) * (x - 11) + (y - 6) * (y - 6) <= 12.5f;
+                         return lobes || (y >= 6 && std::fabs(x - 8) <= (14 - y) * 0.85f);
+                     });
          }},
         {"armyicon_attack",
-         [](TPaint& p) {
+         [](TPaint& p)
+         {
              p.Line(5, 11, 13.5f, 2.5f, 1.2f, Steel);
              p.Line(2.5f, 8.5f, 7.5f, 13.5f, 0.9f, Gold);
              p.Line(2, 14, 5, 11, 1.0f, WoodDark);

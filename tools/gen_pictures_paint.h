@@ -46,10 +46,13 @@ struct TPaint
         if (rim)
         {
             const float w = rimWidth, d = rimWidth * 0.7071f;
-            Fill(rim, [&](float x, float y) {
-                return inside(x, y) || inside(x - w, y) || inside(x + w, y) || inside(x, y - w) || inside(x, y + w) ||
-                       inside(x - d, y - d) || inside(x + d, y - d) || inside(x - d, y + d) || inside(x + d, y + d);
-            });
+            Fill(rim,
+                 [&](float x, float y)
+                 {
+                     return inside(x, y) || inside(x - w, y) || inside(x + w, y) || inside(x, y - w) ||
+                            inside(x, y + w) || inside(x - d, y - d) || inside(x + d, y - d) ||
+                            inside(x - d, y + d) || inside(x + d, y + d);
+                 });
         }
         Fill(colour, inside);
     }
@@ -60,23 +63,31 @@ struct TPaint
     }
     void Ellipse(float cx, float cy, float rx, float ry, uint32_t colour)
     {
-        Shape(colour, [=](float x, float y) {
-            const float u = (x - cx) / rx, v = (y - cy) / ry;
-            return u * u + v * v <= 1.0f;
-        });
+        Shape(colour,
+              [=](float x, float y)
+              {
+                  const float u = (x - cx) / rx, v = (y - cy) / ry;
+                  return u * u + v * v <= 1.0f;
+              });
     }
     // A ring between radii r0 and r1, from angle a0 to a1 in degrees (0 along +x, 90 down).
     void Arc(float cx, float cy, float r0, float r1, float a0, float a1, uint32_t colour)
     {
-        Shape(colour, [=](float x, float y) {
-            const float dx = x - cx, dy = y - cy, d2 = dx * dx + dy * dy;
-            if (d2 < r0 * r0 || d2 > r1 * r1) return false;
-            float a = std::atan2(dy, dx) * 57.29578f;
-            while (a < a0) a += 360.0f;
-            return a <= a1;
-        });
+        Shape(colour,
+              [=](float x, float y)
+              {
+                  const float dx = x - cx, dy = y - cy, d2 = dx * dx + dy * dy;
+                  if (d2 < r0 * r0 || d2 > r1 * r1) return false;
+                  float a = std::atan2(dy, dx) * 57.29578f;
+                  while (a < a0)
+                      a += 360.0f;
+                  return a <= a1;
+              });
     }
-    void Ring(float cx, float cy, float r0, float r1, uint32_t colour) { Arc(cx, cy, r0, r1, 0, 360, colour); }
+    void Ring(float cx, float cy, float r0, float r1, uint32_t colour)
+    {
+        Arc(cx, cy, r0, r1, 0, 360, colour);
+    }
     void Rect(float x0, float y0, float x1, float y1, uint32_t colour)
     {
         Shape(colour, [=](float x, float y) { return x >= x0 && x <= x1 && y >= y0 && y <= y1; });
@@ -113,8 +124,9 @@ struct TPaint
 
 // ---- Colours -------------------------------------------------------------------------------------------
 constexpr uint32_t Steel = 0xD8DCE4, SteelDark = 0x7C8290, Iron = 0x3A3C44, WoodDark = 0x6A4424,
-                   WoodLight = 0xB07A40, Gold = 0xF0C830, GoldDark = 0xB08818, Blood = 0xC81818, Flame = 0xF07818,
-                   FlameCore = 0xF8E040, White = 0xF4F4F0, Stone = 0xB8B0A0, StoneDark = 0x8A8478, Water = 0x3078C0;
+                   WoodLight = 0xB07A40, Gold = 0xF0C830, GoldDark = 0xB08818, Blood = 0xC81818,
+                   Flame = 0xF07818, FlameCore = 0xF8E040, White = 0xF4F4F0, Stone = 0xB8B0A0,
+                   StoneDark = 0x8A8478, Water = 0x3078C0;
 
 // A 40 x 40 button face: a dark frame, a light bevel and a vertical shade of the given colour.
 void ButtonFace(CTGA& c, uint32_t colour)
@@ -216,22 +228,27 @@ void PaintFlame(TPaint& p, float cx, float base, float w, float h)
 // A drop of liquid hanging from its tip (cx, top), r wide at its round bottom.
 void PaintDrop(TPaint& p, float cx, float top, float r, uint32_t colour)
 {
-    p.Shape(colour, [=](float x, float y) {
-        const float by = top + r * 2.6f; // the bottom circle's centre
-        if ((x - cx) * (x - cx) + (y - by) * (y - by) <= r * r) return true;
-        if (y < top || y > by) return false;
-        return std::fabs(x - cx) <= r * (y - top) / (by - top);
-    });
+    p.Shape(colour,
+            [=](float x, float y)
+            {
+                const float by = top + r * 2.6f; // the bottom circle's centre
+                if ((x - cx) * (x - cx) + (y - by) * (y - by) <= r * r) return true;
+                if (y < top || y > by) return false;
+                return std::fabs(x - cx) <= r * (y - top) / (by - top);
+            });
 }
 
 // A cloud: three puffs on a flat bottom.
 void PaintCloud(TPaint& p, float cx, float cy, uint32_t colour)
 {
-    p.Shape(colour, [=](float x, float y) {
-        auto in = [&](float px, float py, float r) { return (x - px) * (x - px) + (y - py) * (y - py) <= r * r; };
-        return (in(cx - 7, cy + 1, 5) || in(cx, cy - 2, 7) || in(cx + 7, cy + 1, 5) ||
-                (y >= cy && y <= cy + 6 && x >= cx - 7 && x <= cx + 7));
-    });
+    p.Shape(colour,
+            [=](float x, float y)
+            {
+                auto in = [&](float px, float py, float r)
+                { return (x - px) * (x - px) + (y - py) * (y - py) <= r * r; };
+                return (in(cx - 7, cy + 1, 5) || in(cx, cy - 2, 7) || in(cx + 7, cy + 1, 5) ||
+                        (y >= cy && y <= cy + 6 && x >= cx - 7 && x <= cx + 7));
+            });
 }
 
 // A lightning bolt from (x, y) down h pixels.
@@ -246,13 +263,15 @@ void PaintBolt(TPaint& p, float x, float y, float h)
 void PaintTower(TPaint& p, float x0, float x1, float top, float bottom, uint32_t body)
 {
     const float w = (x1 - x0) / 5;
-    p.Shape(body, [=](float x, float y) {
-        if (x < x0 || x > x1 || y > bottom) return false;
-        if (y >= top + 4) return true;
-        if (y < top) return false;
-        const int k = (int)((x - x0) / w);
-        return k % 2 == 0;
-    });
+    p.Shape(body,
+            [=](float x, float y)
+            {
+                if (x < x0 || x > x1 || y > bottom) return false;
+                if (y >= top + 4) return true;
+                if (y < top) return false;
+                const int k = (int)((x - x0) / w);
+                return k % 2 == 0;
+            });
     p.Rect((x0 + x1) / 2 - 1.5f, top + 8, (x0 + x1) / 2 + 1.5f, top + 13, Iron); // a loophole
 }
 

@@ -52,7 +52,7 @@ void TechLance(TPaint& p)
     p.Line(7, 34, 30, 9, 1.6f, WoodLight);
     p.Polygon({29, 5, 35, 4, 34, 10, 29, 12}, Steel);
     p.Polygon({24, 14, 28, 18, 21, 24, 18, 21}, 0xD02020); // the pennant
-    p.Polygon({8, 28, 13, 33, 10, 36, 5, 31}, SteelDark); // the hand guard
+    p.Polygon({8, 28, 13, 33, 10, 36, 5, 31}, SteelDark);  // the hand guard
 }
 
 void TechHorseShield(TPaint& p)
@@ -161,10 +161,12 @@ void TechSturdyWalls(TPaint& p)
 
 void TechFortifiedWall(TPaint& p)
 {
-    p.Shape(StoneDark, [](float x, float y) {
-        if (x < 4 || x > 36 || y > 34 || y < 10) return false;
-        return y >= 15 || ((int)((x - 4) / 6.4f)) % 2 == 0;
-    });
+    p.Shape(StoneDark,
+            [](float x, float y)
+            {
+                if (x < 4 || x > 36 || y > 34 || y < 10) return false;
+                return y >= 15 || ((int)((x - 4) / 6.4f)) % 2 == 0;
+            });
     const uint32_t rim = p.rim;
     p.rim = 0;
     for (int row = 0; row < 4; ++row) // mortar lines
@@ -194,7 +196,8 @@ void TechHolyWrath(TPaint& p)
     for (int k = 0; k < 8; ++k)
     {
         const float a = k * 0.7854f;
-        p.Line(23 + std::cos(a) * 6, 9 + std::sin(a) * 6, 23 + std::cos(a) * 10, 9 + std::sin(a) * 10, 0.8f, FlameCore);
+        p.Line(23 + std::cos(a) * 6, 9 + std::sin(a) * 6, 23 + std::cos(a) * 10, 9 + std::sin(a) * 10, 0.8f,
+               FlameCore);
     }
     p.Disc(23, 9, 4.5f, 0xA0F0FF);
 }
@@ -229,7 +232,8 @@ void TechShipSpeed(TPaint& p)
     PaintWater(p, 30);
     PaintHull(p, 9, 35, 29, WoodDark);
     p.Line(22, 4, 22, 24, 0.9f, WoodDark);
-    p.Shape(White, [](float x, float y) { return y >= 6 && y <= 22 && x >= 23 && x <= 23 + 9 * std::sin((y - 6) / 16 * 3.1416f); });
+    p.Shape(White, [](float x, float y)
+            { return y >= 6 && y <= 22 && x >= 23 && x <= 23 + 9 * std::sin((y - 6) / 16 * 3.1416f); });
     for (int k = 0; k < 3; ++k)
         p.Line(4, 9 + k * 6, 14, 9 + k * 6, 0.8f, 0xC0E0FF);
 }
@@ -320,10 +324,12 @@ void TechFlameArrow(TPaint& p)
 
 void TechHideout(TPaint& p)
 {
-    p.Shape(White, [](float x, float y) {
-        const float u = (x - 20) / 15, v = (y - 20) / 8;
-        return std::fabs(v) <= 1 - u * u;
-    });
+    p.Shape(White,
+            [](float x, float y)
+            {
+                const float u = (x - 20) / 15, v = (y - 20) / 8;
+                return std::fabs(v) <= 1 - u * u;
+            });
     p.Disc(20, 20, 5.5f, 0x3A6A9A);
     p.Disc(20, 20, 2.5f, 0x101010);
     p.Line(7, 33, 33, 7, 1.6f, 0xD02020);

@@ -87,7 +87,8 @@ TEST(KitButtonPictures, EveryButtonHasADrawingOfItsOwn)
         // A plain tile with a label holds three to five colours; a drawing's soft edges give it more.
         EXPECT_GE(Colours(c), 8) << file;
         EXPECT_GE(InkPixels(c), (side - 6) * (side - 6) / 10) << file;
-        pictures.push_back({index, file, c.width, std::vector<uint32_t>(c.pixels, c.pixels + c.width * c.height)});
+        pictures.push_back(
+            {index, file, c.width, std::vector<uint32_t>(c.pixels, c.pixels + c.width * c.height)});
     }
     // Buttons of one series differ by their level studs at least: a few dozen pixels.
     for (size_t a = 0; a < pictures.size(); ++a)
