@@ -564,6 +564,11 @@ void MakeMinimapSign()
     Save(c, "InGame/minimap_sign_custom.tga");
 }
 
+#include "tools/gen_pictures_paint.h"
+#include "tools/gen_pictures_technologies.h"
+#include "tools/gen_pictures_buildings.h"
+#include "tools/gen_pictures_commands.h"
+
 // ---- In-game pictures --------------------------------------------------------------------------------
 // A distinct pictogram: a framed tile in a colour of its own with a short label.
 void MakeIcon(const std::string& name, int w, int h, const char* label, unsigned seed, bool keyed)
@@ -580,122 +585,6 @@ void MakeIcon(const std::string& name, int w, int h, const char* label, unsigned
     c.FillRect(3 + (int)(seed % 5), 3, w - 4, 4 + (int)(seed % 3), 0xF0F0F0);
     DrawTextCentred(c, w / 2, h - h / 4, label, h >= 40 ? 14 : 10, 0xFFFFFF, true);
     Save(c, name);
-}
-
-namespace
-{
-void Sword(CTGA& c, int x0, int y0, int x1, int y1)
-{
-    c.DrawThickLine(x0, y0, x1, y1, 3, 0xE0E0E8);
-    const int mx = x0 + (x1 - x0) / 4, my = y0 + (y1 - y0) / 4;
-    c.DrawThickLine(mx - 5, my + 5 * (x1 > x0 ? -1 : 1) * (y1 > y0 ? -1 : 1), mx + 5,
-                    my - 5 * (x1 > x0 ? -1 : 1) * (y1 > y0 ? -1 : 1), 3, 0xC0A040);
-    c.DrawThickLine(x0, y0, mx, my, 3, 0x6A4A2A);
-}
-
-void Hammer(CTGA& c, int dx)
-{
-    c.DrawThickLine(10 + dx, 32, 24 + dx, 14, 3, 0x8A5A2A);
-    c.DrawThickLine(17 + dx, 8, 31 + dx, 18, 6, 0x808890);
-}
-
-void House(CTGA& c, uint32_t body)
-{
-    c.FillRect(12, 20, 30, 33, body);
-    for (int k = 0; k <= 10; ++k)
-        c.FillRect(21 - k, 10 + k, 21 + k, 10 + k, 0xC84030);
-}
-
-void Arrow(CTGA& c, int x0, int y0, int x1, int y1, uint32_t colour)
-{
-    c.DrawThickLine(x0, y0, x1, y1, 3, colour);
-    const int dx = x1 > x0 ? -5 : x1 < x0 ? 5 : 0, dy = y1 > y0 ? -5 : y1 < y0 ? 5 : 0;
-    c.DrawThickLine(x1, y1, x1 + dx + (dy != 0 ? 5 : 0), y1 + dy + (dx != 0 ? 5 : 0), 3, colour);
-    c.DrawThickLine(x1, y1, x1 + dx - (dy != 0 ? 5 : 0), y1 + dy - (dx != 0 ? 5 : 0), 3, colour);
-}
-} // namespace
-
-// A small picture of a command on its 40 x 40 button; false for a command drawn with letters.
-bool DrawCommandPicture(CTGA& c, const std::string& n)
-{
-    if (n == "cancel")
-    {
-        c.DrawThickLine(10, 10, 30, 30, 5, 0xE02020);
-        c.DrawThickLine(30, 10, 10, 30, 5, 0xE02020);
-    }
-    else if (n == "stop")
-        c.FillRect(11, 11, 29, 29, 0xD02020);
-    else if (n == "build")
-        Hammer(c, 0);
-    else if (n == "build-advanced")
-    {
-        Hammer(c, -2);
-        c.DrawDot(31, 30, 6, 0xF0D040);
-        c.DrawDot(31, 30, 2, 0xFFFFFF);
-    }
-    else if (n == "repair")
-    {
-        Hammer(c, -3);
-        c.FillRect(26, 28, 35, 30, 0x40E040);
-        c.FillRect(29, 25, 31, 34, 0x40E040);
-    }
-    else if (n == "harvest")
-    {
-        c.DrawThickLine(12, 33, 26, 9, 3, 0x8A5A2A); // an axe
-        c.FillRect(22, 7, 31, 15, 0xB0B0B8);
-    }
-    else if (n == "attack")
-        Sword(c, 10, 31, 31, 9);
-    else if (n == "attack-ground")
-    {
-        c.FillRect(4, 30, 35, 34, 0x6A8A3A);
-        Sword(c, 12, 27, 30, 8);
-        c.DrawThickLine(14, 32, 26, 32, 2, 0xE02020);
-    }
-    else if (n == "attack-priest")
-    {
-        c.DrawThickLine(24, 6, 15, 20, 3, 0xF0E040); // a bolt
-        c.DrawThickLine(15, 20, 25, 20, 3, 0xF0E040);
-        c.DrawThickLine(25, 20, 16, 34, 3, 0xF0E040);
-    }
-    else if (n == "patrol")
-    {
-        Arrow(c, 8, 14, 31, 14, 0xF0F0F0);
-        Arrow(c, 31, 26, 8, 26, 0xF0F0F0);
-    }
-    else if (n == "defend")
-    {
-        c.FillRect(11, 8, 29, 22, 0x3060C0); // a shield
-        for (int k = 0; k < 10; ++k)
-            c.FillRect(11 + k, 22 + k, 29 - k, 22 + k, 0x3060C0);
-        c.FillRect(19, 10, 21, 28, 0xF0D040);
-    }
-    else if (n == "heal")
-    {
-        c.FillRect(9, 9, 30, 30, 0xF0F0F0);
-        c.FillRect(17, 11, 22, 28, 0xE02020);
-        c.FillRect(11, 17, 28, 22, 0xE02020);
-    }
-    else if (n == "rallypoint")
-    {
-        c.FillRect(12, 7, 14, 33, 0x6A4A2A);
-        c.FillRect(15, 8, 30, 18, 0xE02020);
-    }
-    else if (n == "garrison-building")
-    {
-        House(c, 0xD8C090);
-        Arrow(c, 4, 27, 17, 27, 0x40E040);
-    }
-    else if (n == "ungarrison-ship")
-    {
-        c.FillRect(6, 22, 27, 28, 0x805830); // a hull
-        c.FillRect(15, 8, 16, 21, 0x6A4A2A);
-        c.FillRect(17, 9, 24, 18, 0xF0F0F0);
-        Arrow(c, 22, 32, 36, 32, 0x40E040);
-    }
-    else
-        return false;
-    return true;
 }
 
 // Two or three letters from the parts of a name: "close_attack_2" -> "CA2".
@@ -756,7 +645,6 @@ void MakeResourceIcon(const std::string& name, int size, int kind)
 
 void MakeInGamePictures()
 {
-    unsigned seed = 0;
     const char* const resources[] = {"wood", "stone", "gold", "house"};
     for (int kind = 0; kind < 4; ++kind)
     {
@@ -764,31 +652,8 @@ void MakeInGamePictures()
         if (kind < 3)
             MakeResourceIcon(std::string("InGame/resicon_") + resources[kind] + "_small.tga", 16, kind);
     }
-    seed = 7; // the army icons keep their looks
-    for (const char* n : {"armyicon_hp", "armyicon_attack", "armyicon_range", "armyicon_defense"})
-    {
-        const bool small = std::string(n).find("small") != std::string::npos || std::string(n).find("army") == 0;
-        MakeIcon(std::string("InGame/") + n + ".tga", small ? 16 : 24, small ? 16 : 24, "", seed++, true);
-    }
-    for (const char* n : {"stance_agressive", "stance_defensive", "stance_standground"})
-        MakeIcon(std::string("InGame/") + n + ".tga", 24, 24, Label(n + 7).c_str(), seed++, false);
-    for (const char* n : {"cancel", "build", "build-advanced", "repair", "harvest", "attack", "attack-ground",
-                          "attack-priest", "patrol", "defend", "ungarrison-ship", "rallypoint", "heal", "stop",
-                          "garrison-building", "icon-hoover", "icon-marker"})
-    {
-        const std::string path = std::string("InGame/CommandIcons/") + n + ".tga";
-        MakeIcon(path, 40, 40, Label(n).c_str(), seed++, false);
-        CTGA c;
-        c.Create(40, 40);
-        c.FillRect(0, 0, 39, 39, 0x181818);
-        c.FillRect(2, 2, 37, 37, 0x485868);
-        if (DrawCommandPicture(c, n))
-            Save(c, path);
-    }
-    for (const char* n : {"minimap-hoover", "minimap-bright", "minimap-dark", "minimap-all", "minimap-onlyunits",
-                          "unitcommand-show", "unitcommand-hide", "minimap-onlyfow-on", "minimap-onlyfow-off",
-                          "game-menu", "game-menu-hoover"})
-        MakeIcon(std::string("InGame/CommandIcons/") + n + ".tga", 24, 24, Label(n).c_str(), seed++, true);
+    MakeArmyIcons();
+    MakeCommandIcons();
     {
         CTGA frame;
         CreateKeyed(frame, 128, 12);
@@ -800,21 +665,7 @@ void MakeInGamePictures()
         stripe.FillRect(0, 0, 7, 7, 0xE0C040);
         Save(stripe, "InGame/buildprogressstripe1.tga");
     }
-    for (const char* n :
-         {"harvest_wood_1",     "harvest_wood_2",     "harvest_wood_3",     "harvest_stone_gold_1", "harvest_stone_gold_2",
-          "carry_resources_1",  "carry_resources_2",  "carry_resources_3",  "stronghold",           "build_speed_1",
-          "build_speed_2",      "close_attack_1",     "close_attack_2",     "close_attack_3",       "close_defense_1",
-          "close_defense_2",    "close_defense_3",    "range_defense_1",    "range_defense_2",      "range_defense_3",
-          "arrow_attack_1",     "arrow_attack_2",     "arrow_attack_3",     "archer_range_1",       "archer_range_2",
-          "archer_range_3",     "club_attack_1",      "club_attack_2",      "club_attack_3",        "advanced_ironwork",
-          "horse_riding",       "crossbow",           "machine_defense_1",  "machine_defense_2",    "machine_defense_3",
-          "catapult_attack_1",  "catapult_attack_2",  "catapult_range_1",   "mercenary_force",      "building_defense_1",
-          "building_defense_2", "fortified_wall",     "advanced_build",     "ballistics",           "curved_shoot",
-          "pyrotechnics",       "explosives",         "flamearrow",         "hideout",              "bloodlust",
-          "priest_defense_1",   "priest_attack_1",    "anger_of_god",       "magic_firerain",       "wargalley",
-          "ship_speed_1",       "ship_speed_2",       "ship_range_1",       "ship_range_2",         "ship_attack_1",
-          "ship_attack_2"})
-        MakeIcon(std::string("InGame/TechnologyIcons/") + n + ".tga", 40, 40, Label(n).c_str(), seed++, false);
+    MakeTechnologyIcons();
 }
 
 // The world editor's tool icons (40 x 40 on the red key) and its full-screen form picture; the
@@ -865,124 +716,7 @@ void MakeGammaRamp()
         Ok = false;
 }
 
-// ---- Particle pictures ------------------------------------------------------------------------------
-// Sprites whose alpha comes from their brightness are drawn as light shapes on black; tinted ones in
-// white; the blood and glow pictures carry their own alpha.
-
-uint32_t Grey(float v)
-{
-    const int g = std::clamp((int)(v * 255.0f + 0.5f), 0, 255);
-    return 0xFF000000u | (uint32_t)(g << 16) | (uint32_t)(g << 8) | (uint32_t)g;
-}
-
-uint32_t Rgb(float r, float g, float b)
-{
-    auto c = [](float v) { return (uint32_t)std::clamp((int)(v * 255.0f + 0.5f), 0, 255); };
-    return 0xFF000000u | (c(r) << 16) | (c(g) << 8) | c(b);
-}
-
-// A square picture from a function of the point (-1..1 on both axes, y down).
-template <class Shade> void SavePicture(const std::string& name, int side, Shade shade)
-{
-    CTGA c;
-    c.Create(side, side);
-    for (int y = 0; y < side; ++y)
-        for (int x = 0; x < side; ++x)
-        {
-            const float u = (x + 0.5f) / side * 2 - 1, v = (y + 0.5f) / side * 2 - 1;
-            c.SetPixel(x, y, shade(u, v));
-        }
-    Save(c, name);
-}
-
-float Smooth(float edge0, float edge1, float v)
-{
-    const float t = std::clamp((v - edge0) / (edge1 - edge0), 0.0f, 1.0f);
-    return t * t * (3 - 2 * t);
-}
-
-void MakeParticlePictures()
-{
-    const float pi = 3.14159265f;
-    // A soft puff with a few lumps.
-    SavePicture("Particles/smoke.tga", 64, [&](float u, float v) {
-        const float r = std::sqrt(u * u + v * v), a = std::atan2(v, u);
-        return Grey((1 - Smooth(0.45f, 0.95f, r * (1 + 0.12f * std::sin(5 * a)))) * 0.9f);
-    });
-    SavePicture("Particles/shothitwaterwave.tga", 64, [](float u, float v) {
-        const float r = std::sqrt(u * u + v * v);
-        return Grey(1 - Smooth(0.0f, 0.12f, std::fabs(r - 0.8f)));
-    });
-    SavePicture("Particles/explosion_mark.tga", 64, [&](float u, float v) {
-        const float r = std::sqrt(u * u + v * v), a = std::atan2(v, u);
-        return Grey(1 - Smooth(0.5f, 0.95f, r * (1 + 0.2f * std::sin(7 * a))));
-    });
-    SavePicture("Particles/waterflash.tga", 32, [](float u, float v) {
-        const float cross = std::max(1 - Smooth(0, 0.12f, std::fabs(u)), 1 - Smooth(0, 0.12f, std::fabs(v)));
-        const float r = std::sqrt(u * u + v * v);
-        return Grey(cross * (1 - Smooth(0.3f, 1.0f, r)) + (1 - Smooth(0, 0.3f, r)));
-    });
-    SavePicture("Particles/shipwave2.tga", 64, [](float u, float v) {
-        // A bow wave: a V opening backwards.
-        const float d = std::fabs(std::fabs(u) * 0.8f - (v + 0.6f) * 0.5f);
-        return Grey((1 - Smooth(0.0f, 0.12f, d)) * (v > -0.7f ? 1.0f : 0.0f) * (1 - Smooth(0.6f, 1.0f, v)));
-    });
-    auto flame = [](float r, float g, float b) {
-        return [=](float u, float v) {
-            // A teardrop, round at the bottom, pointed at the top.
-            const float w = 0.55f * std::sqrt(std::max(0.0f, (v + 1) / 2));
-            const float in = (1 - Smooth(w * 0.6f, w, std::fabs(u))) * (1 - Smooth(0.5f, 0.9f, v));
-            return Rgb(in * r, in * g * (1 - 0.5f * (v + 1) / 2), in * b);
-        };
-    };
-    SavePicture("Particles/flame1-new.tga", 64, flame(1.0f, 0.8f, 0.2f));
-    SavePicture("Particles/flame2.tga", 64, flame(1.0f, 0.4f, 0.1f));
-    SavePicture("Particles/flare1.tga", 64, [](float u, float v) {
-        const float r = std::sqrt(u * u + v * v);
-        const float k = 1 - Smooth(0.0f, 1.0f, r);
-        return Rgb(k, k * 0.9f, k * 0.6f);
-    });
-    SavePicture("Particles/heal.tga", 32, [](float u, float v) {
-        const bool plus = (std::fabs(u) < 0.22f && std::fabs(v) < 0.8f) || (std::fabs(v) < 0.22f && std::fabs(u) < 0.8f);
-        return Grey(plus ? 1.0f : 0.0f);
-    });
-    SavePicture("Particles/minimap_marker.tga", 32, [](float u, float v) {
-        const float r = std::sqrt(u * u + v * v);
-        return Grey(1 - Smooth(0.0f, 0.15f, std::fabs(r - 0.75f)));
-    });
-    for (int k = 0; k < 4; ++k)
-        SavePicture("Particles/snow" + std::to_string(k + 1) + ".tga", 16, [&](float u, float v) {
-            const float r = std::sqrt(u * u + v * v), a = std::atan2(v, u);
-            const float arms = std::fabs(std::cos((3 + k % 2) * a));
-            return Grey((1 - Smooth(0.3f + 0.4f * arms * (k < 2), 0.9f, r)) * (0.7f + 0.1f * k));
-        });
-    for (int k = 0; k < 4; ++k)
-        SavePicture("Particles/blood-ground-" + std::to_string(k + 1) + ".tga", 64, [&](float u, float v) {
-            const float r = std::sqrt(u * u + v * v), a = std::atan2(v, u) + k * pi / 2;
-            const float blot = 1 - Smooth(0.4f, 0.8f, r * (1 + 0.25f * std::sin(3 * a) + 0.1f * std::sin(7 * a)));
-            const uint32_t alpha = (uint32_t)(blot * 200);
-            return (alpha << 24) | 0x800000u;
-        });
-    SavePicture("Particles/glow.tga", 32, [](float u, float v) {
-        const float r = std::sqrt(u * u + v * v);
-        return ((uint32_t)((1 - Smooth(0.0f, 1.0f, r)) * 255) << 24) | 0xFFFFFFu;
-    });
-    SavePicture("Particles/magiccast.tga", 32, [](float u, float v) {
-        const float r = std::sqrt(u * u + v * v);
-        return Rgb(0.5f * (1 - r), 0.4f * (1 - r), 1 - Smooth(0.2f, 1.0f, r));
-    });
-    // Arrow shadows: file k shows an arrow heading (k - 1) x 10 degrees (0 along +z, 90 along +x),
-    // grey on the pure red key.
-    for (int k = 1; k <= 36; ++k)
-    {
-        CTGA c;
-        CreateKeyed(c, 32, 32);
-        const float a = (k - 1) * 10.0f * pi / 180.0f;
-        const float dx = std::sin(a), dy = -std::cos(a);
-        c.DrawThickLine((int)(16 - 12 * dx), (int)(16 - 12 * dy), (int)(16 + 12 * dx), (int)(16 + 12 * dy), 2, 0xFF808080);
-        Save(c, "Particles/ArrowShadows/" + std::to_string(k) + ".tga");
-    }
-}
+#include "tools/gen_pictures_particles.h"
 } // namespace
 
 // ---- Units --------------------------------------------------------------------------------------
@@ -1018,79 +752,6 @@ void MakeUnitIcons()
         c.FillRect(16, 2, 23, 8, 0xE0B088);
         DrawTextCentred(c, 20, 31, icon.letter, 16, 0xFFFFFF);
         Save(c, std::string(icon.folder) + "/icon.tga");
-    }
-}
-
-// A portrait per building type, tree kind and mine: a little picture of the thing on a framed
-// square, with the type's initial.
-void MakeBuildingIcons()
-{
-    struct TIcon
-    {
-        const char* file;
-        const char* letter;
-        uint32_t body, roof;
-        int shape; // 0 hall, 1 tower, 2 tree, 3 heap
-    };
-    const TIcon icons[] = {
-        {"Objects/Buildings/Castle/icon.tga", "C", 0xC8C0B0, 0x3050C0, 1},
-        {"Objects/Buildings/House/icon.tga", "H", 0xD8C090, 0xC84030, 0},
-        {"Objects/Buildings/Barracks/icon.tga", "B", 0xB8A888, 0x8A3020, 0},
-        {"Objects/Buildings/Alchemy/icon.tga", "A", 0xA8B8C8, 0x6040A0, 1},
-        {"Objects/Buildings/Tower/icon.tga", "T", 0xB0B0A8, 0x3050C0, 1},
-        {"Objects/Buildings/Storage/icon.tga", "S", 0xC0A070, 0x8A6A40, 0},
-        {"Objects/Buildings/Blacksmith/icon.tga", "F", 0x989088, 0x404040, 0},
-        {"Objects/Buildings/Monastery/icon.tga", "M", 0xE0E0D8, 0x3070A0, 1},
-        {"Objects/Buildings/Keep/icon.tga", "K", 0xB8B0A0, 0x3050C0, 1},
-        {"Objects/Buildings/Stronghold/icon.tga", "K", 0xA8A098, 0xC0A020, 1},
-        {"Objects/Buildings/Wall/icon.tga", "W", 0xB0A898, 0x908878, 0},
-        {"Objects/Buildings/Trap/icon.tga", "!", 0x808080, 0x6A4A2A, 3},
-        {"Objects/Buildings/Docks/icon.tga", "D", 0xB09870, 0x3070C0, 0},
-        {"Objects/Buildings/DarkAltar/icon.tga", "X", 0x505060, 0x802080, 1},
-        {"Objects/Tree/pine1-icon.tga", "", 0x6A4A2A, 0x1E6A2E, 2},
-        {"Objects/Tree/pine2-icon.tga", "", 0x6A4A2A, 0x226E36, 2},
-        {"Objects/Tree/oak1-icon.tga", "", 0x5A3A1A, 0x3A8A2A, 2},
-        {"Objects/Tree/oak2-icon.tga", "", 0x5A3A1A, 0xE8F0F8, 2},
-        {"Objects/Tree/palm1-icon.tga", "", 0x8A6A3A, 0x3AAA3A, 2},
-        {"Objects/Tree/dead1-icon.tga", "", 0x4A3A2A, 0x4A3A2A, 2},
-        {"Objects/Tree/plane1-icon.tga", "", 0x7A6A50, 0x4A9A3A, 2},
-        {"Objects/Tree/swamp1-icon.tga", "", 0x3A3A2A, 0x4A6A2A, 2},
-        {"Objects/StoneMine/icon.tga", "", 0x909098, 0x707078, 3},
-        {"Objects/GoldMine/icon.tga", "", 0x8A7A68, 0xF0C030, 3},
-    };
-    for (const TIcon& icon : icons)
-    {
-        CTGA c;
-        c.Create(40, 40);
-        c.FillRect(0, 0, 39, 39, 0x202830);
-        c.FillRect(2, 2, 37, 37, 0x6080A0);
-        c.FillRect(2, 30, 37, 37, 0x507040);
-        switch (icon.shape)
-        {
-        case 0:
-            c.FillRect(8, 18, 31, 32, icon.body);
-            for (int i = 0; i < 8; ++i)
-                c.FillRect(6 + i, 17 - i, 33 - i, 17 - i, icon.roof);
-            c.FillRect(17, 24, 22, 32, 0x4A3020);
-            break;
-        case 1:
-            c.FillRect(13, 10, 26, 32, icon.body);
-            for (int i = 0; i < 7; ++i)
-                c.FillRect(12 + i, 9 - i, 27 - i, 9 - i, icon.roof);
-            c.FillRect(17, 25, 22, 32, 0x4A3020);
-            break;
-        case 2:
-            c.FillRect(18, 22, 21, 33, icon.body);
-            for (int i = 0; i < 16; ++i)
-                c.FillRect(19 - i / 2 - 2, 6 + i, 20 + i / 2 + 2, 6 + i, icon.roof);
-            break;
-        default:
-            for (int i = 0; i < 10; ++i)
-                c.FillRect(8 + i, 32 - i, 31 - i, 32 - i, i % 3 ? icon.body : icon.roof);
-            break;
-        }
-        if (*icon.letter) DrawTextCentred(c, 31, 37, icon.letter, 12, 0xFFFFFF);
-        Save(c, icon.file);
     }
 }
 
@@ -1199,8 +860,10 @@ void MakeGamePanel()
         panel.FillRect(3 + 45 * (i % 4), 593 + 45 * (i / 4), 46 + 45 * (i % 4), 636 + 45 * (i / 4), 0x3A3024);
     Save(panel, "InGame/Skins/Default/gamepanel.tga");
 
+    // The separator is drawn without a colour key: its edge rows are the board's own colour.
     CTGA separator;
-    CreateKeyed(separator, 205, 8);
+    separator.Create(205, 8);
+    separator.FillRect(0, 0, 204, 7, 0x5A4A36);
     separator.FillRect(0, 2, 204, 5, 0x2A2018);
     separator.FillRect(4, 3, 200, 4, 0xB09060);
     Save(separator, "InGame/Skins/Default/menuseparator.tga");

@@ -180,6 +180,8 @@ void LoadUnitModel(float scale, int slot, const char* mesh, const char* texture,
 void LoadModel(int slot, const char* mesh, const char* textures, int source, uint32_t colorKey, int alpha, bool mipMaps);
 void LoadBuildingShadows(int width, int height, int slot, const char* mesh, const char* texture, int source,
                          uint32_t colorKey, bool neutral);
+// The file the resource table loads into interface image index; null when none.
+const char* GameInterfaceImageFile(int index);
 // Loading-screen steps of the resource table.
 int GameResourceStepCount();
 

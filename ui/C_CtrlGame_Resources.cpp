@@ -864,6 +864,14 @@ std::vector<TBuildingModelRow> ListBuildingModels()
     return rows;
 }
 
+const char* GameInterfaceImageFile(int index)
+{
+    for (const TResourceRow& row : GameResourceRows)
+        if (row.kind == R_IMAGE && row.slot == index)
+            return row.mesh;
+    return nullptr;
+}
+
 std::string GameObjectPath(const char* path)
 {
     return ObjectPath(path);
