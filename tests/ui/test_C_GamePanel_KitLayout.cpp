@@ -1,0 +1,131 @@
+// Texts and pictures of the game screen that share a neighbourhood, drawn headless from the built
+// kit with its fonts: each element alone against the others, no pixel of one on or beside another.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "buildings/C_Building.h"
+#include "engine/C_2DFont.h"
+#include "engine/C_Config.h"
+#include "engine/C_D3D8Game.h"
+#include "engine/C_Startup.h"
+#include "engine/GlobalFunc_Screen.h"
+#include "platform/P_System.h"
+#include "tests/support/DrawingDevice.h"
+#include "tests/support/KitGame.h"
+#include "ui/C_CtrlGame.h"
+#include "ui/C_GamePanel.h"
+#include "ui/C_Selection.h"
+#include "world/C_GameMap.h"
+#include "world/C_Player.h"
+
+namespace
+{
+struct TRegion
+{
+    int x, y, w, h;
+};
+
+std::vector<uint32_t> Read(const TRegion& r)
+{
+    std::vector<uint32_t> pixels;
+    for (int y = r.y; y < r.y + r.h; y++)
+        for (int x = r.x; x < r.x + r.w; x++)
+            pixels.push_back(ReadFramePixel(x, y));
+    return pixels;
+}
+
+// Pixels where `added` differs from `base` that lie on or beside a pixel `base` drew (not black).
+int TouchingPixels(const TRegion& r, const std::vector<uint32_t>& base, const std::vector<uint32_t>& added,
+                   int* changed)
+{
+    int touching = 0;
+    *changed = 0;
+    for (int y = 0; y < r.h; y++)
+        for (int x = 0; x < r.w; x++)
+        {
+            if (added[y * r.w + x] == base[y * r.w + x]) continue;
+            ++*changed;
+            bool near = false;
+            for (int dy = -1; dy <= 1 && !near; dy++)
+                for (int dx = -1; dx <= 1 && !near; dx++)
+                {
+                    const int nx = x + dx, ny = y + dy;
+                    near = nx >= 0 && ny >= 0 && nx < r.w && ny < r.h && base[ny * r.w + nx] != 0;
+                }
+            if (near) touching++;
+        }
+    return touching;
+}
+
+class ScreenLayoutOnKit : public ::testing::Test
+{
+  protected:
+    static void SetUpTestSuite()
+    {
+        ready = OpenKitGame("screenlayout");
+        if (ready) GameFonts[0].Load("Fonts\\old1.fnt", 4, 2);
+    }
+    static void TearDownTestSuite()
+    {
+        if (ready)
+        {
+            GameFonts[0].Release();
+            CloseKitGame();
+        }
+        ready = false;
+    }
+    void SetUp() override
+    {
+        if (!ready) GTEST_SKIP() << "the kit is not built or no display";
+        plat::SetTestClock(100000);
+        ASSERT_TRUE(LoadKitMap("Mire.world", 9));
+        ASSERT_GE(LocalPlayerIndex, 0);
+        Selection.Clear();
+        Selection.panel = &panel;
+        panel.Init();
+        MousePosition = {600, 300};
+    }
+    void TearDown() override
+    {
+        if (!ready) return;
+        Selection.Clear();
+        Selection.panel = nullptr;
+        panel.Shutdown();
+        plat::ClearTestClock();
+        TheMap.Free();
+    }
+    static inline bool ready = false;
+    CGamePanel panel;
+};
+} // namespace
+
+TEST_F(ScreenLayoutOnKit, BuildingProductionRowKeepsClearOfTheOtherDetails)
+{
+    CPlayer& local = Players[LocalPlayerIndex];
+    CBuilding* keep = nullptr;
+    for (int i = 0; i < local.buildingCount && !keep; i++)
+        if (local.buildingList[i]->IsComplete()) keep = local.buildingList[i];
+    ASSERT_NE(keep, nullptr) << "the kit start has a keep";
+    const TRegion panelArea{0, 230, 204, 340};
+    auto details = [&](float production, float health)
+    {
+        keep->prodProgress = production;
+        keep->health = health;
+        BeginTestFrame(0);
+        keep->RenderDetailsOnPanel();
+        EndTestFrame();
+        return Read(panelArea);
+    };
+    // Idle and whole: hit points and no percentage; then the widest percentages of production.
+    const std::vector<uint32_t> idle = details(0.0f, 100.0f);
+    for (float production : {100.0f, 48.0f})
+    {
+        int changed = 0;
+        EXPECT_EQ(TouchingPixels(panelArea, idle, details(production, 100.0f), &changed), 0) << production;
+        EXPECT_GT(changed, 60) << "the bar and the percentage are drawn";
+    }
+    keep->prodProgress = 0.0f;
+    keep->health = 100.0f;
+}
