@@ -16,6 +16,7 @@
 #include "tests/support/KitGame.h"
 #include "ui/C_CtrlGame.h"
 #include "ui/C_GamePanel.h"
+#include "ui/C_MENUMessage.h"
 #include "ui/C_Selection.h"
 #include "world/C_GameMap.h"
 #include "world/C_Player.h"
@@ -128,4 +129,35 @@ TEST_F(ScreenLayoutOnKit, BuildingProductionRowKeepsClearOfTheOtherDetails)
     }
     keep->prodProgress = 0.0f;
     keep->health = 100.0f;
+}
+
+TEST_F(ScreenLayoutOnKit, FrameRateKeepsClearOfTheChatLine)
+{
+    CMENUMessage& chat = CtrlGame.chatWindow;
+    chat.Create();
+    // The longest line the window takes.
+    for (int i = 0; i < 200; i++)
+        chat.OnKey('W');
+    const TRegion bottom{200, 600, 824, 168};
+    BeginTestFrame(0);
+    chat.Render1Frame();
+    EndTestFrame();
+    const std::vector<uint32_t> window = Read(bottom);
+
+    const uint8_t fps = Config.ShowFps, timer = Config.ShowTimer;
+    const int rate = TheGame.framesPerSecond;
+    Config.ShowFps = 1;
+    Config.ShowTimer = 0;
+    TheGame.framesPerSecond = 888;
+    BeginTestFrame(0);
+    chat.Render1Frame();
+    CtrlGame.RenderShownCounters();
+    EndTestFrame();
+    int changed = 0;
+    EXPECT_EQ(TouchingPixels(bottom, window, Read(bottom), &changed), 0);
+    EXPECT_GT(changed, 40) << "the frame rate is drawn";
+    Config.ShowFps = fps;
+    Config.ShowTimer = timer;
+    TheGame.framesPerSecond = rate;
+    chat.Destroy();
 }
