@@ -161,3 +161,30 @@ TEST_F(ScreenLayoutOnKit, FrameRateKeepsClearOfTheChatLine)
     TheGame.framesPerSecond = rate;
     chat.Destroy();
 }
+
+TEST_F(ScreenLayoutOnKit, RevealedMinimapLeavesEverySwitchWhole)
+{
+    const uint8_t fog = Config.FogOfWar;
+    Config.FogOfWar = 1; // the fourth switch shows only with fog of war
+    auto frame = [&]
+    {
+        TheMap.UpdateMinimap();
+        BeginTestFrame(0);
+        panel.Render();
+        EndTestFrame();
+        return Read({0, 0, 280, 215});
+    };
+    const std::vector<uint32_t> hidden = frame();
+    Players[LocalPlayerIndex].ExploreAll();
+    TheMap.UpdateShading(0, 0, TheMap.width, TheMap.height);
+    const std::vector<uint32_t> revealed = frame();
+    // Each 24 x 24 switch at its place, the game-menu button too.
+    const int switches[5][2] = {{41, 70}, {7, 90}, {7, 157}, {41, 177}, {224, 71}};
+    for (const auto& s : switches)
+        for (int y = s[1]; y < s[1] + 24; y++)
+            for (int x = s[0]; x < s[0] + 24; x++)
+                ASSERT_EQ(revealed[y * 280 + x], hidden[y * 280 + x]) << s[0] << "," << s[1] << " at " << x << "," << y;
+    // The minimap itself did change.
+    EXPECT_NE(revealed[135 * 280 + 129], hidden[135 * 280 + 129]);
+    Config.FogOfWar = fog;
+}
