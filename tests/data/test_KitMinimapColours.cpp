@@ -68,9 +68,10 @@ TEST(KitMinimapColours, PlayerDotsStandOutOnEveryClimatesGround)
                 const uint32_t sample = texture.samples[3][c] & 0xFFFFFF;
                 const TLab ground = Terrain(PackMinimapTexel(sample, 16));
                 for (int p = 0; p < 8; p++)
-                    EXPECT_GE(Distance(ground, Dot(PackMinimapTexel(PlayerColorTable[p], 15))), MinimumDistance)
-                        << CGameMap::ThemeFileName(theme) << " " << texture.name.c_str() << " sample " << c << " 0x"
-                        << std::hex << sample << " player " << std::dec << p;
+                    EXPECT_GE(Distance(ground, Dot(PackMinimapTexel(PlayerColorTable[p], 15))),
+                              MinimumDistance)
+                        << CGameMap::ThemeFileName(theme) << " " << texture.name.c_str() << " sample " << c
+                        << " 0x" << std::hex << sample << " player " << std::dec << p;
             }
         }
         TheMap.FreeTerrainTextures();

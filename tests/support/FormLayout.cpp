@@ -15,7 +15,8 @@ struct TPlace
 
 std::string Describe(int index, const char* text)
 {
-    return "control " + std::to_string(index) + (text && *text ? std::string(" \"") + text + "\"" : std::string());
+    return "control " + std::to_string(index) +
+           (text && *text ? std::string(" \"") + text + "\"" : std::string());
 }
 } // namespace
 
@@ -40,8 +41,9 @@ std::string FormOverlaps(const GUIInterface& form)
         if (const auto* button = dynamic_cast<const CGUIButton*>(c))
         {
             const int w = GUITextWidth(button->look.font, button->caption);
-            if (w > c->w) report += Describe(i, button->caption) + ": caption " + std::to_string(w) + " wide in " +
-                                    std::to_string(c->w) + "\n";
+            if (w > c->w)
+                report += Describe(i, button->caption) + ": caption " + std::to_string(w) + " wide in " +
+                          std::to_string(c->w) + "\n";
             places.push_back({ax, ay, ax + c->w, ay + c->h, Describe(i, button->caption)});
             continue;
         }

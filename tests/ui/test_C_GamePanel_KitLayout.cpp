@@ -183,7 +183,8 @@ TEST_F(ScreenLayoutOnKit, RevealedMinimapLeavesEverySwitchWhole)
     for (const auto& s : switches)
         for (int y = s[1]; y < s[1] + 24; y++)
             for (int x = s[0]; x < s[0] + 24; x++)
-                ASSERT_EQ(revealed[y * 280 + x], hidden[y * 280 + x]) << s[0] << "," << s[1] << " at " << x << "," << y;
+                ASSERT_EQ(revealed[y * 280 + x], hidden[y * 280 + x])
+                    << s[0] << "," << s[1] << " at " << x << "," << y;
     // The minimap itself did change.
     EXPECT_NE(revealed[135 * 280 + 129], hidden[135 * 280 + 129]);
     Config.FogOfWar = fog;
