@@ -105,13 +105,14 @@ void CBuilding::RenderBaseDetails(const char* name, uint32_t icon)
         return;
     }
 
-    // Hit points against the maximum of the complete building.
+    // Hit points against the maximum of the complete building, under the owner's name: the
+    // production row at y 300 keeps its line to itself.
     const float progress = buildProgress;
     buildProgress = 100.0f;
     const int maximum = GetMaxHitPoints();
     buildProgress = progress;
     const int current = static_cast<int>(static_cast<float>(GetMaxHitPoints()) * health * 0.01f);
-    Print(60, 290, (std::to_string(current) + "/" + std::to_string(maximum)).c_str(), White);
+    Print(115, 280, (std::to_string(current) + "/" + std::to_string(maximum)).c_str(), White);
     if (health < 100.0f || prodProgress != 0.0f)
     {
         const float value = prodProgress != 0.0f ? prodProgress : health;

@@ -497,11 +497,14 @@ void MakeInterface()
     Save(pause, "InGame/Menus/pause.tga");
 }
 
-// A framed panel with rounded-off corners (keyed red), a dark rim and a parchment face.
-void MakePanel(const char* name, int w, int h, uint32_t face, uint32_t rim)
+// A framed panel with rounded-off corners (keyed red), a dark rim and a parchment face, filling
+// the top `drawn` rows (all when 0) of the w x h picture.
+void MakePanel(const char* name, int w, int h, uint32_t face, uint32_t rim, int drawn = 0)
 {
     CTGA c;
     CreateKeyed(c, w, h);
+    if (drawn > 0 && drawn < h)
+        h = drawn;
     constexpr int Cut = 6;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
@@ -524,7 +527,8 @@ void MakeMenuPanels()
     MakePanel("InGame/Menus/options.tga", 740, 560, 0x3A3020, 0xC8A060);
     MakePanel("InGame/Menus/message_dialog_1.tga", 740, 170, 0x3A3020, 0xC8A060);
     MakePanel("InGame/Menus/message_dialog_2.tga", 740, 390, 0x3A3020, 0xC8A060);
-    MakePanel("InGame/Menus/message_back.tga", 816, 97, 0x202830, 0x8090A0);
+    // The chat line's window leaves its lower rows to the map and the frame-rate counter (y 740).
+    MakePanel("InGame/Menus/message_back.tga", 816, 97, 0x202830, 0x8090A0, 68);
     MakePanel("Editor/Menus/panel-perg-1.tga", 386, 300, 0x4A3C28, 0xD0B070);
 }
 

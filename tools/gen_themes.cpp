@@ -131,6 +131,19 @@ std::vector<uint32_t> MakeTerrain(TerrainKind kind, uint32_t seed)
     return pixels;
 }
 
+// A ground's colour on the minimap: the players' dots (white and dark grey among them) must stand
+// out on it, so snow is shaded blue and rock and mud lightened.
+TColour MinimapTone(TerrainKind kind, TColour c)
+{
+    switch (kind)
+    {
+    case SNOW: return Mix(c, {110, 140, 190}, 0.5f);
+    case ROCK: return {c.r * 1.3f, c.g * 1.3f, c.b * 1.3f};
+    case MUD: return {c.r * 1.7f, c.g * 1.7f, c.b * 1.7f};
+    default: return c;
+    }
+}
+
 // The picture reduced to 64 x 64 by 4 x 4 averages.
 std::vector<uint32_t> Reduce64(const std::vector<uint32_t>& source)
 {
@@ -217,7 +230,7 @@ bool WriteTheme(const std::string& path, const TThemeRecipe& recipe, uint32_t se
         out.insert(out.end(), name, name + length + 1);
         const std::vector<uint32_t> image = MakeTerrain(recipe.kinds[k], seed + static_cast<uint32_t>(k) * 31);
         PutPixels(out, image);
-        // The 4 x 4 minimap sample at [x mod 4][y mod 4]: averages of 64 x 64 squares.
+        // The 4 x 4 minimap sample at [x mod 4][y mod 4]: averages of 64 x 64 squares, toned.
         for (int sx = 0; sx < 4; sx++)
             for (int sy = 0; sy < 4; sy++)
             {
@@ -230,7 +243,8 @@ bool WriteTheme(const std::string& path, const TThemeRecipe& recipe, uint32_t se
                         g += (c >> 8) & 0xFF;
                         b += c & 0xFF;
                     }
-                PutU32(out, 0xFF000000u | static_cast<uint32_t>((r / 4096) << 16 | (g / 4096) << 8 | (b / 4096)));
+                const TColour average{static_cast<float>(r / 4096), static_cast<float>(g / 4096), static_cast<float>(b / 4096)};
+                PutU32(out, Pack(MinimapTone(recipe.kinds[k], average)));
             }
         // Every mask that covers some corners but not all.
         const std::vector<uint32_t> small = Reduce64(image);

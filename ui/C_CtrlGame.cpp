@@ -683,6 +683,22 @@ CCtrlBase* CCtrlGame::RunGameCommand()
     }
 }
 
+void CCtrlGame::RenderShownCounters()
+{
+    char text[64];
+    if (Config.ShowFps)
+    {
+        snprintf(text, sizeof text, "Fps:%d", TheGame.framesPerSecond);
+        GameFonts[0].Print(1023, 740, text, 0xFFFFFFFFu, 1);
+    }
+    if (Config.ShowTimer)
+    {
+        const int s = gameSeconds.load();
+        snprintf(text, sizeof text, "Time:%d:%02d", s / 60, s % 60);
+        GameFonts[0].Print(1023, 0, text, 0xFFFFFFFFu, 1);
+    }
+}
+
 // Arrow keys (Right over Left, Down over Up) while running without the chat window; then the
 // screen edges, unless a drag is under way.
 void CCtrlGame::ReadScrollInput(int* sx, int* sy) const
@@ -750,18 +766,7 @@ CCtrlBase* CCtrlGame::Run1Frame()
     if (paused)
         RenderPauseScreen();
     UpdateForms();
-    char text[64];
-    if (Config.ShowFps)
-    {
-        snprintf(text, sizeof text, "Fps:%d", TheGame.framesPerSecond);
-        GameFonts[0].Print(1023, 740, text, 0xFFFFFFFFu, 1);
-    }
-    if (Config.ShowTimer)
-    {
-        const int s = gameSeconds.load();
-        snprintf(text, sizeof text, "Time:%d:%02d", s / 60, s % 60);
-        GameFonts[0].Print(1023, 0, text, 0xFFFFFFFFu, 1);
-    }
+    RenderShownCounters();
     if (Config.DebugInfo)
     {
         // Q hovered unit, W map, E selection, R players, T environment, I and O the local script,

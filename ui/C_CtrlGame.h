@@ -105,6 +105,8 @@ class CCtrlGame : public CCtrlBase
     void UpdateSound();
     void RenderGame();
     void RenderPauseScreen();
+    // The frame rate and game time of the chat line's show switches.
+    void RenderShownCounters();
     void RenderNewObjectiveText();
     void CreateChatWindow();
     void DestroyChatWindow();

@@ -17,6 +17,7 @@
 #include "frontend/F_MenuPage.h"
 #include "tests/support/DrawingDevice.h"
 #include "tests/support/ExpectedImage.h"
+#include "tests/support/FormLayout.h"
 #include "ui/C_InterfaceTextures.h"
 
 namespace
@@ -93,4 +94,21 @@ TEST_F(MainMenuFrames, MainAndSetUpPagesMatchTheirExpectedImages)
     menu.ShowPage(23);
     Frame();
     EXPECT_EQ(CompareFrameWithExpected(ExpectedDir, "menu_setup"), "");
+}
+
+TEST_F(MainMenuFrames, EveryPageFitsItsPlacesInTheKitFonts)
+{
+    MousePosition = {1023, 767};
+    const TMenuPageId pages[] = {MENU_PAGE_MAIN,     MENU_PAGE_SINGLE,   MENU_PAGE_MULTI,      MENU_PAGE_LOAD,
+                                 MENU_PAGE_OPTIONS,  MENU_PAGE_EXIT,     MENU_PAGE_CAMPAIGN,   MENU_PAGE_SCENARIO,
+                                 MENU_PAGE_RANDOM,   MENU_PAGE_NEWHERO,  MENU_PAGE_DELETEHERO, MENU_PAGE_HOST,
+                                 MENU_PAGE_JOIN,     MENU_PAGE_AUDIO,    MENU_PAGE_VIDEO,      MENU_PAGE_DETAILS,
+                                 MENU_PAGE_GAMEPLAY, MENU_PAGE_AUTOSAVE};
+    for (TMenuPageId page : pages)
+    {
+        menu.ShowPage(page);
+        ASSERT_NE(menu.pageForm, nullptr);
+        EXPECT_GT(menu.pageForm->count, 1) << "page " << page;
+        EXPECT_EQ(FormOverlaps(*menu.pageForm), "") << "page " << page;
+    }
 }

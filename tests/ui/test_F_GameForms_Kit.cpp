@@ -8,9 +8,12 @@
 #include "engine/C_2DFont.h"
 #include "engine/C_2DImage.h"
 #include "engine/C_File.h"
+#include "engine/C_Localizer.h"
 #include "engine/C_Startup.h"
 #include "tests/support/DrawingDevice.h"
+#include "tests/support/FormLayout.h"
 #include "ui/C_CtrlBase.h"
+#include "ui/C_GUI_Widgets.h"
 #include "ui/C_GUI_Forms.h"
 #include "ui/C_InterfaceTextures.h"
 #include "ui/F_GameMenu.h"
@@ -107,5 +110,32 @@ TEST(GameFormsOnKit, MenuAndOptionsFrames)
         GameFonts[f].Release();
     delete[] Images2D;
     Images2D = nullptr;
+    CloseDrawingDevice();
+}
+
+TEST(GameFormsOnKit, OptionsControlsFitTheirPlacesInTheKitFonts)
+{
+    const std::string kit = std::string(VORNK_BINARY_DIR) + "/app/vornk.med";
+    if (!std::filesystem::exists(kit))
+        GTEST_SKIP() << "the kit is not built";
+    ASSERT_TRUE(OpenDrawingDevice(1024, 768));
+    MountDataFile(kit.c_str(), 1);
+    TheLocalizer.Clear();
+    ASSERT_TRUE(LoadLocaleFiles());
+    GameFonts[3].Load("Fonts\\hint1.fnt", 4, 2);
+    GameFonts[0].Load("Fonts\\old1.fnt", 4, 2);
+    Ctrl ctrl;
+    CCtrlBase* saved = FormOwner;
+    FormOwner = &ctrl;
+    ASSERT_TRUE(ctrl.PushForm(&GameOptionsForm));
+    EXPECT_STREQ(static_cast<CGUILabel*>(GameOptionsForm.controls[19])->text.c_str(), "Building shadows");
+    EXPECT_EQ(FormOverlaps(GameOptionsForm), "");
+    GameOptionsForm.OnKey(27);
+    ctrl.UpdateForms();
+    EXPECT_EQ(ctrl.formCount, 0);
+    FormOwner = saved;
+    for (int f : {0, 3})
+        GameFonts[f].Release();
+    TheLocalizer.Clear();
     CloseDrawingDevice();
 }
