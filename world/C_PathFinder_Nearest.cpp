@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <memory>
+#include <vector>
 
 using namespace pathsteps;
 
@@ -304,17 +306,65 @@ bool CPathFinder::BreadthRoute(int toX, int toY)
     return reached;
 }
 
+// A candidate's footprint, corners included.
+struct TPathRect
+{
+    int x0, y0, x1, y1;
+    bool operator==(const TPathRect&) const = default;
+    bool operator<(const TPathRect& o) const
+    {
+        return x0 != o.x0 ? x0 < o.x0 : (y0 != o.y0 ? y0 < o.y0 : (x1 != o.x1 ? x1 < o.x1 : y1 < o.y1));
+    }
+};
+
+struct TNearestWork
+{
+    TNearestWork() : hopMark(MapBlockCount, 0), hopG(MapBlockCount, 0) {}
+    std::vector<TPathRect> targets;
+    std::vector<uint16_t> hopMark, hopG;
+    uint16_t hopStamp = 0;
+    std::vector<uint32_t> buckets[3];
+};
+
+void TNearestWorkDelete::operator()(TNearestWork* work) const { delete work; }
+
+namespace
+{
+// Steps from (x, y) to the nearest block beside a candidate: each step moves one block on each axis
+// at most.
+inline int HopEstimate(const std::vector<TPathRect>& targets, int x, int y)
+{
+    int best = INT_MAX;
+    for (const TPathRect& r : targets)
+    {
+        const int dx = x < r.x0 ? r.x0 - x : (x > r.x1 ? x - r.x1 : 0);
+        const int dy = y < r.y0 ? r.y0 - y : (y > r.y1 ? y - r.y1 : 0);
+        best = std::min(best, std::max(dx, dy));
+    }
+    return best > 0 ? best - 1 : 0;
+}
+
+} // namespace
+
 // The nearest building that match (block) accepts, over single passable blocks; skip (x, y) keeps a
-// block out of the search. anyCandidate () tells whether any building could be accepted at all:
-// a long search without one ends as a failure, as the full flood would.
+// block out of the search. A long search without any candidate ends as a failure, as the full flood
+// would.
 //
 // The designed search queues a block again whenever it is reached cheaper. Without a cost limit,
 // which blocks it reaches and the order in which each is first queued do not depend on costs: the
 // first queued block with a matching neighbour ends it, and a search that queues every block once
 // finds the same block and building. The route to it is then a cheapest one.
-template <class Skip, class Match, class Any>
+//
+// That order is by steps from the start, and among blocks as many steps away by the step order of
+// the route to them. When the candidates are listed, a best-first search over steps (estimate: the
+// distance to the nearest footprint) first finds how many steps the answer lies away; the flood then
+// leaves out every block that cannot lie on a route of that many steps to a candidate. A block it
+// keeps on such a route is reached, and first queued, by the same block as in the full flood (every
+// block one step nearer the start on such a route is kept too), so the answer is the same.
+template <class Skip, class Match, class Candidate>
 int CPathFinder::FindNearestBuilding(int fromX, int fromY, int limit, const char* underrunMessage, Skip&& skip,
-                                     Match&& match, Any&& anyCandidate, TPathDirections directions, int* end)
+                                     Match&& match, Candidate&& candidate, int listed, TPathDirections directions,
+                                     int* end)
 {
     size = 1;
     layer = 1;
@@ -325,6 +375,19 @@ int CPathFinder::FindNearestBuilding(int fromX, int fromY, int limit, const char
     targetUnit = nullptr;
     targetBuilding = nullptr;
     bool found = false;
+    if (!nearest) nearest.reset(new TNearestWork());
+    TNearestWork& work = *nearest;
+    const bool bounded = listed >= 0;
+    if (bounded)
+    {
+        work.targets.clear();
+        for (CBuilding* building : CBuilding::LivePlayerBuildings())
+            if (candidate(building))
+                work.targets.push_back({building->x, building->y, building->x + building->GetWidth() - 1,
+                                        building->y + building->GetHeight() - 1});
+        std::sort(work.targets.begin(), work.targets.end());
+    }
+    auto anyCandidate = [&] { return !bounded || !work.targets.empty(); };
     // The first matching neighbour of (x, y) in step order among the steps in bits.
     auto matchAround = [&](int x, int y, uint32_t bits) {
         const int from = BlockIndex(x, y);
@@ -347,57 +410,153 @@ int CPathFinder::FindNearestBuilding(int fromX, int fromY, int limit, const char
         }
         return false;
     };
+    // The cell bits around (x, y): occupied, unmatched building and passable neighbours by direction,
+    // and the steps that stay on the map and pass the diagonal test.
+    struct TAround
+    {
+        uint32_t building, passable, visited, steps;
+    };
+    auto readAround = [&](int x, int y) {
+        FillBreadthAround(x, y);
+        const uint8_t* around = cells + PathCellPad + BlockIndex(x, y);
+        uint32_t occupied = 0;
+        TAround a{0, 0, 0, 0};
+        for (int direction = 0; direction < 8; direction++)
+        {
+            const uint32_t cell = around[BreadthOffset[direction]];
+            occupied |= ((cell & BreadthOccupied) >> 1) << direction;
+            a.building |= static_cast<uint32_t>((cell & (BreadthBuilding | BreadthNoMatch)) == BreadthBuilding)
+                          << direction;
+            a.passable |= (cell & BreadthPassable) << direction;
+            a.visited |= static_cast<uint32_t>((cell & BreadthVisited) != 0) << direction;
+        }
+        const uint32_t off = (y == 0 ? 0x83u : 0u) | (y >= TheMap.height - 1 ? 0x38u : 0u) |
+                             (x == 0 ? 0xE0u : 0u) | (x >= TheMap.width - 1 ? 0x0Eu : 0u);
+        const uint32_t near = occupied | ((occupied << 1) | (occupied >> 7)) | ((occupied >> 1) | (occupied << 7));
+        a.steps = ~off & ~(near & 0xAAu) & 0xFFu;
+        return a;
+    };
+    // The fewest steps from the start to a block with a matching neighbour, -1 when none is reached:
+    // best-first on steps plus the estimate, deepest first among equal sums. Sums grow by 0, 1 or 2 a
+    // step, so three stacks hold the open blocks.
+    auto stepBound = [&]() -> int {
+        if (++work.hopStamp == 0)
+        {
+            std::fill(work.hopMark.begin(), work.hopMark.end(), 0);
+            work.hopStamp = 1;
+        }
+        for (auto& bucket : work.buckets) bucket.clear();
+        const int first = BlockIndex(fromX, fromY);
+        work.hopMark[first] = work.hopStamp;
+        work.hopG[first] = 0;
+        int current = HopEstimate(work.targets, fromX, fromY);
+        work.buckets[current % 3].push_back(static_cast<uint32_t>(first));
+        size_t pending = 1;
+        while (pending > 0)
+        {
+            std::vector<uint32_t>& bucket = work.buckets[current % 3];
+            if (bucket.empty())
+            {
+                current++;
+                continue;
+            }
+            const uint32_t entry = bucket.back();
+            bucket.pop_back();
+            pending--;
+            const int from = static_cast<int>(entry & 0xFFFFu), g = static_cast<int>(entry >> 16);
+            if (work.hopG[from] != g) continue;
+            const int x = from / MapMaxSize, y = from % MapMaxSize;
+            const TAround a = readAround(x, y);
+            if ((a.building & a.steps) && matchAround(x, y, a.building & a.steps))
+            {
+                foundObject = nullptr;
+                return g;
+            }
+            if (g + 1 > 0xFFFF) continue;
+            for (uint32_t bits = a.passable & a.steps; bits; bits &= bits - 1)
+            {
+                const int direction = __builtin_ctz(bits);
+                const int nx = x + PathDirectionX[direction], ny = y + PathDirectionY[direction];
+                const int next = from + BreadthOffset[direction];
+                if (work.hopMark[next] == work.hopStamp && work.hopG[next] <= g + 1) continue;
+                if (skip(nx, ny)) continue;
+                work.hopMark[next] = work.hopStamp;
+                work.hopG[next] = static_cast<uint16_t>(g + 1);
+                const int f = g + 1 + HopEstimate(work.targets, nx, ny);
+                work.buckets[f % 3].push_back(static_cast<uint32_t>(g + 1) << 16 | static_cast<uint32_t>(next));
+                pending++;
+            }
+        }
+        return -1;
+    };
+    // The flood, each block queued once; blocks whose steps plus estimate pass bound (when 0 or more)
+    // are left out.
+    int x = fromX, y = fromY;
+    auto flood = [&](int bound) {
+        ResetRing();
+        PushRing(fromX, fromY);
+        int taken = 0, level = 0, levelLeft = 1;
+        FillBreadthAround(fromX, fromY);
+        cells[PathCellPad + BlockIndex(fromX, fromY)] |= BreadthVisited;
+        while (openCount > 0)
+        {
+            if (levelLeft == 0)
+            {
+                level++;
+                levelLeft = openCount;
+            }
+            levelLeft--;
+            PopRing(x, y);
+            if (++taken == BreadthCandidateCheck && !anyCandidate()) break;
+            const TAround a = readAround(x, y);
+            // A matching neighbour ends the search before anything queued now would count.
+            if ((a.building & a.steps) && matchAround(x, y, a.building & a.steps))
+            {
+                found = true;
+                break;
+            }
+            uint8_t* around = cells + PathCellPad + BlockIndex(x, y);
+            const uint32_t fresh = a.passable & ~a.visited & a.steps;
+            auto queue = [&](uint32_t bits) {
+                for (; bits; bits &= bits - 1)
+                {
+                    const int direction = __builtin_ctz(bits);
+                    const int nx = x + PathDirectionX[direction], ny = y + PathDirectionY[direction];
+                    if (skip(nx, ny)) continue;
+                    around[BreadthOffset[direction]] |= BreadthVisited;
+                    if (bound >= 0 && level + 1 + HopEstimate(work.targets, nx, ny) > bound) continue;
+                    PushRing(nx, ny);
+                }
+            };
+            // Straight steps first, then diagonals.
+            queue(fresh & 0x55u);
+            queue(fresh & 0xAAu);
+        }
+        ResetRing();
+    };
     if (StartSearch(fromX, fromY))
     {
         ResetRing();
-        PushRing(fromX, fromY);
-        int taken = 0;
-        int x, y;
         if (!refuse)
         {
-            FillBreadthAround(fromX, fromY);
-            cells[PathCellPad + BlockIndex(fromX, fromY)] |= BreadthVisited;
-            while (PopRing(x, y))
+            int bound = -1;
+            bool reachable = anyCandidate();
+            if (bounded && reachable)
             {
-                if (++taken == BreadthCandidateCheck && !anyCandidate()) break;
-                FillBreadthAround(x, y);
-                uint8_t* around = cells + PathCellPad + BlockIndex(x, y);
-                uint32_t occupied = 0, building = 0, fresh = 0;
-                for (int direction = 0; direction < 8; direction++)
-                {
-                    const uint32_t cell = around[BreadthOffset[direction]];
-                    occupied |= ((cell & BreadthOccupied) >> 1) << direction;
-                    building |= static_cast<uint32_t>((cell & (BreadthBuilding | BreadthNoMatch)) == BreadthBuilding)
-                                << direction;
-                    fresh |= static_cast<uint32_t>((cell & (BreadthPassable | BreadthVisited)) == BreadthPassable)
-                             << direction;
-                }
-                const uint32_t off = (y == 0 ? 0x83u : 0u) | (y >= TheMap.height - 1 ? 0x38u : 0u) |
-                                     (x == 0 ? 0xE0u : 0u) | (x >= TheMap.width - 1 ? 0x0Eu : 0u);
-                const uint32_t near =
-                    occupied | ((occupied << 1) | (occupied >> 7)) | ((occupied >> 1) | (occupied << 7));
-                const uint32_t steps = ~off & ~(near & 0xAAu) & 0xFFu;
-                // A matching neighbour ends the search before anything queued now would count.
-                if ((building & steps) && matchAround(x, y, building & steps))
-                {
-                    found = true;
-                    break;
-                }
-                auto queue = [&](uint32_t bits) {
-                    for (; bits; bits &= bits - 1)
-                    {
-                        const int direction = __builtin_ctz(bits);
-                        const int nx = x + PathDirectionX[direction], ny = y + PathDirectionY[direction];
-                        if (skip(nx, ny)) continue;
-                        around[BreadthOffset[direction]] |= BreadthVisited;
-                        PushRing(nx, ny);
-                    }
-                };
-                // Straight steps first, then diagonals.
-                queue(fresh & steps & 0x55u);
-                queue(fresh & steps & 0xAAu);
+                bound = stepBound();
+                reachable = bound >= 0;
             }
-            ResetRing();
+            if (reachable)
+            {
+                flood(bound);
+                if (!found && bound >= 0)
+                {
+                    // Not expected: the full flood decides.
+                    NextStamp();
+                    StartSearch(fromX, fromY);
+                    flood(-1);
+                }
+            }
             if (found)
             {
                 endX = x;
@@ -412,6 +571,9 @@ int CPathFinder::FindNearestBuilding(int fromX, int fromY, int limit, const char
         }
         else
         {
+            ResetRing();
+            PushRing(fromX, fromY);
+            int taken = 0;
             while (!found && PopRing(x, y))
             {
                 if (++taken == BreadthCandidateCheck && !anyCandidate()) break;
@@ -484,7 +646,7 @@ int CPathFinder::FindResource(int fromX, int fromY, int kind, bool explored, int
         [&](const TMapBlock& block) {
             return block.building->GetBuildingCast() == 10 && block.building->GetResourceKind() == resourceKind;
         },
-        [] { return true; }, directions, end);
+        [](CBuilding*) { return true; }, -1, directions, end);
 }
 
 bool CPathFinder::IsStorageOf(CBuilding* building) const
@@ -503,12 +665,7 @@ int CPathFinder::FindStorage(int fromX, int fromY, TPathDirections directions, i
     return FindNearestBuilding(
         fromX, fromY, 0, "#DEBUG: CPathFinder::AddNeighbourStorage -> minvalue underrun", [](int, int) { return false; },
         [&](const TMapBlock& block) { return IsStorageOf(block.building); },
-        [&] {
-            for (CBuilding* building : CBuilding::LivePlayerBuildings())
-                if (IsStorageOf(building)) return true;
-            return false;
-        },
-        directions, end);
+        [&](CBuilding* building) { return IsStorageOf(building); }, 0, directions, end);
 }
 
 int CPathFinder::FindGarrisonKeep(int fromX, int fromY, TPathDirections directions, int* end)
@@ -517,12 +674,7 @@ int CPathFinder::FindGarrisonKeep(int fromX, int fromY, TPathDirections directio
         fromX, fromY, 0, "#DEBUG: CPathFinder::AddNeighbourGarrisonKeep -> minvalue underrun",
         [](int, int) { return false; },
         [&](const TMapBlock& block) { return IsFreeKeepOf(block.building); },
-        [&] {
-            for (CBuilding* building : CBuilding::LivePlayerBuildings())
-                if (IsFreeKeepOf(building)) return true;
-            return false;
-        },
-        directions, end);
+        [&](CBuilding* building) { return IsFreeKeepOf(building); }, 1, directions, end);
 }
 
 int CPathFinder::FindBDToBuild(int fromX, int fromY, int limit, TPathDirections directions, int* end)
@@ -535,7 +687,7 @@ int CPathFinder::FindBDToBuild(int fromX, int fromY, int limit, TPathDirections 
             return building->owner == owner && building->IsAlive() && building->buildProgress != 100.0f &&
                    !block.unit;
         },
-        [] { return true; }, directions, end);
+        [](CBuilding*) { return true; }, -1, directions, end);
 }
 
 int CPathFinder::FindUngarrisonCoast(int fromX, int fromY, int shipSize, int limit, TPathDirections directions,
