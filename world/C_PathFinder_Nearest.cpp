@@ -317,6 +317,20 @@ struct TPathRect
     }
 };
 
+// What the searches of one owner and kind know of their candidates: every block that may be joined
+// to a block beside a candidate by blocks a searcher could ever pass (any block holding a unit
+// counts as one), and the closed blocks around them. While the candidates are the same and every
+// ring block is still closed, a search from a block outside both cannot reach a candidate.
+struct TNearestReach
+{
+    int width = 0, height = 0;
+    std::vector<TPathRect> targets;
+    std::vector<uint8_t> zone; // ReachInside, ReachRing
+    std::vector<int32_t> ring;
+    bool proof = false;
+    int retry = 0; // failed searches to let pass before closing in the candidates again
+};
+
 struct TNearestWork
 {
     TNearestWork() : hopMark(MapBlockCount, 0), hopG(MapBlockCount, 0) {}
@@ -324,12 +338,23 @@ struct TNearestWork
     std::vector<uint16_t> hopMark, hopG;
     uint16_t hopStamp = 0;
     std::vector<uint32_t> buckets[3];
+    std::vector<int32_t> queue;
+    std::vector<std::unique_ptr<TNearestReach>> reach;
 };
 
 void TNearestWorkDelete::operator()(TNearestWork* work) const { delete work; }
 
 namespace
 {
+constexpr uint8_t ReachInside = 1;
+constexpr uint8_t ReachRing = 2;
+// Candidates joined to more blocks than this are not closed in: too little to gain.
+constexpr size_t ReachLimit = MapBlockCount / 4;
+constexpr int ReachRetry = 64;
+
+// A block some searcher could pass: the breadth-first cell test with every unit let through.
+inline bool MayPass(const TMapBlock& block) { return block.unit || (block.waterLevel < 7 && !block.blocked); }
+
 // Steps from (x, y) to the nearest block beside a candidate: each step moves one block on each axis
 // at most.
 inline int HopEstimate(const std::vector<TPathRect>& targets, int x, int y)
@@ -344,6 +369,57 @@ inline int HopEstimate(const std::vector<TPathRect>& targets, int x, int y)
     return best > 0 ? best - 1 : 0;
 }
 
+void CloseInCandidates(TNearestReach& reach, const std::vector<TPathRect>& targets, std::vector<int32_t>& queue)
+{
+    reach.width = TheMap.width;
+    reach.height = TheMap.height;
+    reach.targets = targets;
+    reach.zone.assign(MapBlockCount, 0);
+    reach.ring.clear();
+    reach.proof = false;
+    queue.clear();
+    auto visit = [&](int x, int y) {
+        if (x < 0 || y < 0 || x >= TheMap.width || y >= TheMap.height) return;
+        const int index = BlockIndex(x, y);
+        if (reach.zone[index]) return;
+        if (MayPass(TheMap.Blocks[index]))
+        {
+            reach.zone[index] = ReachInside;
+            queue.push_back(index);
+        }
+        else
+        {
+            reach.zone[index] = ReachRing;
+            reach.ring.push_back(index);
+        }
+    };
+    for (const TPathRect& r : targets)
+        for (int x = r.x0 - 1; x <= r.x1 + 1; x++)
+            for (int y = r.y0 - 1; y <= r.y1 + 1; y++) visit(x, y);
+    for (size_t i = 0; i < queue.size(); i++)
+    {
+        if (queue.size() > ReachLimit) return;
+        const int x = queue[i] / MapMaxSize, y = queue[i] % MapMaxSize;
+        for (int direction = 0; direction < 8; direction++) visit(x + PathDirectionX[direction], y + PathDirectionY[direction]);
+    }
+    reach.proof = true;
+}
+
+// True when the closed-in candidates prove (x, y) cannot reach them.
+bool ReachRefuses(TNearestReach& reach, const std::vector<TPathRect>& targets, int x, int y)
+{
+    if (!reach.proof || reach.width != TheMap.width || reach.height != TheMap.height || reach.targets != targets)
+        return false;
+    if (reach.zone[BlockIndex(x, y)]) return false;
+    for (int32_t index : reach.ring)
+        if (MayPass(TheMap.Blocks[index]))
+        {
+            reach.proof = false;
+            reach.retry = 0;
+            return false;
+        }
+    return true;
+}
 } // namespace
 
 // The nearest building that match (block) accepts, over single passable blocks; skip (x, y) keeps a
@@ -543,8 +619,32 @@ int CPathFinder::FindNearestBuilding(int fromX, int fromY, int limit, const char
             bool reachable = anyCandidate();
             if (bounded && reachable)
             {
-                bound = stepBound();
-                reachable = bound >= 0;
+                TNearestReach* reach = nullptr;
+                if (owner >= 0 && owner < PlayerCount)
+                {
+                    const size_t slot = static_cast<size_t>(owner) * 2 + static_cast<size_t>(listed & 1);
+                    if (work.reach.size() <= slot) work.reach.resize(slot + 1);
+                    if (!work.reach[slot]) work.reach[slot] = std::make_unique<TNearestReach>();
+                    reach = work.reach[slot].get();
+                }
+                if (reach && ReachRefuses(*reach, work.targets, fromX, fromY))
+                    reachable = false;
+                else
+                {
+                    bound = stepBound();
+                    reachable = bound >= 0;
+                    if (!reachable && reach)
+                    {
+                        if (reach->targets != work.targets) reach->retry = 0;
+                        if (reach->retry > 0)
+                            reach->retry--;
+                        else
+                        {
+                            CloseInCandidates(*reach, work.targets, work.queue);
+                            if (!reach->proof) reach->retry = ReachRetry;
+                        }
+                    }
+                }
             }
             if (reachable)
             {
