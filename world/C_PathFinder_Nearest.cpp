@@ -329,6 +329,9 @@ struct TNearestReach
     std::vector<int32_t> ring;
     bool proof = false;
     int retry = 0; // failed searches to let pass before closing in the candidates again
+    // HopEstimate of every block for estimateTargets, index x * 256 + y.
+    std::vector<TPathRect> estimateTargets;
+    std::vector<uint8_t> estimate;
 };
 
 struct TNearestWork
@@ -367,6 +370,20 @@ inline int HopEstimate(const std::vector<TPathRect>& targets, int x, int y)
         best = std::min(best, std::max(dx, dy));
     }
     return best > 0 ? best - 1 : 0;
+}
+
+// The estimates of every block of the map, kept while the candidates stay the same.
+const uint8_t* EstimateField(TNearestReach& reach, const std::vector<TPathRect>& targets)
+{
+    if (reach.estimate.empty() || reach.estimateTargets != targets)
+    {
+        reach.estimate.assign(MapBlockCount, 0);
+        for (int x = 0; x < MapMaxSize; x++)
+            for (int y = 0; y < MapMaxSize; y++)
+                reach.estimate[BlockIndex(x, y)] = static_cast<uint8_t>(std::min(HopEstimate(targets, x, y), 255));
+        reach.estimateTargets = targets;
+    }
+    return reach.estimate.data();
 }
 
 void CloseInCandidates(TNearestReach& reach, const std::vector<TPathRect>& targets, std::vector<int32_t>& queue)
@@ -512,6 +529,11 @@ int CPathFinder::FindNearestBuilding(int fromX, int fromY, int limit, const char
         a.steps = ~off & ~(near & 0xAAu) & 0xFFu;
         return a;
     };
+    // The estimate of (x, y) at index: from the owner's field when there is one.
+    const uint8_t* field = nullptr;
+    auto estimateAt = [&](int x, int y, int index) {
+        return field ? static_cast<int>(field[index]) : HopEstimate(work.targets, x, y);
+    };
     // The fewest steps from the start to a block with a matching neighbour, -1 when none is reached:
     // best-first on steps plus the estimate, deepest first among equal sums. Sums grow by 0, 1 or 2 a
     // step, so three stacks hold the open blocks.
@@ -525,7 +547,7 @@ int CPathFinder::FindNearestBuilding(int fromX, int fromY, int limit, const char
         const int first = BlockIndex(fromX, fromY);
         work.hopMark[first] = work.hopStamp;
         work.hopG[first] = 0;
-        int current = HopEstimate(work.targets, fromX, fromY);
+        int current = estimateAt(fromX, fromY, first);
         work.buckets[current % 3].push_back(static_cast<uint32_t>(first));
         size_t pending = 1;
         while (pending > 0)
@@ -558,7 +580,7 @@ int CPathFinder::FindNearestBuilding(int fromX, int fromY, int limit, const char
                 if (skip(nx, ny)) continue;
                 work.hopMark[next] = work.hopStamp;
                 work.hopG[next] = static_cast<uint16_t>(g + 1);
-                const int f = g + 1 + HopEstimate(work.targets, nx, ny);
+                const int f = g + 1 + estimateAt(nx, ny, next);
                 work.buckets[f % 3].push_back(static_cast<uint32_t>(g + 1) << 16 | static_cast<uint32_t>(next));
                 pending++;
             }
@@ -591,7 +613,8 @@ int CPathFinder::FindNearestBuilding(int fromX, int fromY, int limit, const char
                 found = true;
                 break;
             }
-            uint8_t* around = cells + PathCellPad + BlockIndex(x, y);
+            const int from = BlockIndex(x, y);
+            uint8_t* around = cells + PathCellPad + from;
             const uint32_t fresh = a.passable & ~a.visited & a.steps;
             auto queue = [&](uint32_t bits) {
                 for (; bits; bits &= bits - 1)
@@ -600,7 +623,7 @@ int CPathFinder::FindNearestBuilding(int fromX, int fromY, int limit, const char
                     const int nx = x + PathDirectionX[direction], ny = y + PathDirectionY[direction];
                     if (skip(nx, ny)) continue;
                     around[BreadthOffset[direction]] |= BreadthVisited;
-                    if (bound >= 0 && level + 1 + HopEstimate(work.targets, nx, ny) > bound) continue;
+                    if (bound >= 0 && level + 1 + estimateAt(nx, ny, from + BreadthOffset[direction]) > bound) continue;
                     PushRing(nx, ny);
                 }
             };
@@ -627,6 +650,7 @@ int CPathFinder::FindNearestBuilding(int fromX, int fromY, int limit, const char
                     if (!work.reach[slot]) work.reach[slot] = std::make_unique<TNearestReach>();
                     reach = work.reach[slot].get();
                 }
+                if (reach) field = EstimateField(*reach, work.targets);
                 if (reach && ReachRefuses(*reach, work.targets, fromX, fromY))
                     reachable = false;
                 else
