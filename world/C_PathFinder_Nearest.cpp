@@ -336,11 +336,13 @@ struct TNearestReach
 
 struct TNearestWork
 {
-    TNearestWork() : hopMark(MapBlockCount, 0), hopG(MapBlockCount, 0) {}
+    TNearestWork() : hopMark(MapBlockCount, 0), hopG(MapBlockCount, 0), deadMark(MapBlockCount, 0), deadBudget(MapBlockCount, 0) {}
     std::vector<TPathRect> targets;
     std::vector<uint16_t> hopMark, hopG;
     uint16_t hopStamp = 0;
     std::vector<uint32_t> buckets[3];
+    std::vector<uint16_t> deadMark, deadBudget;
+    std::vector<std::pair<int32_t, uint32_t>> stack;
     std::vector<int32_t> queue;
     std::vector<std::unique_ptr<TNearestReach>> reach;
 };
@@ -541,6 +543,7 @@ int CPathFinder::FindNearestBuilding(int fromX, int fromY, int limit, const char
         if (++work.hopStamp == 0)
         {
             std::fill(work.hopMark.begin(), work.hopMark.end(), 0);
+            std::fill(work.deadMark.begin(), work.deadMark.end(), 0);
             work.hopStamp = 1;
         }
         for (auto& bucket : work.buckets) bucket.clear();
@@ -587,9 +590,69 @@ int CPathFinder::FindNearestBuilding(int fromX, int fromY, int limit, const char
         }
         return -1;
     };
+    // The first route of bound steps to a block with a matching neighbour in the flood's order: the
+    // flood reaches blocks by fewest steps, and among as many steps by the step order of the route to
+    // them, so the first such route in step order ends at the flood's answer. Depth first in step
+    // order, leaving out blocks whose estimate passes the bound and blocks that failed with as many
+    // steps left, and blocks the best-first search reached in fewer steps. Ends at (x, y) with the
+    // building found.
+    int x = fromX, y = fromY;
+    auto firstRoute = [&](int bound) {
+        auto openFrom = [&](int index, int depth, bool& matched) {
+            const int bx = index / MapMaxSize, by = index % MapMaxSize;
+            const TAround a = readAround(bx, by);
+            if (depth == bound)
+            {
+                matched = (a.building & a.steps) && matchAround(bx, by, a.building & a.steps);
+                return 0u;
+            }
+            uint32_t ranks = 0;
+            const uint32_t open = a.passable & a.steps;
+            const int left = bound - depth - 1;
+            for (int k = 0; k < 8; k++)
+            {
+                const int direction = ExpandOrder[k];
+                if (!((open >> direction) & 1u)) continue;
+                const int next = index + BreadthOffset[direction];
+                if (depth + 1 + estimateAt(bx + PathDirectionX[direction], by + PathDirectionY[direction], next) > bound)
+                    continue;
+                // The best-first search reached it in fewer steps: not on a route of fewest steps.
+                if (work.hopMark[next] == work.hopStamp && work.hopG[next] < depth + 1) continue;
+                if (work.deadMark[next] == work.hopStamp && work.deadBudget[next] >= left) continue;
+                if (skip(bx + PathDirectionX[direction], by + PathDirectionY[direction])) continue;
+                ranks |= 1u << k;
+            }
+            return ranks;
+        };
+        auto& stack = work.stack;
+        stack.clear();
+        bool matched = false;
+        const int first = BlockIndex(fromX, fromY);
+        stack.emplace_back(first, openFrom(first, 0, matched));
+        while (!matched && !stack.empty())
+        {
+            auto& top = stack.back();
+            if (!top.second)
+            {
+                work.deadMark[top.first] = work.hopStamp;
+                work.deadBudget[top.first] = static_cast<uint16_t>(bound - static_cast<int>(stack.size()) + 1);
+                stack.pop_back();
+                continue;
+            }
+            const int k = __builtin_ctz(top.second);
+            top.second &= top.second - 1;
+            const int next = top.first + BreadthOffset[ExpandOrder[k]];
+            const int depth = static_cast<int>(stack.size());
+            const uint32_t ranks = openFrom(next, depth, matched);
+            stack.emplace_back(next, ranks);
+        }
+        if (!matched) return false;
+        x = stack.back().first / MapMaxSize;
+        y = stack.back().first % MapMaxSize;
+        return true;
+    };
     // The flood, each block queued once; blocks whose steps plus estimate pass bound (when 0 or more)
     // are left out.
-    int x = fromX, y = fromY;
     auto flood = [&](int bound) {
         ResetRing();
         PushRing(fromX, fromY);
@@ -672,7 +735,10 @@ int CPathFinder::FindNearestBuilding(int fromX, int fromY, int limit, const char
             }
             if (reachable)
             {
-                flood(bound);
+                if (bound >= 0)
+                    found = firstRoute(bound);
+                else
+                    flood(-1);
                 if (!found && bound >= 0)
                 {
                     // Not expected: the full flood decides.
