@@ -374,18 +374,42 @@ inline int HopEstimate(const std::vector<TPathRect>& targets, int x, int y)
     return best > 0 ? best - 1 : 0;
 }
 
-// The estimates of every block of the map, kept while the candidates stay the same.
+// The estimates of every block of the map, kept while the candidates stay the same: the distance to
+// the nearest footprint in steps, by two passes over the grid (each block from the four neighbours
+// a pass has already visited), less one.
 const uint8_t* EstimateField(TNearestReach& reach, const std::vector<TPathRect>& targets)
 {
-    if (reach.estimate.empty() || reach.estimateTargets != targets)
-    {
-        reach.estimate.assign(MapBlockCount, 0);
-        for (int x = 0; x < MapMaxSize; x++)
-            for (int y = 0; y < MapMaxSize; y++)
-                reach.estimate[BlockIndex(x, y)] = static_cast<uint8_t>(std::min(HopEstimate(targets, x, y), 255));
-        reach.estimateTargets = targets;
-    }
-    return reach.estimate.data();
+    if (!reach.estimate.empty() && reach.estimateTargets == targets) return reach.estimate.data();
+    std::vector<uint8_t>& field = reach.estimate;
+    field.assign(MapBlockCount, 255);
+    for (const TPathRect& r : targets)
+        for (int x = std::max(r.x0, 0); x <= std::min(r.x1, MapMaxSize - 1); x++)
+            for (int y = std::max(r.y0, 0); y <= std::min(r.y1, MapMaxSize - 1); y++) field[BlockIndex(x, y)] = 0;
+    auto relax = [&](int x, int y, int nx, int ny) {
+        if (nx < 0 || ny < 0 || nx >= MapMaxSize || ny >= MapMaxSize) return;
+        uint8_t& d = field[BlockIndex(x, y)];
+        const uint8_t n = field[BlockIndex(nx, ny)];
+        if (n < 255 && n + 1 < d) d = static_cast<uint8_t>(n + 1);
+    };
+    for (int x = 0; x < MapMaxSize; x++)
+        for (int y = 0; y < MapMaxSize; y++)
+        {
+            relax(x, y, x - 1, y - 1);
+            relax(x, y, x - 1, y);
+            relax(x, y, x - 1, y + 1);
+            relax(x, y, x, y - 1);
+        }
+    for (int x = MapMaxSize - 1; x >= 0; x--)
+        for (int y = MapMaxSize - 1; y >= 0; y--)
+        {
+            relax(x, y, x + 1, y + 1);
+            relax(x, y, x + 1, y);
+            relax(x, y, x + 1, y - 1);
+            relax(x, y, x, y + 1);
+        }
+    for (uint8_t& d : field) d = d > 0 ? static_cast<uint8_t>(d - 1) : 0;
+    reach.estimateTargets = targets;
+    return field.data();
 }
 
 void CloseInCandidates(TNearestReach& reach, const std::vector<TPathRect>& targets, std::vector<int32_t>& queue)
