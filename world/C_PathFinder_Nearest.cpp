@@ -738,23 +738,31 @@ int CPathFinder::FindNearestBuilding(int fromX, int fromY, int limit, const char
                     reach = work.reach[slot].get();
                 }
                 if (reach) field = EstimateField(*reach, work.targets);
-                if (reach && ReachRefuses(*reach, work.targets, fromX, fromY))
+                bool refused = false;
+                if (reach)
+                {
+                    refused = ReachRefuses(*reach, work.targets, fromX, fromY);
+                    const bool holds = reach->proof && reach->width == TheMap.width &&
+                                       reach->height == TheMap.height && reach->targets == work.targets;
+                    if (!refused && !holds)
+                    {
+                        // Close in the candidates first: cheaper than a search that fails.
+                        if (reach->targets != work.targets) reach->retry = 0;
+                        if (reach->retry == 0)
+                        {
+                            CloseInCandidates(*reach, work.targets, work.queue);
+                            if (!reach->proof) reach->retry = ReachRetry;
+                            refused = ReachRefuses(*reach, work.targets, fromX, fromY);
+                        }
+                    }
+                }
+                if (refused)
                     reachable = false;
                 else
                 {
                     bound = stepBound();
                     reachable = bound >= 0;
-                    if (!reachable && reach)
-                    {
-                        if (reach->targets != work.targets) reach->retry = 0;
-                        if (reach->retry > 0)
-                            reach->retry--;
-                        else
-                        {
-                            CloseInCandidates(*reach, work.targets, work.queue);
-                            if (!reach->proof) reach->retry = ReachRetry;
-                        }
-                    }
+                    if (!reachable && reach && !reach->proof && reach->retry > 0) reach->retry--;
                 }
             }
             if (reachable)
