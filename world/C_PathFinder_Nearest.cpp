@@ -480,10 +480,10 @@ bool ReachRefuses(TNearestReach& reach, const std::vector<TPathRect>& targets, i
 // leaves out every block that cannot lie on a route of that many steps to a candidate. A block it
 // keeps on such a route is reached, and first queued, by the same block as in the full flood (every
 // block one step nearer the start on such a route is kept too), so the answer is the same.
-template <class Skip, class Match, class Candidate>
+template <class Skip, class Match, class Candidate, class Any>
 int CPathFinder::FindNearestBuilding(int fromX, int fromY, int limit, const char* underrunMessage, Skip&& skip,
-                                     Match&& match, Candidate&& candidate, int listed, TPathDirections directions,
-                                     int* end)
+                                     Match&& match, Candidate&& candidate, int listed, Any&& anyUnlisted,
+                                     TPathDirections directions, int* end)
 {
     size = 1;
     layer = 1;
@@ -506,7 +506,7 @@ int CPathFinder::FindNearestBuilding(int fromX, int fromY, int limit, const char
                                         building->y + building->GetHeight() - 1});
         std::sort(work.targets.begin(), work.targets.end());
     }
-    auto anyCandidate = [&] { return !bounded || !work.targets.empty(); };
+    auto anyCandidate = [&] { return bounded ? !work.targets.empty() : anyUnlisted(); };
     // The first matching neighbour of (x, y) in step order among the steps in bits.
     auto matchAround = [&](int x, int y, uint32_t bits) {
         const int from = BlockIndex(x, y);
@@ -868,7 +868,21 @@ int CPathFinder::FindResource(int fromX, int fromY, int kind, bool explored, int
         [&](const TMapBlock& block) {
             return block.building->GetBuildingCast() == 10 && block.building->GetResourceKind() == resourceKind;
         },
-        [](CBuilding*) { return true; }, -1, directions, end);
+        [](CBuilding*) { return true; }, -1,
+        [&] {
+            // A match lies no more blocks away on each axis than the cost limit allows steps.
+            for (CBuilding* building : CBuilding::LiveNatureBuildings())
+            {
+                if (building->GetBuildingCast() != 10 || building->GetResourceKind() != resourceKind) continue;
+                if (!limit) return true;
+                const int x1 = building->x + building->GetWidth() - 1, y1 = building->y + building->GetHeight() - 1;
+                const int dx = fromX < building->x ? building->x - fromX : (fromX > x1 ? fromX - x1 : 0);
+                const int dy = fromY < building->y ? building->y - fromY : (fromY > y1 ? fromY - y1 : 0);
+                if (std::max(dx, dy) <= limit) return true;
+            }
+            return false;
+        },
+        directions, end);
 }
 
 bool CPathFinder::IsStorageOf(CBuilding* building) const
@@ -887,7 +901,7 @@ int CPathFinder::FindStorage(int fromX, int fromY, TPathDirections directions, i
     return FindNearestBuilding(
         fromX, fromY, 0, "#DEBUG: CPathFinder::AddNeighbourStorage -> minvalue underrun", [](int, int) { return false; },
         [&](const TMapBlock& block) { return IsStorageOf(block.building); },
-        [&](CBuilding* building) { return IsStorageOf(building); }, 0, directions, end);
+        [&](CBuilding* building) { return IsStorageOf(building); }, 0, [] { return true; }, directions, end);
 }
 
 int CPathFinder::FindGarrisonKeep(int fromX, int fromY, TPathDirections directions, int* end)
@@ -896,7 +910,7 @@ int CPathFinder::FindGarrisonKeep(int fromX, int fromY, TPathDirections directio
         fromX, fromY, 0, "#DEBUG: CPathFinder::AddNeighbourGarrisonKeep -> minvalue underrun",
         [](int, int) { return false; },
         [&](const TMapBlock& block) { return IsFreeKeepOf(block.building); },
-        [&](CBuilding* building) { return IsFreeKeepOf(building); }, 1, directions, end);
+        [&](CBuilding* building) { return IsFreeKeepOf(building); }, 1, [] { return true; }, directions, end);
 }
 
 int CPathFinder::FindBDToBuild(int fromX, int fromY, int limit, TPathDirections directions, int* end)
@@ -909,7 +923,7 @@ int CPathFinder::FindBDToBuild(int fromX, int fromY, int limit, TPathDirections 
             return building->owner == owner && building->IsAlive() && building->buildProgress != 100.0f &&
                    !block.unit;
         },
-        [](CBuilding*) { return true; }, -1, directions, end);
+        [](CBuilding*) { return true; }, -1, [] { return true; }, directions, end);
 }
 
 int CPathFinder::FindUngarrisonCoast(int fromX, int fromY, int shipSize, int limit, TPathDirections directions,
