@@ -476,10 +476,9 @@ bool ReachRefuses(TNearestReach& reach, const std::vector<TPathRect>& targets, i
 //
 // That order is by steps from the start, and among blocks as many steps away by the step order of
 // the route to them. When the candidates are listed, a best-first search over steps (estimate: the
-// distance to the nearest footprint) first finds how many steps the answer lies away; the flood then
-// leaves out every block that cannot lie on a route of that many steps to a candidate. A block it
-// keeps on such a route is reached, and first queued, by the same block as in the full flood (every
-// block one step nearer the start on such a route is kept too), so the answer is the same.
+// distance to the nearest footprint) first finds how many steps the answer lies away; the first
+// route of that many steps in step order then ends at the flood's answer, found depth first. What
+// is known of the candidates' surroundings answers searches that cannot reach them at once.
 template <class Skip, class Match, class Candidate, class Any>
 int CPathFinder::FindNearestBuilding(int fromX, int fromY, int limit, const char* underrunMessage, Skip&& skip,
                                      Match&& match, Candidate&& candidate, int listed, Any&& anyUnlisted,
@@ -675,23 +674,15 @@ int CPathFinder::FindNearestBuilding(int fromX, int fromY, int limit, const char
         y = stack.back().first % MapMaxSize;
         return true;
     };
-    // The flood, each block queued once; blocks whose steps plus estimate pass bound (when 0 or more)
-    // are left out.
-    auto flood = [&](int bound) {
+    // The flood, each block queued once.
+    auto flood = [&]() {
         ResetRing();
         PushRing(fromX, fromY);
-        int taken = 0, level = 0, levelLeft = 1;
+        int taken = 0;
         FillBreadthAround(fromX, fromY);
         cells[PathCellPad + BlockIndex(fromX, fromY)] |= BreadthVisited;
-        while (openCount > 0)
+        while (PopRing(x, y))
         {
-            if (levelLeft == 0)
-            {
-                level++;
-                levelLeft = openCount;
-            }
-            levelLeft--;
-            PopRing(x, y);
             if (++taken == BreadthCandidateCheck && !anyCandidate()) break;
             const TAround a = readAround(x, y);
             // A matching neighbour ends the search before anything queued now would count.
@@ -700,8 +691,7 @@ int CPathFinder::FindNearestBuilding(int fromX, int fromY, int limit, const char
                 found = true;
                 break;
             }
-            const int from = BlockIndex(x, y);
-            uint8_t* around = cells + PathCellPad + from;
+            uint8_t* around = cells + PathCellPad + BlockIndex(x, y);
             const uint32_t fresh = a.passable & ~a.visited & a.steps;
             auto queue = [&](uint32_t bits) {
                 for (; bits; bits &= bits - 1)
@@ -710,7 +700,6 @@ int CPathFinder::FindNearestBuilding(int fromX, int fromY, int limit, const char
                     const int nx = x + PathDirectionX[direction], ny = y + PathDirectionY[direction];
                     if (skip(nx, ny)) continue;
                     around[BreadthOffset[direction]] |= BreadthVisited;
-                    if (bound >= 0 && level + 1 + estimateAt(nx, ny, from + BreadthOffset[direction]) > bound) continue;
                     PushRing(nx, ny);
                 }
             };
@@ -770,13 +759,13 @@ int CPathFinder::FindNearestBuilding(int fromX, int fromY, int limit, const char
                 if (bound >= 0)
                     found = firstRoute(bound);
                 else
-                    flood(-1);
+                    flood();
                 if (!found && bound >= 0)
                 {
                     // Not expected: the full flood decides.
                     NextStamp();
                     StartSearch(fromX, fromY);
-                    flood(-1);
+                    flood();
                 }
             }
             if (found)
