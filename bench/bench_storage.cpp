@@ -9,7 +9,8 @@
 // - FindStorage/walled: the storages stand but a wall closes the town, against the same flood.
 // The reference flood leaves out the counters, the logging and writing the route. Counters
 // longest_first_us and longest_us: the longest single FindStorage of the first round (a fresh path
-// finder) and of a round after the timed ones (against the units' 3 ms action budget).
+// finder) and of a round after the timed ones (against the units' 3 ms action budget); changed_us:
+// a search right after one storage more or less.
 #include "bench/pathfinder_maps.h"
 #include "buildings/C_Building.h"
 #include "engine/C_Config.h"
@@ -251,6 +252,20 @@ void BM_FindStorage(benchmark::State& state)
         finder->FindStorage(w->blockX, w->blockY, TPathDirections(buffer.data(), 65536), end);
         longestWarm = std::max(longestWarm, ThreadSeconds() - t0);
     }
+    // A search right after the town changed (one storage more or less: what is kept of the owner's
+    // storages is worked out again).
+    double changed = 0;
+    {
+        CBenchStorage* first = town.buildings.front().get();
+        first->storage = !first->storage;
+        CBenchWorker* w = town.workers.back().get();
+        int end[2];
+        finder->SetUnit(0, w);
+        const double t0 = ThreadSeconds();
+        finder->FindStorage(w->blockX, w->blockY, TPathDirections(buffer.data(), 65536), end);
+        changed = ThreadSeconds() - t0;
+        first->storage = !first->storage;
+    }
     const double rounds = static_cast<double>(state.iterations());
     state.counters["us_per_search"] = oursSeconds / rounds / static_cast<double>(town.workers.size()) * 1e6;
     state.counters["ref_us_per_search"] = refSeconds / rounds / static_cast<double>(town.workers.size()) * 1e6;
@@ -258,6 +273,7 @@ void BM_FindStorage(benchmark::State& state)
     state.counters["found"] = reached;
     state.counters["longest_first_us"] = longest * 1e6;
     state.counters["longest_us"] = longestWarm * 1e6;
+    state.counters["changed_us"] = changed * 1e6;
     for (int x = 0; x < 256; x++)
         for (int y = 0; y < 256; y++) TheMap.Block(x, y) = TMapBlock{};
 }
