@@ -7,7 +7,10 @@
 // - FindStorage/none: every storage destroyed, against a plain copy of the designed flood (a ring
 //   queue over every reachable block). Counter ratio = FindStorage time / flood time (goal <= 0.05).
 // - FindStorage/walled: the storages stand but a wall closes the town, against the same flood.
-// The reference flood leaves out the counters, the logging and writing the route.
+// The reference flood leaves out the counters, the logging and writing the route. Counters
+// longest_first_us and longest_us: the longest single FindStorage of the first round (a fresh path
+// finder) and of a round after the timed ones (against the units' 3 ms action budget); changed_us:
+// a search right after one storage more or less.
 #include "bench/pathfinder_maps.h"
 #include "buildings/C_Building.h"
 #include "engine/C_Config.h"
@@ -15,6 +18,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <ctime>
 #include <memory>
 #include <random>
@@ -181,12 +185,16 @@ void BM_FindStorage(benchmark::State& state)
     // The storage each worker finds, for the route reference.
     std::vector<CBuilding*> found(town.workers.size());
     int reached = 0;
+    // The longest single search, first calls included (they close in the walled town).
+    double longest = 0;
     for (size_t i = 0; i < town.workers.size(); i++)
     {
         CBenchWorker* w = town.workers[i].get();
         int end[2];
         finder->SetUnit(0, w);
+        const double t0 = ThreadSeconds();
         finder->FindStorage(w->blockX, w->blockY, TPathDirections(buffer.data(), 65536), end);
+        longest = std::max(longest, ThreadSeconds() - t0);
         found[i] = finder->foundObject;
         reached += found[i] != nullptr;
     }
@@ -234,11 +242,38 @@ void BM_FindStorage(benchmark::State& state)
         }
         oursFirst = !oursFirst;
     }
+    // The longest single search once the searches have run.
+    double longestWarm = 0;
+    for (auto& w : town.workers)
+    {
+        int end[2];
+        finder->SetUnit(0, w.get());
+        const double t0 = ThreadSeconds();
+        finder->FindStorage(w->blockX, w->blockY, TPathDirections(buffer.data(), 65536), end);
+        longestWarm = std::max(longestWarm, ThreadSeconds() - t0);
+    }
+    // A search right after the town changed (one storage more or less: what is kept of the owner's
+    // storages is worked out again).
+    double changed = 0;
+    {
+        CBenchStorage* first = town.buildings.front().get();
+        first->storage = !first->storage;
+        CBenchWorker* w = town.workers.back().get();
+        int end[2];
+        finder->SetUnit(0, w);
+        const double t0 = ThreadSeconds();
+        finder->FindStorage(w->blockX, w->blockY, TPathDirections(buffer.data(), 65536), end);
+        changed = ThreadSeconds() - t0;
+        first->storage = !first->storage;
+    }
     const double rounds = static_cast<double>(state.iterations());
     state.counters["us_per_search"] = oursSeconds / rounds / static_cast<double>(town.workers.size()) * 1e6;
     state.counters["ref_us_per_search"] = refSeconds / rounds / static_cast<double>(town.workers.size()) * 1e6;
     state.counters["ratio"] = refSeconds > 0 ? oursSeconds / refSeconds : 0;
     state.counters["found"] = reached;
+    state.counters["longest_first_us"] = longest * 1e6;
+    state.counters["longest_us"] = longestWarm * 1e6;
+    state.counters["changed_us"] = changed * 1e6;
     for (int x = 0; x < 256; x++)
         for (int y = 0; y < 256; y++) TheMap.Block(x, y) = TMapBlock{};
 }

@@ -76,9 +76,8 @@ void CBuilding::UnlinkLive()
     liveIndex = -1;
 }
 
-const std::vector<CBuilding*>& CBuilding::LivePlayerBuildings()
+void CBuilding::SortLiveBuildings()
 {
-    std::lock_guard<std::mutex> lock(LiveMutex);
     std::vector<CBuilding*>& unsorted = LiveLists[LiveUnsorted];
     while (!unsorted.empty())
     {
@@ -87,7 +86,20 @@ const std::vector<CBuilding*>& CBuilding::LivePlayerBuildings()
         const int cast = building->GetBuildingCast();
         building->LinkLive(cast == BC_RESOURCE || cast == BC_DECORATION ? LiveNature : LivePlayer);
     }
+}
+
+const std::vector<CBuilding*>& CBuilding::LivePlayerBuildings()
+{
+    std::lock_guard<std::mutex> lock(LiveMutex);
+    SortLiveBuildings();
     return LiveLists[LivePlayer];
+}
+
+const std::vector<CBuilding*>& CBuilding::LiveNatureBuildings()
+{
+    std::lock_guard<std::mutex> lock(LiveMutex);
+    SortLiveBuildings();
+    return LiveLists[LiveNature];
 }
 
 void PlaceOnMapKeepingTerrain(CBuilding* building)

@@ -348,6 +348,8 @@ class CBuilding
     // nor take a king), in no order: searches for a player's building ask it whether any could
     // answer them. Objects are sorted in when first asked for.
     static const std::vector<CBuilding*>& LivePlayerBuildings();
+    // Resources and decorations.
+    static const std::vector<CBuilding*>& LiveNatureBuildings();
 
   private:
     // Where the object stands in the lists of live buildings.
@@ -355,4 +357,6 @@ class CBuilding
     int32_t liveIndex = -1;
     void LinkLive(int list);
     void UnlinkLive();
+    // Files the objects made since the last call by their kind; the caller holds the lists' lock.
+    static void SortLiveBuildings();
 };

@@ -4,9 +4,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 class CUnit;
 class CBuilding;
+struct TNearestWork;
+// Frees the work of the nearest-building searches (defined beside them).
+struct TNearestWorkDelete
+{
+    void operator()(TNearestWork* work) const;
+};
 
 // A caller-owned buffer of direction codes 0..7: element 0 is the last step into the end block,
 // element count - 1 the first step from the start. A route longer than the capacity keeps its
@@ -180,9 +187,14 @@ class CPathFinder
     // The tests every breadth-first search makes before it looks at a neighbour.
     bool OpenNeighbour(int fromX, int fromY, int x, int y, int cost, int direction, int64_t refuse, int maxX,
                        int maxY, const char* underrunMessage);
-    template <class Skip, class Match, class Any>
+    // candidate (building) tells which buildings match may accept. listed (0 or more, one number per
+    // kind of search) says every building match accepts is a live player building that candidate
+    // accepts, so that their footprints bound the search; -1 when they are not listed, and then
+    // anyCandidate () tells whether any building could be accepted at all.
+    template <class Skip, class Match, class Candidate, class Any>
     int FindNearestBuilding(int startX, int startY, int costLimit, const char* underrunMessage, Skip&& skip,
-                            Match&& match, Any&& anyCandidate, TPathDirections directions, int* end);
+                            Match&& match, Candidate&& candidate, int listed, Any&& anyCandidate,
+                            TPathDirections directions, int* end);
     void FillBreadthCells(int chunk);
     void FillBreadthAround(int x, int y);
     uint32_t BreadthSteps(int x, int y) const;
@@ -222,6 +234,8 @@ class CPathFinder
     int32_t startY;
     int32_t endX;
     int32_t endY;
+    // The nearest-building searches' bound search and what they know of unreachable candidates.
+    std::unique_ptr<TNearestWork, TNearestWorkDelete> nearest;
 };
 
 extern CPathFinder ThePathFinder;

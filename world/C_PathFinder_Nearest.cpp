@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <memory>
+#include <vector>
 
 using namespace pathsteps;
 
@@ -304,17 +306,183 @@ bool CPathFinder::BreadthRoute(int toX, int toY)
     return reached;
 }
 
+// A candidate's footprint, corners included.
+struct TPathRect
+{
+    int x0, y0, x1, y1;
+    bool operator==(const TPathRect&) const = default;
+    bool operator<(const TPathRect& o) const
+    {
+        return x0 != o.x0 ? x0 < o.x0 : (y0 != o.y0 ? y0 < o.y0 : (x1 != o.x1 ? x1 < o.x1 : y1 < o.y1));
+    }
+};
+
+// What the searches of one owner and kind know of their candidates: every block that may be joined
+// to a block beside a candidate by blocks a searcher could ever pass (any block holding a unit
+// counts as one), and the closed blocks around them. While the candidates are the same and every
+// ring block is still closed, a search from a block outside both cannot reach a candidate.
+struct TNearestReach
+{
+    int width = 0, height = 0;
+    std::vector<TPathRect> targets;
+    std::vector<uint8_t> zone; // ReachInside, ReachRing
+    std::vector<int32_t> ring;
+    bool proof = false;
+    int retry = 0; // failed searches to let pass before closing in the candidates again
+    // HopEstimate of every block for estimateTargets, index x * 256 + y.
+    std::vector<TPathRect> estimateTargets;
+    std::vector<uint8_t> estimate;
+};
+
+struct TNearestWork
+{
+    TNearestWork() : hopMark(MapBlockCount, 0), hopG(MapBlockCount, 0), deadMark(MapBlockCount, 0), deadBudget(MapBlockCount, 0) {}
+    std::vector<TPathRect> targets;
+    std::vector<uint16_t> hopMark, hopG;
+    uint16_t hopStamp = 0;
+    std::vector<uint32_t> buckets[3];
+    std::vector<uint16_t> deadMark, deadBudget;
+    std::vector<std::pair<int32_t, uint32_t>> stack;
+    std::vector<int32_t> queue;
+    std::vector<std::unique_ptr<TNearestReach>> reach;
+};
+
+void TNearestWorkDelete::operator()(TNearestWork* work) const { delete work; }
+
+namespace
+{
+constexpr uint8_t ReachInside = 1;
+constexpr uint8_t ReachRing = 2;
+// Candidates joined to more blocks than this are not closed in: too little to gain.
+constexpr size_t ReachLimit = MapBlockCount / 4;
+constexpr int ReachRetry = 64;
+
+// A block some searcher could pass: the breadth-first cell test with every unit let through.
+inline bool MayPass(const TMapBlock& block) { return block.unit || (block.waterLevel < 7 && !block.blocked); }
+
+// Steps from (x, y) to the nearest block beside a candidate: each step moves one block on each axis
+// at most.
+inline int HopEstimate(const std::vector<TPathRect>& targets, int x, int y)
+{
+    int best = INT_MAX;
+    for (const TPathRect& r : targets)
+    {
+        const int dx = x < r.x0 ? r.x0 - x : (x > r.x1 ? x - r.x1 : 0);
+        const int dy = y < r.y0 ? r.y0 - y : (y > r.y1 ? y - r.y1 : 0);
+        best = std::min(best, std::max(dx, dy));
+    }
+    return best > 0 ? best - 1 : 0;
+}
+
+// The estimates of every block of the map, kept while the candidates stay the same: the distance to
+// the nearest footprint in steps, by two passes over the grid (each block from the four neighbours
+// a pass has already visited), less one.
+const uint8_t* EstimateField(TNearestReach& reach, const std::vector<TPathRect>& targets)
+{
+    if (!reach.estimate.empty() && reach.estimateTargets == targets) return reach.estimate.data();
+    std::vector<uint8_t>& field = reach.estimate;
+    field.assign(MapBlockCount, 255);
+    for (const TPathRect& r : targets)
+        for (int x = std::max(r.x0, 0); x <= std::min(r.x1, MapMaxSize - 1); x++)
+            for (int y = std::max(r.y0, 0); y <= std::min(r.y1, MapMaxSize - 1); y++) field[BlockIndex(x, y)] = 0;
+    auto relax = [&](int x, int y, int nx, int ny) {
+        if (nx < 0 || ny < 0 || nx >= MapMaxSize || ny >= MapMaxSize) return;
+        uint8_t& d = field[BlockIndex(x, y)];
+        const uint8_t n = field[BlockIndex(nx, ny)];
+        if (n < 255 && n + 1 < d) d = static_cast<uint8_t>(n + 1);
+    };
+    for (int x = 0; x < MapMaxSize; x++)
+        for (int y = 0; y < MapMaxSize; y++)
+        {
+            relax(x, y, x - 1, y - 1);
+            relax(x, y, x - 1, y);
+            relax(x, y, x - 1, y + 1);
+            relax(x, y, x, y - 1);
+        }
+    for (int x = MapMaxSize - 1; x >= 0; x--)
+        for (int y = MapMaxSize - 1; y >= 0; y--)
+        {
+            relax(x, y, x + 1, y + 1);
+            relax(x, y, x + 1, y);
+            relax(x, y, x + 1, y - 1);
+            relax(x, y, x, y + 1);
+        }
+    for (uint8_t& d : field) d = d > 0 ? static_cast<uint8_t>(d - 1) : 0;
+    reach.estimateTargets = targets;
+    return field.data();
+}
+
+void CloseInCandidates(TNearestReach& reach, const std::vector<TPathRect>& targets, std::vector<int32_t>& queue)
+{
+    reach.width = TheMap.width;
+    reach.height = TheMap.height;
+    reach.targets = targets;
+    reach.zone.assign(MapBlockCount, 0);
+    reach.ring.clear();
+    reach.proof = false;
+    queue.clear();
+    auto visit = [&](int x, int y) {
+        if (x < 0 || y < 0 || x >= TheMap.width || y >= TheMap.height) return;
+        const int index = BlockIndex(x, y);
+        if (reach.zone[index]) return;
+        if (MayPass(TheMap.Blocks[index]))
+        {
+            reach.zone[index] = ReachInside;
+            queue.push_back(index);
+        }
+        else
+        {
+            reach.zone[index] = ReachRing;
+            reach.ring.push_back(index);
+        }
+    };
+    for (const TPathRect& r : targets)
+        for (int x = r.x0 - 1; x <= r.x1 + 1; x++)
+            for (int y = r.y0 - 1; y <= r.y1 + 1; y++) visit(x, y);
+    for (size_t i = 0; i < queue.size(); i++)
+    {
+        if (queue.size() > ReachLimit) return;
+        const int x = queue[i] / MapMaxSize, y = queue[i] % MapMaxSize;
+        for (int direction = 0; direction < 8; direction++) visit(x + PathDirectionX[direction], y + PathDirectionY[direction]);
+    }
+    reach.proof = true;
+}
+
+// True when the closed-in candidates prove (x, y) cannot reach them.
+bool ReachRefuses(TNearestReach& reach, const std::vector<TPathRect>& targets, int x, int y)
+{
+    if (!reach.proof || reach.width != TheMap.width || reach.height != TheMap.height || reach.targets != targets)
+        return false;
+    if (reach.zone[BlockIndex(x, y)]) return false;
+    for (int32_t index : reach.ring)
+        if (MayPass(TheMap.Blocks[index]))
+        {
+            reach.proof = false;
+            reach.retry = 0;
+            return false;
+        }
+    return true;
+}
+} // namespace
+
 // The nearest building that match (block) accepts, over single passable blocks; skip (x, y) keeps a
-// block out of the search. anyCandidate () tells whether any building could be accepted at all:
-// a long search without one ends as a failure, as the full flood would.
+// block out of the search. A long search without any candidate ends as a failure, as the full flood
+// would.
 //
 // The designed search queues a block again whenever it is reached cheaper. Without a cost limit,
 // which blocks it reaches and the order in which each is first queued do not depend on costs: the
 // first queued block with a matching neighbour ends it, and a search that queues every block once
 // finds the same block and building. The route to it is then a cheapest one.
-template <class Skip, class Match, class Any>
+//
+// That order is by steps from the start, and among blocks as many steps away by the step order of
+// the route to them. When the candidates are listed, a best-first search over steps (estimate: the
+// distance to the nearest footprint) first finds how many steps the answer lies away; the first
+// route of that many steps in step order then ends at the flood's answer, found depth first. What
+// is known of the candidates' surroundings answers searches that cannot reach them at once.
+template <class Skip, class Match, class Candidate, class Any>
 int CPathFinder::FindNearestBuilding(int fromX, int fromY, int limit, const char* underrunMessage, Skip&& skip,
-                                     Match&& match, Any&& anyCandidate, TPathDirections directions, int* end)
+                                     Match&& match, Candidate&& candidate, int listed, Any&& anyUnlisted,
+                                     TPathDirections directions, int* end)
 {
     size = 1;
     layer = 1;
@@ -325,6 +493,19 @@ int CPathFinder::FindNearestBuilding(int fromX, int fromY, int limit, const char
     targetUnit = nullptr;
     targetBuilding = nullptr;
     bool found = false;
+    if (!nearest) nearest.reset(new TNearestWork());
+    TNearestWork& work = *nearest;
+    const bool bounded = listed >= 0;
+    if (bounded)
+    {
+        work.targets.clear();
+        for (CBuilding* building : CBuilding::LivePlayerBuildings())
+            if (candidate(building))
+                work.targets.push_back({building->x, building->y, building->x + building->GetWidth() - 1,
+                                        building->y + building->GetHeight() - 1});
+        std::sort(work.targets.begin(), work.targets.end());
+    }
+    auto anyCandidate = [&] { return bounded ? !work.targets.empty() : anyUnlisted(); };
     // The first matching neighbour of (x, y) in step order among the steps in bits.
     auto matchAround = [&](int x, int y, uint32_t bits) {
         const int from = BlockIndex(x, y);
@@ -347,57 +528,246 @@ int CPathFinder::FindNearestBuilding(int fromX, int fromY, int limit, const char
         }
         return false;
     };
-    if (StartSearch(fromX, fromY))
+    // The cell bits around (x, y): occupied, unmatched building and passable neighbours by direction,
+    // and the steps that stay on the map and pass the diagonal test.
+    struct TAround
     {
+        uint32_t building, passable, visited, steps;
+    };
+    auto readAround = [&](int x, int y) {
+        FillBreadthAround(x, y);
+        const uint8_t* around = cells + PathCellPad + BlockIndex(x, y);
+        uint32_t occupied = 0;
+        TAround a{0, 0, 0, 0};
+        for (int direction = 0; direction < 8; direction++)
+        {
+            const uint32_t cell = around[BreadthOffset[direction]];
+            occupied |= ((cell & BreadthOccupied) >> 1) << direction;
+            a.building |= static_cast<uint32_t>((cell & (BreadthBuilding | BreadthNoMatch)) == BreadthBuilding)
+                          << direction;
+            a.passable |= (cell & BreadthPassable) << direction;
+            a.visited |= static_cast<uint32_t>((cell & BreadthVisited) != 0) << direction;
+        }
+        const uint32_t off = (y == 0 ? 0x83u : 0u) | (y >= TheMap.height - 1 ? 0x38u : 0u) |
+                             (x == 0 ? 0xE0u : 0u) | (x >= TheMap.width - 1 ? 0x0Eu : 0u);
+        const uint32_t near = occupied | ((occupied << 1) | (occupied >> 7)) | ((occupied >> 1) | (occupied << 7));
+        a.steps = ~off & ~(near & 0xAAu) & 0xFFu;
+        return a;
+    };
+    // The estimate of (x, y) at index: from the owner's field when there is one.
+    const uint8_t* field = nullptr;
+    auto estimateAt = [&](int x, int y, int index) {
+        return field ? static_cast<int>(field[index]) : HopEstimate(work.targets, x, y);
+    };
+    // The fewest steps from the start to a block with a matching neighbour, -1 when none is reached:
+    // best-first on steps plus the estimate, deepest first among equal sums. Sums grow by 0, 1 or 2 a
+    // step, so three stacks hold the open blocks.
+    auto stepBound = [&]() -> int {
+        if (++work.hopStamp == 0)
+        {
+            std::fill(work.hopMark.begin(), work.hopMark.end(), 0);
+            std::fill(work.deadMark.begin(), work.deadMark.end(), 0);
+            work.hopStamp = 1;
+        }
+        for (auto& bucket : work.buckets) bucket.clear();
+        const int first = BlockIndex(fromX, fromY);
+        work.hopMark[first] = work.hopStamp;
+        work.hopG[first] = 0;
+        int current = estimateAt(fromX, fromY, first);
+        work.buckets[current % 3].push_back(static_cast<uint32_t>(first));
+        size_t pending = 1;
+        while (pending > 0)
+        {
+            std::vector<uint32_t>& bucket = work.buckets[current % 3];
+            if (bucket.empty())
+            {
+                current++;
+                continue;
+            }
+            const uint32_t entry = bucket.back();
+            bucket.pop_back();
+            pending--;
+            const int from = static_cast<int>(entry & 0xFFFFu), g = static_cast<int>(entry >> 16);
+            if (work.hopG[from] != g) continue;
+            const int x = from / MapMaxSize, y = from % MapMaxSize;
+            const TAround a = readAround(x, y);
+            if ((a.building & a.steps) && matchAround(x, y, a.building & a.steps))
+            {
+                foundObject = nullptr;
+                return g;
+            }
+            if (g + 1 > 0xFFFF) continue;
+            for (uint32_t bits = a.passable & a.steps; bits; bits &= bits - 1)
+            {
+                const int direction = __builtin_ctz(bits);
+                const int nx = x + PathDirectionX[direction], ny = y + PathDirectionY[direction];
+                const int next = from + BreadthOffset[direction];
+                if (work.hopMark[next] == work.hopStamp && work.hopG[next] <= g + 1) continue;
+                if (skip(nx, ny)) continue;
+                work.hopMark[next] = work.hopStamp;
+                work.hopG[next] = static_cast<uint16_t>(g + 1);
+                const int f = g + 1 + estimateAt(nx, ny, next);
+                work.buckets[f % 3].push_back(static_cast<uint32_t>(g + 1) << 16 | static_cast<uint32_t>(next));
+                pending++;
+            }
+        }
+        return -1;
+    };
+    // The first route of bound steps to a block with a matching neighbour in the flood's order: the
+    // flood reaches blocks by fewest steps, and among as many steps by the step order of the route to
+    // them, so the first such route in step order ends at the flood's answer. Depth first in step
+    // order, leaving out blocks whose estimate passes the bound and blocks that failed with as many
+    // steps left, and blocks the best-first search reached in fewer steps. Ends at (x, y) with the
+    // building found.
+    int x = fromX, y = fromY;
+    auto firstRoute = [&](int bound) {
+        auto openFrom = [&](int index, int depth, bool& matched) {
+            const int bx = index / MapMaxSize, by = index % MapMaxSize;
+            const TAround a = readAround(bx, by);
+            if (depth == bound)
+            {
+                matched = (a.building & a.steps) && matchAround(bx, by, a.building & a.steps);
+                return 0u;
+            }
+            uint32_t ranks = 0;
+            const uint32_t open = a.passable & a.steps;
+            const int left = bound - depth - 1;
+            for (int k = 0; k < 8; k++)
+            {
+                const int direction = ExpandOrder[k];
+                if (!((open >> direction) & 1u)) continue;
+                const int next = index + BreadthOffset[direction];
+                if (depth + 1 + estimateAt(bx + PathDirectionX[direction], by + PathDirectionY[direction], next) > bound)
+                    continue;
+                // The best-first search reached it in fewer steps: not on a route of fewest steps.
+                if (work.hopMark[next] == work.hopStamp && work.hopG[next] < depth + 1) continue;
+                if (work.deadMark[next] == work.hopStamp && work.deadBudget[next] >= left) continue;
+                if (skip(bx + PathDirectionX[direction], by + PathDirectionY[direction])) continue;
+                ranks |= 1u << k;
+            }
+            return ranks;
+        };
+        auto& stack = work.stack;
+        stack.clear();
+        bool matched = false;
+        const int first = BlockIndex(fromX, fromY);
+        stack.emplace_back(first, openFrom(first, 0, matched));
+        while (!matched && !stack.empty())
+        {
+            auto& top = stack.back();
+            if (!top.second)
+            {
+                work.deadMark[top.first] = work.hopStamp;
+                work.deadBudget[top.first] = static_cast<uint16_t>(bound - static_cast<int>(stack.size()) + 1);
+                stack.pop_back();
+                continue;
+            }
+            const int k = __builtin_ctz(top.second);
+            top.second &= top.second - 1;
+            const int next = top.first + BreadthOffset[ExpandOrder[k]];
+            const int depth = static_cast<int>(stack.size());
+            const uint32_t ranks = openFrom(next, depth, matched);
+            stack.emplace_back(next, ranks);
+        }
+        if (!matched) return false;
+        x = stack.back().first / MapMaxSize;
+        y = stack.back().first % MapMaxSize;
+        return true;
+    };
+    // The flood, each block queued once.
+    auto flood = [&]() {
         ResetRing();
         PushRing(fromX, fromY);
         int taken = 0;
-        int x, y;
+        FillBreadthAround(fromX, fromY);
+        cells[PathCellPad + BlockIndex(fromX, fromY)] |= BreadthVisited;
+        while (PopRing(x, y))
+        {
+            if (++taken == BreadthCandidateCheck && !anyCandidate()) break;
+            const TAround a = readAround(x, y);
+            // A matching neighbour ends the search before anything queued now would count.
+            if ((a.building & a.steps) && matchAround(x, y, a.building & a.steps))
+            {
+                found = true;
+                break;
+            }
+            uint8_t* around = cells + PathCellPad + BlockIndex(x, y);
+            const uint32_t fresh = a.passable & ~a.visited & a.steps;
+            auto queue = [&](uint32_t bits) {
+                for (; bits; bits &= bits - 1)
+                {
+                    const int direction = __builtin_ctz(bits);
+                    const int nx = x + PathDirectionX[direction], ny = y + PathDirectionY[direction];
+                    if (skip(nx, ny)) continue;
+                    around[BreadthOffset[direction]] |= BreadthVisited;
+                    PushRing(nx, ny);
+                }
+            };
+            // Straight steps first, then diagonals.
+            queue(fresh & 0x55u);
+            queue(fresh & 0xAAu);
+        }
+        ResetRing();
+    };
+    if (StartSearch(fromX, fromY))
+    {
+        ResetRing();
         if (!refuse)
         {
-            FillBreadthAround(fromX, fromY);
-            cells[PathCellPad + BlockIndex(fromX, fromY)] |= BreadthVisited;
-            while (PopRing(x, y))
+            int bound = -1;
+            bool reachable = anyCandidate();
+            if (bounded && reachable)
             {
-                if (++taken == BreadthCandidateCheck && !anyCandidate()) break;
-                FillBreadthAround(x, y);
-                uint8_t* around = cells + PathCellPad + BlockIndex(x, y);
-                uint32_t occupied = 0, building = 0, fresh = 0;
-                for (int direction = 0; direction < 8; direction++)
+                TNearestReach* reach = nullptr;
+                if (owner >= 0 && owner < PlayerCount)
                 {
-                    const uint32_t cell = around[BreadthOffset[direction]];
-                    occupied |= ((cell & BreadthOccupied) >> 1) << direction;
-                    building |= static_cast<uint32_t>((cell & (BreadthBuilding | BreadthNoMatch)) == BreadthBuilding)
-                                << direction;
-                    fresh |= static_cast<uint32_t>((cell & (BreadthPassable | BreadthVisited)) == BreadthPassable)
-                             << direction;
+                    const size_t slot = static_cast<size_t>(owner) * 2 + static_cast<size_t>(listed & 1);
+                    if (work.reach.size() <= slot) work.reach.resize(slot + 1);
+                    if (!work.reach[slot]) work.reach[slot] = std::make_unique<TNearestReach>();
+                    reach = work.reach[slot].get();
                 }
-                const uint32_t off = (y == 0 ? 0x83u : 0u) | (y >= TheMap.height - 1 ? 0x38u : 0u) |
-                                     (x == 0 ? 0xE0u : 0u) | (x >= TheMap.width - 1 ? 0x0Eu : 0u);
-                const uint32_t near =
-                    occupied | ((occupied << 1) | (occupied >> 7)) | ((occupied >> 1) | (occupied << 7));
-                const uint32_t steps = ~off & ~(near & 0xAAu) & 0xFFu;
-                // A matching neighbour ends the search before anything queued now would count.
-                if ((building & steps) && matchAround(x, y, building & steps))
+                if (reach) field = EstimateField(*reach, work.targets);
+                bool refused = false;
+                if (reach)
                 {
-                    found = true;
-                    break;
-                }
-                auto queue = [&](uint32_t bits) {
-                    for (; bits; bits &= bits - 1)
+                    refused = ReachRefuses(*reach, work.targets, fromX, fromY);
+                    const bool holds = reach->proof && reach->width == TheMap.width &&
+                                       reach->height == TheMap.height && reach->targets == work.targets;
+                    if (!refused && !holds)
                     {
-                        const int direction = __builtin_ctz(bits);
-                        const int nx = x + PathDirectionX[direction], ny = y + PathDirectionY[direction];
-                        if (skip(nx, ny)) continue;
-                        around[BreadthOffset[direction]] |= BreadthVisited;
-                        PushRing(nx, ny);
+                        // Close in the candidates first: cheaper than a search that fails.
+                        if (reach->targets != work.targets) reach->retry = 0;
+                        if (reach->retry == 0)
+                        {
+                            CloseInCandidates(*reach, work.targets, work.queue);
+                            if (!reach->proof) reach->retry = ReachRetry;
+                            refused = ReachRefuses(*reach, work.targets, fromX, fromY);
+                        }
                     }
-                };
-                // Straight steps first, then diagonals.
-                queue(fresh & steps & 0x55u);
-                queue(fresh & steps & 0xAAu);
+                }
+                if (refused)
+                    reachable = false;
+                else
+                {
+                    bound = stepBound();
+                    reachable = bound >= 0;
+                    if (!reachable && reach && !reach->proof && reach->retry > 0) reach->retry--;
+                }
             }
-            ResetRing();
+            if (reachable)
+            {
+                if (bound >= 0)
+                    found = firstRoute(bound);
+                else
+                    flood();
+                if (!found && bound >= 0)
+                {
+                    // Not expected: the full flood decides.
+                    NextStamp();
+                    StartSearch(fromX, fromY);
+                    flood();
+                }
+            }
             if (found)
             {
                 endX = x;
@@ -412,6 +782,9 @@ int CPathFinder::FindNearestBuilding(int fromX, int fromY, int limit, const char
         }
         else
         {
+            ResetRing();
+            PushRing(fromX, fromY);
+            int taken = 0;
             while (!found && PopRing(x, y))
             {
                 if (++taken == BreadthCandidateCheck && !anyCandidate()) break;
@@ -484,7 +857,21 @@ int CPathFinder::FindResource(int fromX, int fromY, int kind, bool explored, int
         [&](const TMapBlock& block) {
             return block.building->GetBuildingCast() == 10 && block.building->GetResourceKind() == resourceKind;
         },
-        [] { return true; }, directions, end);
+        [](CBuilding*) { return true; }, -1,
+        [&] {
+            // A match lies no more blocks away on each axis than the cost limit allows steps.
+            for (CBuilding* building : CBuilding::LiveNatureBuildings())
+            {
+                if (building->GetBuildingCast() != 10 || building->GetResourceKind() != resourceKind) continue;
+                if (!limit) return true;
+                const int x1 = building->x + building->GetWidth() - 1, y1 = building->y + building->GetHeight() - 1;
+                const int dx = fromX < building->x ? building->x - fromX : (fromX > x1 ? fromX - x1 : 0);
+                const int dy = fromY < building->y ? building->y - fromY : (fromY > y1 ? fromY - y1 : 0);
+                if (std::max(dx, dy) <= limit) return true;
+            }
+            return false;
+        },
+        directions, end);
 }
 
 bool CPathFinder::IsStorageOf(CBuilding* building) const
@@ -503,12 +890,7 @@ int CPathFinder::FindStorage(int fromX, int fromY, TPathDirections directions, i
     return FindNearestBuilding(
         fromX, fromY, 0, "#DEBUG: CPathFinder::AddNeighbourStorage -> minvalue underrun", [](int, int) { return false; },
         [&](const TMapBlock& block) { return IsStorageOf(block.building); },
-        [&] {
-            for (CBuilding* building : CBuilding::LivePlayerBuildings())
-                if (IsStorageOf(building)) return true;
-            return false;
-        },
-        directions, end);
+        [&](CBuilding* building) { return IsStorageOf(building); }, 0, [] { return true; }, directions, end);
 }
 
 int CPathFinder::FindGarrisonKeep(int fromX, int fromY, TPathDirections directions, int* end)
@@ -517,12 +899,7 @@ int CPathFinder::FindGarrisonKeep(int fromX, int fromY, TPathDirections directio
         fromX, fromY, 0, "#DEBUG: CPathFinder::AddNeighbourGarrisonKeep -> minvalue underrun",
         [](int, int) { return false; },
         [&](const TMapBlock& block) { return IsFreeKeepOf(block.building); },
-        [&] {
-            for (CBuilding* building : CBuilding::LivePlayerBuildings())
-                if (IsFreeKeepOf(building)) return true;
-            return false;
-        },
-        directions, end);
+        [&](CBuilding* building) { return IsFreeKeepOf(building); }, 1, [] { return true; }, directions, end);
 }
 
 int CPathFinder::FindBDToBuild(int fromX, int fromY, int limit, TPathDirections directions, int* end)
@@ -535,7 +912,7 @@ int CPathFinder::FindBDToBuild(int fromX, int fromY, int limit, TPathDirections 
             return building->owner == owner && building->IsAlive() && building->buildProgress != 100.0f &&
                    !block.unit;
         },
-        [] { return true; }, directions, end);
+        [](CBuilding*) { return true; }, -1, [] { return true; }, directions, end);
 }
 
 int CPathFinder::FindUngarrisonCoast(int fromX, int fromY, int shipSize, int limit, TPathDirections directions,

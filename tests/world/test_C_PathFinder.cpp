@@ -963,6 +963,9 @@ TEST_F(PathFinderTest, FindResourceTakesFirstHitInStepOrder)
         {3, 0, 4, true},  {0, 2, 2, false}, {0, 2, 3, true}, {1, 0, 1, false},
         {2, 2, 3, false}, // a rock is never entered diagonally: 24 + 10 = 34
         {2, 2, 4, true},
+        // Searches past their first few hundred blocks, the rock at the limit's reach or beyond it.
+        {30, 0, 30, false}, {30, 0, 31, true}, {25, 25, 35, false}, {25, 25, 36, true}, {40, 0, 30, false},
+        {0, 40, 0, true},
     };
     for (const TLimitCase& c : limits)
     {

@@ -20,6 +20,7 @@
 #include <climits>
 #include <functional>
 #include <memory>
+#include <random>
 #include <vector>
 
 namespace
@@ -106,6 +107,61 @@ TFloodResult PlainFlood(int sx, int sy, int owner, CUnit* searcher, const std::f
     return result;
 }
 
+// The match of search kind 0 (storage), 1 (free keep) or 2 (a rock) for owner.
+std::function<bool(const TMapBlock&)> KindMatch(int kind, int owner)
+{
+    return [kind, owner](const TMapBlock& b) {
+        CBuilding* building = b.building;
+        if (kind == 2) return building->GetBuildingCast() == 10 && building->GetResourceKind() == 3;
+        if (building->owner != owner || !building->IsAlive()) return false;
+        if (kind == 0) return building->IsStorage();
+        return building->GetBuildingCast() == 11 && !static_cast<CBuildingKeep*>(building)->king;
+    };
+}
+
+// One search of the kind from (sx, y) against the flood: the building found, the end block and the
+// counters the same, the route a valid one no dearer than the flood's. True when it found one.
+bool ExpectAsFlood(CPathFinder& finder, int kind, int owner, CUnit* searcher, int sx, int sy)
+{
+    static std::vector<uint8_t> buffer(65536);
+    const TFloodResult expected = PlainFlood(sx, sy, owner, searcher, KindMatch(kind, owner));
+    int end[2] = {-1, -1};
+    finder.SetUnit(owner, searcher);
+    const int searches = finder.searches, failures = finder.failures;
+    const TPathDirections out(buffer.data(), 65536);
+    const int n = kind == 0   ? finder.FindStorage(sx, sy, out, end)
+                  : kind == 1 ? finder.FindGarrisonKeep(sx, sy, out, end)
+                              : finder.FindResource(sx, sy, 3, false, 0, out, end);
+    EXPECT_EQ(finder.foundObject, expected.found) << "kind " << kind;
+    if (finder.foundObject != expected.found) return false;
+    if (!expected.found)
+    {
+        EXPECT_EQ(n, 0);
+        EXPECT_EQ(finder.failures, failures + 1);
+        return false;
+    }
+    EXPECT_EQ(finder.searches, searches + 1);
+    EXPECT_EQ(end[0], expected.endX);
+    EXPECT_EQ(end[1], expected.endY);
+    int x = sx, y = sy, cost = 0;
+    for (int s = 0; s < n; s++)
+    {
+        const int d = buffer[n - 1 - s];
+        const int nx = x + PathDirectionX[d], ny = y + PathDirectionY[d];
+        EXPECT_TRUE(TheMap.IsOnMap(nx, ny));
+        if (!TheMap.IsOnMap(nx, ny)) return true;
+        EXPECT_TRUE(Passable(TheMap.Block(nx, ny), searcher)) << "step " << s;
+        if (d & 1) EXPECT_FALSE(Occupied(nx, ny) || Occupied(nx, y) || Occupied(x, ny)) << "step " << s;
+        cost += (d & 1) ? 14 : 10;
+        x = nx;
+        y = ny;
+    }
+    EXPECT_EQ(x, expected.endX);
+    EXPECT_EQ(y, expected.endY);
+    EXPECT_LE(cost, expected.cost);
+    return true;
+}
+
 class PathFinderWholeGame : public ::testing::Test
 {
   protected:
@@ -137,7 +193,6 @@ TEST_F(PathFinderWholeGame, NearestBuildingSearchesAnswerAsTheFlood)
     Players[0].kind = PLAYER_COMPUTER;
     Players[0].ReinitComputerAI("Maps\\Scripts\\RandomMap\\standard_hard.ai");
     Players[1].ReinitComputerAI("Maps\\Scripts\\RandomMap\\standard_veryhard.ai");
-    std::vector<uint8_t> buffer(65536);
     int compared = 0, foundCount = 0, noneCount = 0;
     for (uint32_t minutes : {1u, 6u, 12u, 20u})
     {
@@ -154,52 +209,12 @@ TEST_F(PathFinderWholeGame, NearestBuildingSearchesAnswerAsTheFlood)
                                                     << unit->blockY << " owner " << owner);
                     for (int kind = 0; kind < 3; kind++)
                     {
-                        const std::function<bool(const TMapBlock&)> match = [&](const TMapBlock& b) {
-                            CBuilding* building = b.building;
-                            if (kind == 2) return building->GetBuildingCast() == 10 && building->GetResourceKind() == 3;
-                            if (building->owner != owner || !building->IsAlive()) return false;
-                            if (kind == 0) return building->IsStorage();
-                            return building->GetBuildingCast() == 11 && !static_cast<CBuildingKeep*>(building)->king;
-                        };
-                        const TFloodResult expected = PlainFlood(unit->blockX, unit->blockY, owner, unit, match);
-                        int end[2] = {-1, -1};
-                        ThePathFinder.SetUnit(owner, unit);
-                        const int searches = ThePathFinder.searches, failures = ThePathFinder.failures;
-                        const TPathDirections out(buffer.data(), 65536);
-                        const int n =
-                            kind == 0   ? ThePathFinder.FindStorage(unit->blockX, unit->blockY, out, end)
-                            : kind == 1 ? ThePathFinder.FindGarrisonKeep(unit->blockX, unit->blockY, out, end)
-                                        : ThePathFinder.FindResource(unit->blockX, unit->blockY, 3, false, 0, out, end);
                         compared++;
-                        ASSERT_EQ(ThePathFinder.foundObject, expected.found) << "kind " << kind;
-                        if (!expected.found)
-                        {
+                        if (ExpectAsFlood(ThePathFinder, kind, owner, unit, unit->blockX, unit->blockY))
+                            foundCount++;
+                        else
                             noneCount++;
-                            EXPECT_EQ(n, 0);
-                            EXPECT_EQ(ThePathFinder.failures, failures + 1);
-                            continue;
-                        }
-                        foundCount++;
-                        EXPECT_EQ(ThePathFinder.searches, searches + 1);
-                        ASSERT_EQ(end[0], expected.endX);
-                        ASSERT_EQ(end[1], expected.endY);
-                        // The route: over passable blocks by allowed steps to the end, and no
-                        // dearer than the flood's.
-                        int x = unit->blockX, y = unit->blockY, cost = 0;
-                        for (int s = 0; s < n; s++)
-                        {
-                            const int d = buffer[n - 1 - s];
-                            const int nx = x + PathDirectionX[d], ny = y + PathDirectionY[d];
-                            ASSERT_TRUE(TheMap.IsOnMap(nx, ny));
-                            ASSERT_TRUE(Passable(TheMap.Block(nx, ny), unit)) << "step " << s;
-                            if (d & 1) ASSERT_FALSE(Occupied(nx, ny) || Occupied(nx, y) || Occupied(x, ny)) << "step " << s;
-                            cost += (d & 1) ? 14 : 10;
-                            x = nx;
-                            y = ny;
-                        }
-                        EXPECT_EQ(x, expected.endX);
-                        EXPECT_EQ(y, expected.endY);
-                        EXPECT_LE(cost, expected.cost);
+                        if (HasFailure()) return;
                     }
                 }
             }
@@ -207,5 +222,161 @@ TEST_F(PathFinderWholeGame, NearestBuildingSearchesAnswerAsTheFlood)
     EXPECT_GT(foundCount, 100);
     EXPECT_GT(noneCount, 100);
     RecordProperty("compared", compared);
+}
+} // namespace
+
+namespace
+{
+// Seeded towns: storages and keeps of player 0 in a town closed by a wall or a moat, player 1's
+// storage outside; between rounds of searches the wall opens and closes, a unit stands in the gap
+// or a ship in the moat, a storage dies and one is built outside, and random blocks change.
+class CSeedBuilding : public CBuilding
+{
+  public:
+    CSeedBuilding(int x, int y, int owner, int side) : CBuilding(x, y, owner), side(side) { buildProgress = 100.0f; }
+    int GetWidth() override { return side; }
+    int GetHeight() override { return side; }
+    int GetBuildingCast() override { return 7; }
+    bool IsStorage() override { return true; }
+    int side;
+};
+
+class CSeedUnit : public CUnit
+{
+  public:
+    CSeedUnit(int x, int y, bool isMoving) : CUnit(x, y, 0)
+    {
+        moving = isMoving ? 1 : 0;
+        speed = 0.1f;
+    }
+};
+
+void Cover(CBuilding* building, int side)
+{
+    for (int i = 0; i < side; i++)
+        for (int j = 0; j < side; j++)
+        {
+            TheMap.Block(building->x + i, building->y + j).building = building;
+            TheMap.Block(building->x + i, building->y + j).blocked = 1;
+        }
+}
+
+struct TSeedCase
+{
+    const char* name;
+    unsigned seed;
+    int closure; // 0 open town, 1 wall, 2 moat
+    double density;
+};
+
+TEST(PathFinderNearestSeeded, AnswersAsTheFloodWhileTheTownChanges)
+{
+    Config.Logging = 0;
+    const TSeedCase cases[] = {
+        {"open town", 7, 0, 0.15}, {"walled town", 11, 1, 0.10}, {"moat", 13, 2, 0.12}, {"dense walled", 17, 1, 0.30}};
+    constexpr int Side = 96, Low = 36, High = 60; // the town's closure runs along Low and High
+    int found = 0, none = 0;
+    for (const TSeedCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TheMap.width = TheMap.height = Side;
+        for (TMapBlock& block : TheMap.Blocks)
+        {
+            block = TMapBlock{};
+            block.regionId = NoRegion;
+            block.decorationObject = NoDecorationObject;
+        }
+        std::mt19937 rng(c.seed);
+        for (int x = 0; x < Side; x++)
+            for (int y = 0; y < Side; y++)
+                if (std::uniform_real_distribution<double>(0, 1)(rng) < c.density) TheMap.Block(x, y).blocked = 1;
+        for (int x = Low + 1; x < High; x++)
+            for (int y = Low + 1; y < High; y++) TheMap.Block(x, y).blocked = 0;
+        auto closure = [&](int x, int y) {
+            TMapBlock& b = TheMap.Block(x, y);
+            if (c.closure == 2)
+                b.waterLevel = 7;
+            else
+                b.blocked = c.closure == 1 ? 1 : 0;
+        };
+        for (int i = Low; i <= High; i++)
+        {
+            closure(Low, i);
+            closure(High, i);
+            closure(i, Low);
+            closure(i, High);
+        }
+        std::vector<std::unique_ptr<CSeedBuilding>> storages;
+        for (int i = 0; i < 4; i++) storages.push_back(std::make_unique<CSeedBuilding>(40 + i * 5, 42 + (i % 2) * 9, 0, 2 + i % 2));
+        storages.push_back(std::make_unique<CSeedBuilding>(10, 80, 1, 2));
+        for (auto& s : storages) Cover(s.get(), s->side);
+        CBuildingKeep keep(48, 52, 0), taken(52, 40, 0);
+        Cover(&keep, 4);
+        Cover(&taken, 4);
+        CSeedUnit king(0, 0, false);
+        taken.king = &king;
+        std::vector<std::unique_ptr<CSeedUnit>> units;
+        auto addUnit = [&](int x, int y, bool isMoving) {
+            units.push_back(std::make_unique<CSeedUnit>(x, y, isMoving));
+            TheMap.Block(x, y).unit = units.back().get();
+            return units.back().get();
+        };
+        for (int i = 0; i < 60; i++)
+        {
+            const int x = static_cast<int>(rng() % Side), y = static_cast<int>(rng() % Side);
+            const TMapBlock& b = TheMap.Block(x, y);
+            if (!b.unit && !b.building && !b.blocked && b.waterLevel < 7) addUnit(x, y, rng() % 2);
+        }
+        std::unique_ptr<CSeedBuilding> outside;
+        auto finder = std::make_unique<CPathFinder>();
+        for (int round = 0; round < 6; round++)
+        {
+            SCOPED_TRACE(testing::Message() << "round " << round);
+            if (round == 1)
+            {
+                TheMap.Block(High, 47).blocked = 0;
+                TheMap.Block(High, 47).waterLevel = 0;
+            }
+            if (round == 2) closure(High, 47);
+            if (round == 3) addUnit(Low, 50, true); // stands in the wall or sails the moat
+            if (round == 4)
+            {
+                TheMap.Block(Low, 50).unit = nullptr;
+                storages[1]->health = 0.0f;
+            }
+            if (round == 5)
+            {
+                outside = std::make_unique<CSeedBuilding>(80, 12, 0, 2);
+                Cover(outside.get(), 2);
+            }
+            for (int i = 0; i < 3 * round; i++)
+            {
+                TMapBlock& b = TheMap.Block(static_cast<int>(rng() % Side), static_cast<int>(rng() % Side));
+                if (!b.building && !b.unit) b.blocked ^= 1;
+            }
+            for (int q = 0; q < 50; q++)
+            {
+                const int sx = static_cast<int>(rng() % Side), sy = static_cast<int>(rng() % Side);
+                const TMapBlock& b = TheMap.Block(sx, sy);
+                CUnit* searcher = nullptr;
+                if (!b.unit && !b.building && q % 3 == 0) searcher = addUnit(sx, sy, false);
+                SCOPED_TRACE(testing::Message() << "from " << sx << "," << sy);
+                for (int owner : {0, 1, 2})
+                    for (int kind : {0, 1})
+                    {
+                        if (ExpectAsFlood(*finder, kind, owner, searcher, sx, sy))
+                            found++;
+                        else
+                            none++;
+                        if (testing::Test::HasFailure()) return;
+                    }
+                if (searcher) TheMap.Block(sx, sy).unit = nullptr;
+            }
+        }
+        // The map outlives the buildings and units: nothing may point at them.
+        for (TMapBlock& block : TheMap.Blocks) block = TMapBlock{};
+    }
+    EXPECT_GT(found, 500);
+    EXPECT_GT(none, 500);
 }
 } // namespace
