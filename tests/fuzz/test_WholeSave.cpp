@@ -1,7 +1,12 @@
 // The whole saved game (all eleven parts) fed damaged: seeds are saves of a kit random game with two
-// computer players, made by the game's own writer. Every input ends in a load or a clean refusal; an
-// accepted load plays on for 16-48 steps (the count from the input's hash), saves again, and that
-// save loads. Longer runs: scripts/fuzz.sh.
+// computer players, made by the game's own writer, and the committed saves of whole games
+// (tests/fuzz/corpus/wholegame-*.hex). Every input ends in a load or a clean refusal; an accepted
+// load plays on for 16-48 steps (the count from the input's hash), saves again, and that save loads.
+// Longer runs: scripts/fuzz.sh.
+//
+// The committed games are written by WholeSaveFuzz.DISABLED_WriteCorpus below (the kit built):
+//   scripts/fuzz.sh --write-corpus
+// Write them again whenever the save format changes.
 #include "buildings/C_Building.h"
 #include "effects/C_Particles.h"
 #include "engine/C_Config.h"
@@ -10,7 +15,7 @@
 #include "platform/P_System.h"
 #include "tests/support/FuzzDriver.h"
 #include "tests/support/HeadlessGame.h"
-#include "tests/support/RandomMapWorld.h"
+#include "tests/support/KitGame.h"
 #include "tests/support/TestFiles.h"
 #include "ui/C_CtrlGame.h"
 #include "ui/C_Mission.h"
@@ -23,8 +28,12 @@
 #include "world/C_TechTree.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <zlib.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -35,6 +44,8 @@ constexpr int CiIterations = 40;
 
 // The frozen clock of every load: saved waits are kept relative to it.
 constexpr uint32_t FuzzClock = 100000;
+// Particles: a small pool keeps every save small.
+constexpr int FuzzParticlePool = 400;
 
 std::string Folder;
 
@@ -81,6 +92,13 @@ std::vector<TFuzzBytes> WholeSaveSeeds()
     EXPECT_TRUE(CtrlGame.SaveGameFile(path.c_str()));
     seeds.push_back(ReadBytes(path));
     EXPECT_TRUE(CtrlGame.LoadGameFile(path.c_str())) << "the game's own save, later";
+    // The committed saves of whole games are mutated too.
+    for (TFuzzBytes& game : FuzzCorpus(CorpusFolder(), "wholegame"))
+    {
+        WriteBytes(path, game);
+        EXPECT_TRUE(CtrlGame.LoadGameFile(path.c_str())) << "a committed whole game, " << seeds.size();
+        seeds.push_back(std::move(game));
+    }
     return seeds;
 }
 
@@ -102,32 +120,50 @@ void LoadWholeSave(const TFuzzBytes& bytes)
     EXPECT_TRUE(CtrlGame.LoadGameFile(again.c_str())) << "a loaded game saves what it can't load";
 }
 
+// Whole games on the built kit, as the menu's Begin starts a small random map with one computer
+// player, the local slot made a computer player too: the game plays itself.
 class WholeSaveFuzz : public ::testing::Test
 {
   protected:
+    static void SetUpTestSuite()
+    {
+        open = OpenKitGame("wholesave");
+        if (!open)
+            return;
+        Particles.Shutdown();
+        Particles.InitPool(FuzzParticlePool);
+        Folder = std::filesystem::temp_directory_path().string() + "/vornk_wholesave_" + std::to_string(getpid()) + "_";
+    }
+    static void TearDownTestSuite()
+    {
+        if (open)
+            CloseKitGame();
+        open = false;
+        for (const char* name : {"seed.save", "fuzz.save", "again.save", "game.save"})
+            std::filesystem::remove(Folder + name);
+    }
     void SetUp() override
     {
+        if (!open)
+            GTEST_SKIP() << "the kit is not built or no display can be made";
         plat::SetTestClock(FuzzClock);
-        Folder = OpenRandomMapWorld("wholesave");
-        if (!TechTreeItems)
-        {
-            TechTreeItems = new TTechTreeItem[TechTreeRowCount];
-            BuildTechnologyTree();
-            ownTree = true;
-        }
-        ASSERT_TRUE(BuildRandomMapRanges());
-        if (!Particles.records)
-            Particles.InitPool(400);
-        Config.Logging = 0;
-        StartRandomGame(2, 7); // three computer players beside the local one
+        ASSERT_NO_FATAL_FAILURE(Start(7));
     }
-    // A small random map started as the menu's Begin starts it; players: the count less two.
-    static void StartRandomGame(int players, uint32_t seed)
+    void TearDown() override
     {
+        for (CPlayer& p : Players)
+            p.computerAI.DeleteBattlePlans();
+        TheMap.Free();
+        plat::ClearTestClock();
+    }
+    void Start(uint32_t seed)
+    {
+        for (CPlayer& p : Players)
+            p.computerAI.DeleteBattlePlans();
         TRandomGameSettings settings;
         settings.mapSize = 0;
         settings.landType = 3;
-        settings.players = players;
+        settings.players = 0; // two players
         settings.terrainType = 1;
         SeedRandom(seed);
         GenerateRandomGame(settings, nullptr);
@@ -136,29 +172,19 @@ class WholeSaveFuzz : public ::testing::Test
         TheMission.startMode = 3;
         CtrlGame.StartScenario();
         CtrlGame.SetTimerPeriods();
+        ASSERT_GT(TheMap.width, 0);
+        game.Start(seed, FuzzClock);
+        const std::string script = std::string("Maps\\Scripts\\") + TheMap.playerDefaults[1].scriptName.c_str();
+        Players[0].kind = PLAYER_COMPUTER;
+        Players[0].ReinitComputerAI(script.c_str());
+        for (int p = 0; p < 2; p++)
+            ASSERT_TRUE(Players[p].script.compiled) << p;
     }
-    static void EndGame()
-    {
-        TheReferenceBase.Clear();
-        TheMap.Free();
-        for (int i = 0; i < PlayerCount; ++i)
-            Players[i].Init(i, i, PLAYER_DISABLED, nullptr);
-        Particles.Reset();
-        TheMission.Reset();
-    }
-    void TearDown() override
-    {
-        EndGame();
-        CloseRandomMapWorld(Folder);
-        plat::ClearTestClock();
-        if (ownTree)
-        {
-            delete[] TechTreeItems;
-            TechTreeItems = nullptr;
-        }
-    }
-    bool ownTree = false;
+    static bool open;
+    CHeadlessGame game;
 };
+
+bool WholeSaveFuzz::open = false;
 
 TEST_F(WholeSaveFuzz, EndsInALoadOrACleanRefusal)
 {
@@ -166,4 +192,91 @@ TEST_F(WholeSaveFuzz, EndsInALoadOrACleanRefusal)
     RunFuzz(reader, FuzzIterations(CiIterations), CorpusFolder());
 }
 
+// ---- The corpus writer ---------------------------------------------------------------------------
+
+// Hex, 32 bytes a line, of the zlib stream of the bytes under its comment; written beside the old
+// file and renamed over it.
+void WriteHex(const std::string& name, const std::string& comment, const TFuzzBytes& bytes)
+{
+    uLongf size = compressBound(static_cast<uLong>(bytes.size()));
+    TFuzzBytes packed(size);
+    ASSERT_EQ(compress2(packed.data(), &size, bytes.data(), static_cast<uLong>(bytes.size()), 9), Z_OK);
+    packed.resize(size);
+    const std::string path = CorpusFolder() + "/" + name + ".hex";
+    {
+        std::ofstream out(path + ".new");
+        std::istringstream lines(comment);
+        for (std::string line; std::getline(lines, line);)
+            out << "# " << line << "\n";
+        out << "# Written by WholeSaveFuzz.DISABLED_WriteCorpus (tests/fuzz/test_WholeSave.cpp).\n# deflated\n";
+        static const char digits[] = "0123456789abcdef";
+        for (size_t i = 0; i < packed.size(); i++)
+        {
+            out << digits[packed[i] >> 4] << digits[packed[i] & 15];
+            if (i % 32 == 31 || i + 1 == packed.size())
+                out << "\n";
+        }
+    }
+    std::filesystem::rename(path + ".new", path);
+}
+
+TFuzzBytes SaveNow()
+{
+    const std::string path = Folder + "game.save";
+    EXPECT_TRUE(CtrlGame.SaveGameFile(path.c_str()));
+    return ReadBytes(path);
+}
+
+// Soldiers of the first player beside the second one's units, each ordered on one of them.
+void StartBattle()
+{
+    CPlayer& attacker = Players[0];
+    CPlayer& defender = Players[1];
+    ASSERT_GT(defender.unitCount, 0);
+    int placed = 0;
+    for (int i = 0; i < 8; i++)
+    {
+        CUnit* target = defender.unitList[i % defender.unitCount];
+        int x = 0, y = 0;
+        if (!FindFreeArea(target->blockX, target->blockY, 1, 1, 6, &x, &y))
+            continue;
+        CUnit* soldier = attacker.AddUnit(i % 2 ? UNIT_ARCHER : UNIT_WARRIOR, x, y);
+        ASSERT_NE(soldier, nullptr);
+        soldier->SetCommand(target, nullptr, nullptr, target->blockX, target->blockY, CMD_ATTACK, TARGET_UNIT, 0, 0);
+        placed++;
+    }
+    ASSERT_GT(placed, 0);
+}
+
+// Writes tests/fuzz/corpus/wholegame-*.hex.
+TEST_F(WholeSaveFuzz, DISABLED_WriteCorpus)
+{
+    ASSERT_NO_FATAL_FAILURE(Start(2026));
+    game.RunSteps(400);
+    WriteHex("wholegame-400-steps", "Two computer players on a small kit random map (seed 2026), 400 steps in.", SaveNow());
+
+    // The second computer player loses its keep: beaten, it resigns by its script's rule, and the game
+    // goes on.
+    CPlayer& loser = Players[1];
+    for (int i = loser.buildingCount - 1; i >= 0; i--)
+    {
+        const int cast = loser.buildingList[i]->GetBuildingCast();
+        if (cast == BC_KEEP || cast == BC_CASTLE || cast == BC_BARRACKS)
+            loser.buildingList[i]->Destroy();
+    }
+    for (int i = 0; i < 2000 && Players[1].kind != PLAYER_DEFEATED; i++)
+        game.Step();
+    ASSERT_EQ(Players[1].kind, PLAYER_DEFEATED);
+    game.RunSteps(100);
+    WriteHex("wholegame-resigned", "The same game: the second computer player lost its keep and resigned, 100 steps before.", SaveNow());
+
+    // A battle: soldiers on the other side's units, blows struck and arrows in flight.
+    ASSERT_NO_FATAL_FAILURE(Start(2027));
+    game.RunSteps(100);
+    ASSERT_NO_FATAL_FAILURE(StartBattle());
+    game.RunSteps(120);
+    EXPECT_GT(Players[0].gameCounters[COUNTER_UNITS_KILLED] + Players[0].gameCounters[COUNTER_ARROWS_SHOT], 0);
+    WriteHex("wholegame-battle", "Two computer players (seed 2027): soldiers of the first fight the second's units.",
+             SaveNow());
+}
 } // namespace

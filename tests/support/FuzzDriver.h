@@ -38,7 +38,7 @@ uint32_t FuzzSeed();
 TFuzzBytes Mutate(const TFuzzBytes& seed, std::mt19937& random);
 
 // The committed corpus of one reader: <folder>/<reader>-*.hex (hex digits; '#' starts a comment line,
-// anything else is ignored).
+// anything else is ignored). A file with the comment line "# deflated" holds a zlib stream.
 std::vector<TFuzzBytes> FuzzCorpus(const std::string& folder, const char* reader);
 
 // Seeds, corpus, then the mutations; the failing input is written to the temp folder before each load
