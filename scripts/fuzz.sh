@@ -2,8 +2,8 @@
 # Runs the reader fuzz tests longer than CI does: ./scripts/fuzz.sh [mutations per reader] [first seed].
 # An input that crashes a reader is left in $TMPDIR as vornk-fuzz-<reader>.last; commit it, in hex, as
 # tests/fuzz/corpus/<reader>-<name>.hex once the reader is mended.
-# ./scripts/fuzz.sh --write-corpus writes the saved whole games of tests/fuzz/corpus/wholegame-*.hex
-# again (needed when the save format changes); CI loads, plays on and mutates them.
+# ./scripts/fuzz.sh --write-corpus writes the saved whole games of tests/fuzz/corpus/wholegame-*.hex and
+# the saved-game seeds savegame-*.hex again (needed when the save format changes).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${VORNK_TEST_BUILD:-build-test}
@@ -12,7 +12,7 @@ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORNK_SANITI
 cmake --build "$BUILD" --target test_fuzz kit -j3
 if [ "${1:-}" = "--write-corpus" ]; then
     SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy "$BUILD/tests/test_fuzz" --gtest_also_run_disabled_tests \
-        --gtest_filter='WholeSaveFuzz.DISABLED_WriteCorpus'
+        --gtest_filter='WholeSaveFuzz.DISABLED_WriteCorpus:ReaderFuzz.DISABLED_WriteSaveGameSeeds'
     exit
 fi
 export VORNK_FUZZ_ITERATIONS=${1:-20000}

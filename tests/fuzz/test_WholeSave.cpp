@@ -32,8 +32,6 @@
 #include <zlib.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -194,30 +192,10 @@ TEST_F(WholeSaveFuzz, EndsInALoadOrACleanRefusal)
 
 // ---- The corpus writer ---------------------------------------------------------------------------
 
-// Hex, 32 bytes a line, of the zlib stream of the bytes under its comment; written beside the old
-// file and renamed over it.
 void WriteHex(const std::string& name, const std::string& comment, const TFuzzBytes& bytes)
 {
-    uLongf size = compressBound(static_cast<uLong>(bytes.size()));
-    TFuzzBytes packed(size);
-    ASSERT_EQ(compress2(packed.data(), &size, bytes.data(), static_cast<uLong>(bytes.size()), 9), Z_OK);
-    packed.resize(size);
-    const std::string path = CorpusFolder() + "/" + name + ".hex";
-    {
-        std::ofstream out(path + ".new");
-        std::istringstream lines(comment);
-        for (std::string line; std::getline(lines, line);)
-            out << "# " << line << "\n";
-        out << "# Written by WholeSaveFuzz.DISABLED_WriteCorpus (tests/fuzz/test_WholeSave.cpp).\n# deflated\n";
-        static const char digits[] = "0123456789abcdef";
-        for (size_t i = 0; i < packed.size(); i++)
-        {
-            out << digits[packed[i] >> 4] << digits[packed[i] & 15];
-            if (i % 32 == 31 || i + 1 == packed.size())
-                out << "\n";
-        }
-    }
-    std::filesystem::rename(path + ".new", path);
+    WriteFuzzCorpus(CorpusFolder() + "/" + name + ".hex",
+                    comment + "\nWritten by WholeSaveFuzz.DISABLED_WriteCorpus (tests/fuzz/test_WholeSave.cpp).", bytes);
 }
 
 TFuzzBytes SaveNow()

@@ -164,6 +164,29 @@ std::vector<TFuzzBytes> FuzzCorpus(const std::string& folder, const char* reader
     return corpus;
 }
 
+void WriteFuzzCorpus(const std::string& path, const std::string& comment, const TFuzzBytes& bytes)
+{
+    uLongf size = compressBound(static_cast<uLong>(bytes.size()));
+    TFuzzBytes packed(size);
+    ASSERT_EQ(compress2(packed.data(), &size, bytes.data(), static_cast<uLong>(bytes.size()), 9), Z_OK);
+    packed.resize(size);
+    {
+        std::ofstream out(path + ".new");
+        std::istringstream lines(comment);
+        for (std::string line; std::getline(lines, line);)
+            out << "# " << line << "\n";
+        out << "# deflated\n";
+        static const char digits[] = "0123456789abcdef";
+        for (size_t i = 0; i < packed.size(); i++)
+        {
+            out << digits[packed[i] >> 4] << digits[packed[i] & 15];
+            if (i % 32 == 31 || i + 1 == packed.size())
+                out << "\n";
+        }
+    }
+    std::filesystem::rename(path + ".new", path);
+}
+
 void RunFuzz(const TFuzzReader& reader, int iterations, const std::string& corpusFolder)
 {
     const std::string last =
