@@ -201,12 +201,12 @@ void CUnitKing::LoadClassData(CSaveGame* stream)
         stream->Fail(CSaveGame::StatusReadError);
         return;
     }
-    // The keep's own record names its king: the two must agree once both are read.
     CBuildingKeep* target = static_cast<CBuildingKeep*>(building);
     if (target->king && target->king != this)
     {
         stream->Fail(CSaveGame::StatusReadError);
         return;
     }
+    target->king = this;
     keep = building;
 }

@@ -140,8 +140,6 @@ bool CReferenceBase::CheckHoused(CBuilding* building, uint8_t holder)
             unit->owner != building->owner)
             return false;
     }
-    if (building->finishedUnit && keep && building->finishedUnit == keep->king)
-        return false;
     const CUnitKing* king = keep ? dynamic_cast<const CUnitKing*>(keep->king) : nullptr;
     return !keep || !keep->king || (king && king->keep == building);
 }
@@ -160,6 +158,23 @@ bool CReferenceBase::CheckLoadedHolders()
         const uint8_t h = HolderOf(b, KIND_BUILDING);
         return h == HOLDER_PLAYER || h == HOLDER_MAP;
     };
+    // A unit is housed by one building at most (a king also links his keep from his own record).
+    std::unordered_set<const CUnit*> housed;
+    for (int32_t id = 0; id < table.count; id++)
+    {
+        const TReferenceEntry& entry = table.entries[id];
+        if (entry.kind == KIND_BUILDING)
+        {
+            CBuilding* b = static_cast<CBuilding*>(entry.object);
+            CUnit* king = b->GetBuildingCast() == BC_KEEP ? static_cast<CBuildingKeep*>(b)->king : nullptr;
+            for (const CUnit* u : {b->finishedUnit, king})
+                if (u && !housed.insert(u).second)
+                {
+                    TheLog.Write("#DEBUG: Unit reference housed twice");
+                    return false;
+                }
+        }
+    }
     for (int32_t id = 0; id < table.count; id++)
     {
         const TReferenceEntry& entry = table.entries[id];
