@@ -141,8 +141,8 @@ bool CBuildingKeep::LoadClassData(CSaveGame* stream)
     CUnit* unit = nullptr;
     if (kingId != -1)
     {
-        unit = TheReferenceBase.GetUnit(kingId);
-        if (!unit || unit->GetUnitCast() != KingCast) return false;
+        unit = TheReferenceBase.ClaimHousedUnit(kingId);
+        if (!unit || unit->GetUnitCast() != KingCast || unit->owner != owner) return false;
     }
     flameParticle = flame;
     king = unit;

@@ -101,7 +101,7 @@ void CBuilding::LoadGame(CSaveGame* stream)
     CUnit* unit = nullptr;
     if (unitId != -1)
     {
-        unit = TheReferenceBase.GetUnit(unitId);
+        unit = TheReferenceBase.ClaimHousedUnit(unitId);
         if (!unit || unit->owner != nOwner) return refuse();
     }
     CTechnology* technology = nullptr;

@@ -414,8 +414,13 @@ inline int WholeOrUndecided(double degrees)
     return fraction > 1e-3 && fraction < 1.0 - 1e-3 ? static_cast<int>(whole) : -1;
 }
 
-__attribute__((target_clones("avx2", "default"), optimize("no-trapping-math"))) void HeadingsDegrees(
-    const float* pairs, int count, double* degrees)
+// clang has no per-function optimize attribute; its floating point does not trap by default.
+#if defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#else
+__attribute__((target_clones("avx2", "default"), optimize("no-trapping-math")))
+#endif
+void HeadingsDegrees(const float* pairs, int count, double* degrees)
 {
     for (int k = 0; k < count; k++)
         degrees[k] = HeadingDegrees(pairs[2 * k], pairs[2 * k + 1]);

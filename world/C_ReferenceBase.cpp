@@ -2,10 +2,12 @@
 
 #include "units/C_Unit_Ship.h"
 
+#include "buildings/C_Build_Keep.h"
 #include "buildings/C_Building.h"
 #include "engine/C_Config.h"
 #include "engine/C_Log.h"
 #include "units/C_Unit.h"
+#include "units/C_Unit_King.h"
 #include "world/C_Player.h"
 #include "world/C_SaveGame.h"
 
@@ -102,6 +104,21 @@ CBuilding* CReferenceBase::ClaimBuilding(int32_t id, uint8_t holder)
     return static_cast<CBuilding*>(Claim(id, KIND_BUILDING, holder));
 }
 
+CUnit* CReferenceBase::ClaimHousedUnit(int32_t id)
+{
+    CUnit* unit = GetUnit(id);
+    if (!unit)
+        return nullptr;
+    uint8_t& housed = table.entries[id].housed;
+    if (housed)
+    {
+        TheLog.Write("#DEBUG: Unit reference housed twice");
+        return nullptr;
+    }
+    housed = 1;
+    return unit;
+}
+
 uint8_t CReferenceBase::HolderOf(const void* object, uint32_t kind)
 {
     const int32_t pos = table.Find(const_cast<void*>(object), 0, table.count - 1);
@@ -109,6 +126,22 @@ uint8_t CReferenceBase::HolderOf(const void* object, uint32_t kind)
         return HOLDER_NONE;
     const TReferenceEntry& entry = table.entries[table.index[pos]];
     return entry.kind == kind ? entry.claimed : HOLDER_NONE;
+}
+
+bool CReferenceBase::CheckHoused(CBuilding* building, uint8_t holder)
+{
+    CBuildingKeep* keep = building->GetBuildingCast() == BC_KEEP ? static_cast<CBuildingKeep*>(building) : nullptr;
+    for (const CUnit* unit : {building->finishedUnit, keep ? keep->king : nullptr})
+    {
+        if (!unit)
+            continue;
+        // Only a standing building of a player houses, a unit of its own player that is off the map.
+        if (holder != HOLDER_PLAYER || HolderOf(unit, KIND_UNIT) != HOLDER_PLAYER || unit->placed ||
+            unit->owner != building->owner)
+            return false;
+    }
+    const CUnitKing* king = keep ? dynamic_cast<const CUnitKing*>(keep->king) : nullptr;
+    return !keep || !keep->king || (king && king->keep == building);
 }
 
 bool CReferenceBase::CheckLoadedHolders()
@@ -125,6 +158,23 @@ bool CReferenceBase::CheckLoadedHolders()
         const uint8_t h = HolderOf(b, KIND_BUILDING);
         return h == HOLDER_PLAYER || h == HOLDER_MAP;
     };
+    // A unit is housed by one building at most (a king also links his keep from his own record).
+    std::unordered_set<const CUnit*> housed;
+    for (int32_t id = 0; id < table.count; id++)
+    {
+        const TReferenceEntry& entry = table.entries[id];
+        if (entry.kind == KIND_BUILDING)
+        {
+            CBuilding* b = static_cast<CBuilding*>(entry.object);
+            CUnit* king = b->GetBuildingCast() == BC_KEEP ? static_cast<CBuildingKeep*>(b)->king : nullptr;
+            for (const CUnit* u : {b->finishedUnit, king})
+                if (u && !housed.insert(u).second)
+                {
+                    TheLog.Write("#DEBUG: Unit reference housed twice");
+                    return false;
+                }
+        }
+    }
     for (int32_t id = 0; id < table.count; id++)
     {
         const TReferenceEntry& entry = table.entries[id];
@@ -133,7 +183,24 @@ bool CReferenceBase::CheckLoadedHolders()
             TheLog.Write(Unheld[entry.kind == KIND_UNIT ? 0 : 1]);
             return false;
         }
-        if (entry.kind != KIND_UNIT || entry.claimed != HOLDER_PLAYER)
+        if (entry.kind == KIND_BUILDING)
+        {
+            if (!CheckHoused(static_cast<CBuilding*>(entry.object), entry.claimed))
+            {
+                TheLog.Write("#DEBUG: A building houses a unit it can't hold");
+                return false;
+            }
+            continue;
+        }
+        // A king in a keep is that keep's king.
+        if (CUnitKing* king = dynamic_cast<CUnitKing*>(static_cast<CUnit*>(entry.object));
+            king && king->keep && (king->keep->GetBuildingCast() != BC_KEEP ||
+                                   static_cast<CBuildingKeep*>(king->keep)->king != king))
+        {
+            TheLog.Write("#DEBUG: A king names a keep that does not hold him");
+            return false;
+        }
+        if (entry.claimed != HOLDER_PLAYER)
             continue;
         const CUnit* u = static_cast<const CUnit*>(entry.object);
         if (!liveUnit(u->targetUnit) || !liveUnit(u->followedUnit) || !liveUnit(u->commandUnit) ||

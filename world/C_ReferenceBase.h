@@ -16,6 +16,7 @@ struct TReferenceEntry
     uint32_t kind = 0; // 0 unit, 1 building
     void* object = nullptr;
     uint8_t claimed = 0; // who holds the object after a load (a holder below), 0 none yet
+    uint8_t housed = 0;  // a unit a building keeps off the map: its finished unit or the keep's king
 };
 
 // Who holds an object read from a saved game: each object has one holder, claimed once.
@@ -54,8 +55,13 @@ class CReferenceBase
     // name a building many times (a footprint) and name only units a player holds.
     CUnit* ClaimUnit(int32_t id, uint8_t holder = HOLDER_PLAYER);
     CBuilding* ClaimBuilding(int32_t id, uint8_t holder = HOLDER_PLAYER);
+    // A building's finished unit or a keep's king: one building houses a unit, claimed once (the
+    // unit stays in its player's list).
+    CUnit* ClaimHousedUnit(int32_t id);
     // After every part is read: every object has a holder, and what a unit names is alive (held by a
-    // player or a tower, a building by a player or the map). False: the save is damaged.
+    // player or a tower, a building by a player or the map); a housed unit is a player's, off the
+    // map, in a building a player holds, and a king and his keep name each other. False: the save
+    // is damaged.
     bool CheckLoadedHolders();
     int32_t GetUnitReference(CUnit* unit);
     int32_t GetBuildingReference(CBuilding* building);
@@ -77,6 +83,7 @@ class CReferenceBase
     void* Get(int32_t id, uint32_t kind);
     void* Claim(int32_t id, uint32_t kind, uint8_t holder);
     uint8_t HolderOf(const void* object, uint32_t kind);
+    bool CheckHoused(CBuilding* building, uint8_t holder);
     int32_t GetReference(void* object, uint32_t kind);
 };
 

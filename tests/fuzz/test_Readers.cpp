@@ -35,6 +35,7 @@
 #include "world/C_SaveGame.h"
 
 #include <gtest/gtest.h>
+#include <functional>
 #include <zlib.h>
 
 #include <cstring>
@@ -648,6 +649,78 @@ class ReaderFuzz : public ::testing::TestWithParam<TFuzzReader>
 TEST_P(ReaderFuzz, EndsInALoadOrACleanRefusal)
 {
     RunFuzz(GetParam(), FuzzIterations(CiIterations), std::string(VORNK_SOURCE_DIR) + "/tests/fuzz/corpus");
+}
+
+// Writes tests/fuzz/corpus/savegame-*.hex: the savegame reader's seed, each with one fault fuzzing
+// found (scripts/fuzz.sh --write-corpus). Deflated: the bodies are mostly zeros.
+TEST_F(ReaderFuzz, DISABLED_WriteSaveGameSeeds)
+{
+    struct Case
+    {
+        const char* name;
+        const char* comment;
+        std::function<void()> make, undo;
+    };
+    auto unit = [] { return Players[0].unitList[0]; };
+    CUnit* spare = nullptr;
+    CBuilding* second = nullptr;
+    const Case cases[] = {
+        {"unit-blocky-2pow31", "A unit's block y of 2^31 - 1: the bounds check added the unit's size to it and overflowed.",
+         [&] { unit()->blockY = 0x7FFFFFFF; }, [&] { unit()->blockY = 1; }},
+        {"unit-centre-huge", "A unit's centre of 3e38: finite, but past the int range when the game takes its block.",
+         [&] { unit()->centre[0] = 3e38f; }, [] {}},
+        {"unit-speed-denormal", "A unit's speed of 1e-40 (a denormal): a sub-step count past the int range.",
+         [&] { unit()->speed = 1e-40f; }, [] {}},
+        {"unit-substep-huge", "A unit's sub-step delta of 1e30: the next centre overflows float-to-int.",
+         [&] { unit()->subStepDelta[1] = 1e30f; }, [] {}},
+        {"player-population-limit-max", "A player's population limit of 2^31 - 1.",
+         [] { Players[0].populationLimit = 0x7FFFFFFF; }, [] {}},
+        {"player-buildings-by-type-max", "A player's count of houses at 2^31 - 1: the next house overflowed it.",
+         [] { Players[1].buildingsByType[5] = 0x7FFFFFFF; }, [] {}},
+        {"ai-timer-max", "A computer player's timer at 2^31 - 1: the next step's count overflowed.",
+         [] { Players[1].computerAI.timers[0] = 0x7FFFFFFF; }, [] {}},
+        {"ai-strategic-number-min", "A computer player's strategic number at -2^31: the house query's sum overflowed.",
+         [] { Players[1].computerAI.strategicNumbers[17] = INT32_MIN; }, [] {}},
+        {"block-names-unit-off-map", "A map block names a unit that is not on the map.",
+         [&] { spare = Players[0].AddUnit(1, -1, -1); TheMap.Block(5, 1).unit = spare; },
+         [&] { TheMap.Block(5, 1).unit = nullptr; }},
+        {"unit-listed-twice", "Two players list one unit: it had two holders and was deleted twice.",
+         [&] { Players[1].unitList[Players[1].unitCount++] = unit(); }, [&] { Players[1].unitCount--; }},
+        {"finished-unit-twice", "Two buildings hold one finished unit: it was let out, or deleted, twice.",
+         [&] {
+             spare = Players[1].AddUnit(1, -1, -1);
+             second = Players[1].AddBuilding(5, 1, 4);
+             second->AddBuildProgress(0.0f, true);
+             Players[1].buildingList[0]->finishedUnit = spare;
+             second->finishedUnit = spare;
+         },
+         [&] { Players[1].buildingList[0]->finishedUnit = nullptr; second->finishedUnit = nullptr; }},
+    };
+    for (const Case& c : cases)
+    {
+        BuildSmallMap();
+        c.make();
+        TheReferenceBase.Clear();
+        for (CPlayer& player : Players)
+            player.AddReferences();
+        TheMap.AddBuildingReferences();
+        CSaveGame save;
+        save.OpenForSave((Folder + "seed.save").c_str());
+        TheReferenceBase.SaveGame(&save);
+        for (CPlayer& player : Players)
+            player.SaveGame(&save);
+        TheMap.SaveGame(&save);
+        save.Close();
+        TheReferenceBase.Clear();
+        c.undo();
+        FreeMap();
+        const TFuzzBytes file = FileBytes(Folder + "seed.save");
+        const TFuzzBytes body(file.begin() + CSaveGame::HeaderSize, file.end());
+        WriteFuzzCorpus(std::string(VORNK_SOURCE_DIR) + "/tests/fuzz/corpus/savegame-" + c.name + ".hex",
+                        std::string(c.comment) + "\nThe savegame reader's seed (an 8 x 8 map, a unit, a house, a resource and a"
+                                                 " decoration)\nwith that one change: ReaderFuzz.DISABLED_WriteSaveGameSeeds.",
+                        body);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Readers, ReaderFuzz, ::testing::ValuesIn(Readers),

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 namespace
 {
@@ -25,6 +26,30 @@ void Put32(TFuzzBytes& b, size_t at, uint32_t v)
 {
     for (size_t i = 0; i < 4 && at + i < b.size(); i++)
         b[at + i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+// The zlib stream's bytes; empty when it is damaged.
+TFuzzBytes Inflate(const TFuzzBytes& packed)
+{
+    TFuzzBytes out;
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK)
+        return out;
+    z.next_in = const_cast<Bytef*>(packed.data());
+    z.avail_in = static_cast<uInt>(packed.size());
+    unsigned char chunk[65536];
+    int status = Z_OK;
+    while (status == Z_OK)
+    {
+        z.next_out = chunk;
+        z.avail_out = sizeof(chunk);
+        status = inflate(&z, Z_NO_FLUSH);
+        out.insert(out.end(), chunk, chunk + (sizeof(chunk) - z.avail_out));
+    }
+    inflateEnd(&z);
+    if (status != Z_STREAM_END)
+        out.clear();
+    return out;
 }
 
 size_t Pick(std::mt19937& random, size_t n)
@@ -117,6 +142,7 @@ std::vector<TFuzzBytes> FuzzCorpus(const std::string& folder, const char* reader
         TFuzzBytes bytes;
         int high = -1;
         bool comment = false;
+        const bool deflated = ("\n" + text.str()).find("\n# deflated\n") != std::string::npos;
         for (char c : text.str())
         {
             comment = c == '#' || (comment && c != '\n');
@@ -133,9 +159,32 @@ std::vector<TFuzzBytes> FuzzCorpus(const std::string& folder, const char* reader
                 high = -1;
             }
         }
-        corpus.push_back(bytes);
+        corpus.push_back(deflated ? Inflate(bytes) : bytes);
     }
     return corpus;
+}
+
+void WriteFuzzCorpus(const std::string& path, const std::string& comment, const TFuzzBytes& bytes)
+{
+    uLongf size = compressBound(static_cast<uLong>(bytes.size()));
+    TFuzzBytes packed(size);
+    ASSERT_EQ(compress2(packed.data(), &size, bytes.data(), static_cast<uLong>(bytes.size()), 9), Z_OK);
+    packed.resize(size);
+    {
+        std::ofstream out(path + ".new");
+        std::istringstream lines(comment);
+        for (std::string line; std::getline(lines, line);)
+            out << "# " << line << "\n";
+        out << "# deflated\n";
+        static const char digits[] = "0123456789abcdef";
+        for (size_t i = 0; i < packed.size(); i++)
+        {
+            out << digits[packed[i] >> 4] << digits[packed[i] & 15];
+            if (i % 32 == 31 || i + 1 == packed.size())
+                out << "\n";
+        }
+    }
+    std::filesystem::rename(path + ".new", path);
 }
 
 void RunFuzz(const TFuzzReader& reader, int iterations, const std::string& corpusFolder)

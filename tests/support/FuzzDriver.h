@@ -38,8 +38,11 @@ uint32_t FuzzSeed();
 TFuzzBytes Mutate(const TFuzzBytes& seed, std::mt19937& random);
 
 // The committed corpus of one reader: <folder>/<reader>-*.hex (hex digits; '#' starts a comment line,
-// anything else is ignored).
+// anything else is ignored). A file with the comment line "# deflated" holds a zlib stream.
 std::vector<TFuzzBytes> FuzzCorpus(const std::string& folder, const char* reader);
+// Writes a corpus file FuzzCorpus reads back: the comment ('\n' separates lines), then the bytes'
+// zlib stream in hex. Written beside the old file and renamed over it.
+void WriteFuzzCorpus(const std::string& path, const std::string& comment, const TFuzzBytes& bytes);
 
 // Seeds, corpus, then the mutations; the failing input is written to the temp folder before each load
 // so a crash leaves it behind ("vornk-fuzz-<reader>.last").

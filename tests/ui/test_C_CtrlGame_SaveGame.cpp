@@ -22,7 +22,9 @@
 #include "ui/C_CtrlGame.h"
 #include "ui/C_Mission.h"
 #include "units/C_Unit.h"
+#include "units/C_Unit_King.h"
 #include "world/C_GameMap.h"
+#include "buildings/C_Build_Keep.h"
 #include "buildings/C_Building.h"
 #include "world/C_Player.h"
 #include "world/C_PlayerProfiles.h"
@@ -497,4 +499,105 @@ TEST_F(SaveGameTest, AutosaveLandsInsideTheSaveFolder)
         EXPECT_FALSE(std::filesystem::exists(folder + "plain__Autosave__.save"));
     }
     Config.SaveDir = savedDir;
+}
+
+// A building's finished unit and a keep's king are housed by one building, off the map, and a king
+// and his keep name each other: a save that breaks this is refused, the running game unchanged.
+TEST_F(SaveGameTest, HousedUnitsHeldByOneBuilding)
+{
+    plat::SetTestClock(100000);
+    struct THoused
+    {
+        CBuildingKeep* keeps[2] = {};
+        CBuilding* producers[2] = {};
+        CUnitKing* king = nullptr;
+        CUnit* walker = nullptr; // on the map
+        CUnit* spare = nullptr;  // off the map, nobody's finished unit yet
+    } h;
+    CPlayer& player = Players[0];
+    auto find = [&] {
+        h = THoused{};
+        int keeps = 0, producers = 0;
+        for (int i = 0; i < player.buildingCount; i++)
+        {
+            CBuilding* b = player.buildingList[i];
+            if (b->GetBuildingCast() == BC_KEEP && keeps < 2)
+                h.keeps[keeps++] = static_cast<CBuildingKeep*>(b);
+            else if (b->GetBuildingCast() == BC_BARRACKS || b->GetBuildingCast() == BC_CASTLE)
+                if (producers < 2)
+                    h.producers[producers++] = b;
+        }
+        for (int i = 0; i < player.unitCount; i++)
+        {
+            CUnit* u = player.unitList[i];
+            if (auto* k = dynamic_cast<CUnitKing*>(u))
+                h.king = k;
+            else if (u->placed && !h.walker)
+                h.walker = u;
+            else if (!u->placed && u->GetUnitCast() == 1)
+                h.spare = u;
+        }
+    };
+    find();
+    if (!h.king) // the random map's start may not have one
+    {
+        ASSERT_NE(player.AddUnit(33, -1, -1), nullptr);
+        find();
+    }
+    ASSERT_NE(h.keeps[1], nullptr);
+    ASSERT_NE(h.producers[1], nullptr);
+    ASSERT_NE(h.king, nullptr);
+    ASSERT_NE(h.walker, nullptr);
+    // The king in the first keep, a finished worker waiting in the first producer, one more spare.
+    ASSERT_TRUE(h.king->CanEnterBuilding(h.keeps[0]));
+    CUnit* waiting = player.AddUnit(1, -1, -1);
+    ASSERT_NE(waiting, nullptr);
+    h.producers[0]->finishedUnit = waiting;
+    ASSERT_NE(player.AddUnit(1, -1, -1), nullptr);
+    Save("first.save");
+    ASSERT_TRUE(CtrlGame.LoadGameFile((folder + "first.save").c_str()));
+    const Bytes good = Save("good.save");
+    find();
+    ASSERT_EQ(h.keeps[0]->king, h.king);
+    ASSERT_EQ(h.king->keep, h.keeps[0]);
+    ASSERT_NE(h.producers[0]->finishedUnit, nullptr);
+    EXPECT_FALSE(h.producers[0]->finishedUnit->placed);
+    ASSERT_NE(h.spare, nullptr);
+    const int units = GlobalFunc::GetUnitReferences(), buildings = GlobalFunc::GetBuildingReferences();
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> make, undo;
+    };
+    const Case cases[] = {
+        {"two buildings finish one unit", [&] { h.producers[1]->finishedUnit = h.producers[0]->finishedUnit; },
+         [&] { h.producers[1]->finishedUnit = nullptr; }},
+        {"a finished unit on the map", [&] { h.producers[1]->finishedUnit = h.walker; },
+         [&] { h.producers[1]->finishedUnit = nullptr; }},
+        {"the king is also a finished unit", [&] { h.producers[1]->finishedUnit = h.king; },
+         [&] { h.producers[1]->finishedUnit = nullptr; }},
+        {"two keeps hold one king", [&] { h.keeps[1]->king = h.king; }, [&] { h.keeps[1]->king = nullptr; }},
+        {"a keep holds a king who left", [&] { h.king->keep = nullptr; }, [&] { h.king->keep = h.keeps[0]; }},
+        {"a king names an empty keep", [&] { h.king->keep = h.keeps[1]; }, [&] { h.king->keep = h.keeps[0]; }},
+        {"a keep holds a worker", [&] { h.keeps[1]->king = h.spare; }, [&] { h.keeps[1]->king = nullptr; }},
+        {"another player's unit finished", [&] { h.producers[1]->finishedUnit = Players[1].unitList[0]; },
+         [&] { h.producers[1]->finishedUnit = nullptr; }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        find(); // a load makes every object anew
+        c.make();
+        Save("bad.save");
+        c.undo();
+        const Bytes before = Save("before.save");
+        EXPECT_FALSE(CtrlGame.LoadGameFile((folder + "bad.save").c_str()));
+        EXPECT_EQ(GlobalFunc::GetUnitReferences(), units);
+        EXPECT_EQ(GlobalFunc::GetBuildingReferences(), buildings);
+        EXPECT_EQ(Save("c.save"), before);
+    }
+    ASSERT_TRUE(CtrlGame.LoadGameFile((folder + "good.save").c_str()));
+    EXPECT_EQ(Save("c.save"), good);
+    plat::ClearTestClock();
 }
