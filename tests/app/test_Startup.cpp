@@ -80,7 +80,7 @@ class StartupRun : public ::testing::Test
                                           "xdotool key Escape; sleep 0.3; xdotool key Return; sleep 0.7; done\n"
                                           "wait $pid\n"
                                           "echo $? > exit.txt\n");
-            cmd = "timeout 180 xvfb-run -a -s '-screen 0 1024x768x24' sh '" + (dir / "run.sh").string() +
+            cmd = "timeout 180 " + XvfbRun("-screen 0 1024x768x24") + " sh '" + (dir / "run.sh").string() +
                   "' >/dev/null 2>&1";
             // A second try when the virtual server could not start (two runs took one display number).
             for (int attempt = 0; attempt < 2 && !fs::exists(dir / "exit.txt"); ++attempt)
@@ -243,7 +243,7 @@ TEST_F(StartupRun, MissingDataFileIsShownInABox)
                                   "[ -n \"$w\" ] && echo shown > box.txt && sleep 0.5 && xdotool key --window $w Return\n"
                                   "for i in $(seq 1 50); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done\n"
                                   "kill $pid 2>/dev/null; wait $pid; echo $? > exit.txt\n");
-    const std::string cmd = "timeout 120 xvfb-run -a -s '-screen 0 1024x768x24' sh '" + (dir / "run.sh").string() +
+    const std::string cmd = "timeout 120 " + XvfbRun("-screen 0 1024x768x24") + " sh '" + (dir / "run.sh").string() +
                             "' >/dev/null 2>&1";
     for (int attempt = 0; attempt < 2 && !fs::exists(dir / "exit.txt"); ++attempt)
         system(cmd.c_str());

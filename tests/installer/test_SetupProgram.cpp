@@ -52,7 +52,7 @@ TEST(SetupProgramXvfb, TypicalByEnterThenUninstallFromTheMenu)
               "  w=$(xdotool search --name '^Setup$' | tail -1)\n"
               "  [ -n \"$w\" ] && xdotool windowfocus --sync $w 2>/dev/null\n  xdotool key Return\n  sleep 1\ndone\n"
               "wait $pid\necho $? > '" + root + "/install.rc'\n");
-    Shell("timeout 300 xvfb-run -a -s '-screen 0 1024x768x24' sh '" + root + "/install.sh'");
+    Shell("timeout 300 " + XvfbRun("-screen 0 1024x768x24") + " sh '" + root + "/install.sh'");
     EXPECT_EQ(ReadText(root + "/install.rc"), "0\n") << ReadText(root + "/setup.log");
     const std::string target = home + "/.local/share/vornk project/vornk";
     EXPECT_EQ(Shell("cmp '" + target + "/vornk.med' '" + std::string(VORNK_BINARY_DIR) + "/app/vornk.med'"), "");
@@ -69,7 +69,7 @@ TEST(SetupProgramXvfb, TypicalByEnterThenUninstallFromTheMenu)
               "pid=$(pgrep -f 'vornk project/vornk/vornk' | head -1)\nkill -TERM $pid\n"
               "for i in $(seq 1 60); do kill -0 $pid 2>/dev/null || break; sleep 1; done\n"
               "kill -0 $pid 2>/dev/null || echo ended >> '" + root + "/game.log'\n");
-    Shell("timeout 200 xvfb-run -a -s '-screen 0 1024x768x24' sh '" + root + "/game.sh'");
+    Shell("timeout 200 " + XvfbRun("-screen 0 1024x768x24") + " sh '" + root + "/game.sh'");
     EXPECT_EQ(ReadText(root + "/game.log"), "window\nended\n");
     EXPECT_TRUE(fs::exists(target + "/vornk.cfg"));
 
@@ -81,7 +81,7 @@ TEST(SetupProgramXvfb, TypicalByEnterThenUninstallFromTheMenu)
               "for i in $(seq 1 60); do\n  pgrep -f 'ROZEdaduderoze/vornk/setup' >/dev/null || break\n"
               "  w=$(xdotool search --name '^Setup$' | tail -1)\n"
               "  [ -n \"$w\" ] && xdotool windowfocus --sync $w 2>/dev/null\n  xdotool key Return\n  sleep 1\ndone\n");
-    Shell("timeout 200 xvfb-run -a -s '-screen 0 1024x768x24' sh '" + root + "/remove.sh'");
+    Shell("timeout 200 " + XvfbRun("-screen 0 1024x768x24") + " sh '" + root + "/remove.sh'");
     // HOME as before but for the game's own files.
     std::string after = Tree(home), extra;
     std::istringstream lines(after);

@@ -1,4 +1,5 @@
 #include "tests/support/ProgramRun.h"
+#include "tests/support/TestFiles.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -56,7 +57,7 @@ ProgramRun::ProgramRun(const std::string& tag)
 int ProgramRun::Run(const std::string& steps) const
 {
     std::ofstream(dir / "run.sh") << "cd '" << dir.string() << "'\n" << ProgramStart << steps;
-    const std::string cmd = "timeout 400 xvfb-run -a -s '-screen 0 1024x768x24 -ardelay 5000' sh '" +
+    const std::string cmd = "timeout 400 " + XvfbRun("-screen 0 1024x768x24 -ardelay 5000") + " sh '" +
                             (dir / "run.sh").string() + "' >/dev/null 2>&1";
     return system(cmd.c_str());
 }

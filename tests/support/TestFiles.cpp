@@ -11,6 +11,8 @@
 #include <system_error>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 std::string ReadText(const std::string& path)
@@ -72,4 +74,25 @@ std::string MakeTempFolder(const char* tag)
         });
     made.push_back(pattern);
     return pattern;
+}
+
+std::string XvfbRun(const std::string& serverArgs)
+{
+    // Each call takes a number of its own (two programs may run side by side); the locks stay held.
+    int display = -1;
+    for (int i = 0; display < 0 && i < 1000; ++i)
+    {
+        const int n = 300 + (getpid() + i) % 1000;
+        const std::string lock = "/tmp/vornk-xvfb-" + std::to_string(n) + ".lock";
+        const int fd = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (fd < 0)
+            continue;
+        // The lock goes with the process; a server of someone else's on the number is left alone.
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0 && !std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock") &&
+            !std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)))
+            display = n;
+        else
+            close(fd);
+    }
+    return "xvfb-run " + (display < 0 ? std::string("-a") : "-n " + std::to_string(display)) + " -s '" + serverArgs + "'";
 }

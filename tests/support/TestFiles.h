@@ -13,3 +13,6 @@ void WriteText(const std::string& path, const std::string& text);
 void WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes);
 // A new empty folder "/tmp/vornk_<tag>_XXXXXX" (no trailing '/'); empty when it cannot be made.
 std::string MakeTempFolder(const char* tag);
+// "xvfb-run -n N -s '<serverArgs>'" on a display number held by this call for the process's life:
+// runs in parallel never share a server (xvfb-run -a lets two starts pick the same free number).
+std::string XvfbRun(const std::string& serverArgs);
