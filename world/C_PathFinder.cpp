@@ -155,14 +155,13 @@ bool CPathFinder::IsCellOccupied(int x, int y) const
 {
     if (size == 1)
     {
-        const TMapBlock& block = TheMap.Blocks[BlockIndex(x, y)];
-        return block.blocked && (!block.building || block.building->GetResourceKind() != 2);
+        return CGameMap::IsOccupied(TheMap.Blocks[BlockIndex(x, y)]);
     }
     for (int i = 0; i < size; i++)
     {
         const TMapBlock* block = &TheMap.Blocks[BlockIndex(x + i, y)];
         for (int j = 0; j < size; j++, block++)
-            if (block->blocked && (!block->building || block->building->GetResourceKind() != 2)) return true;
+            if (CGameMap::IsOccupied(*block)) return true;
     }
     return false;
 }
@@ -567,9 +566,7 @@ inline bool CPathFinder::Occupied(TPathRecord& record, int index) const
 {
     if (!(record.flags & PathRecordOccupiedKnown))
     {
-        const TMapBlock& block = TheMap.Blocks[index];
-        const bool occupied = block.blocked && (!block.building || block.building->GetResourceKind() != 2);
-        record.flags |= PathRecordOccupiedKnown | (occupied ? PathRecordOccupied : 0);
+        record.flags |= PathRecordOccupiedKnown | (CGameMap::IsOccupied(TheMap.Blocks[index]) ? PathRecordOccupied : 0);
     }
     return record.flags & PathRecordOccupied;
 }
@@ -711,8 +708,7 @@ void CPathFinder::FillCells(int chunk)
         else
         {
             cell = SinglePasses(first + j) ? PathCellPasses : 0;
-            if (block->blocked && (!block->building || block->building->GetResourceKind() != 2))
-                cell |= PathCellOccupied;
+            if (CGameMap::IsOccupied(*block)) cell |= PathCellOccupied;
         }
         out[j] = cell;
     }
@@ -832,10 +828,7 @@ bool CPathFinder::ExpandRoute(int x, int y, int g)
         {
             const int ox = x + PathDirectionX[direction], oy = y + PathDirectionY[direction];
             if (single)
-            {
-                const TMapBlock& block = TheMap.Blocks[BlockIndex(ox, oy)];
-                occupied[direction] = block.blocked && (!block.building || block.building->GetResourceKind() != 2);
-            }
+                occupied[direction] = CGameMap::IsOccupied(TheMap.Blocks[BlockIndex(ox, oy)]);
             else
                 occupied[direction] = IsCellOccupied(ox, oy);
         }

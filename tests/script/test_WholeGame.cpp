@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 #include <sys/wait.h>
@@ -217,6 +218,40 @@ TEST_F(WholeGame, SameSeedSameGameAnotherSeedAnother)
     EXPECT_EQ(play(77), first);
     const std::vector<uint32_t> other = play(78);
     EXPECT_NE(other[2], first[2]);
+}
+
+// The blocks' tree flags give the path finder's occupied test without a look at the building: they
+// agree with the full test while trees are felled, buildings raised and destroyed, and after a load.
+TEST_F(WholeGame, OccupiedTestByFlagFollowsPlayAndLoad)
+{
+    StartGreenValley(2026);
+    auto trees = [] {
+        int count = 0;
+        for (const TMapBlock& b : TheMap.Blocks)
+            count += b.blocked && b.tree ? 1 : 0;
+        return count;
+    };
+    const int treesAtStart = trees();
+    ASSERT_GT(treesAtStart, 0);
+    int mostBuildings = 0;
+    for (int minute = 1; minute <= 25; minute++)
+    {
+        PlayUntil(static_cast<uint32_t>(minute) * Minute);
+        ASSERT_EQ(TheMap.OccupiedMismatches(), 0) << "minute " << minute;
+        mostBuildings = std::max({mostBuildings, reached[0].buildings, reached[1].buildings});
+    }
+    EXPECT_LT(trees(), treesAtStart); // felled
+    EXPECT_GE(Players[1].gameCounters[COUNTER_BUILDINGS_DESTROYED], 1);
+    EXPECT_GT(mostBuildings, 3);
+    const std::string path = ::testing::TempDir() + "vornk_occupied_flag.save";
+    ASSERT_TRUE(CtrlGame.SaveGameFile(path.c_str()));
+    const int treesSaved = trees();
+    for (TMapBlock& b : TheMap.Blocks)
+        b.tree = 1;
+    ASSERT_TRUE(CtrlGame.LoadGameFile(path.c_str()));
+    EXPECT_EQ(TheMap.OccupiedMismatches(), 0);
+    EXPECT_EQ(trees(), treesSaved);
+    std::remove(path.c_str());
 }
 
 TEST_F(WholeGame, RandomMapComputerPlayersInEverySlot)
