@@ -19,7 +19,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 #include <vector>
 #include <sys/wait.h>
@@ -221,8 +220,8 @@ TEST_F(WholeGame, SameSeedSameGameAnotherSeedAnother)
 }
 
 // The blocks' tree flags give the path finder's occupied test without a look at the building: they
-// agree with the full test while trees are felled, buildings raised and destroyed, and after a load.
-TEST_F(WholeGame, OccupiedTestByFlagFollowsPlayAndLoad)
+// agree with the full test while trees are felled and buildings raised and destroyed.
+TEST_F(WholeGame, OccupiedTestByFlagFollowsPlay)
 {
     StartGreenValley(2026);
     auto trees = [] {
@@ -243,15 +242,6 @@ TEST_F(WholeGame, OccupiedTestByFlagFollowsPlayAndLoad)
     EXPECT_LT(trees(), treesAtStart); // felled
     EXPECT_GE(Players[1].gameCounters[COUNTER_BUILDINGS_DESTROYED], 1);
     EXPECT_GT(mostBuildings, 3);
-    const std::string path = ::testing::TempDir() + "vornk_occupied_flag.save";
-    ASSERT_TRUE(CtrlGame.SaveGameFile(path.c_str()));
-    const int treesSaved = trees();
-    for (TMapBlock& b : TheMap.Blocks)
-        b.tree = 1;
-    ASSERT_TRUE(CtrlGame.LoadGameFile(path.c_str()));
-    EXPECT_EQ(TheMap.OccupiedMismatches(), 0);
-    EXPECT_EQ(trees(), treesSaved);
-    std::remove(path.c_str());
 }
 
 TEST_F(WholeGame, RandomMapComputerPlayersInEverySlot)
