@@ -6,6 +6,8 @@
 //   (the reference leaves out everything a unit does);
 // - the 99th-percentile and the longest step against the 28 ms step period, with the clock frozen
 //   (the 3 ms action budget never cuts work) and with the real clock (the budget as in the game);
+// - the longest single search of the path finder (route, storage and resource searches, timed
+//   through the linker's wrap of their entry points) against the 3 ms action budget;
 // - the growth exponent of the mean step between 256 and 2,048 units.
 // Usage: bench_scale [steps] (default 400 measured steps of each kind).
 #include "bench/bench_common.h"
@@ -21,6 +23,7 @@
 #include "units/C_Unit.h"
 #include "world/C_GameMap.h"
 #include "world/C_MapFile.h"
+#include "world/C_PathFinder.h"
 #include "world/C_Player.h"
 #include "world/C_TechTree.h"
 
@@ -38,6 +41,7 @@ namespace
 {
 namespace fs = std::filesystem;
 constexpr uint32_t StepMs = 28;
+constexpr double BudgetMs = 3.0;
 
 double ThreadMs()
 {
@@ -45,6 +49,59 @@ double ThreadMs()
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return 1e3 * static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_nsec);
 }
+
+// The longest search since the last reset, and which entry point took it.
+double LongestSearchMs = 0;
+const char* LongestSearchName = "";
+
+template <class Search> int TimeSearch(const char* name, Search&& search)
+{
+    const double a = ThreadMs();
+    const int result = search();
+    const double ms = ThreadMs() - a;
+    if (ms > LongestSearchMs)
+    {
+        LongestSearchMs = ms;
+        LongestSearchName = name;
+    }
+    return result;
+}
+} // namespace
+
+// The wrapped entry points (bench/CMakeLists.txt links this program with --wrap for each).
+extern "C"
+{
+    int __real__ZN11CPathFinder8FindPathEiiiiiiiiP5CUnitP9CBuildingii15TPathDirectionsPi(
+        CPathFinder*, int, int, int, int, int, int, int, int, CUnit*, CBuilding*, int, int, TPathDirections, int*);
+    int __wrap__ZN11CPathFinder8FindPathEiiiiiiiiP5CUnitP9CBuildingii15TPathDirectionsPi(
+        CPathFinder* f, int a, int b, int c, int d, int e, int g, int h, int i, CUnit* u, CBuilding* k, int l, int m,
+        TPathDirections n, int* o)
+    {
+        return TimeSearch("FindPath", [&] {
+            return __real__ZN11CPathFinder8FindPathEiiiiiiiiP5CUnitP9CBuildingii15TPathDirectionsPi(
+                f, a, b, c, d, e, g, h, i, u, k, l, m, n, o);
+        });
+    }
+    int __real__ZN11CPathFinder11FindStorageEii15TPathDirectionsPi(CPathFinder*, int, int, TPathDirections, int*);
+    int __wrap__ZN11CPathFinder11FindStorageEii15TPathDirectionsPi(CPathFinder* f, int a, int b, TPathDirections c,
+                                                                    int* d)
+    {
+        return TimeSearch("FindStorage",
+                          [&] { return __real__ZN11CPathFinder11FindStorageEii15TPathDirectionsPi(f, a, b, c, d); });
+    }
+    int __real__ZN11CPathFinder12FindResourceEiiibi15TPathDirectionsPi(CPathFinder*, int, int, int, bool, int,
+                                                                        TPathDirections, int*);
+    int __wrap__ZN11CPathFinder12FindResourceEiiibi15TPathDirectionsPi(CPathFinder* f, int a, int b, int c, bool d,
+                                                                        int e, TPathDirections g, int* h)
+    {
+        return TimeSearch("FindResource", [&] {
+            return __real__ZN11CPathFinder12FindResourceEiiibi15TPathDirectionsPi(f, a, b, c, d, e, g, h);
+        });
+    }
+}
+
+namespace
+{
 
 // Armies of count warriors a player around the players' starts, patrolling toward the middle.
 int PlaceArmies(int count)
@@ -114,6 +171,8 @@ struct TRun
     int units = 0;
     TSteps frozen, real;
     double bareMsPerUnit = 0;
+    double longestSearchMs[2] = {0, 0}; // frozen, real
+    const char* longestSearch[2] = {"", ""};
 };
 
 // One world step a frame as the controller's timers schedule it.
@@ -137,12 +196,16 @@ TRun Measure(int count, int measured)
     plat::SetTestClock(clock);
     // Until the armies are under way and meeting.
     for (int i = 0; i < 200; i++) Step(steps, clock, true);
+    LongestSearchMs = 0;
     for (int i = 0; i < measured; i++)
     {
         const double a = ThreadMs();
         Step(steps, clock, true);
         run.frozen.ms.push_back(ThreadMs() - a);
     }
+    run.longestSearchMs[0] = LongestSearchMs;
+    run.longestSearch[0] = LongestSearchName;
+    LongestSearchMs = 0;
     plat::ClearTestClock();
     for (int i = 0; i < measured; i++)
     {
@@ -150,6 +213,8 @@ TRun Measure(int count, int measured)
         Step(steps, clock, false);
         run.real.ms.push_back(ThreadMs() - a);
     }
+    run.longestSearchMs[1] = LongestSearchMs;
+    run.longestSearch[1] = LongestSearchName;
     // The bare loop over the same unit pointers.
     std::vector<CUnit*> all;
     for (CPlayer& p : Players)
@@ -177,6 +242,9 @@ void Report(int count, const TRun& r)
            r.frozen.Quantile(0.99), r.frozen.Quantile(0.99) / StepMs, r.frozen.Max(), r.frozen.Max() / StepMs);
     printf("  real clock:   99th percentile %.3f ms (%.3f of 28 ms; goal <= 0.5), longest %.3f ms (%.3f; goal <= 1.0)\n",
            r.real.Quantile(0.99), r.real.Quantile(0.99) / StepMs, r.real.Max(), r.real.Max() / StepMs);
+    for (int k = 0; k < 2; k++)
+        printf("  longest single search, %s clock: %.3f ms (%s), %.3f of the 3 ms budget (goal <= 1.0)\n",
+               k == 0 ? "frozen" : "real", r.longestSearchMs[k], r.longestSearch[k], r.longestSearchMs[k] / BudgetMs);
 }
 } // namespace
 

@@ -254,6 +254,7 @@ void CBuilding::PlaceOnMap()
             }
             block.building = this;
             block.blocked = 1;
+            CGameMap::SyncTree(block);
             block.decorationObject = NoDecorationObject;
         }
     TSavedCorners& saved = SavedCorners();
@@ -293,6 +294,7 @@ void CBuilding::RemoveFromMap()
             if (block.building != this) continue;
             block.building = nullptr;
             block.blocked = 0;
+            CGameMap::SyncTree(block);
         }
     // A piece leaving a run lets its neighbours take their shapes again.
     if (GetBuildingCast() == BC_WALL) UpdateWallsAround(x, y);

@@ -159,13 +159,6 @@ int CParticles::Alloc(int hidden)
     return static_cast<int>(index);
 }
 
-bool CParticles::IsLive(int index) const
-{
-    if (!records || index < 0 || index >= capacity) return false;
-    const uint32_t position = records[index].position;
-    return position < static_cast<uint32_t>(activeCount) && activeList[position] == static_cast<uint32_t>(index);
-}
-
 bool CParticles::FreeParticle(int index, bool keepOwned)
 {
     if (!IsLive(index))

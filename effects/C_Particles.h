@@ -92,26 +92,27 @@ constexpr int TemplateCount = 180 + RainTemplateCount + SnowTemplateCount; // 21
 constexpr int ParticleRecordBytes = 90;                                   // one record in a save
 
 // One record of the pool; positions in blocks on x and z, heights in map height units on y.
+// Ordered so that what the update of most kinds reads and writes comes first, within 40 bytes.
 struct TParticle
 {
     uint32_t position; // place in the active list
+    uint32_t type;     // TENUMPARTICLETYPE
     float x, y, z;
-    uint32_t type; // TENUMPARTICLETYPE
-    uint8_t hidden;
     float rotation;
     float spin;
     float size;
     float frame;
+    float rate;
+    uint8_t hidden;
     uint8_t tint;
     uint32_t parameter;
-    CUnit* ownerUnit;
     float heading;
+    float scale;
     float vecA[3];
+    float vecB[3];
+    CUnit* ownerUnit;
     CUnit* targetUnit;
     CBuilding* targetBuilding;
-    float vecB[3];
-    float scale;
-    float rate;
 };
 
 struct TWaterFlashGroup
@@ -320,6 +321,14 @@ class CParticles
     CTexture* batchTexture = nullptr;
     int batchSprites = 0;
 };
+
+// Inline: the update asks it after every record.
+inline bool CParticles::IsLive(int index) const
+{
+    if (!records || index < 0 || index >= capacity) return false;
+    const uint32_t position = records[index].position;
+    return position < static_cast<uint32_t>(activeCount) && activeList[position] == static_cast<uint32_t>(index);
+}
 
 extern CParticles Particles;
 

@@ -110,6 +110,7 @@ void DeleteMapBuildings()
             if (!b)
                 continue;
             TheMap.Block(x, y).building = nullptr;
+            CGameMap::SyncTree(TheMap.Block(x, y));
             if (deleted.insert(b).second)
             {
                 if (TheMap.hintBuilding == b)
@@ -132,6 +133,7 @@ void ClearMapObjects()
             TMapBlock& b = TheMap.Block(x, y);
             b.unit = nullptr;
             b.building = nullptr;
+            CGameMap::SyncTree(b);
         }
     TheMap.hintUnit = nullptr;
     TheMap.hintBuilding = nullptr;

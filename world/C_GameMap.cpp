@@ -238,6 +238,36 @@ void CGameMap::New(int newWidth, int newHeight, int texture, int newTheme)
     EnvironmentFX.InitEnvironment(true);
 }
 
+namespace
+{
+bool OccupiedFromFields(const TMapBlock& block)
+{
+    return block.blocked && (!block.building || block.building->GetResourceKind() != 2);
+}
+} // namespace
+
+void CGameMap::SyncTree(TMapBlock& block)
+{
+    block.tree = block.building && block.building->GetResourceKind() == 2 ? 1 : 0;
+}
+
+void CGameMap::SyncTree(int x, int y)
+{
+    if (IsOnMap(x, y)) SyncTree(Block(x, y));
+}
+
+void CGameMap::SyncAllTrees()
+{
+    for (TMapBlock& block : Blocks) SyncTree(block);
+}
+
+int CGameMap::OccupiedMismatches() const
+{
+    int count = 0;
+    for (const TMapBlock& block : Blocks) count += IsOccupied(block) != OccupiedFromFields(block);
+    return count;
+}
+
 void CGameMap::Free()
 {
     FreeMinimap();
@@ -344,13 +374,17 @@ void CGameMap::Free()
         }
         TMapBlock& block = Blocks[entry.index];
         if (entry.action == TFreedBlock::GONE)
+        {
             block.building = nullptr;
+            SyncTree(block);
+        }
         if (entry.action != TFreedBlock::FREE_HERE)
             continue;
         CBuilding* building = static_cast<CBuilding*>(entry.object);
         // Off the blocks first: sight, AI tilt and wall runs let go of it (its other blocks too).
         building->RemoveFromMap();
         block.building = nullptr;
+        SyncTree(block);
         const int owner = building->owner;
         // Only listed buildings are in the list: an unlisted one leaves the count alone.
         if (owner >= 0 && owner < PlayerCount && building->buildProgress >= 100.0f)

@@ -58,6 +58,7 @@ struct TMapBlock
     uint8_t blocked;        // 1 = no unit may enter
     uint8_t markedBlocked;  // 1 = blocked whatever the terrain (editor)
     uint8_t splitDiagonal;  // 1 = quad split along (x+1, y)-(x, y+1)
+    uint8_t tree;           // the building is a tree: blocked, yet diagonal steps pass beside it (SyncTree)
 };
 static_assert(sizeof(TMapBlock) == 48);
 
@@ -121,6 +122,14 @@ class CGameMap
     // Map lifecycle.
     void New(int newWidth, int newHeight, int texture, int newTheme);
     void Free();
+    // The tree flag from the block's building: every change of the building calls it, so that
+    // "blocked and no tree" is the occupied test without a look at the building.
+    static void SyncTree(TMapBlock& block);
+    void SyncTree(int x, int y);
+    void SyncAllTrees();
+    static bool IsOccupied(const TMapBlock& block) { return block.blocked && !block.tree; }
+    // Blocks whose occupied test by the flag differs from the full test (0 when every change kept it).
+    int OccupiedMismatches() const;
     void FreeTerrainTextures();
     void FreeMinimap();
     void InitMinimap();

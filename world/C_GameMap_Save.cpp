@@ -168,10 +168,12 @@ bool CGameMap::LoadGame(CSaveGame* stream)
             {
                 block.unit = nullptr;
                 block.building = nullptr;
+                SyncTree(block);
                 return refuse("a block names an object that is not on the map");
             }
             block.decorationObject = stream->ReadInt16();
             block.regionId = static_cast<uint16_t>(stream->ReadInt16());
+            SyncTree(block);
         }
 
     weatherKind = stream->ReadUInt32();

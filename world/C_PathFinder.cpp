@@ -48,6 +48,16 @@ const int DirectionOffset[8] = {-1, MapMaxSize - 1, MapMaxSize, MapMaxSize + 1, 
                                 -MapMaxSize - 1};
 const int ExpandOffset[8] = {-1, MapMaxSize, 1, -MapMaxSize, MapMaxSize - 1, MapMaxSize + 1, 1 - MapMaxSize,
                              -MapMaxSize - 1};
+
+// A plain route search that has taken this many blocks looks at the goal's side: when the goal
+// lies in a pocket of at most PocketBlocks passable blocks that does not touch the start (a goal
+// ringed by standing units or walls), no route can reach it and the search ends as a failed one
+// at the best block so far, instead of taking every block it can reach.
+constexpr int PocketProbeAfter = 4096;
+constexpr int PocketBlocks = 4096;
+uint16_t PocketMarks[MapBlockCount];
+uint16_t PocketMark = 0;
+uint16_t PocketQueue[PocketBlocks];
 } // namespace
 
 CPathFinder::CPathFinder()
@@ -155,14 +165,13 @@ bool CPathFinder::IsCellOccupied(int x, int y) const
 {
     if (size == 1)
     {
-        const TMapBlock& block = TheMap.Blocks[BlockIndex(x, y)];
-        return block.blocked && (!block.building || block.building->GetResourceKind() != 2);
+        return CGameMap::IsOccupied(TheMap.Blocks[BlockIndex(x, y)]);
     }
     for (int i = 0; i < size; i++)
     {
         const TMapBlock* block = &TheMap.Blocks[BlockIndex(x + i, y)];
         for (int j = 0; j < size; j++, block++)
-            if (block->blocked && (!block->building || block->building->GetResourceKind() != 2)) return true;
+            if (CGameMap::IsOccupied(*block)) return true;
     }
     return false;
 }
@@ -536,8 +545,55 @@ int CPathFinder::FindPath(int fromX, int fromY, int toX, int toY, int unitSize, 
     const int d0 = DistanceX10(fromX, fromY, goalX, goalY);
     searchRadius = d0 + 30 * TheMap.width;
     if (size == 1 && !arriveRadius && !targetUnit && !targetBuilding)
-        return BestFirst(fromX, fromY, d0, directions, end,
-                         [&](int x, int y, int g) { return ExpandPlain(x, y, g); });
+    {
+        // Whether the goal's pocket is closed without the start (the probe's steps are the
+        // search's own, read backwards; a diagonal beside an occupied block is refused).
+        auto goalEnclosed = [&]() {
+            if (++PocketMark == 0)
+            {
+                std::memset(PocketMarks, 0, sizeof PocketMarks);
+                PocketMark = 1;
+            }
+            const int goal = BlockIndex(goalX, goalY), start = BlockIndex(fromX, fromY);
+            if (!SinglePasses(goal)) return true; // the route can never end there
+            int head = 0, tail = 0;
+            PocketMarks[goal] = PocketMark;
+            PocketQueue[tail++] = static_cast<uint16_t>(goal);
+            while (head < tail)
+            {
+                const int at = PocketQueue[head++];
+                const int x = at / MapMaxSize, y = at % MapMaxSize;
+                for (int direction = 0; direction < 8; direction++)
+                {
+                    const int nx = x + PathDirectionX[direction], ny = y + PathDirectionY[direction];
+                    if (nx < 0 || ny < 0 || nx >= TheMap.width || ny >= TheMap.height) continue;
+                    if ((direction & 1) && (CGameMap::IsOccupied(TheMap.Blocks[BlockIndex(nx, y)]) ||
+                                            CGameMap::IsOccupied(TheMap.Blocks[BlockIndex(x, ny)])))
+                        continue;
+                    const int next = BlockIndex(nx, ny);
+                    if (next == start) return false;
+                    if (PocketMarks[next] == PocketMark) continue;
+                    PocketMarks[next] = PocketMark;
+                    if (!SinglePasses(next)) continue;
+                    if (tail == PocketBlocks) return false; // too wide to tell
+                    PocketQueue[tail++] = static_cast<uint16_t>(next);
+                }
+            }
+            return true;
+        };
+        int taken = 0;
+        return BestFirst(fromX, fromY, d0, directions, end, [&](int x, int y, int g) {
+            if (++taken == PocketProbeAfter && innerRadius == 0 && goalEnclosed())
+            {
+                endX = bestX;
+                endY = bestY;
+                searches--;
+                failures++;
+                return true;
+            }
+            return ExpandPlain(x, y, g);
+        });
+    }
     return BestFirst(fromX, fromY, d0, directions, end, [&](int x, int y, int g) { return ExpandRoute(x, y, g); });
 }
 
@@ -567,9 +623,7 @@ inline bool CPathFinder::Occupied(TPathRecord& record, int index) const
 {
     if (!(record.flags & PathRecordOccupiedKnown))
     {
-        const TMapBlock& block = TheMap.Blocks[index];
-        const bool occupied = block.blocked && (!block.building || block.building->GetResourceKind() != 2);
-        record.flags |= PathRecordOccupiedKnown | (occupied ? PathRecordOccupied : 0);
+        record.flags |= PathRecordOccupiedKnown | (CGameMap::IsOccupied(TheMap.Blocks[index]) ? PathRecordOccupied : 0);
     }
     return record.flags & PathRecordOccupied;
 }
@@ -711,8 +765,7 @@ void CPathFinder::FillCells(int chunk)
         else
         {
             cell = SinglePasses(first + j) ? PathCellPasses : 0;
-            if (block->blocked && (!block->building || block->building->GetResourceKind() != 2))
-                cell |= PathCellOccupied;
+            if (CGameMap::IsOccupied(*block)) cell |= PathCellOccupied;
         }
         out[j] = cell;
     }
@@ -832,10 +885,7 @@ bool CPathFinder::ExpandRoute(int x, int y, int g)
         {
             const int ox = x + PathDirectionX[direction], oy = y + PathDirectionY[direction];
             if (single)
-            {
-                const TMapBlock& block = TheMap.Blocks[BlockIndex(ox, oy)];
-                occupied[direction] = block.blocked && (!block.building || block.building->GetResourceKind() != 2);
-            }
+                occupied[direction] = CGameMap::IsOccupied(TheMap.Blocks[BlockIndex(ox, oy)]);
             else
                 occupied[direction] = IsCellOccupied(ox, oy);
         }

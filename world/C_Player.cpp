@@ -516,6 +516,7 @@ CBuilding* CPlayer::AddResource(int resourceKind, int x, int y, int amount, int 
                 TMapBlock& block = TheMap.Block(x + i, y + j);
                 block.building = resource;
                 block.blocked = 1;
+                CGameMap::SyncTree(block);
                 block.decorationObject = NoDecorationObject;
                 TheMap.AITiltMap[(x + i) * MapMaxSize + y + j]++;
             }
@@ -539,6 +540,7 @@ CBuilding* CPlayer::AddDecoration(int subtype, int x, int y)
                 TMapBlock& block = TheMap.Block(x + i, y + j);
                 block.building = decoration;
                 block.blocked = 1;
+                CGameMap::SyncTree(block);
                 block.decorationObject = NoDecorationObject;
             }
         const int margin = decoration->GetClearanceMargin();

@@ -219,6 +219,31 @@ TEST_F(WholeGame, SameSeedSameGameAnotherSeedAnother)
     EXPECT_NE(other[2], first[2]);
 }
 
+// The blocks' tree flags give the path finder's occupied test without a look at the building: they
+// agree with the full test while trees are felled and buildings raised and destroyed.
+TEST_F(WholeGame, OccupiedTestByFlagFollowsPlay)
+{
+    StartGreenValley(2026);
+    auto trees = [] {
+        int count = 0;
+        for (const TMapBlock& b : TheMap.Blocks)
+            count += b.blocked && b.tree ? 1 : 0;
+        return count;
+    };
+    const int treesAtStart = trees();
+    ASSERT_GT(treesAtStart, 0);
+    int mostBuildings = 0;
+    for (int minute = 1; minute <= 25; minute++)
+    {
+        PlayUntil(static_cast<uint32_t>(minute) * Minute);
+        ASSERT_EQ(TheMap.OccupiedMismatches(), 0) << "minute " << minute;
+        mostBuildings = std::max({mostBuildings, reached[0].buildings, reached[1].buildings});
+    }
+    EXPECT_LT(trees(), treesAtStart); // felled
+    EXPECT_GE(Players[1].gameCounters[COUNTER_BUILDINGS_DESTROYED], 1);
+    EXPECT_GT(mostBuildings, 3);
+}
+
 TEST_F(WholeGame, RandomMapComputerPlayersInEverySlot)
 {
     // A small land map for four on the menu's own teams (slot 0 against the other three), the

@@ -247,8 +247,12 @@ TEST_F(SaveGameTest, RoundTripAndDamagedSaves)
     EXPECT_EQ(body[part5], 7);
     EXPECT_EQ(body[part2 + 16 + 2], 77); // game seconds after the step counters, press tick and two flags
 
-    // Save, load, save: the same bytes; no object of the old game lives on.
+    // Save, load, save: the same bytes; no object of the old game lives on; the blocks' tree flags
+    // come from the loaded buildings, whatever they held before.
+    for (TMapBlock& b : TheMap.Blocks)
+        b.tree = 1;
     ASSERT_TRUE(CtrlGame.LoadGameFile((folder + "a.save").c_str()));
+    EXPECT_EQ(TheMap.OccupiedMismatches(), 0);
     EXPECT_EQ(GlobalFunc::GetUnitReferences(), units);
     EXPECT_EQ(GlobalFunc::GetBuildingReferences(), buildings);
     EXPECT_STREQ(CtrlGame.gamePanel.skinName.c_str(), "Desert");

@@ -288,6 +288,7 @@ class PathFinderTest : public ::testing::Test
         ClearMap(64, 64);
     }
 };
+using PathFinderPocket = PathFinderTest;
 
 // ---------------------------------------------------------------------------------------------
 // 1. Against the exact reference
@@ -542,6 +543,7 @@ class TTestBuilding : public CBuilding
             for (int j = 0; j < h; j++)
             {
                 TheMap.Block(x + i, y + j).building = this;
+                CGameMap::SyncTree(TheMap.Block(x + i, y + j));
                 if (block) TheMap.Block(x + i, y + j).blocked = 1;
             }
     }
@@ -564,6 +566,61 @@ class TTestUnit : public CUnit
     }
     int size;
 };
+
+// A goal ringed by standing units or walls far from the start: the search fails at a block just
+// outside the ring, whether the pocket is small (the search stops once it knows)
+// or too wide to tell; with a gap in the ring the route reaches the goal.
+TEST_F(PathFinderPocket, GoalInAClosedPocket)
+{
+    struct TCase
+    {
+        const char* name;
+        int radius;
+        bool units, gap;
+    };
+    const TCase cases[] = {{"walls", 3, false, false},       {"standing units", 2, true, false},
+                           {"wide pocket", 40, false, false}, {"units with a gap", 2, true, true}};
+    auto f = std::make_unique<CPathFinder>();
+    for (const TCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ResetPlayers();
+        ClearMap(256, 256);
+        const int gx = 150, gy = 140;
+        std::vector<std::unique_ptr<TTestUnit>> ring;
+        for (int x = gx - c.radius; x <= gx + c.radius; x++)
+            for (int y = gy - c.radius; y <= gy + c.radius; y++)
+            {
+                if (std::max(std::abs(x - gx), std::abs(y - gy)) != c.radius) continue;
+                if (c.gap && x == gx - c.radius && y == gy) continue;
+                if (c.units)
+                {
+                    ring.push_back(std::make_unique<TTestUnit>(x, y, 1));
+                    ring.back()->Place();
+                }
+                else
+                    SetBlocked(x, y);
+            }
+        const int failures = f->failures;
+        const TRoute route = RunFindPath(*f, 5, 5, gx, gy, 1, 1);
+        EXPECT_GE(Replay(route, 5, 5, 1, 1), 0);
+        if (c.gap)
+        {
+            EXPECT_EQ(f->failures, failures);
+            EXPECT_EQ(route.end[0], gx);
+            EXPECT_EQ(route.end[1], gy);
+        }
+        else
+        {
+            EXPECT_EQ(f->failures, failures + 1);
+            // The best block: pushed from the expanded block nearest the goal, beside the ring.
+            const int ring = std::max(std::abs(route.end[0] - gx), std::abs(route.end[1] - gy));
+            EXPECT_GE(ring, c.radius + 1);
+            EXPECT_LE(ring, c.radius + 2);
+        }
+        for (auto& u : ring) TheMap.Block(u->blockX, u->blockY).unit = nullptr;
+    }
+}
 
 TEST_F(PathFinderTest, EndsAndGeometry)
 {
@@ -1323,7 +1380,7 @@ TEST_F(PathFinderTest, LargeMapsKeepTheirFingerprints)
     const TMapCase maps[] = {
         {"open", 18082379133942577806ull, [](std::mt19937&) { ClearMap(256, 256); }},
         {"random 20%", 14604239783431416703ull, [](std::mt19937& r) { RandomObstacles(r, 256, 256, 0.20); }},
-        {"maze", 13335138049408068941ull, [](std::mt19937& r) { Maze(r, 255, 255); }},
+        {"maze", 15837669122607608790ull, [](std::mt19937& r) { Maze(r, 255, 255); }},
         {"rooms", 1444804486096665132ull, [](std::mt19937& r) { Rooms(r); }},
     };
     auto f = std::make_unique<CPathFinder>();
@@ -1388,7 +1445,7 @@ TEST_F(PathFinderTest, ResultsKeepTheirFingerprints)
                  digest.AddRoute(n, end, g_buffer.data());
              }
          }},
-        {"short direction buffer", 15458053646826566943ull,
+        {"short direction buffer", 5416513082875032148ull,
          [&](CRouteDigest& digest)
          {
              uint8_t small[12];
