@@ -14,6 +14,16 @@ using namespace plat;
 
 C2DFont GameFonts[GameFontCount];
 
+void LoadGameFonts()
+{
+    GameFonts[0].Load("Fonts\\old1.fnt", 4, 2);
+    GameFonts[1].Load("Fonts\\old1-small.fnt", 4, 2);
+    GameFonts[2].Load("Fonts\\small-numbers.fnt", 4, 2);
+    GameFonts[3].Load("Fonts\\hint1.fnt", 4, 2);
+    GameFonts[4].Load("Fonts\\hint2.fnt", 4, 2);
+    GameFonts[5].Load("Fonts\\main-menu1.fnt", 10, 1);
+}
+
 namespace
 {
 // Reads little-endian fields from a byte image; reads past the end give zeros.

@@ -38,6 +38,8 @@ class C2DFont
 
 constexpr int GameFontCount = 8;
 extern C2DFont GameFonts[GameFontCount];
+// Loads the game's six fonts from the mounted data into GameFonts[0..5].
+void LoadGameFonts();
 
 // Writes a ".fnt" file: cell w x h, advances and coverage (w x h bytes, top row first) of the codes
 // 1-255 (index 0 is code 1). False when the file cannot be written.

@@ -702,12 +702,7 @@ void CD3D8Game::Init()
     StartTimer(128);
     // 14
     TheLog.Write("--- Loading game fonts ---");
-    GameFonts[0].Load("Fonts\\old1.fnt", 4, 2);
-    GameFonts[1].Load("Fonts\\old1-small.fnt", 4, 2);
-    GameFonts[2].Load("Fonts\\small-numbers.fnt", 4, 2);
-    GameFonts[3].Load("Fonts\\hint1.fnt", 4, 2);
-    GameFonts[4].Load("Fonts\\hint2.fnt", 4, 2);
-    GameFonts[5].Load("Fonts\\main-menu1.fnt", 10, 1);
+    LoadGameFonts();
     // 15
     TheLog.Write("--- Building technology tree ---");
     BuildTechnologyTree();
