@@ -41,10 +41,7 @@ class MainMenuFrames : public ::testing::Test
         Config.Logging = 0;
         TheLocalizer.Clear();
         ASSERT_TRUE(LoadLocaleFiles());
-        const char* fonts[6] = {"Fonts\\old1.fnt", "Fonts\\old1-small.fnt", "Fonts\\small-numbers.fnt",
-                                "Fonts\\hint1.fnt", "Fonts\\hint2.fnt",     "Fonts\\main-menu1.fnt"};
-        for (int i = 0; i < 6; ++i)
-            GameFonts[i].Load(fonts[i], i == 5 ? 10 : 4, i == 5 ? 1 : 2);
+        LoadGameFonts();
         ownImages = Images2D == nullptr;
         if (ownImages)
             Images2D = new C2DImage[InterfaceImageCount];

@@ -79,10 +79,7 @@ class SummaryScreenFrames : public ::testing::Test
         TheLocalizer.Clear();
         ASSERT_TRUE(LoadLocaleFiles());
         BindLocaleKeys();
-        const char* fonts[6] = {"Fonts\\old1.fnt", "Fonts\\old1-small.fnt", "Fonts\\small-numbers.fnt",
-                                "Fonts\\hint1.fnt", "Fonts\\hint2.fnt",     "Fonts\\main-menu1.fnt"};
-        for (int i = 0; i < 6; ++i)
-            GameFonts[i].Load(fonts[i], i == 5 ? 10 : 4, i == 5 ? 1 : 2);
+        LoadGameFonts();
         FillRecords();
         CtrlGame.gameSeconds.store(4500);
         TheMission.setupValue = 2;
