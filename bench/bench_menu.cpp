@@ -141,10 +141,7 @@ int main(int argc, char** argv)
     Config.AudioEnabled = 0;
     Config.Logging = 0;
     LoadLocaleFiles();
-    const char* fonts[6] = {"Fonts\\old1.fnt", "Fonts\\old1-small.fnt", "Fonts\\small-numbers.fnt",
-                            "Fonts\\hint1.fnt", "Fonts\\hint2.fnt",     "Fonts\\main-menu1.fnt"};
-    for (int i = 0; i < 6; ++i)
-        GameFonts[i].Load(fonts[i], i == 5 ? 10 : 4, i == 5 ? 1 : 2);
+    LoadGameFonts();
     Images2D = new C2DImage[InterfaceImageCount];
     LoadInterfaceTextures();
     benchmark::Initialize(&argc, argv);
