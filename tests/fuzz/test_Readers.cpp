@@ -343,10 +343,13 @@ void LoadMapFileBytes(const TFuzzBytes& bytes)
     FreeMap();
 }
 
-// The saved game's body: reference table, the eight player sections and the map, as the drivers order them.
-std::vector<TFuzzBytes> SaveGameSeeds()
+// The saved game's body of the small map, with `change` made before saving and `undo` after: reference
+// table, the eight player sections and the map, as the drivers order them.
+TFuzzBytes SmallMapSaveBody(const std::function<void()>& change = {}, const std::function<void()>& undo = {})
 {
     BuildSmallMap();
+    if (change)
+        change();
     TheReferenceBase.Clear();
     for (CPlayer& player : Players)
         player.AddReferences();
@@ -359,9 +362,16 @@ std::vector<TFuzzBytes> SaveGameSeeds()
     TheMap.SaveGame(&save);
     save.Close();
     TheReferenceBase.Clear();
+    if (undo)
+        undo();
     FreeMap();
     const TFuzzBytes file = FileBytes(Folder + "seed.save");
-    return {TFuzzBytes(file.begin() + CSaveGame::HeaderSize, file.end())};
+    return TFuzzBytes(file.begin() + CSaveGame::HeaderSize, file.end());
+}
+
+std::vector<TFuzzBytes> SaveGameSeeds()
+{
+    return {SmallMapSaveBody()};
 }
 
 void LoadSaveGame(const TFuzzBytes& body)
@@ -698,24 +708,7 @@ TEST_F(ReaderFuzz, DISABLED_WriteSaveGameSeeds)
     };
     for (const Case& c : cases)
     {
-        BuildSmallMap();
-        c.make();
-        TheReferenceBase.Clear();
-        for (CPlayer& player : Players)
-            player.AddReferences();
-        TheMap.AddBuildingReferences();
-        CSaveGame save;
-        save.OpenForSave((Folder + "seed.save").c_str());
-        TheReferenceBase.SaveGame(&save);
-        for (CPlayer& player : Players)
-            player.SaveGame(&save);
-        TheMap.SaveGame(&save);
-        save.Close();
-        TheReferenceBase.Clear();
-        c.undo();
-        FreeMap();
-        const TFuzzBytes file = FileBytes(Folder + "seed.save");
-        const TFuzzBytes body(file.begin() + CSaveGame::HeaderSize, file.end());
+        const TFuzzBytes body = SmallMapSaveBody(c.make, c.undo);
         WriteFuzzCorpus(std::string(VORNK_SOURCE_DIR) + "/tests/fuzz/corpus/savegame-" + c.name + ".hex",
                         std::string(c.comment) + "\nThe savegame reader's seed (an 8 x 8 map, a unit, a house, a resource and a"
                                                  " decoration)\nwith that one change: ReaderFuzz.DISABLED_WriteSaveGameSeeds.",
