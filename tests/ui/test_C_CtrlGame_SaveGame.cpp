@@ -200,6 +200,19 @@ class SaveGameTest : public ::testing::Test
         EXPECT_TRUE(CtrlGame.SaveGameFile((folder + name).c_str()));
         return ReadBytes(folder + name);
     }
+    // Saves with the fault `make` made and puts it back: the load of that save is refused and leaves
+    // the running game as it was, its objects counted as before.
+    void ExpectRefused(const std::function<void()>& make, const std::function<void()>& undo, int units, int buildings)
+    {
+        make();
+        Save("bad.save");
+        undo();
+        const Bytes before = Save("before.save");
+        EXPECT_FALSE(CtrlGame.LoadGameFile((folder + "bad.save").c_str()));
+        EXPECT_EQ(GlobalFunc::GetUnitReferences(), units);
+        EXPECT_EQ(GlobalFunc::GetBuildingReferences(), buildings);
+        EXPECT_EQ(Save("c.save"), before);
+    }
     std::string folder;
     bool ownTree = false;
 };
@@ -374,14 +387,7 @@ TEST_F(SaveGameTest, ObjectsHeldTwiceOrNamedDeadAreRefused)
         alive = Players[1].unitList[0];
         ASSERT_NE(dead, nullptr);
         ASSERT_NE(fallen, nullptr);
-        c.make();
-        Save("bad.save");
-        c.undo();
-        const Bytes before = Save("before.save");
-        EXPECT_FALSE(CtrlGame.LoadGameFile((folder + "bad.save").c_str()));
-        EXPECT_EQ(GlobalFunc::GetUnitReferences(), units);
-        EXPECT_EQ(GlobalFunc::GetBuildingReferences(), buildings);
-        EXPECT_EQ(Save("c.save"), before);
+        ExpectRefused(c.make, c.undo, units, buildings);
     }
     ASSERT_TRUE(CtrlGame.LoadGameFile((folder + "good.save").c_str()));
     EXPECT_EQ(Save("c.save"), good);
@@ -592,14 +598,7 @@ TEST_F(SaveGameTest, HousedUnitsHeldByOneBuilding)
     {
         SCOPED_TRACE(c.name);
         find(); // a load makes every object anew
-        c.make();
-        Save("bad.save");
-        c.undo();
-        const Bytes before = Save("before.save");
-        EXPECT_FALSE(CtrlGame.LoadGameFile((folder + "bad.save").c_str()));
-        EXPECT_EQ(GlobalFunc::GetUnitReferences(), units);
-        EXPECT_EQ(GlobalFunc::GetBuildingReferences(), buildings);
-        EXPECT_EQ(Save("c.save"), before);
+        ExpectRefused(c.make, c.undo, units, buildings);
     }
     ASSERT_TRUE(CtrlGame.LoadGameFile((folder + "good.save").c_str()));
     EXPECT_EQ(Save("c.save"), good);
