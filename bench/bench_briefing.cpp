@@ -27,13 +27,6 @@ using namespace plat;
 namespace
 {
 constexpr int Width = 1024, Height = 768;
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point since)
-{
-    return std::chrono::duration<double>(Clock::now() - since).count();
-}
-
 void BM_BriefingFrame(benchmark::State& state)
 {
     ThePlayerProfiles.Clear();
@@ -79,23 +72,8 @@ void BM_BriefingFrame(benchmark::State& state)
                                    mesh.textureVertices.data(), sizeof(TVertex3D));
         bench::FinishGameFrame();
     };
-    ours(); // uploads and shaders outside the timing
-    reference();
-    double a = 0, b = 0;
-    for (auto _ : state)
-    {
-        auto t0 = Clock::now();
-        ours();
-        a += Seconds(t0);
-        t0 = Clock::now();
-        reference();
-        b += Seconds(t0);
-    }
-    const double n = static_cast<double>(state.iterations());
+    bench::TimeFramePair(state, ours, reference);
     state.counters["flags"] = static_cast<double>(CtrlBriefing.flags.Count());
-    state.counters["ours_ms"] = n > 0 ? a / n * 1000 : 0;
-    state.counters["ref_ms"] = n > 0 ? b / n * 1000 : 0;
-    state.counters["ratio"] = a > 0 ? b / a : 0;
     CtrlBriefing.Shutdown();
 }
 

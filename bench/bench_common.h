@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -70,6 +71,31 @@ inline void FinishGameFrame()
     int pitch, w, h;
     D3DFORMAT f;
     D3DDevice->ReadBackBuffer(pixels, &pitch, &w, &h, &f);
+}
+
+// Draws one frame of each first (uploads and shaders stay out of the timing), then times `ours` and
+// `reference` in turns: counters ours_ms, ref_ms and ratio (reference / ours).
+template <class Ours, class Reference>
+void TimeFramePair(benchmark::State& state, Ours&& ours, Reference&& reference)
+{
+    using Clock = std::chrono::steady_clock;
+    ours();
+    reference();
+    double a = 0, b = 0;
+    for (auto _ : state)
+    {
+        const auto t0 = Clock::now();
+        ours();
+        const auto t1 = Clock::now();
+        reference();
+        const auto t2 = Clock::now();
+        a += std::chrono::duration<double>(t1 - t0).count();
+        b += std::chrono::duration<double>(t2 - t1).count();
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["ours_ms"] = n > 0 ? a / n * 1000 : 0;
+    state.counters["ref_ms"] = n > 0 ? b / n * 1000 : 0;
+    state.counters["ratio"] = a > 0 ? b / a : 0;
 }
 
 // Keeps the time per iteration of each run to print the ratio.

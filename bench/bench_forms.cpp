@@ -25,12 +25,6 @@ using namespace plat;
 
 namespace
 {
-using Clock = std::chrono::steady_clock;
-double Seconds(Clock::time_point since)
-{
-    return std::chrono::duration<double>(Clock::now() - since).count();
-}
-
 void DrawStraight(GUIInterface& form)
 {
     if (form.background)
@@ -80,22 +74,7 @@ void BM_OptionsForm(benchmark::State& state)
         DrawStraight(GameOptionsForm);
         bench::FinishGameFrame();
     };
-    ours();
-    reference();
-    double a = 0, b = 0;
-    for (auto _ : state)
-    {
-        auto t0 = Clock::now();
-        ours();
-        a += Seconds(t0);
-        t0 = Clock::now();
-        reference();
-        b += Seconds(t0);
-    }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["ours_ms"] = n > 0 ? a / n * 1000 : 0;
-    state.counters["ref_ms"] = n > 0 ? b / n * 1000 : 0;
-    state.counters["ratio"] = a > 0 ? b / a : 0;
+    bench::TimeFramePair(state, ours, reference);
     ctrl.DestroyAllForms();
     delete[] Images2D;
     Images2D = nullptr;

@@ -233,23 +233,7 @@ void BM_MilitaryPageRatio(benchmark::State& state)
         DrawReference(CtrlSummary, texts, bars);
         bench::FinishGameFrame();
     };
-    ours(); // uploads and shaders outside the timing
-    reference();
-    double a = 0, b = 0;
-    for (auto _ : state)
-    {
-        auto t0 = Clock::now();
-        ours();
-        auto t1 = Clock::now();
-        reference();
-        auto t2 = Clock::now();
-        a += std::chrono::duration<double>(t1 - t0).count();
-        b += std::chrono::duration<double>(t2 - t1).count();
-    }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["ours_ms"] = n > 0 ? a / n * 1000 : 0;
-    state.counters["ref_ms"] = n > 0 ? b / n * 1000 : 0;
-    state.counters["ratio"] = a > 0 ? b / a : 0;
+    bench::TimeFramePair(state, ours, reference);
     CtrlSummary.Shutdown();
     FreePlayerStatistics();
 }
