@@ -22,7 +22,6 @@
 
 namespace
 {
-const std::string KitDir = std::string(VORNK_BINARY_DIR) + "/kit-src/";
 const std::string ExpectedDir = std::string(VORNK_SOURCE_DIR) + "/tests/data/expected/";
 
 class MainMenuFrames : public ::testing::Test
@@ -30,18 +29,10 @@ class MainMenuFrames : public ::testing::Test
   protected:
     void SetUp() override
     {
-        if (!std::filesystem::exists(KitDir + "MainMenu/dummyback1.tga"))
-            GTEST_SKIP() << "sample kit not built (" << KitDir << ")";
-        if (!OpenDrawingDevice(1024, 768))
-            GTEST_SKIP() << "no display";
+        const std::string why = OpenKitScreen("MainMenu/dummyback1.tga");
+        if (!why.empty())
+            GTEST_SKIP() << why;
         device = true;
-        MountDataFile(KitDir.c_str(), 0);
-        Config.SetDefaults();
-        Config.AudioEnabled = 0;
-        Config.Logging = 0;
-        TheLocalizer.Clear();
-        ASSERT_TRUE(LoadLocaleFiles());
-        LoadGameFonts();
         ownImages = Images2D == nullptr;
         if (ownImages)
             Images2D = new C2DImage[InterfaceImageCount];
@@ -54,17 +45,12 @@ class MainMenuFrames : public ::testing::Test
         if (!device)
             return;
         menu.Shutdown();
-        for (C2DFont& font : GameFonts)
-            font.Release();
         if (ownImages)
         {
             delete[] Images2D;
             Images2D = nullptr;
         }
-        TheLocalizer.Clear();
-        TheCursors.Release();
-        CloseDrawingDevice();
-        MountDataFile("", 0);
+        CloseKitScreen();
     }
     void Frame()
     {

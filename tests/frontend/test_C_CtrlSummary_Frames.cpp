@@ -23,7 +23,6 @@
 
 namespace
 {
-const std::string KitDir = std::string(VORNK_BINARY_DIR) + "/kit-src/";
 const std::string ExpectedDir = std::string(VORNK_SOURCE_DIR) + "/tests/data/expected/";
 
 // Three players: the local one leads in most columns, the second was defeated, the third leads in
@@ -67,19 +66,11 @@ class SummaryScreenFrames : public ::testing::Test
   protected:
     void SetUp() override
     {
-        if (!std::filesystem::exists(KitDir + "Frontend/Summary/back.tga"))
-            GTEST_SKIP() << "sample kit not built (" << KitDir << ")";
-        if (!OpenDrawingDevice(1024, 768))
-            GTEST_SKIP() << "no display";
+        const std::string why = OpenKitScreen("Frontend/Summary/back.tga");
+        if (!why.empty())
+            GTEST_SKIP() << why;
         device = true;
-        MountDataFile(KitDir.c_str(), 0);
-        Config.SetDefaults();
-        Config.AudioEnabled = 0;
-        Config.Logging = 0;
-        TheLocalizer.Clear();
-        ASSERT_TRUE(LoadLocaleFiles());
         BindLocaleKeys();
-        LoadGameFonts();
         FillRecords();
         CtrlGame.gameSeconds.store(4500);
         TheMission.setupValue = 2;
@@ -100,13 +91,8 @@ class SummaryScreenFrames : public ::testing::Test
         for (CPlayer& player : Players)
             player.kind = PLAYER_DISABLED;
         CtrlGame.gameSeconds.store(0);
-        for (C2DFont& font : GameFonts)
-            font.Release();
         TheMusic.Clear();
-        TheLocalizer.Clear();
-        TheCursors.Release();
-        CloseDrawingDevice();
-        MountDataFile("", 0);
+        CloseKitScreen();
     }
     void Frame()
     {

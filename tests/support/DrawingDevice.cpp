@@ -1,8 +1,13 @@
 #include "tests/support/DrawingDevice.h"
 
+#include <gtest/gtest.h>
+
+#include "engine/C_2DFont.h"
 #include "engine/C_Config.h"
+#include "engine/C_Cursors.h"
 #include "engine/C_D3D8Game.h"
 #include "engine/C_File.h"
+#include "engine/C_Localizer.h"
 #include "engine/C_VXBuffer.h"
 #include "platform/P_Window.h"
 
@@ -131,4 +136,36 @@ std::string MakeTestDataFolder(const char* name)
     std::string s = dir.string() + "/";
     MountDataFile(s.c_str(), 0);
     return s;
+}
+
+std::string OpenKitScreen(const std::string& probe)
+{
+    const std::string kit = std::string(VORNK_BINARY_DIR) + "/kit-src/";
+    if (!std::filesystem::exists(kit + probe))
+        return "sample kit not built (" + kit + ")";
+    if (!OpenDrawingDevice(1024, 768))
+        return "no display";
+    MountDataFile(kit.c_str(), 0);
+    Config.SetDefaults();
+    Config.AudioEnabled = 0;
+    Config.Logging = 0;
+    TheLocalizer.Clear();
+    if (!LoadLocaleFiles())
+    {
+        CloseKitScreen();
+        ADD_FAILURE() << "the kit's locale texts could not be read";
+        return "the kit's locale texts could not be read";
+    }
+    LoadGameFonts();
+    return "";
+}
+
+void CloseKitScreen()
+{
+    for (C2DFont& font : GameFonts)
+        font.Release();
+    TheLocalizer.Clear();
+    TheCursors.Release();
+    CloseDrawingDevice();
+    MountDataFile("", 0);
 }

@@ -17,3 +17,9 @@ uint32_t ReadFramePixel(int x, int y);
 void SaveFramePpm(const std::string& path);
 // A fresh folder for test files; mounts it as the loose data folder.
 std::string MakeTestDataFolder(const char* name);
+// Opens the device at 1024 x 768 on the built kit's loose data (kit-src) with the locale texts and
+// the game's fonts loaded. Empty when ready; otherwise why not (kit file `probe` missing, no display,
+// locale texts unreadable), with nothing left open.
+std::string OpenKitScreen(const std::string& probe);
+// Releases the fonts, the locale texts and the cursors, closes the device and unmounts the kit.
+void CloseKitScreen();
