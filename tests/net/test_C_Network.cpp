@@ -105,25 +105,7 @@ struct TStar
             r->Forget();
         return true;
     }
-    bool PumpUntil(const std::function<bool()>& done, int ms = 3000)
-    {
-        const int64_t end = NowMs() + ms;
-        for (;;)
-        {
-            plat::Message m;
-            while (plat::PeekWindowMessage(&m))
-                if (m.message == plat::WM_SOCKET)
-                    for (CNetwork* n : all)
-                        n->OnSocketEvent(m.wParam, (uint32_t)m.lParam);
-            for (CNetwork* n : all)
-                n->DispatchEvents();
-            if (done())
-                return true;
-            if (NowMs() >= end)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-    }
+    bool PumpUntil(const std::function<bool()>& done, int ms = 3000) { return Pump(all, done, ms); }
     void PumpFor(int ms) { PumpUntil([] { return false; }, ms); }
 };
 

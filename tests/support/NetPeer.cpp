@@ -100,7 +100,7 @@ void TRawPeer::Close()
     socket = -1;
 }
 
-bool Pump(std::initializer_list<CNetwork*> nets, const std::function<bool()>& done, int timeoutMs)
+bool Pump(const std::vector<CNetwork*>& nets, const std::function<bool()>& done, int timeoutMs)
 {
     const int64_t end = NowMs() + timeoutMs;
     for (;;)
