@@ -82,24 +82,8 @@ BENCHMARK(BM_BriefingFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    const std::filesystem::path kit = std::filesystem::path(plat::ProgramDirectory()) / ".." / "kit-src";
-    if (!std::filesystem::exists(kit / "Frontend" / "Briefing" / "Scene" / "mesh.qjx"))
-    {
-        fprintf(stderr, "bench_briefing: the sample kit is not built\n");
+    if (!bench::OpenKitScreen("bench_briefing", "Frontend/Briefing/Scene/mesh.qjx"))
         return 1;
-    }
-    if (!bench::OpenGameDevice(Width, Height))
-    {
-        fprintf(stderr, "bench_briefing: no display device\n");
-        return 1;
-    }
-    MountDataFile((kit.string() + "/").c_str(), 0);
-    Config.AudioEnabled = 0;
-    Config.Logging = 0;
-    LoadLocaleFiles();
-    LoadGameFonts();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -1,15 +1,20 @@
 // Helpers shared by the benchmark programs (header-only: each bench_*.cpp is its own program).
 #pragma once
 
+#include "engine/C_2DFont.h"
 #include "engine/C_Config.h"
 #include "engine/C_D3D8Game.h"
+#include "engine/C_File.h"
+#include "engine/C_Localizer.h"
 #include "engine/C_VXBuffer.h"
+#include "platform/P_System.h"
 #include "platform/P_Window.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -59,6 +64,32 @@ inline bool OpenGameDevice(int width, int height)
         return false;
     TheGame.SetupRenderStates();
     TheVXBuffer.Init(12288);
+    return true;
+}
+
+// Opens the game device at 1024 x 768 (offscreen unless told otherwise) on the built kit's loose data
+// beside the benchmark's folder, with the locale texts and the game's fonts loaded. False, with why on
+// standard error, when the kit (its file `probe`) or a display device is missing.
+inline bool OpenKitScreen(const char* program, const std::filesystem::path& probe)
+{
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    const std::filesystem::path kit = std::filesystem::path(plat::ProgramDirectory()) / ".." / "kit-src";
+    Config.AudioEnabled = 0;
+    Config.Logging = 0;
+    if (!std::filesystem::exists(kit / probe))
+    {
+        fprintf(stderr, "%s: the sample kit is not built\n", program);
+        return false;
+    }
+    if (!OpenGameDevice(1024, 768))
+    {
+        fprintf(stderr, "%s: no display device\n", program);
+        return false;
+    }
+    MountDataFile((kit.string() + "/").c_str(), 0);
+    LoadLocaleFiles();
+    LoadGameFonts();
     return true;
 }
 

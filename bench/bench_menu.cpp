@@ -102,24 +102,8 @@ BENCHMARK(BM_SetUpPage)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    const std::filesystem::path kit = std::filesystem::path(plat::ProgramDirectory()) / ".." / "kit-src";
-    if (!std::filesystem::exists(kit / "MainMenu" / "dummyback1.tga"))
-    {
-        fprintf(stderr, "bench_menu: the sample kit is not built\n");
+    if (!bench::OpenKitScreen("bench_menu", "MainMenu/dummyback1.tga"))
         return 1;
-    }
-    if (!bench::OpenGameDevice(Width, Height))
-    {
-        fprintf(stderr, "bench_menu: no display device\n");
-        return 1;
-    }
-    MountDataFile((kit.string() + "/").c_str(), 0);
-    Config.AudioEnabled = 0;
-    Config.Logging = 0;
-    LoadLocaleFiles();
-    LoadGameFonts();
     Images2D = new C2DImage[InterfaceImageCount];
     LoadInterfaceTextures();
     benchmark::Initialize(&argc, argv);

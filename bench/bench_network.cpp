@@ -88,6 +88,22 @@ struct TStarBench
     }
 };
 
+// Sends `records` 72-byte records through socket `a` in batches, each waited for until the reader
+// has counted it; the seconds taken.
+double SendInBatches(int a, int records, const std::atomic<int>& got)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    uint8_t record[72] = {};
+    for (int k = 0; k < records / Batch; ++k)
+    {
+        for (int i = 0; i < Batch; ++i)
+            plat::SendAll(a, record, 72);
+        while (got < (k + 1) * Batch)
+            std::this_thread::yield();
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
 // Plain: records through one socket to a counting thread.
 double PlainDirect(int records)
 {
@@ -99,16 +115,7 @@ double PlainDirect(int records)
         while (got < records && plat::RecvExact(b, buffer, 72, -1) == plat::SOCKET_OK)
             ++got;
     });
-    const auto t0 = std::chrono::steady_clock::now();
-    uint8_t record[72] = {};
-    for (int k = 0; k < records / Batch; ++k)
-    {
-        for (int i = 0; i < Batch; ++i)
-            plat::SendAll(a, record, 72);
-        while (got < (k + 1) * Batch)
-            std::this_thread::yield();
-    }
-    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double s = SendInBatches(a, records, got);
     reader.join();
     plat::CloseSocket(a);
     plat::CloseSocket(b);
@@ -132,16 +139,7 @@ double PlainForwarded(int records)
         while (got < records && plat::RecvExact(b, buffer, 72, -1) == plat::SOCKET_OK)
             ++got;
     });
-    const auto t0 = std::chrono::steady_clock::now();
-    uint8_t record[72] = {};
-    for (int k = 0; k < records / Batch; ++k)
-    {
-        for (int i = 0; i < Batch; ++i)
-            plat::SendAll(a, record, 72);
-        while (got < (k + 1) * Batch)
-            std::this_thread::yield();
-    }
-    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double s = SendInBatches(a, records, got);
     forwarder.join();
     reader.join();
     for (int s2 : {a, f1, f2, b})

@@ -242,23 +242,10 @@ BENCHMARK(BM_MilitaryPageRatio)->Unit(benchmark::kMillisecond)->UseRealTime()->M
 
 int main(int argc, char** argv)
 {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    const std::filesystem::path kit = std::filesystem::path(plat::ProgramDirectory()) / ".." / "kit-src";
-    Config.AudioEnabled = 0;
-    Config.Logging = 0;
-    if (!std::filesystem::exists(kit / "Frontend" / "Summary" / "back.tga"))
-        fprintf(stderr, "bench_summary: the sample kit is not built\n");
-    else if (!bench::OpenGameDevice(1024, 768))
-        fprintf(stderr, "bench_summary: no display device\n");
-    else
-    {
-        DeviceReady = true;
-        MountDataFile((kit.string() + "/").c_str(), 0);
-        LoadLocaleFiles();
+    // Without the kit or a display the graph benchmark still runs.
+    DeviceReady = bench::OpenKitScreen("bench_summary", "Frontend/Summary/back.tga");
+    if (DeviceReady)
         BindLocaleKeys();
-        LoadGameFonts();
-    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
