@@ -60,8 +60,7 @@ void CPathFinder::FillBreadthCells(int chunk)
             else
                 passable = block->unit->moving && (!unit || unit->speed <= block->unit->speed);
             cell = passable ? BreadthPassable : 0;
-            if (block->blocked && (!block->building || block->building->GetResourceKind() != 2))
-                cell |= BreadthOccupied;
+            if (CGameMap::IsOccupied(*block)) cell |= BreadthOccupied;
             if (block->building) cell |= BreadthBuilding;
         }
         out[j] = cell;
