@@ -31,6 +31,10 @@ constexpr uint8_t BreadthVisited = 16; // queued by a search that queues each bl
 // A search that has taken this many blocks without an answer asks once whether any building could
 // answer it at all.
 constexpr int BreadthCandidateCheck = 256;
+// A search with a cost limit up to this many blocks looks first at the blocks it could answer with.
+constexpr int BreadthWindowLimit = 32;
+// No block is kept out of a search for its cost.
+constexpr auto NoPrune = [](int, int, int) { return false; };
 // Index steps of the directions.
 constexpr int BreadthOffset[8] = {-1, MapMaxSize - 1, MapMaxSize, MapMaxSize + 1, 1, 1 - MapMaxSize, -MapMaxSize,
                                   -MapMaxSize - 1};
@@ -186,6 +190,8 @@ struct TNearestWork
     std::vector<std::pair<int32_t, uint32_t>> stack;
     std::vector<int32_t> queue;
     std::vector<std::unique_ptr<TNearestReach>> reach;
+    // The buildings to finish near the start of a search and the blocks that would answer it.
+    std::vector<std::pair<CBuilding*, TPathRect>> unfinished;
 };
 
 void TNearestWorkDelete::operator()(TNearestWork* work) const { delete work; }
@@ -320,9 +326,9 @@ bool ReachRefuses(TNearestReach& reach, const std::vector<TPathRect>& targets, i
 // distance to the nearest footprint) first finds how many steps the answer lies away; the first
 // route of that many steps in step order then ends at the flood's answer, found depth first. What
 // is known of the candidates' surroundings answers searches that cannot reach them at once.
-template <class Skip, class Match, class Candidate, class Any>
+template <class Skip, class Prune, class Match, class Candidate, class Any>
 int CPathFinder::FindNearestBuilding(int fromX, int fromY, int limit, const char* underrunMessage, Skip&& skip,
-                                     Match&& match, Candidate&& candidate, int listed, Any&& anyUnlisted,
+                                     Prune&& prune, Match&& match, Candidate&& candidate, int listed, Any&& anyUnlisted,
                                      TPathDirections directions, int* end)
 {
     size = 1;
@@ -658,7 +664,8 @@ int CPathFinder::FindNearestBuilding(int fromX, int fromY, int limit, const char
                         break;
                     }
                     const int nx = x + PathDirectionX[direction], ny = y + PathDirectionY[direction];
-                    if ((around[BreadthOffset[direction]] & BreadthPassable) && !skip(nx, ny))
+                    if ((around[BreadthOffset[direction]] & BreadthPassable) && !skip(nx, ny) &&
+                        !prune(nx, ny, cost))
                     {
                         SetCost(from + BreadthOffset[direction], cost, direction);
                         PushRing(nx, ny);
@@ -694,7 +701,7 @@ int CPathFinder::FindResource(int fromX, int fromY, int kind, bool explored, int
     CPlayer* player = owner >= 0 && owner < PlayerCount ? &Players[owner] : nullptr;
     return FindNearestBuilding(
         fromX, fromY, limit, "#DEBUG: CPathFinder::AddNeighbourResource -> minvalue underrun",
-        [&](int x, int y) { return onlyExplored && (!player || player->GetFogOfWarLevel(x, y) == 0); },
+        [&](int x, int y) { return onlyExplored && (!player || player->GetFogOfWarLevel(x, y) == 0); }, NoPrune,
         [&](const TMapBlock& block) {
             return block.building->GetBuildingCast() == 10 && block.building->GetResourceKind() == resourceKind;
         },
@@ -730,7 +737,7 @@ int CPathFinder::FindStorage(int fromX, int fromY, TPathDirections directions, i
 {
     return FindNearestBuilding(
         fromX, fromY, 0, "#DEBUG: CPathFinder::AddNeighbourStorage -> minvalue underrun", [](int, int) { return false; },
-        [&](const TMapBlock& block) { return IsStorageOf(block.building); },
+        NoPrune, [&](const TMapBlock& block) { return IsStorageOf(block.building); },
         [&](CBuilding* building) { return IsStorageOf(building); }, 0, [] { return true; }, directions, end);
 }
 
@@ -738,20 +745,83 @@ int CPathFinder::FindGarrisonKeep(int fromX, int fromY, TPathDirections directio
 {
     return FindNearestBuilding(
         fromX, fromY, 0, "#DEBUG: CPathFinder::AddNeighbourGarrisonKeep -> minvalue underrun",
-        [](int, int) { return false; },
+        [](int, int) { return false; }, NoPrune,
         [&](const TMapBlock& block) { return IsFreeKeepOf(block.building); },
         [&](CBuilding* building) { return IsFreeKeepOf(building); }, 1, [] { return true; }, directions, end);
 }
 
 int CPathFinder::FindBDToBuild(int fromX, int fromY, int limit, TPathDirections directions, int* end)
 {
+    auto unfinished = [&](CBuilding* building) {
+        return building->owner == owner && building->IsAlive() && building->buildProgress != 100.0f;
+    };
+    auto match = [&](const TMapBlock& block) { return unfinished(block.building) && !block.unit; };
+    if (!nearest) nearest.reset(new TNearestWork());
+    // Under a small cost limit an answer lies less than limit blocks away on each axis from the start:
+    // the matching blocks there, as one rectangle per building, bound the search, and with none the
+    // search fails at once.
+    std::vector<std::pair<CBuilding*, TPathRect>>& near = nearest->unfinished;
+    near.clear();
+    const bool window = limit > 0 && limit <= BreadthWindowLimit && TheMap.IsOnMap(fromX, fromY);
+    if (window)
+    {
+        const int x0 = std::max(fromX - limit + 1, 0), x1 = std::min(fromX + limit - 1, TheMap.width - 1);
+        const int y0 = std::max(fromY - limit + 1, 0), y1 = std::min(fromY + limit - 1, TheMap.height - 1);
+        for (int x = x0; x <= x1; x++)
+        {
+            const TMapBlock* block = &TheMap.Blocks[BlockIndex(x, y0)];
+            for (int y = y0; y <= y1; y++, block++)
+            {
+                if (!block->building || !match(*block)) continue;
+                auto known = std::find_if(near.begin(), near.end(),
+                                          [&](const auto& entry) { return entry.first == block->building; });
+                if (known == near.end())
+                    near.push_back({block->building, {x, y, x, y}});
+                else
+                {
+                    TPathRect& r = known->second;
+                    r = {std::min(r.x0, x), std::min(r.y0, y), std::max(r.x1, x), std::max(r.y1, y)};
+                }
+            }
+        }
+        if (near.empty())
+        {
+            // What the search would leave behind when it finds nothing.
+            size = 1;
+            layer = 1;
+            costLimit = limit;
+            foundObject = nullptr;
+            targetUnit = nullptr;
+            targetBuilding = nullptr;
+            StartSearch(fromX, fromY);
+            failures++;
+            NextSearch();
+            return 0;
+        }
+    }
+    const int64_t refuse = LimitCost(limit);
     return FindNearestBuilding(
         fromX, fromY, limit, "#DEBUG: CPathFinder::AddNeighbourBDToBuild -> minvalue underrun",
         [](int, int) { return false; },
-        [&](const TMapBlock& block) {
-            CBuilding* building = block.building;
-            return building->owner == owner && building->IsAlive() && building->buildProgress != 100.0f &&
-                   !block.unit;
+        [&](int x, int y, int cost) {
+            // A block from which every matching block lies too far for the cost left: each step to
+            // it, the last one into it included, costs 10 at least.
+            if (near.empty()) return false;
+            int steps = INT_MAX;
+            for (const auto& [building, r] : near)
+            {
+                const int dx = x < r.x0 ? r.x0 - x : (x > r.x1 ? x - r.x1 : 0);
+                const int dy = y < r.y0 ? r.y0 - y : (y > r.y1 ? y - r.y1 : 0);
+                steps = std::min(steps, std::max(dx, dy));
+            }
+            return cost + 10LL * steps >= refuse;
         },
-        [](CBuilding*) { return true; }, -1, [] { return true; }, directions, end);
+        match, [](CBuilding*) { return true; }, -1,
+        [&] {
+            for (const auto* list : {&CBuilding::LivePlayerBuildings(), &CBuilding::LiveNatureBuildings()})
+                for (CBuilding* building : *list)
+                    if (unfinished(building)) return true;
+            return false;
+        },
+        directions, end);
 }
