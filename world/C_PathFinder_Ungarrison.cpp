@@ -26,10 +26,12 @@ constexpr uint8_t SquareLandKnown = 16;
 constexpr uint8_t SquareAnyLand = 32; // a block of it is free ground or shallows
 constexpr uint8_t SquareAllLand = 64; // every block of it is
 
+constexpr uint8_t SquareQueued = 128; // queued by the search
+
+// Per block: the search's stamp (1 to 255) in the high byte, what it knows in the low one.
 struct TSquareMarks
 {
-    std::vector<uint16_t> stamp = std::vector<uint16_t>(MapBlockCount, 0);
-    std::vector<uint8_t> bits = std::vector<uint8_t>(MapBlockCount, 0);
+    std::vector<uint16_t> cell = std::vector<uint16_t>(MapBlockCount, 0);
     uint16_t current = 0;
 };
 
@@ -44,28 +46,28 @@ template <class CellTest, class OccupiedTest> class TSquareTests
     TSquareTests(int side, CellTest&& cellTest, OccupiedTest&& occupiedTest)
         : marks(Marks()), side(side), cellTest(cellTest), occupiedTest(occupiedTest)
     {
-        if (++marks.current == 0)
+        if (++marks.current > 255)
         {
-            std::fill(marks.stamp.begin(), marks.stamp.end(), 0);
+            std::fill(marks.cell.begin(), marks.cell.end(), 0);
             marks.current = 1;
         }
     }
     bool Passes(int x, int y)
     {
-        uint8_t& bits = At(x, y);
+        uint16_t& bits = At(x, y);
         if (!(bits & SquarePassKnown)) bits |= SquarePassKnown | (cellTest(x, y) ? SquarePasses : 0);
         return (bits & SquarePasses) != 0;
     }
     bool Occupied(int x, int y)
     {
-        uint8_t& bits = At(x, y);
+        uint16_t& bits = At(x, y);
         if (!(bits & SquareOccupiedKnown)) bits |= SquareOccupiedKnown | (occupiedTest(x, y) ? SquareOccupied : 0);
         return (bits & SquareOccupied) != 0;
     }
     // SquareAnyLand and SquareAllLand.
     uint8_t Land(int x, int y)
     {
-        uint8_t& bits = At(x, y);
+        uint16_t& bits = At(x, y);
         if (!(bits & SquareLandKnown))
         {
             bool any = false, all = true;
@@ -81,8 +83,17 @@ template <class CellTest, class OccupiedTest> class TSquareTests
             }
             bits |= SquareLandKnown | (any ? SquareAnyLand : 0) | (all ? SquareAllLand : 0);
         }
-        return bits;
+        return static_cast<uint8_t>(bits);
     }
+    // Marks the block queued; false when it was already.
+    bool Queue(int x, int y)
+    {
+        uint16_t& bits = At(x, y);
+        if (bits & SquareQueued) return false;
+        bits |= SquareQueued;
+        return true;
+    }
+    bool Queued(int x, int y) { return (At(x, y) & SquareQueued) != 0; }
     // The diagonal test of a step from (fx, fy) to (x, y).
     bool DiagonalBlocked(int fx, int fy, int x, int y, int direction)
     {
@@ -95,15 +106,11 @@ template <class CellTest, class OccupiedTest> class TSquareTests
         static thread_local TSquareMarks shared;
         return shared;
     }
-    uint8_t& At(int x, int y)
+    uint16_t& At(int x, int y)
     {
-        const int index = BlockIndex(x, y);
-        if (marks.stamp[index] != marks.current)
-        {
-            marks.stamp[index] = marks.current;
-            marks.bits[index] = 0;
-        }
-        return marks.bits[index];
+        uint16_t& cell = marks.cell[BlockIndex(x, y)];
+        if ((cell >> 8) != marks.current) cell = static_cast<uint16_t>(marks.current << 8);
+        return cell;
     }
     TSquareMarks& marks;
     int side;
@@ -162,6 +169,7 @@ int CPathFinder::FindUngarrisonCoast(int fromX, int fromY, int shipSize, int lim
         {
             ResetRing();
             PushRing(fromX, fromY);
+            squares.Queue(fromX, fromY);
             int x, y;
             while (!found && PopRing(x, y))
                 for (int k = 0; k < 8; k++)
@@ -170,8 +178,7 @@ int CPathFinder::FindUngarrisonCoast(int fromX, int fromY, int shipSize, int lim
                     const int nx = x + PathDirectionX[direction], ny = y + PathDirectionY[direction];
                     if (nx < 0 || ny < 0 || nx > maxX || ny > maxY) continue;
                     // Queued already (or the start): it holds no free ground.
-                    const int index = BlockIndex(nx, ny);
-                    if (records[index].stamp == stamp) continue;
+                    if (squares.Queued(nx, ny)) continue;
                     if (squares.DiagonalBlocked(x, y, nx, ny, direction)) continue;
                     if (squares.Land(nx, ny) & SquareAnyLand)
                     {
@@ -182,7 +189,7 @@ int CPathFinder::FindUngarrisonCoast(int fromX, int fromY, int shipSize, int lim
                     }
                     if (squares.Passes(nx, ny))
                     {
-                        SetCost(index, floor, direction); // queued
+                        squares.Queue(nx, ny);
                         PushRing(nx, ny);
                     }
                 }
@@ -248,6 +255,8 @@ int CPathFinder::FindUngarrisonCoast(int fromX, int fromY, int shipSize, int lim
     return count;
 }
 
+// Its searches end within a few blocks of the ship (landing ground is near or it is nowhere): each
+// test is made where it is needed.
 int CPathFinder::FindUngarrUnitPos(int fromX, int fromY, int unitSize, int limit, int* end)
 {
     size = unitSize < 1 ? 1 : unitSize;
@@ -255,17 +264,18 @@ int CPathFinder::FindUngarrUnitPos(int fromX, int fromY, int unitSize, int limit
     costLimit = limit;
     const int64_t refuse = LimitCost(limit);
     const int maxX = TheMap.width - size, maxY = TheMap.height - size;
-    auto squares = SquareTests(
-        size, [this](int x, int y) { return CellTest(x, y); }, [this](int x, int y) { return IsCellOccupied(x, y); });
+    auto clear = [](const TMapBlock& block) { return block.waterLevel <= 7 && !block.blocked && !block.unit; };
     int placeX = fromX, placeY = fromY;
     const bool found = BreadthFirst(fromX, fromY, [&](int fx, int fy, int x, int y, int cost, int, int direction) {
-        if (refuse && cost >= refuse) return false;
-        if (x < 0 || y < 0 || x > maxX || y > maxY) return false;
+        if (!OpenNeighbour(fx, fy, x, y, cost, direction, refuse, maxX, maxY,
+                           "#DEBUG: CPathFinder::AddNeighbourUngarrUnitPos -> minvalue underrun"))
+            return false;
         const int index = BlockIndex(x, y);
-        if (cost >= Cost(index)) return false;
-        if (squares.DiagonalBlocked(fx, fy, x, y, direction)) return false;
-        Underrun("#DEBUG: CPathFinder::AddNeighbourUngarrUnitPos -> minvalue underrun", cost);
-        if (squares.Land(x, y) & SquareAllLand)
+        bool allClear = true;
+        for (int j = 0; j < size && allClear; j++)
+            for (int i = 0; i < size && allClear; i++)
+                allClear = clear(TheMap.Blocks[BlockIndex(x + i, y + j)]);
+        if (allClear)
         {
             placeX = x;
             placeY = y;
@@ -273,7 +283,7 @@ int CPathFinder::FindUngarrUnitPos(int fromX, int fromY, int unitSize, int limit
         }
         // Walk on through clear ground and through the owner's own units.
         const TMapBlock& anchor = TheMap.Blocks[index];
-        if (FreeLand(anchor) || (anchor.unit && (anchor.unit == unit || anchor.unit->owner == owner)))
+        if (clear(anchor) || (anchor.unit && (anchor.unit == unit || anchor.unit->owner == owner)))
         {
             SetCost(index, cost, direction);
             PushRing(x, y);
