@@ -16,113 +16,35 @@ using namespace pathsteps;
 
 namespace
 {
-// What one search knows of the squares at each anchor block: the map does not change during a
-// search, so each test of a square is made once.
-constexpr uint8_t SquarePassKnown = 1;
-constexpr uint8_t SquarePasses = 2; // the cell test
-constexpr uint8_t SquareOccupiedKnown = 4;
-constexpr uint8_t SquareOccupied = 8; // the occupied test
-constexpr uint8_t SquareLandKnown = 16;
-constexpr uint8_t SquareAnyLand = 32; // a block of it is free ground or shallows
-constexpr uint8_t SquareAllLand = 64; // every block of it is
+// What one coast search knows of each block: its own tests, worked out for runs of a column at
+// once, and the tests of the ship's square at it as anchor, worked out once.
+constexpr uint8_t BlockWater = 1;    // the cell test's part for the block
+constexpr uint8_t BlockOccupied = 2; // the occupied test
+constexpr uint8_t BlockLand = 4;     // free ground or shallows
+constexpr uint8_t SquareKnown = 8;
+constexpr uint8_t SquarePasses = 16;   // every block BlockWater
+constexpr uint8_t SquareOccupied = 32; // a block BlockOccupied
+constexpr uint8_t SquareAnyLand = 64;  // a block BlockLand
+constexpr uint8_t SquareQueued = 128;  // queued by the search
+constexpr int ChunkBlocks = 32;
 
-constexpr uint8_t SquareQueued = 128; // queued by the search
-
-// Per block: the search's stamp (1 to 255) in the high byte, what it knows in the low one.
-struct TSquareMarks
+// Per block: the search's stamp in the high half, the bits in the low one; per run of a column,
+// the stamp of the search that worked out its blocks' own tests.
+struct TCoastMarks
 {
     std::vector<uint16_t> cell = std::vector<uint16_t>(MapBlockCount, 0);
-    uint16_t current = 0;
+    std::vector<uint8_t> chunk = std::vector<uint8_t>(MapBlockCount / ChunkBlocks, 0);
+    uint8_t current = 0;
 };
+
+TCoastMarks& CoastMarks()
+{
+    static thread_local TCoastMarks marks;
+    return marks;
+}
 
 // Ground a unit may be landed on.
 inline bool FreeLand(const TMapBlock& block) { return block.waterLevel <= 7 && !block.blocked && !block.unit; }
-
-// The square tests of one search at anchor blocks, each made once: cellTest and occupiedTest are
-// the path finder's tests for the searcher's square.
-template <class CellTest, class OccupiedTest> class TSquareTests
-{
-  public:
-    TSquareTests(int side, CellTest&& cellTest, OccupiedTest&& occupiedTest)
-        : marks(Marks()), side(side), cellTest(cellTest), occupiedTest(occupiedTest)
-    {
-        if (++marks.current > 255)
-        {
-            std::fill(marks.cell.begin(), marks.cell.end(), 0);
-            marks.current = 1;
-        }
-    }
-    bool Passes(int x, int y)
-    {
-        uint16_t& bits = At(x, y);
-        if (!(bits & SquarePassKnown)) bits |= SquarePassKnown | (cellTest(x, y) ? SquarePasses : 0);
-        return (bits & SquarePasses) != 0;
-    }
-    bool Occupied(int x, int y)
-    {
-        uint16_t& bits = At(x, y);
-        if (!(bits & SquareOccupiedKnown)) bits |= SquareOccupiedKnown | (occupiedTest(x, y) ? SquareOccupied : 0);
-        return (bits & SquareOccupied) != 0;
-    }
-    // SquareAnyLand and SquareAllLand.
-    uint8_t Land(int x, int y)
-    {
-        uint16_t& bits = At(x, y);
-        if (!(bits & SquareLandKnown))
-        {
-            bool any = false, all = true;
-            for (int i = 0; i < side; i++)
-            {
-                const TMapBlock* block = &TheMap.Blocks[BlockIndex(x + i, y)];
-                for (int j = 0; j < side; j++, block++)
-                {
-                    const bool free = FreeLand(*block);
-                    any = any || free;
-                    all = all && free;
-                }
-            }
-            bits |= SquareLandKnown | (any ? SquareAnyLand : 0) | (all ? SquareAllLand : 0);
-        }
-        return static_cast<uint8_t>(bits);
-    }
-    // Marks the block queued; false when it was already.
-    bool Queue(int x, int y)
-    {
-        uint16_t& bits = At(x, y);
-        if (bits & SquareQueued) return false;
-        bits |= SquareQueued;
-        return true;
-    }
-    bool Queued(int x, int y) { return (At(x, y) & SquareQueued) != 0; }
-    // The diagonal test of a step from (fx, fy) to (x, y).
-    bool DiagonalBlocked(int fx, int fy, int x, int y, int direction)
-    {
-        return (direction & 1) && (Occupied(x, y) || Occupied(x, fy) || Occupied(fx, y));
-    }
-
-  private:
-    static TSquareMarks& Marks()
-    {
-        static thread_local TSquareMarks shared;
-        return shared;
-    }
-    uint16_t& At(int x, int y)
-    {
-        uint16_t& cell = marks.cell[BlockIndex(x, y)];
-        if ((cell >> 8) != marks.current) cell = static_cast<uint16_t>(marks.current << 8);
-        return cell;
-    }
-    TSquareMarks& marks;
-    int side;
-    CellTest cellTest;
-    OccupiedTest occupiedTest;
-};
-
-template <class CellTest, class OccupiedTest>
-TSquareTests<CellTest, OccupiedTest> SquareTests(int side, CellTest&& cellTest, OccupiedTest&& occupiedTest)
-{
-    return TSquareTests<CellTest, OccupiedTest>(side, std::move(cellTest), std::move(occupiedTest));
-}
 } // namespace
 
 // The ship's square walks over water; the search ends at the first block, in the order the designed
@@ -140,8 +62,61 @@ int CPathFinder::FindUngarrisonCoast(int fromX, int fromY, int shipSize, int lim
     const int64_t refuse = LimitCost(limit);
     // The whole square must lie on the map.
     const int maxX = TheMap.width - size, maxY = TheMap.height - size;
-    auto squares = SquareTests(
-        size, [this](int x, int y) { return CellTest(x, y); }, [this](int x, int y) { return IsCellOccupied(x, y); });
+    TCoastMarks& marks = CoastMarks();
+    if (++marks.current == 0)
+    {
+        std::fill(marks.cell.begin(), marks.cell.end(), 0);
+        std::fill(marks.chunk.begin(), marks.chunk.end(), 0);
+        marks.current = 1;
+    }
+    const uint16_t stampBits = static_cast<uint16_t>(marks.current << 8);
+    // The block bits of a run of a column.
+    auto fillChunk = [&](int chunk) {
+        marks.chunk[chunk] = marks.current;
+        const int first = chunk * ChunkBlocks;
+        const int x = first / MapMaxSize, y0 = first % MapMaxSize;
+        const int count = x < TheMap.width ? std::min(ChunkBlocks, TheMap.height - y0) : 0;
+        const TMapBlock* block = &TheMap.Blocks[first];
+        for (int j = 0; j < count; j++, block++)
+        {
+            bool water;
+            if (unit && block->unit == unit)
+                water = true;
+            else
+                water = block->waterLevel >= 7 && !block->blocked &&
+                        (!block->unit || StandingUnitPasses(block->unit, false));
+            marks.cell[first + j] = static_cast<uint16_t>(stampBits | (water ? BlockWater : 0) |
+                                                          (CGameMap::IsOccupied(*block) ? BlockOccupied : 0) |
+                                                          (FreeLand(*block) ? BlockLand : 0));
+        }
+    };
+    // The square bits at an anchor on the map.
+    auto square = [&](int x, int y) -> uint16_t& {
+        const int anchor = BlockIndex(x, y);
+        uint16_t& bits = marks.cell[anchor];
+        if ((bits & 0xFF00) == stampBits && (bits & SquareKnown)) return bits;
+        uint8_t all = BlockWater, any = 0;
+        for (int i = 0; i < size; i++)
+        {
+            const int column = anchor + i * MapMaxSize;
+            for (int j = 0; j < size; j++)
+            {
+                const int index = column + j;
+                if (marks.chunk[index / ChunkBlocks] != marks.current) fillChunk(index / ChunkBlocks);
+                const uint8_t own = static_cast<uint8_t>(marks.cell[index]);
+                all &= own;
+                any |= own;
+            }
+        }
+        bits = static_cast<uint16_t>((bits & 0xFF87) | SquareKnown | ((all & BlockWater) ? SquarePasses : 0) |
+                                     ((any & BlockOccupied) ? SquareOccupied : 0) |
+                                     ((any & BlockLand) ? SquareAnyLand : 0));
+        return bits;
+    };
+    auto occupied = [&](int x, int y) { return (square(x, y) & SquareOccupied) != 0; };
+    auto diagonalBlocked = [&](int fx, int fy, int x, int y, int direction) {
+        return (direction & 1) && (occupied(x, y) || occupied(x, fy) || occupied(fx, y));
+    };
     bool found = false;
     if (limit)
         found = BreadthFirst(fromX, fromY, [&](int fx, int fy, int x, int y, int cost, int, int direction) {
@@ -149,10 +124,10 @@ int CPathFinder::FindUngarrisonCoast(int fromX, int fromY, int shipSize, int lim
             if (x < 0 || y < 0 || x > maxX || y > maxY) return false;
             const int index = BlockIndex(x, y);
             if (cost >= Cost(index)) return false;
-            if (squares.DiagonalBlocked(fx, fy, x, y, direction)) return false;
+            if (diagonalBlocked(fx, fy, x, y, direction)) return false;
             Underrun("#DEBUG: CPathFinder::AddNeighbourUngarrisonCoast -> minvalue underrun", cost);
-            if (squares.Land(x, y) & SquareAnyLand) return true;
-            if (squares.Passes(x, y))
+            if (square(x, y) & SquareAnyLand) return true;
+            if ((square(x, y) & SquarePasses))
             {
                 SetCost(index, cost, direction);
                 PushRing(x, y);
@@ -169,7 +144,7 @@ int CPathFinder::FindUngarrisonCoast(int fromX, int fromY, int shipSize, int lim
         {
             ResetRing();
             PushRing(fromX, fromY);
-            squares.Queue(fromX, fromY);
+            square(fromX, fromY) |= SquareQueued;
             int x, y;
             while (!found && PopRing(x, y))
                 for (int k = 0; k < 8; k++)
@@ -178,18 +153,18 @@ int CPathFinder::FindUngarrisonCoast(int fromX, int fromY, int shipSize, int lim
                     const int nx = x + PathDirectionX[direction], ny = y + PathDirectionY[direction];
                     if (nx < 0 || ny < 0 || nx > maxX || ny > maxY) continue;
                     // Queued already (or the start): it holds no free ground.
-                    if (squares.Queued(nx, ny)) continue;
-                    if (squares.DiagonalBlocked(x, y, nx, ny, direction)) continue;
-                    if (squares.Land(nx, ny) & SquareAnyLand)
+                    if (square(nx, ny) & SquareQueued) continue;
+                    if (diagonalBlocked(x, y, nx, ny, direction)) continue;
+                    if (square(nx, ny) & SquareAnyLand)
                     {
                         found = true;
                         endX = x;
                         endY = y;
                         break;
                     }
-                    if (squares.Passes(nx, ny))
+                    if ((square(nx, ny) & SquarePasses))
                     {
-                        squares.Queue(nx, ny);
+                        square(nx, ny) |= SquareQueued;
                         PushRing(nx, ny);
                     }
                 }
@@ -227,7 +202,7 @@ int CPathFinder::FindUngarrisonCoast(int fromX, int fromY, int shipSize, int lim
                     const int cost = record.cost + ((direction & 1) ? 14 : 10);
                     TPathRecord& next = Touch(BlockIndex(nx, ny));
                     if (cost >= next.cost) continue;
-                    if (squares.DiagonalBlocked(bx, by, nx, ny, direction) || !squares.Passes(nx, ny)) continue;
+                    if (diagonalBlocked(bx, by, nx, ny, direction) || !(square(nx, ny) & SquarePasses)) continue;
                     next.cost = cost;
                     next.direction = static_cast<uint8_t>(direction);
                     next.flags = 0;
