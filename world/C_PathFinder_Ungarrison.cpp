@@ -5,6 +5,8 @@
 #include "world/C_GameMap.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -18,23 +20,35 @@ namespace
 {
 // What one coast search knows of each block: its own tests, worked out for runs of a column at
 // once, and the tests of the ship's square at it as anchor, worked out once.
-constexpr uint8_t BlockWater = 1;    // the cell test's part for the block
-constexpr uint8_t BlockOccupied = 2; // the occupied test
-constexpr uint8_t BlockLand = 4;     // free ground or shallows
-constexpr uint8_t SquareKnown = 8;
-constexpr uint8_t SquarePasses = 16;   // every block BlockWater
-constexpr uint8_t SquareOccupied = 32; // a block BlockOccupied
-constexpr uint8_t SquareAnyLand = 64;  // a block BlockLand
-constexpr uint8_t SquareQueued = 128;  // queued by the search
+constexpr uint32_t BlockWater = 1;    // the cell test's part for the block
+constexpr uint32_t BlockOccupied = 2; // the occupied test
+constexpr uint32_t BlockLand = 4;     // free ground or shallows
+constexpr uint32_t SquareKnown = 8;
+constexpr uint32_t SquarePasses = 16;   // every block BlockWater
+constexpr uint32_t SquareOccupied = 32; // a block BlockOccupied
+constexpr uint32_t SquareAnyLand = 64;  // a block BlockLand
+constexpr uint32_t SquareQueued = 128;  // queued by the breadth-first search
+constexpr uint32_t SquareDead = 256;    // no route of dead steps or fewer from it ends the search
 constexpr int ChunkBlocks = 32;
+// The breadth-first search takes this many blocks before the deeper search takes over.
+constexpr int CoastBreadthFirst = 256;
+// The deeper search works out its estimates this many blocks past the nearest land around the start.
+constexpr int CoastMargin = 4;
+// It gives up (to the breadth-first search) past this many steps more than the estimate of the start,
+// or four times as many blocks as the window holds.
+constexpr int CoastDeeper = 8;
 
 // Per block: the search's stamp in the high half, the bits in the low one; per run of a column,
 // the stamp of the search that worked out its blocks' own tests.
 struct TCoastMarks
 {
-    std::vector<uint16_t> cell = std::vector<uint16_t>(MapBlockCount, 0);
-    std::vector<uint8_t> chunk = std::vector<uint8_t>(MapBlockCount / ChunkBlocks, 0);
-    uint8_t current = 0;
+    std::vector<uint32_t> cell = std::vector<uint32_t>(MapBlockCount, 0);
+    std::vector<uint16_t> chunk = std::vector<uint16_t>(MapBlockCount / ChunkBlocks, 0);
+    std::vector<uint16_t> dead = std::vector<uint16_t>(MapBlockCount, 0);
+    std::vector<uint16_t> field;
+    std::vector<uint8_t> ground, column;
+    std::vector<std::pair<int32_t, uint32_t>> stack;
+    uint16_t current = 0;
 };
 
 TCoastMarks& CoastMarks()
@@ -52,7 +66,11 @@ inline bool FreeLand(const TMapBlock& block) { return block.waterLevel <= 7 && !
 //
 // Without a cost limit the designed search (each block queued again when reached cheaper) ends where
 // a search queueing each block once ends: a block queued again finds nothing new, since everything
-// beside it was looked at when it was first taken. The route to the end is then a cheapest one.
+// beside it was looked at when it was first taken. That order is by steps from the start, and among
+// blocks as many steps away by the step order of the route to them: the first route of the fewest
+// steps in step order to a block where the search ends ends at the same block. Far from the coast a
+// depth-first search finds that route, estimates from the free ground around the start keeping it
+// near the way to the coast. The route to the end is then a cheapest one.
 int CPathFinder::FindUngarrisonCoast(int fromX, int fromY, int shipSize, int limit, TPathDirections directions,
                                      int* end)
 {
@@ -69,7 +87,7 @@ int CPathFinder::FindUngarrisonCoast(int fromX, int fromY, int shipSize, int lim
         std::fill(marks.chunk.begin(), marks.chunk.end(), 0);
         marks.current = 1;
     }
-    const uint16_t stampBits = static_cast<uint16_t>(marks.current << 8);
+    const uint32_t stampBits = static_cast<uint32_t>(marks.current) << 16;
     // The block bits of a run of a column.
     auto fillChunk = [&](int chunk) {
         marks.chunk[chunk] = marks.current;
@@ -85,17 +103,16 @@ int CPathFinder::FindUngarrisonCoast(int fromX, int fromY, int shipSize, int lim
             else
                 water = block->waterLevel >= 7 && !block->blocked &&
                         (!block->unit || StandingUnitPasses(block->unit, false));
-            marks.cell[first + j] = static_cast<uint16_t>(stampBits | (water ? BlockWater : 0) |
-                                                          (CGameMap::IsOccupied(*block) ? BlockOccupied : 0) |
-                                                          (FreeLand(*block) ? BlockLand : 0));
+            marks.cell[first + j] = stampBits | (water ? BlockWater : 0) |
+                                    (CGameMap::IsOccupied(*block) ? BlockOccupied : 0) | (FreeLand(*block) ? BlockLand : 0);
         }
     };
     // The square bits at an anchor on the map.
-    auto square = [&](int x, int y) -> uint16_t& {
+    auto square = [&](int x, int y) -> uint32_t& {
         const int anchor = BlockIndex(x, y);
-        uint16_t& bits = marks.cell[anchor];
-        if ((bits & 0xFF00) == stampBits && (bits & SquareKnown)) return bits;
-        uint8_t all = BlockWater, any = 0;
+        uint32_t& bits = marks.cell[anchor];
+        if ((bits & 0xFFFF0000u) == stampBits && (bits & SquareKnown)) return bits;
+        uint32_t all = BlockWater, any = 0;
         for (int i = 0; i < size; i++)
         {
             const int column = anchor + i * MapMaxSize;
@@ -103,14 +120,14 @@ int CPathFinder::FindUngarrisonCoast(int fromX, int fromY, int shipSize, int lim
             {
                 const int index = column + j;
                 if (marks.chunk[index / ChunkBlocks] != marks.current) fillChunk(index / ChunkBlocks);
-                const uint8_t own = static_cast<uint8_t>(marks.cell[index]);
+                const uint32_t own = marks.cell[index];
                 all &= own;
                 any |= own;
             }
         }
-        bits = static_cast<uint16_t>((bits & 0xFF87) | SquareKnown | ((all & BlockWater) ? SquarePasses : 0) |
-                                     ((any & BlockOccupied) ? SquareOccupied : 0) |
-                                     ((any & BlockLand) ? SquareAnyLand : 0));
+        bits = (bits & ~(SquareKnown | SquarePasses | SquareOccupied | SquareAnyLand)) | SquareKnown |
+               ((all & BlockWater) ? SquarePasses : 0) | ((any & BlockOccupied) ? SquareOccupied : 0) |
+               ((any & BlockLand) ? SquareAnyLand : 0);
         return bits;
     };
     auto occupied = [&](int x, int y) { return (square(x, y) & SquareOccupied) != 0; };
@@ -142,34 +159,239 @@ int CPathFinder::FindUngarrisonCoast(int fromX, int fromY, int shipSize, int lim
         targetBuilding = nullptr;
         if (StartSearch(fromX, fromY))
         {
-            ResetRing();
-            PushRing(fromX, fromY);
-            square(fromX, fromY) |= SquareQueued;
-            int x, y;
-            while (!found && PopRing(x, y))
+            const int start = BlockIndex(fromX, fromY);
+            // A neighbour the search may step to: on the map, and past the diagonal test.
+            auto stepTo = [&](int x, int y, int direction, int& nx, int& ny) {
+                nx = x + PathDirectionX[direction];
+                ny = y + PathDirectionY[direction];
+                return nx >= 0 && ny >= 0 && nx <= maxX && ny <= maxY && !diagonalBlocked(x, y, nx, ny, direction);
+            };
+            // The search ends at (x, y): a neighbour's square holds free ground (the start's excepted:
+            // it is queued first).
+            auto ends = [&](int x, int y) {
                 for (int k = 0; k < 8; k++)
                 {
-                    const int direction = ExpandOrder[k];
-                    const int nx = x + PathDirectionX[direction], ny = y + PathDirectionY[direction];
-                    if (nx < 0 || ny < 0 || nx > maxX || ny > maxY) continue;
-                    // Queued already (or the start): it holds no free ground.
-                    if (square(nx, ny) & SquareQueued) continue;
-                    if (diagonalBlocked(x, y, nx, ny, direction)) continue;
-                    if (square(nx, ny) & SquareAnyLand)
+                    int nx, ny;
+                    if (stepTo(x, y, ExpandOrder[k], nx, ny) && BlockIndex(nx, ny) != start &&
+                        (square(nx, ny) & SquareAnyLand))
+                        return true;
+                }
+                return false;
+            };
+            // The search walks on to (x, y).
+            auto walks = [&](int x, int y) {
+                return (square(x, y) & (SquareAnyLand | SquarePasses)) == SquarePasses;
+            };
+            // The breadth-first search, each block queued once: 1 when it ends, 0 when it fails, -1
+            // when it took blocks blocks first.
+            auto breadth = [&](int blocks, bool again) {
+                ResetRing();
+                PushRing(fromX, fromY);
+                if (again)
+                    for (uint32_t& bits : marks.cell) bits &= ~SquareQueued;
+                square(fromX, fromY) |= SquareQueued;
+                int x, y, taken = 0, result = 0;
+                while (result == 0 && PopRing(x, y))
+                {
+                    if (++taken > blocks)
                     {
-                        found = true;
-                        endX = x;
-                        endY = y;
+                        result = -1;
                         break;
                     }
-                    if ((square(nx, ny) & SquarePasses))
+                    for (int k = 0; k < 8; k++)
                     {
-                        square(nx, ny) |= SquareQueued;
-                        PushRing(nx, ny);
+                        const int direction = ExpandOrder[k];
+                        const int nx = x + PathDirectionX[direction], ny = y + PathDirectionY[direction];
+                        if (nx < 0 || ny < 0 || nx > maxX || ny > maxY) continue;
+                        // Queued already (or the start): it holds no free ground.
+                        if (square(nx, ny) & SquareQueued) continue;
+                        if (diagonalBlocked(x, y, nx, ny, direction)) continue;
+                        if (square(nx, ny) & SquareAnyLand)
+                        {
+                            result = 1;
+                            endX = x;
+                            endY = y;
+                            break;
+                        }
+                        if (square(nx, ny) & SquarePasses)
+                        {
+                            square(nx, ny) |= SquareQueued;
+                            PushRing(nx, ny);
+                        }
                     }
                 }
+                ResetRing();
+                return result;
+            };
+            // Far from the coast: the first route of the fewest steps in step order to a block where
+            // the search ends, by depth-first searches of one step more each time, from the estimate
+            // of the start on. 1 when found, 0 when nothing ends the search, -1 when it gave up.
+            auto deepening = [&]() {
+                // The window: around the start, past the nearest land or shallows by a margin.
+                const int most = std::max(std::max(fromX, TheMap.width - 1 - fromX), std::max(fromY, TheMap.height - 1 - fromY));
+                int landRing = -1;
+                for (int r = 0; r <= most && landRing < 0; r++)
+                {
+                    const int ax0 = std::max(fromX - r, 0), ax1 = std::min(fromX + r, TheMap.width - 1);
+                    const int ay0 = std::max(fromY - r, 0), ay1 = std::min(fromY + r, TheMap.height - 1);
+                    for (int ax = ax0; ax <= ax1 && landRing < 0; ax++)
+                    {
+                        const bool whole = ax == fromX - r || ax == fromX + r;
+                        for (int ay = ay0; ay <= ay1; ay += whole || ay == ay1 ? 1 : std::max(ay1 - ay, 1))
+                        {
+                            if (!whole && ay != fromY - r && ay != fromY + r) continue;
+                            if (TheMap.Blocks[BlockIndex(ax, ay)].waterLevel <= 7)
+                            {
+                                landRing = r;
+                                break;
+                            }
+                        }
+                    }
+                }
+                if (landRing < 0) return 0;
+                const int reach = landRing + CoastMargin;
+                const int x0 = std::max(fromX - reach, 0), x1 = std::min(fromX + reach, maxX);
+                const int y0 = std::max(fromY - reach, 0), y1 = std::min(fromY + reach, maxY);
+                const int w = x1 - x0 + 1, h = y1 - y0 + 1;
+                // Free ground in the window's squares and beside them.
+                const int gx0 = std::max(x0 - 1, 0), gx1 = std::min(x1 + size, TheMap.width - 1);
+                const int gy0 = std::max(y0 - 1, 0), gy1 = std::min(y1 + size, TheMap.height - 1);
+                const int gh = gy1 - gy0 + 1;
+                std::vector<uint8_t>& ground = marks.ground;
+                ground.assign(static_cast<size_t>(gx1 - gx0 + 1) * static_cast<size_t>(gh), 0);
+                for (int gx = gx0; gx <= gx1; gx++)
+                {
+                    const TMapBlock* block = &TheMap.Blocks[BlockIndex(gx, gy0)];
+                    uint8_t* out = &ground[static_cast<size_t>((gx - gx0) * gh)];
+                    for (int j = 0; j < gh; j++, block++) out[j] = FreeLand(*block) ? 1 : 0;
+                }
+                // Blocks where the search may end: free ground in the square of a neighbour, from one
+                // block before the block to size blocks after it on each axis (the diagonal test left
+                // out). First along each column, then across them.
+                std::vector<uint8_t>& column = marks.column;
+                column.assign(static_cast<size_t>(gx1 - gx0 + 1) * static_cast<size_t>(h), 0);
+                for (int gx = gx0; gx <= gx1; gx++)
+                    for (int ey = y0; ey <= y1; ey++)
+                    {
+                        uint8_t any = 0;
+                        for (int gy = std::max(ey - 1, gy0); gy <= std::min(ey + size, gy1); gy++)
+                            any |= ground[static_cast<size_t>((gx - gx0) * gh + (gy - gy0))];
+                        column[static_cast<size_t>((gx - gx0) * h + (ey - y0))] = any;
+                    }
+                std::vector<uint16_t>& field = marks.field;
+                field.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0xFFFF);
+                for (int ex = x0; ex <= x1; ex++)
+                    for (int ey = y0; ey <= y1; ey++)
+                    {
+                        uint8_t any = 0;
+                        for (int gx = std::max(ex - 1, gx0); gx <= std::min(ex + size, gx1); gx++)
+                            any |= column[static_cast<size_t>((gx - gx0) * h + (ey - y0))];
+                        if (any) field[static_cast<size_t>((ex - x0) * h + (ey - y0))] = 0;
+                    }
+                // The steps to the nearest of them, in two passes.
+                auto relax = [&](int i, int j, int ni, int nj) {
+                    if (ni < 0 || nj < 0 || ni >= w || nj >= h) return;
+                    uint16_t& d = field[static_cast<size_t>(i * h + j)];
+                    const int n = field[static_cast<size_t>(ni * h + nj)] + 1;
+                    if (n < d) d = static_cast<uint16_t>(n);
+                };
+                for (int i = 0; i < w; i++)
+                    for (int j = 0; j < h; j++)
+                    {
+                        relax(i, j, i - 1, j - 1);
+                        relax(i, j, i - 1, j);
+                        relax(i, j, i - 1, j + 1);
+                        relax(i, j, i, j - 1);
+                    }
+                for (int i = w - 1; i >= 0; i--)
+                    for (int j = h - 1; j >= 0; j--)
+                    {
+                        relax(i, j, i + 1, j + 1);
+                        relax(i, j, i + 1, j);
+                        relax(i, j, i + 1, j - 1);
+                        relax(i, j, i, j + 1);
+                    }
+                // Fewer steps never lead from (x, y) to the end: those of the window, or those out of
+                // it where the map goes on.
+                // Land lies landRing blocks from the start at least, and a block where the search ends
+                // lies size blocks from free ground at most.
+                auto estimate = [&](int x, int y) {
+                    const int far = landRing - size - std::max(std::abs(x - fromX), std::abs(y - fromY));
+                    if (x < x0 || x > x1 || y < y0 || y > y1) return std::max(far, 0);
+                    int out = INT_MAX;
+                    if (x0 > 0) out = std::min(out, x - x0 + 1);
+                    if (x1 < maxX) out = std::min(out, x1 - x + 1);
+                    if (y0 > 0) out = std::min(out, y - y0 + 1);
+                    if (y1 < maxY) out = std::min(out, y1 - y + 1);
+                    return std::min(static_cast<int>(field[static_cast<size_t>((x - x0) * h + (y - y0))]), std::max(out, far));
+                };
+                const long workLimit = 4L * w * h + 4096;
+                const int first = estimate(fromX, fromY);
+                long work = 0;
+                auto& stack = marks.stack;
+                for (int bound = first; bound <= first + CoastDeeper && bound < 0xFFFF; bound++)
+                {
+                    // The neighbours to go on to in step order, as bits by rank; at the bound, whether
+                    // the search ends there.
+                    auto openFrom = [&](int index, int depth, bool& matched) {
+                        work++;
+                        const int bx = index / MapMaxSize, by = index % MapMaxSize;
+                        if (depth == bound)
+                        {
+                            matched = ends(bx, by);
+                            return 0u;
+                        }
+                        uint32_t ranks = 0;
+                        const int left = bound - depth - 1;
+                        for (int k = 0; k < 8; k++)
+                        {
+                            int nx, ny;
+                            if (!stepTo(bx, by, ExpandOrder[k], nx, ny)) continue;
+                            const int next = BlockIndex(nx, ny);
+                            if (next == start || estimate(nx, ny) > left || !walks(nx, ny)) continue;
+                            if ((square(nx, ny) & SquareDead) && marks.dead[next] >= left) continue;
+                            ranks |= 1u << k;
+                        }
+                        return ranks;
+                    };
+                    stack.clear();
+                    bool matched = false;
+                    stack.emplace_back(start, openFrom(start, 0, matched));
+                    while (!matched && !stack.empty())
+                    {
+                        if (work > workLimit) return -1;
+                        auto& top = stack.back();
+                        if (!top.second)
+                        {
+                            // No route of as many steps as it had left ends the search.
+                            const int index = top.first;
+                            square(index / MapMaxSize, index % MapMaxSize) |= SquareDead;
+                            marks.dead[index] = static_cast<uint16_t>(bound - static_cast<int>(stack.size()) + 1);
+                            stack.pop_back();
+                            continue;
+                        }
+                        const int k = __builtin_ctz(top.second);
+                        top.second &= top.second - 1;
+                        const int direction = ExpandOrder[k];
+                        const int next = top.first + PathDirectionX[direction] * MapMaxSize + PathDirectionY[direction];
+                        const int depth = static_cast<int>(stack.size());
+                        const uint32_t ranks = openFrom(next, depth, matched);
+                        stack.emplace_back(next, ranks);
+                    }
+                    if (matched)
+                    {
+                        endX = stack.back().first / MapMaxSize;
+                        endY = stack.back().first % MapMaxSize;
+                        return 1;
+                    }
+                }
+                return -1;
+            };
+            int result = breadth(CoastBreadthFirst, false);
+            if (result < 0) result = deepening();
+            if (result < 0) result = breadth(INT_MAX, true);
+            found = result > 0;
         }
-        ResetRing();
         if (found)
         {
             // A cheapest route to the end over the blocks the ship's square passes.

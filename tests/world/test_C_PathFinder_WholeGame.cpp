@@ -523,7 +523,7 @@ class CSeedSite : public CBuilding
     int GetBuildingCast() override { return 5; }
 };
 
-// Seeded coasts: a sea on the left, land with a lake on the right, blocked rocks, ships and units
+// Seeded coasts: a sea in the north with a closed harbour, land with a lake, blocked rocks, ships and units
 // of two players standing or moving on both, and building sites of both players (some finished);
 // between rounds units come and go, sites finish or fall and blocks change. Every search is compared
 // with the designed one: the end block and building (or place) the same, the builder's route the
@@ -557,6 +557,10 @@ TEST(PathFinderNearestSeeded, BuilderAndShipSearchesAnswerAsTheDesignedSearch)
                 if (chance(b.waterLevel > 7 ? 0.04 : 0.12)) b.blocked = 1;
             }
         }
+        // A harbour closed by rocks: ships in it reach no coast.
+        for (int i = 0; i <= 24; i++)
+            for (int j = 0; j <= 16; j++)
+                TheMap.Block(10 + i, 3 + j).blocked = i == 0 || i == 24 || j == 0 || j == 16 ? 1 : 0;
         std::vector<std::unique_ptr<CSeedShip>> units;
         auto addUnit = [&](int x, int y, int owner, bool isMoving) -> CSeedShip* {
             TMapBlock& b = TheMap.Block(x, y);
