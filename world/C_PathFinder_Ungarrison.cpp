@@ -29,14 +29,12 @@ constexpr uint32_t SquareOccupied = 32; // a block BlockOccupied
 constexpr uint32_t SquareAnyLand = 64;  // a block BlockLand
 constexpr uint32_t SquareQueued = 128;  // queued by the breadth-first search
 constexpr uint32_t SquareDead = 256;    // no route of dead steps or fewer from it ends the search
+constexpr uint32_t SquareHop = 512;     // hop holds the fewest steps the best-first search found to it
 constexpr int ChunkBlocks = 32;
 // The breadth-first search takes this many blocks before the deeper search takes over.
 constexpr int CoastBreadthFirst = 256;
 // The deeper search works out its estimates this many blocks past the nearest land around the start.
 constexpr int CoastMargin = 4;
-// It gives up (to the breadth-first search) past this many steps more than the estimate of the start,
-// or four times as many blocks as the window holds.
-constexpr int CoastDeeper = 8;
 
 // Per block: the search's stamp in the high half, the bits in the low one; per run of a column,
 // the stamp of the search that worked out its blocks' own tests.
@@ -45,6 +43,8 @@ struct TCoastMarks
     std::vector<uint32_t> cell = std::vector<uint32_t>(MapBlockCount, 0);
     std::vector<uint16_t> chunk = std::vector<uint16_t>(MapBlockCount / ChunkBlocks, 0);
     std::vector<uint16_t> dead = std::vector<uint16_t>(MapBlockCount, 0);
+    std::vector<uint16_t> hop = std::vector<uint16_t>(MapBlockCount, 0);
+    std::vector<uint32_t> buckets[3];
     std::vector<uint16_t> field;
     std::vector<uint8_t> ground, column;
     std::vector<std::pair<int32_t, uint32_t>> stack;
@@ -288,104 +288,156 @@ int CPathFinder::FindUngarrisonCoast(int fromX, int fromY, int shipSize, int lim
                             any |= column[static_cast<size_t>((gx - gx0) * h + (ey - y0))];
                         if (any) field[static_cast<size_t>((ex - x0) * h + (ey - y0))] = 0;
                     }
-                // The steps to the nearest of them, in two passes.
-                auto relax = [&](int i, int j, int ni, int nj) {
-                    if (ni < 0 || nj < 0 || ni >= w || nj >= h) return;
-                    uint16_t& d = field[static_cast<size_t>(i * h + j)];
-                    const int n = field[static_cast<size_t>(ni * h + nj)] + 1;
-                    if (n < d) d = static_cast<uint16_t>(n);
+                // The steps to the nearest of them, in two passes: each column from the one before
+                // it, then along the column.
+                auto pass = [&](int i, int before, int way) {
+                    uint16_t* row = &field[static_cast<size_t>(i * h)];
+                    if (before >= 0 && before < w)
+                    {
+                        const uint16_t* prev = &field[static_cast<size_t>(before * h)];
+                        for (int j = 0; j < h; j++)
+                        {
+                            int d = std::min<int>(row[j], prev[j] + 1);
+                            if (j > 0) d = std::min<int>(d, prev[j - 1] + 1);
+                            if (j + 1 < h) d = std::min<int>(d, prev[j + 1] + 1);
+                            row[j] = static_cast<uint16_t>(d);
+                        }
+                    }
+                    if (way > 0)
+                        for (int j = 1; j < h; j++) row[j] = static_cast<uint16_t>(std::min<int>(row[j], row[j - 1] + 1));
+                    else
+                        for (int j = h - 2; j >= 0; j--) row[j] = static_cast<uint16_t>(std::min<int>(row[j], row[j + 1] + 1));
                 };
-                for (int i = 0; i < w; i++)
-                    for (int j = 0; j < h; j++)
-                    {
-                        relax(i, j, i - 1, j - 1);
-                        relax(i, j, i - 1, j);
-                        relax(i, j, i - 1, j + 1);
-                        relax(i, j, i, j - 1);
-                    }
-                for (int i = w - 1; i >= 0; i--)
-                    for (int j = h - 1; j >= 0; j--)
-                    {
-                        relax(i, j, i + 1, j + 1);
-                        relax(i, j, i + 1, j);
-                        relax(i, j, i + 1, j - 1);
-                        relax(i, j, i, j + 1);
-                    }
-                // Fewer steps never lead from (x, y) to the end: those of the window, or those out of
-                // it where the map goes on.
+                for (int i = 0; i < w; i++) pass(i, i - 1, 1);
+                for (int i = w - 1; i >= 0; i--) pass(i, i + 1, -1);
                 // Land lies landRing blocks from the start at least, and a block where the search ends
                 // lies size blocks from free ground at most.
-                auto estimate = [&](int x, int y) {
-                    const int far = landRing - size - std::max(std::abs(x - fromX), std::abs(y - fromY));
-                    if (x < x0 || x > x1 || y < y0 || y > y1) return std::max(far, 0);
-                    int out = INT_MAX;
-                    if (x0 > 0) out = std::min(out, x - x0 + 1);
-                    if (x1 < maxX) out = std::min(out, x1 - x + 1);
-                    if (y0 > 0) out = std::min(out, y - y0 + 1);
-                    if (y1 < maxY) out = std::min(out, y1 - y + 1);
-                    return std::min(static_cast<int>(field[static_cast<size_t>((x - x0) * h + (y - y0))]), std::max(out, far));
+                auto farFrom = [&](int x, int y) {
+                    return landRing - size - std::max(std::abs(x - fromX), std::abs(y - fromY));
                 };
-                const long workLimit = 4L * w * h + 4096;
-                const int first = estimate(fromX, fromY);
-                long work = 0;
-                auto& stack = marks.stack;
-                for (int bound = first; bound <= first + CoastDeeper && bound < 0xFFFF; bound++)
-                {
-                    // The neighbours to go on to in step order, as bits by rank; at the bound, whether
-                    // the search ends there.
-                    auto openFrom = [&](int index, int depth, bool& matched) {
-                        work++;
-                        const int bx = index / MapMaxSize, by = index % MapMaxSize;
-                        if (depth == bound)
-                        {
-                            matched = ends(bx, by);
-                            return 0u;
-                        }
-                        uint32_t ranks = 0;
-                        const int left = bound - depth - 1;
-                        for (int k = 0; k < 8; k++)
-                        {
-                            int nx, ny;
-                            if (!stepTo(bx, by, ExpandOrder[k], nx, ny)) continue;
-                            const int next = BlockIndex(nx, ny);
-                            if (next == start || estimate(nx, ny) > left || !walks(nx, ny)) continue;
-                            if ((square(nx, ny) & SquareDead) && marks.dead[next] >= left) continue;
-                            ranks |= 1u << k;
-                        }
-                        return ranks;
-                    };
-                    stack.clear();
-                    bool matched = false;
-                    stack.emplace_back(start, openFrom(start, 0, matched));
-                    while (!matched && !stack.empty())
+                for (int x = x0; x <= x1; x++)
+                    for (int y = y0; y <= y1; y++)
                     {
-                        if (work > workLimit) return -1;
-                        auto& top = stack.back();
-                        if (!top.second)
+                        int out = INT_MAX;
+                        if (x0 > 0) out = std::min(out, x - x0 + 1);
+                        if (x1 < maxX) out = std::min(out, x1 - x + 1);
+                        if (y0 > 0) out = std::min(out, y - y0 + 1);
+                        if (y1 < maxY) out = std::min(out, y1 - y + 1);
+                        uint16_t& d = field[static_cast<size_t>((x - x0) * h + (y - y0))];
+                        d = static_cast<uint16_t>(std::min<int>(d, std::max(out, farFrom(x, y))));
+                    }
+                auto estimate = [&](int x, int y) {
+                    if (x < x0 || x > x1 || y < y0 || y > y1) return std::max(farFrom(x, y), 0);
+                    return static_cast<int>(field[static_cast<size_t>((x - x0) * h + (y - y0))]);
+                };
+                // The fewest steps to a block where the search ends: best-first on steps plus the
+                // estimate (which grows by one step at most from block to block), deepest first among
+                // equal sums. Sums grow by 0, 1 or 2 a step, so three stacks hold the open blocks.
+                // Every block reached without one: nothing ends the search.
+                int bound = -1;
+                {
+                    std::vector<uint32_t>* buckets = marks.buckets;
+                    for (int i = 0; i < 3; i++) buckets[i].clear();
+                    marks.hop[start] = 0;
+                    square(fromX, fromY) |= SquareHop;
+                    int current = estimate(fromX, fromY);
+                    buckets[current % 3].push_back(static_cast<uint32_t>(start));
+                    size_t pending = 1;
+                    while (pending > 0 && bound < 0)
+                    {
+                        std::vector<uint32_t>& bucket = buckets[current % 3];
+                        if (bucket.empty())
                         {
-                            // No route of as many steps as it had left ends the search.
-                            const int index = top.first;
-                            square(index / MapMaxSize, index % MapMaxSize) |= SquareDead;
-                            marks.dead[index] = static_cast<uint16_t>(bound - static_cast<int>(stack.size()) + 1);
-                            stack.pop_back();
+                            current++;
                             continue;
                         }
-                        const int k = __builtin_ctz(top.second);
-                        top.second &= top.second - 1;
-                        const int direction = ExpandOrder[k];
-                        const int next = top.first + PathDirectionX[direction] * MapMaxSize + PathDirectionY[direction];
-                        const int depth = static_cast<int>(stack.size());
-                        const uint32_t ranks = openFrom(next, depth, matched);
-                        stack.emplace_back(next, ranks);
-                    }
-                    if (matched)
-                    {
-                        endX = stack.back().first / MapMaxSize;
-                        endY = stack.back().first % MapMaxSize;
-                        return 1;
+                        const uint32_t entry = bucket.back();
+                        bucket.pop_back();
+                        pending--;
+                        const int from = static_cast<int>(entry & 0xFFFFu), g = static_cast<int>(entry >> 16);
+                        if (marks.hop[from] != g) continue;
+                        const int x = from / MapMaxSize, y = from % MapMaxSize;
+                        // The search ends here when a neighbour's square holds free ground.
+                        for (int direction = 0; direction < 8 && bound < 0; direction++)
+                        {
+                            int nx, ny;
+                            if (!stepTo(x, y, direction, nx, ny)) continue;
+                            const int next = BlockIndex(nx, ny);
+                            if (next == start) continue;
+                            uint32_t& bits = square(nx, ny);
+                            if (bits & SquareAnyLand)
+                            {
+                                bound = g;
+                                break;
+                            }
+                            if (!(bits & SquarePasses) || g + 1 >= 0xFFFF) continue;
+                            if ((bits & SquareHop) && marks.hop[next] <= g + 1) continue;
+                            bits |= SquareHop;
+                            marks.hop[next] = static_cast<uint16_t>(g + 1);
+                            const int f = g + 1 + estimate(nx, ny);
+                            buckets[f % 3].push_back(static_cast<uint32_t>(g + 1) << 16 | static_cast<uint32_t>(next));
+                            pending++;
+                        }
                     }
                 }
-                return -1;
+                if (bound < 0) return 0;
+                // The first route of bound steps in step order to a block where the search ends: depth
+                // first, leaving out blocks whose estimate passes the bound, blocks the best-first search
+                // reached in fewer steps and blocks that failed with as many steps left.
+                const long workLimit = 4L * w * h + 4096;
+                long work = 0;
+                auto openFrom = [&](int index, int depth, bool& matched) {
+                    work++;
+                    const int bx = index / MapMaxSize, by = index % MapMaxSize;
+                    if (depth == bound)
+                    {
+                        matched = ends(bx, by);
+                        return 0u;
+                    }
+                    uint32_t ranks = 0;
+                    const int left = bound - depth - 1;
+                    for (int k = 0; k < 8; k++)
+                    {
+                        int nx, ny;
+                        if (!stepTo(bx, by, ExpandOrder[k], nx, ny)) continue;
+                        const int next = BlockIndex(nx, ny);
+                        if (next == start || estimate(nx, ny) > left || !walks(nx, ny)) continue;
+                        const uint32_t bits = square(nx, ny);
+                        if ((bits & SquareHop) && marks.hop[next] < depth + 1) continue;
+                        if ((bits & SquareDead) && marks.dead[next] >= left) continue;
+                        ranks |= 1u << k;
+                    }
+                    return ranks;
+                };
+                auto& stack = marks.stack;
+                stack.clear();
+                bool matched = false;
+                stack.emplace_back(start, openFrom(start, 0, matched));
+                while (!matched && !stack.empty())
+                {
+                    if (work > workLimit) return -1;
+                    auto& top = stack.back();
+                    if (!top.second)
+                    {
+                        // No route of as many steps as it had left ends the search.
+                        const int index = top.first;
+                        square(index / MapMaxSize, index % MapMaxSize) |= SquareDead;
+                        marks.dead[index] = static_cast<uint16_t>(bound - static_cast<int>(stack.size()) + 1);
+                        stack.pop_back();
+                        continue;
+                    }
+                    const int k = __builtin_ctz(top.second);
+                    top.second &= top.second - 1;
+                    const int direction = ExpandOrder[k];
+                    const int next = top.first + PathDirectionX[direction] * MapMaxSize + PathDirectionY[direction];
+                    const int depth = static_cast<int>(stack.size());
+                    const uint32_t ranks = openFrom(next, depth, matched);
+                    stack.emplace_back(next, ranks);
+                }
+                if (!matched) return -1;
+                endX = stack.back().first / MapMaxSize;
+                endY = stack.back().first % MapMaxSize;
+                return 1;
             };
             int result = breadth(CoastBreadthFirst, false);
             if (result < 0) result = deepening();
