@@ -7,6 +7,7 @@
 // - FindBDToBuild/sites: the same with 40 unfinished sites among them (about half find one).
 // - FindUngarrisonCoast: 200 searches of ships of 1 to 3 blocks from seeded places at sea, with no
 //   cost limit, as a ship ordered to unload does.
+// - FindUngarrisonCoast/harbour: the same from ships in a harbour closed by rocks (no coast reached).
 // - FindUngarrUnitPos: 200 searches from ships one to four blocks off the coast for a place to land
 //   a unit of 1 to 3 blocks, with a cost limit of 24 blocks.
 // The references are plain copies of the designed searches (a ring queue, straight steps then
@@ -189,6 +190,7 @@ enum
     CASE_BUILD_NONE,
     CASE_BUILD_SITES,
     CASE_COAST,
+    CASE_HARBOUR,
     CASE_PLACE
 };
 
@@ -214,6 +216,10 @@ void BuildWorld(TWorld& world, int kind)
             b.waterLevel = static_cast<uint8_t>(y < coast - 1 ? 12 : (y == coast - 1 ? 7 : 2));
             if (u(rng) < (y < coast - 1 ? 0.01 : 0.10)) b.blocked = 1;
         }
+    // The closed harbour: rocks around 60 x 40 blocks of sea.
+    if (kind == CASE_HARBOUR)
+        for (int x = 40; x <= 100; x++)
+            for (int y = 20; y <= 60; y++) TheMap.Block(x, y).blocked = x == 40 || x == 100 || y == 20 || y == 60;
     // Sites: 12 far in the south-east corner, and 40 among the builders when asked for.
     for (int i = 0; i < 12; i++)
         world.sites.push_back(std::make_unique<CBenchSite>(220 + (i % 4) * 8, 220 + (i / 4) * 8, 30.0f));
@@ -248,8 +254,14 @@ void BuildWorld(TWorld& world, int kind)
     while (world.searchers.size() < 200)
     {
         const int x = static_cast<int>(rng() % 250), side = 1 + static_cast<int>(rng() % 3);
-        const int y = kind == CASE_COAST ? static_cast<int>(rng() % (Coast(x) - 4))
-                                         : Coast(x) - side - 1 - static_cast<int>(rng() % 4);
+        int y = kind == CASE_COAST ? static_cast<int>(rng() % (Coast(x) - 4))
+                                   : Coast(x) - side - 1 - static_cast<int>(rng() % 4);
+        if (kind == CASE_HARBOUR)
+        {
+            const int hx = 41 + static_cast<int>(rng() % (59 - side)), hy = 21 + static_cast<int>(rng() % (39 - side));
+            if (CBenchUnit* ship = add(hx, hy, side, false)) world.searchers.push_back(ship);
+            continue;
+        }
         if (y < 0) continue;
         if (CBenchUnit* ship = add(x, y, side, false)) world.searchers.push_back(ship);
     }
@@ -282,6 +294,7 @@ void BM_Nearest(benchmark::State& state)
             finder->FindBDToBuild(u->blockX, u->blockY, 15, TPathDirections(buffer.data(), 65536), end);
             return finder->foundObject != nullptr;
         case CASE_COAST:
+        case CASE_HARBOUR:
         {
             const int failures = finder->failures;
             finder->FindUngarrisonCoast(u->blockX, u->blockY, u->side, 0, TPathDirections(buffer.data(), 65536), end);
@@ -295,7 +308,8 @@ void BM_Nearest(benchmark::State& state)
         {
         case CASE_BUILD_NONE:
         case CASE_BUILD_SITES: return reference.FindBDToBuild(u->blockX, u->blockY, 15, u);
-        case CASE_COAST: return reference.FindCoast(u->blockX, u->blockY, u->side, u);
+        case CASE_COAST:
+        case CASE_HARBOUR: return reference.FindCoast(u->blockX, u->blockY, u->side, u);
         default: return reference.FindPlace(u->blockX, u->blockY, u->side, 24, u);
         }
     };
@@ -345,6 +359,7 @@ void BM_Nearest(benchmark::State& state)
 BENCHMARK(BM_Nearest)->Arg(CASE_BUILD_NONE)->Name("FindBDToBuild/none")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Nearest)->Arg(CASE_BUILD_SITES)->Name("FindBDToBuild/sites")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Nearest)->Arg(CASE_COAST)->Name("FindUngarrisonCoast")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Nearest)->Arg(CASE_HARBOUR)->Name("FindUngarrisonCoast/harbour")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Nearest)->Arg(CASE_PLACE)->Name("FindUngarrUnitPos")->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
