@@ -69,8 +69,9 @@ inline bool FreeLand(const TMapBlock& block) { return block.waterLevel <= 7 && !
 // beside it was looked at when it was first taken. That order is by steps from the start, and among
 // blocks as many steps away by the step order of the route to them: the first route of the fewest
 // steps in step order to a block where the search ends ends at the same block. Far from the coast a
-// depth-first search finds that route, estimates from the free ground around the start keeping it
-// near the way to the coast. The route to the end is then a cheapest one.
+// best-first search (estimates from the free ground in a window around the start) counts those steps
+// and a depth-first search then finds that route; a search that reaches everything it can without
+// an end fails as the designed one does. The route to the end is then a cheapest one.
 int CPathFinder::FindUngarrisonCoast(int fromX, int fromY, int shipSize, int limit, TPathDirections directions,
                                      int* end)
 {
@@ -224,8 +225,7 @@ int CPathFinder::FindUngarrisonCoast(int fromX, int fromY, int shipSize, int lim
                 return result;
             };
             // Far from the coast: the first route of the fewest steps in step order to a block where
-            // the search ends, by depth-first searches of one step more each time, from the estimate
-            // of the start on. 1 when found, 0 when nothing ends the search, -1 when it gave up.
+            // the search ends. 1 when found, 0 when nothing ends the search, -1 when it gave up.
             auto deepening = [&]() {
                 // The window: around the start, past the nearest land or shallows by a margin.
                 const int most = std::max(std::max(fromX, TheMap.width - 1 - fromX), std::max(fromY, TheMap.height - 1 - fromY));
