@@ -360,18 +360,20 @@ int CPathFinder::FindUngarrisonCoast(int fromX, int fromY, int shipSize, int lim
                         // The search ends here when a neighbour's square holds free ground.
                         for (int direction = 0; direction < 8 && bound < 0; direction++)
                         {
-                            int nx, ny;
-                            if (!stepTo(x, y, direction, nx, ny)) continue;
+                            const int nx = x + PathDirectionX[direction], ny = y + PathDirectionY[direction];
+                            if (nx < 0 || ny < 0 || nx > maxX || ny > maxY) continue;
                             const int next = BlockIndex(nx, ny);
                             if (next == start) continue;
                             uint32_t& bits = square(nx, ny);
+                            // Reached in as few steps already: it holds no free ground.
+                            if ((bits & SquareHop) && marks.hop[next] <= g + 1) continue;
+                            if (diagonalBlocked(x, y, nx, ny, direction)) continue;
                             if (bits & SquareAnyLand)
                             {
                                 bound = g;
                                 break;
                             }
                             if (!(bits & SquarePasses) || g + 1 >= 0xFFFF) continue;
-                            if ((bits & SquareHop) && marks.hop[next] <= g + 1) continue;
                             bits |= SquareHop;
                             marks.hop[next] = static_cast<uint16_t>(g + 1);
                             const int f = g + 1 + estimate(nx, ny);
