@@ -11,11 +11,11 @@
 // - the growth exponent of the mean step between the 32 and 256 a player sizes (units alive, the
 //   map's own units included), taken in each repetition with the sizes run in turns.
 // Each figure is the median over the repetitions.
-// Usage: bench_scale [steps] [repetitions] [warriors a player]: default 400 measured steps of each
-// kind and 3 repetitions; a third argument measures that size alone with the clock frozen (for a
-// profiler: valgrind --tool=callgrind --toggle-collect='*TimedStep*'), and runs a plain A* (rules
-// above PlainRoute, its time left out of the steps) before each route search of one block, to tell
-// how much of a search's growth with the armies lies in the routes asked rather than in the search.
+// Usage: bench_scale [steps] [repetitions] [warriors a player [plain]]: default 400 measured steps
+// of each kind and 3 repetitions. A third argument measures that size alone with the clock frozen,
+// for a profiler (valgrind --tool=callgrind --toggle-collect='*TimedStep*'); "plain" after it runs a
+// plain A* (rules above PlainRoute, its time left out of the steps) before each route search of one
+// block, to tell how much of the searches' growth with the armies lies in the routes asked.
 #include "bench/bench_common.h"
 
 #include "buildings/C_Building.h"
@@ -65,7 +65,7 @@ const char* LongestSearchName = "";
 double SearchMs = 0;
 int RouteSearches = 0;
 
-// The comparison with a plain A* (the third argument's mode only, where no step is reported).
+// The comparison with a plain A* (asked for on the command line).
 bool ComparePlain = false;
 struct TPlainTotals
 {
@@ -416,7 +416,7 @@ void ReportGrowth(const std::vector<TRun>& small, const std::vector<TRun>& large
 {
     const size_t n = std::min(small.size(), large.size());
     if (n == 0) return;
-    const char* names[3] = {"mean step", "searches", "the rest"};
+    const char* names[3] = {"mean step", "searches", "rest (all but the searches)"};
     double (TRun::*figures[3])() const = {&TRun::PerUnit, &TRun::SearchPerUnit, &TRun::RestPerUnit};
     for (int f = 0; f < 3; f++)
     {
@@ -462,7 +462,7 @@ int main(int argc, char** argv)
     {
         // One size alone with the clock frozen, for a profiler (collect TimedStep).
         const int only = std::max(1, std::atoi(argv[3]));
-        ComparePlain = true;
+        ComparePlain = argc > 4 && std::string(argv[4]) == "plain";
         Report(only, {Measure(only, measured, false)});
         const TPlainTotals& t = PlainTotals;
         const int missed = t.searches - t.reached;
