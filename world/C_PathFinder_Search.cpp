@@ -51,7 +51,9 @@ constexpr int PocketProbeAfter = 4096;
 constexpr int PocketBlocks = 4096;
 uint16_t PocketMarks[MapBlockCount];
 uint16_t PocketMark = 0;
-uint16_t PocketQueue[PocketBlocks];
+uint16_t PocketStack[PocketBlocks];
+// The direction of a step by the signs of its offsets plus one, [dx + 1][dy + 1].
+const int TowardDirection[3][3] = {{7, 6, 5}, {0, 0, 4}, {1, 2, 3}};
 } // namespace
 
 // expandNode (x, y, cost) offers the neighbours of the cheapest block (the held one, else the open
@@ -392,26 +394,33 @@ bool CPathFinder::GoalInClosedPocket(int start)
     const int goal = BlockIndex(goalX, goalY);
     FillCellsAround(goal, goalX, goalY);
     if (!(cells[PathCellPad + goal] & PathCellPasses)) return true; // the route can never end there
-    int head = 0, tail = 0;
+    // Depth first, the step toward the start taken first: a goal the search can reach mostly meets
+    // its blocks soon. The answer does not depend on the order.
+    const int startX = start / MapMaxSize, startY = start % MapMaxSize;
+    int top = 0, taken = 1;
     PocketMarks[goal] = PocketMark;
-    PocketQueue[tail++] = static_cast<uint16_t>(goal);
-    while (head < tail)
+    PocketStack[top++] = static_cast<uint16_t>(goal);
+    while (top > 0)
     {
-        const int at = PocketQueue[head++];
+        const int at = PocketStack[--top];
         const int x = at / MapMaxSize, y = at % MapMaxSize;
         FillCellsAround(at, x, y);
         uint32_t passes, occupied;
-        for (uint32_t bits = CellSteps(at, x, y, passes, occupied); bits; bits &= bits - 1)
+        const uint32_t steps = CellSteps(at, x, y, passes, occupied);
+        // The steps from the one after the start's way round to it, so that it is stacked last.
+        const int first = (TowardDirection[(startX > x) - (startX < x) + 1][(startY > y) - (startY < y) + 1] + 1) & 7;
+        for (uint32_t bits = ((steps >> first) | (steps << (8 - first))) & 0xFFu; bits; bits &= bits - 1)
         {
-            const int direction = __builtin_ctz(bits);
+            const int direction = (__builtin_ctz(bits) + first) & 7;
             const int next = at + DirectionOffset[direction];
             // A block the search reached leads back to the start.
             if (next == start || records[next].cost != Untouched) return false;
             if (PocketMarks[next] == PocketMark) continue;
             PocketMarks[next] = PocketMark;
             if (!((passes >> direction) & 1)) continue;
-            if (tail == PocketBlocks) return false; // too wide to tell
-            PocketQueue[tail++] = static_cast<uint16_t>(next);
+            if (taken == PocketBlocks) return false; // too wide to tell
+            taken++;
+            PocketStack[top++] = static_cast<uint16_t>(next);
         }
     }
     return true;
@@ -439,9 +448,17 @@ bool CPathFinder::ExpandPlain(int x, int y, int g)
     open &= lower;
     if (!open) return false;
 
-    const int d = TableDistance(x, y, goalX, goalY);
-    const bool beyond = searchRadius && d > searchRadius;
-    const bool inside = innerRadius && d < innerRadius;
+    // The distance to the goal is read only when its bounds cannot tell: no less than ten times
+    // the longer offset, no more than that plus five times the shorter one.
+    const int dx = std::abs(x - goalX), dy = std::abs(y - goalY);
+    const int least = 10 * std::max(dx, dy), most = least + 5 * std::min(dx, dy);
+    int d = -1;
+    auto distance = [&]() {
+        if (d < 0) d = TableDistance(x, y, goalX, goalY);
+        return d;
+    };
+    const bool beyond = searchRadius && most > searchRadius && distance() > searchRadius;
+    const bool inside = innerRadius && least < innerRadius && distance() < innerRadius;
     auto offer = [&](int direction, int cost) {
         const int index = from + DirectionOffset[direction];
         // The neighbour's chunk is filled: its record belongs to this search, and its cost is
@@ -458,7 +475,8 @@ bool CPathFinder::ExpandPlain(int x, int y, int g)
             OfferBlock(record, nx, ny, RouteKey(nx, ny, cost));
             return false;
         }
-        return OpenStep(record, nx, ny, cost, d);
+        // A distance that cannot make the block the best one is not read.
+        return OpenStep(record, nx, ny, cost, cost > bestCost && least < bestDistance ? distance() : INT_MAX);
     };
     // Ascending bits are the expansion order: straight steps, then diagonals.
     for (uint32_t bits = open & 0x55u; bits; bits &= bits - 1)
