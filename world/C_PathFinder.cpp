@@ -29,7 +29,7 @@ CPathFinder::CPathFinder()
       ringTail(-1), foundObject(nullptr), resourceKind(0), onlyExplored(0), costLimit(0), threatLimit(0),
       islandId(0), threatPlayer(-1), landWeight(0), waterWeight(0), threatWeight(0), wallWeight(0),
       targetUnit(nullptr), targetBuilding(nullptr), innerRadius(0), arriveRadius(0), unit(nullptr), rangeBase(0),
-      rangeBonus(0), searches(0), failures(0), stamp(1), openHigh(0), heldIndex(-1), heldKey(PathOpenEmpty), startX(0), startY(0), endX(0), endY(0)
+      rangeBonus(0), searches(0), failures(0), taken(0), stamp(1), openHigh(0), heldIndex(-1), heldKey(PathOpenEmpty), startX(0), startY(0), endX(0), endY(0)
 {
     std::memset(records, 0, sizeof(records));
     std::memset(openList, 0, sizeof(openList));

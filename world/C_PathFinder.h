@@ -166,6 +166,8 @@ class CPathFinder
     int32_t rangeBonus;
     int32_t searches;
     int32_t failures;
+    // The blocks the last route search took.
+    int32_t taken;
 
     // A cost counts only when written by the current search.
     TPathRecord records[256 * 256];

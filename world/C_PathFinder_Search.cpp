@@ -64,6 +64,7 @@ int CPathFinder::RouteSearch(int fromX, int fromY, int distance, TPathDirections
                              Expand&& expandNode)
 {
     EmptyOpenList();
+    taken = 0;
     OpenBlock(records[BlockIndex(fromX, fromY)], fromX, fromY, RouteKey(fromX, fromY, floor));
     bestDistance = distance;
     bestCost = 0;
@@ -91,6 +92,7 @@ int CPathFinder::RouteSearch(int fromX, int fromY, int distance, TPathDirections
         }
         TPathRecord& record = records[index];
         record.flags = static_cast<uint8_t>((record.flags & ~PathRecordOpen) | PathRecordExpanded);
+        taken = expanded;
         if (expandNode(index / MapMaxSize, index % MapMaxSize, record.cost)) break;
         if ((openCount == 0 && heldIndex < 0) || expanded >= PathExpandLimit)
         {
