@@ -64,7 +64,6 @@ int CPathFinder::RouteSearch(int fromX, int fromY, int distance, TPathDirections
                              Expand&& expandNode)
 {
     EmptyOpenList();
-    taken = 0;
     OpenBlock(records[BlockIndex(fromX, fromY)], fromX, fromY, RouteKey(fromX, fromY, floor));
     bestDistance = distance;
     bestCost = 0;
@@ -108,6 +107,7 @@ int CPathFinder::FindPath(int fromX, int fromY, int toX, int toY, int unitSize, 
                           TPathDirections directions, int* end)
 {
     searches++;
+    taken = 0;
     size = unitSize < 1 ? 1 : unitSize;
     layer = unitLayer;
     targetUnit = toUnit;
