@@ -49,6 +49,10 @@ const int ExpandOffset[8] = {-1, MapMaxSize, 1, -MapMaxSize, MapMaxSize - 1, Map
 // at the best block so far, instead of taking every block it can reach.
 constexpr int PocketProbeAfter = 4096;
 constexpr int PocketBlocks = 4096;
+// A search whose open list is still narrow (corridors, a maze) seldom floods open ground around a
+// closed pocket: it looks once the list holds PocketProbeWide blocks, or at PocketProbeLate blocks.
+constexpr int PocketProbeWide = 64;
+constexpr int PocketProbeLate = 16384;
 uint16_t PocketMarks[MapBlockCount];
 uint16_t PocketMark = 0;
 uint16_t PocketStack[PocketBlocks];
@@ -135,12 +139,18 @@ int CPathFinder::FindPath(int fromX, int fromY, int toX, int toY, int unitSize, 
     searchRadius = d0 + 30 * TheMap.width;
     if (size == 1 && !arriveRadius && !targetUnit && !targetBuilding)
     {
-        int taken = 0;
+        int expanded = 0;
+        bool probed = innerRadius != 0;
         return RouteSearch(fromX, fromY, d0, directions, end, [&](int x, int y, int g) {
-            if (++taken == PocketProbeAfter && innerRadius == 0 && GoalInClosedPocket(BlockIndex(fromX, fromY)))
+            if (++expanded >= PocketProbeAfter && !probed &&
+                (openCount >= PocketProbeWide || expanded >= PocketProbeLate))
             {
-                EndAtBest();
-                return true;
+                probed = true;
+                if (GoalInClosedPocket(BlockIndex(fromX, fromY)))
+                {
+                    EndAtBest();
+                    return true;
+                }
             }
             return ExpandPlain(x, y, g);
         });

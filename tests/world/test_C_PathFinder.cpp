@@ -1380,7 +1380,7 @@ TEST_F(PathFinderTest, LargeMapsKeepTheirFingerprints)
     const TMapCase maps[] = {
         {"open", 18082379133942577806ull, [](std::mt19937&) { ClearMap(256, 256); }},
         {"random 20%", 7951994407052292575ull, [](std::mt19937& r) { RandomObstacles(r, 256, 256, 0.20); }},
-        {"maze", 15837669122607608790ull, [](std::mt19937& r) { Maze(r, 255, 255); }},
+        {"maze", 13335138049408068941ull, [](std::mt19937& r) { Maze(r, 255, 255); }},
         {"rooms", 1444804486096665132ull, [](std::mt19937& r) { Rooms(r); }},
     };
     auto f = std::make_unique<CPathFinder>();
