@@ -1,5 +1,5 @@
 #include "world/C_PathFinder.h"
-#include "world/C_PathFinder_Steps.h"
+#include "world/C_PathFinder_Breadth.h"
 
 #include "buildings/C_Build_Keep.h"
 #include "buildings/C_Building.h"
@@ -108,47 +108,14 @@ inline uint32_t CPathFinder::BreadthSteps(int x, int y) const
 // reached; the cell bytes are this search's. False when the open list overflowed before it.
 bool CPathFinder::BreadthRoute(int toX, int toY)
 {
-    EmptyOpenList();
-    const int saveX = goalX, saveY = goalY;
-    goalX = toX;
-    goalY = toY;
-    const int target = BlockIndex(toX, toY);
-    PushNode(startX, startY, RouteKey(startX, startY, floor));
-    bool reached = false;
-    while (openCount > 0)
-    {
-        const int x = openList[0].x, y = openList[0].y;
-        const int from = BlockIndex(x, y);
-        PopTop();
-        TPathRecord& record = records[from];
-        if (record.flags & PathRecordExpanded) continue;
-        record.flags |= PathRecordExpanded;
-        if (from == target)
-        {
-            reached = true;
-            break;
-        }
+    auto steps = [&](int x, int y) {
         FillBreadthAround(x, y);
-        const int g = record.cost;
-        for (uint32_t bits = BreadthSteps(x, y); bits; bits &= bits - 1)
-        {
-            const int direction = __builtin_ctz(bits);
-            const int index = from + BreadthOffset[direction];
-            if (!(cells[PathCellPad + index] & BreadthPassable)) continue;
-            const int cost = g + ((direction & 1) ? 14 : 10);
-            TPathRecord& next = Touch(index);
-            if (cost >= next.cost) continue;
-            next.cost = cost;
-            next.direction = static_cast<uint8_t>(direction);
-            next.flags = 0;
-            PushNode(x + PathDirectionX[direction], y + PathDirectionY[direction],
-                     RouteKey(x + PathDirectionX[direction], y + PathDirectionY[direction], cost));
-        }
-    }
-    EmptyOpenList();
-    goalX = saveX;
-    goalY = saveY;
-    return reached;
+        return BreadthSteps(x, y);
+    };
+    auto passes = [&](int, int, int nx, int ny, int) {
+        return (cells[PathCellPad + BlockIndex(nx, ny)] & BreadthPassable) != 0;
+    };
+    return RouteOver(toX, toY, steps, passes);
 }
 
 // A candidate's footprint, corners included.

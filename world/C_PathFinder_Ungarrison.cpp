@@ -408,43 +408,19 @@ int CPathFinder::FindUngarrisonCoast(int fromX, int fromY, int shipSize, int lim
             // A cheapest route to the end over the blocks the ship's square passes.
             NextStamp();
             SetCost(BlockIndex(startX, startY), floor, 0);
-            EmptyOpenList();
-            const int saveX = goalX, saveY = goalY;
-            goalX = endX;
-            goalY = endY;
-            const int target = BlockIndex(endX, endY);
-            PushNode(startX, startY, RouteKey(startX, startY, floor));
-            bool reached = false;
-            while (openCount > 0 && !reached)
-            {
-                const int bx = openList[0].x, by = openList[0].y;
-                const int from = BlockIndex(bx, by);
-                PopTop();
-                TPathRecord& record = records[from];
-                if (record.flags & PathRecordExpanded) continue;
-                record.flags |= PathRecordExpanded;
-                if (from == target)
-                {
-                    reached = true;
-                    break;
-                }
+            auto steps = [&](int bx, int by) {
+                uint32_t open = 0;
                 for (int direction = 0; direction < 8; direction++)
                 {
                     const int nx = bx + PathDirectionX[direction], ny = by + PathDirectionY[direction];
-                    if (nx < 0 || ny < 0 || nx > maxX || ny > maxY) continue;
-                    const int cost = record.cost + ((direction & 1) ? 14 : 10);
-                    TPathRecord& next = Touch(BlockIndex(nx, ny));
-                    if (cost >= next.cost) continue;
-                    if (diagonalBlocked(bx, by, nx, ny, direction) || !(square(nx, ny) & SquarePasses)) continue;
-                    next.cost = cost;
-                    next.direction = static_cast<uint8_t>(direction);
-                    next.flags = 0;
-                    PushNode(nx, ny, RouteKey(nx, ny, cost));
+                    if (nx >= 0 && ny >= 0 && nx <= maxX && ny <= maxY) open |= 1u << direction;
                 }
-            }
-            EmptyOpenList();
-            goalX = saveX;
-            goalY = saveY;
+                return open;
+            };
+            auto passes = [&](int bx, int by, int nx, int ny, int direction) {
+                return !diagonalBlocked(bx, by, nx, ny, direction) && (square(nx, ny) & SquarePasses);
+            };
+            const bool reached = RouteOver(endX, endY, steps, passes);
             // No room for the route: the end is kept and the route is empty.
             if (!reached)
             {
