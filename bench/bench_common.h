@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -127,6 +128,36 @@ void TimeFramePair(benchmark::State& state, Ours&& ours, Reference&& reference)
     state.counters["ours_ms"] = n > 0 ? a / n * 1000 : 0;
     state.counters["ref_ms"] = n > 0 ? b / n * 1000 : 0;
     state.counters["ratio"] = a > 0 ? b / a : 0;
+}
+
+// This thread's CPU time in seconds: on a shared machine, time spent descheduled counts for neither
+// side of a comparison.
+inline double ThreadSeconds()
+{
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// Runs `ours` and `reference` once each per iteration, each first every other round.
+template <class Ours, class Reference>
+void AlternateRounds(benchmark::State& state, Ours&& ours, Reference&& reference)
+{
+    bool oursFirst = true;
+    for (auto _ : state)
+    {
+        if (oursFirst)
+        {
+            ours();
+            reference();
+        }
+        else
+        {
+            reference();
+            ours();
+        }
+        oursFirst = !oursFirst;
+    }
 }
 
 // Keeps the time per iteration of each run to print the ratio.

@@ -13,6 +13,7 @@
 // The references are plain copies of the designed searches (a ring queue, straight steps then
 // diagonals, a block taken again when reached cheaper, every square tested whenever it is reached);
 // they leave out the counters, the logging and writing the route.
+#include "bench/bench_common.h"
 #include "bench/pathfinder_maps.h"
 #include "buildings/C_Building.h"
 #include "engine/C_Config.h"
@@ -23,13 +24,14 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <ctime>
 #include <memory>
 #include <random>
 #include <vector>
 
 namespace
 {
+using bench::ThreadSeconds;
+
 class CBenchSite : public CBuilding
 {
   public:
@@ -267,13 +269,6 @@ void BuildWorld(TWorld& world, int kind)
     }
 }
 
-double ThreadSeconds()
-{
-    timespec t;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
-
 void BM_Nearest(benchmark::State& state)
 {
     Config.Logging = 0;
@@ -330,21 +325,7 @@ void BM_Nearest(benchmark::State& state)
         for (CBenchUnit* u : world.searchers) benchmark::DoNotOptimize(theirs(u));
         refSeconds += ThreadSeconds() - t0;
     };
-    bool oursFirst = true;
-    for (auto _ : state)
-    {
-        if (oursFirst)
-        {
-            runOurs();
-            runReference();
-        }
-        else
-        {
-            runReference();
-            runOurs();
-        }
-        oursFirst = !oursFirst;
-    }
+    bench::AlternateRounds(state, runOurs, runReference);
     const double rounds = static_cast<double>(state.iterations());
     const double searches = static_cast<double>(world.searchers.size());
     state.counters["us_per_search"] = oursSeconds / rounds / searches * 1e6;

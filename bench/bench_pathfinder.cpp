@@ -7,13 +7,13 @@
 // target objects and writing the route. Ours orders its open list by cost plus the octile distance
 // of the block itself, the block nearer the goal first of two equal sums: on open ground it expands
 // no more blocks than the reference.
+#include "bench/bench_common.h"
 #include "bench/pathfinder_maps.h"
 #include "engine/C_Config.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <ctime>
 #include <memory>
 
 namespace
@@ -68,52 +68,33 @@ void BM_FindPath(benchmark::State& state)
     std::vector<uint8_t> buffer(65536);
     double refSeconds = 0, ourSeconds = 0, longest = 0;
     int64_t refQueries = 0, ourQueries = 0;
-    // Thread CPU time: on a shared machine, time spent descheduled counts for neither.
-    auto now = []() {
-        timespec t;
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-    };
+    using bench::ThreadSeconds;
     auto runOurs = [&]() {
-        const double t0 = now();
+        const double t0 = ThreadSeconds();
         for (const auto& q : queries)
         {
             int end[2];
-            const double q0 = now();
+            const double q0 = ThreadSeconds();
             finder->SetUnit(0, nullptr);
             benchmark::DoNotOptimize(finder->FindPath(q.first.first, q.first.second, q.second.first,
                                                       q.second.second, 1, 1, 0, 0, nullptr, nullptr, 0, 0,
                                                       TPathDirections(buffer.data(), 65536), end));
-            longest = std::max(longest, now() - q0);
+            longest = std::max(longest, ThreadSeconds() - q0);
         }
-        ourSeconds += now() - t0;
+        ourSeconds += ThreadSeconds() - t0;
         ourQueries += static_cast<int64_t>(queries.size());
     };
     auto runReference = [&]() {
-        const double t0 = now();
+        const double t0 = ThreadSeconds();
         for (const auto& q : queries)
             benchmark::DoNotOptimize(reference.Find(q.first.first, q.first.second, q.second.first, q.second.second));
-        refSeconds += now() - t0;
+        refSeconds += ThreadSeconds() - t0;
         refQueries += static_cast<int64_t>(queries.size());
     };
     // The two run in turns, each first every other round. Whole rounds, not single queries: the
     // second to search one query would find the first one's map blocks in the cache, which helps
     // the reference (it reads every block many times) more than ours (once a search).
-    bool oursFirst = true;
-    for (auto _ : state)
-    {
-        if (oursFirst)
-        {
-            runOurs();
-            runReference();
-        }
-        else
-        {
-            runReference();
-            runOurs();
-        }
-        oursFirst = !oursFirst;
-    }
+    bench::AlternateRounds(state, runOurs, runReference);
     const double qps = ourSeconds > 0 ? ourQueries / ourSeconds : 0;
     const double refQps = refSeconds > 0 ? refQueries / refSeconds : 0;
     state.counters["qps"] = qps;

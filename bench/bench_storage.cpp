@@ -11,6 +11,7 @@
 // longest_first_us and longest_us: the longest single FindStorage of the first round (a fresh path
 // finder) and of a round after the timed ones (against the units' 3 ms action budget); changed_us:
 // a search right after one storage more or less.
+#include "bench/bench_common.h"
 #include "bench/pathfinder_maps.h"
 #include "buildings/C_Building.h"
 #include "engine/C_Config.h"
@@ -19,13 +20,14 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <ctime>
 #include <memory>
 #include <random>
 #include <vector>
 
 namespace
 {
+using bench::ThreadSeconds;
+
 class CBenchStorage : public CBuilding
 {
   public:
@@ -166,13 +168,6 @@ void BuildTown(TTown& town, int kind)
     }
 }
 
-double ThreadSeconds()
-{
-    timespec t;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
-
 void BM_FindStorage(benchmark::State& state)
 {
     Config.Logging = 0;
@@ -227,21 +222,7 @@ void BM_FindStorage(benchmark::State& state)
         }
         refSeconds += ThreadSeconds() - t0;
     };
-    bool oursFirst = true;
-    for (auto _ : state)
-    {
-        if (oursFirst)
-        {
-            runOurs();
-            runReference();
-        }
-        else
-        {
-            runReference();
-            runOurs();
-        }
-        oursFirst = !oursFirst;
-    }
+    bench::AlternateRounds(state, runOurs, runReference);
     // The longest single search once the searches have run.
     double longestWarm = 0;
     for (auto& w : town.workers)

@@ -204,6 +204,7 @@ class CPathFinder
     void FillBreadthAround(int x, int y);
     uint32_t BreadthSteps(int x, int y) const;
     bool BreadthRoute(int toX, int toY);
+    template <class Steps, class Test> bool RouteOver(int toX, int toY, Steps&& steps, Test&& passes);
     bool IsStorageOf(CBuilding* building) const;
     bool IsFreeKeepOf(CBuilding* building) const;
     void FloodRegion(int x, int y, int fromId, int toId, bool water);

@@ -1,5 +1,5 @@
 #include "world/C_PathFinder.h"
-#include "world/C_PathFinder_Steps.h"
+#include "world/C_PathFinder_Breadth.h"
 
 #include "buildings/C_Build_Keep.h"
 #include "buildings/C_Building.h"
@@ -108,47 +108,14 @@ inline uint32_t CPathFinder::BreadthSteps(int x, int y) const
 // reached; the cell bytes are this search's. False when the open list overflowed before it.
 bool CPathFinder::BreadthRoute(int toX, int toY)
 {
-    EmptyOpenList();
-    const int saveX = goalX, saveY = goalY;
-    goalX = toX;
-    goalY = toY;
-    const int target = BlockIndex(toX, toY);
-    PushNode(startX, startY, RouteKey(startX, startY, floor));
-    bool reached = false;
-    while (openCount > 0)
-    {
-        const int x = openList[0].x, y = openList[0].y;
-        const int from = BlockIndex(x, y);
-        PopTop();
-        TPathRecord& record = records[from];
-        if (record.flags & PathRecordExpanded) continue;
-        record.flags |= PathRecordExpanded;
-        if (from == target)
-        {
-            reached = true;
-            break;
-        }
+    auto steps = [&](int x, int y) {
         FillBreadthAround(x, y);
-        const int g = record.cost;
-        for (uint32_t bits = BreadthSteps(x, y); bits; bits &= bits - 1)
-        {
-            const int direction = __builtin_ctz(bits);
-            const int index = from + BreadthOffset[direction];
-            if (!(cells[PathCellPad + index] & BreadthPassable)) continue;
-            const int cost = g + ((direction & 1) ? 14 : 10);
-            TPathRecord& next = Touch(index);
-            if (cost >= next.cost) continue;
-            next.cost = cost;
-            next.direction = static_cast<uint8_t>(direction);
-            next.flags = 0;
-            PushNode(x + PathDirectionX[direction], y + PathDirectionY[direction],
-                     RouteKey(x + PathDirectionX[direction], y + PathDirectionY[direction], cost));
-        }
-    }
-    EmptyOpenList();
-    goalX = saveX;
-    goalY = saveY;
-    return reached;
+        return BreadthSteps(x, y);
+    };
+    auto passes = [&](int, int, int nx, int ny, int) {
+        return (cells[PathCellPad + BlockIndex(nx, ny)] & BreadthPassable) != 0;
+    };
+    return RouteOver(toX, toY, steps, passes);
 }
 
 // A candidate's footprint, corners included.
@@ -406,9 +373,7 @@ int CPathFinder::FindNearestBuilding(int fromX, int fromY, int limit, const char
     auto estimateAt = [&](int x, int y, int index) {
         return field ? static_cast<int>(field[index]) : HopEstimate(work.targets, x, y);
     };
-    // The fewest steps from the start to a block with a matching neighbour, -1 when none is reached:
-    // best-first on steps plus the estimate, deepest first among equal sums. Sums grow by 0, 1 or 2 a
-    // step, so three stacks hold the open blocks.
+    // The fewest steps from the start to a block with a matching neighbour, -1 when none is reached.
     auto stepBound = [&]() -> int {
         if (++work.hopStamp == 0)
         {
@@ -416,26 +381,11 @@ int CPathFinder::FindNearestBuilding(int fromX, int fromY, int limit, const char
             std::fill(work.deadMark.begin(), work.deadMark.end(), 0);
             work.hopStamp = 1;
         }
-        for (auto& bucket : work.buckets) bucket.clear();
         const int first = BlockIndex(fromX, fromY);
         work.hopMark[first] = work.hopStamp;
         work.hopG[first] = 0;
-        int current = estimateAt(fromX, fromY, first);
-        work.buckets[current % 3].push_back(static_cast<uint32_t>(first));
-        size_t pending = 1;
-        while (pending > 0)
-        {
-            std::vector<uint32_t>& bucket = work.buckets[current % 3];
-            if (bucket.empty())
-            {
-                current++;
-                continue;
-            }
-            const uint32_t entry = bucket.back();
-            bucket.pop_back();
-            pending--;
-            const int from = static_cast<int>(entry & 0xFFFFu), g = static_cast<int>(entry >> 16);
-            if (work.hopG[from] != g) continue;
+        return BestFirstSteps(work.buckets, first, estimateAt(fromX, fromY, first), [&](int from, int g, auto&& open) {
+            if (work.hopG[from] != g) return -1;
             const int x = from / MapMaxSize, y = from % MapMaxSize;
             const TAround a = readAround(x, y);
             if ((a.building & a.steps) && matchAround(x, y, a.building & a.steps))
@@ -443,7 +393,7 @@ int CPathFinder::FindNearestBuilding(int fromX, int fromY, int limit, const char
                 foundObject = nullptr;
                 return g;
             }
-            if (g + 1 > 0xFFFF) continue;
+            if (g + 1 > 0xFFFF) return -1;
             for (uint32_t bits = a.passable & a.steps; bits; bits &= bits - 1)
             {
                 const int direction = __builtin_ctz(bits);
@@ -453,12 +403,10 @@ int CPathFinder::FindNearestBuilding(int fromX, int fromY, int limit, const char
                 if (skip(nx, ny)) continue;
                 work.hopMark[next] = work.hopStamp;
                 work.hopG[next] = static_cast<uint16_t>(g + 1);
-                const int f = g + 1 + estimateAt(nx, ny, next);
-                work.buckets[f % 3].push_back(static_cast<uint32_t>(g + 1) << 16 | static_cast<uint32_t>(next));
-                pending++;
+                open(next, g + 1, g + 1 + estimateAt(nx, ny, next));
             }
-        }
-        return -1;
+            return -1;
+        });
     };
     // The first route of bound steps to a block with a matching neighbour in the flood's order: the
     // flood reaches blocks by fewest steps, and among as many steps by the step order of the route to
@@ -494,31 +442,16 @@ int CPathFinder::FindNearestBuilding(int fromX, int fromY, int limit, const char
             }
             return ranks;
         };
-        auto& stack = work.stack;
-        stack.clear();
-        bool matched = false;
-        const int first = BlockIndex(fromX, fromY);
-        stack.emplace_back(first, openFrom(first, 0, matched));
-        while (!matched && !stack.empty())
-        {
-            auto& top = stack.back();
-            if (!top.second)
-            {
-                work.deadMark[top.first] = work.hopStamp;
-                work.deadBudget[top.first] = static_cast<uint16_t>(bound - static_cast<int>(stack.size()) + 1);
-                stack.pop_back();
-                continue;
-            }
-            const int k = __builtin_ctz(top.second);
-            top.second &= top.second - 1;
-            const int next = top.first + BreadthOffset[ExpandOrder[k]];
-            const int depth = static_cast<int>(stack.size());
-            const uint32_t ranks = openFrom(next, depth, matched);
-            stack.emplace_back(next, ranks);
-        }
-        if (!matched) return false;
-        x = stack.back().first / MapMaxSize;
-        y = stack.back().first % MapMaxSize;
+        const int last = DepthFirstSteps(
+            work.stack, BlockIndex(fromX, fromY), bound, openFrom,
+            [&](int index, int left) {
+                work.deadMark[index] = work.hopStamp;
+                work.deadBudget[index] = static_cast<uint16_t>(left);
+            },
+            [] { return false; });
+        if (last < 0) return false;
+        x = last / MapMaxSize;
+        y = last % MapMaxSize;
         return true;
     };
     // The flood, each block queued once.

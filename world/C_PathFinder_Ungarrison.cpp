@@ -330,58 +330,33 @@ int CPathFinder::FindUngarrisonCoast(int fromX, int fromY, int shipSize, int lim
                     if (x < x0 || x > x1 || y < y0 || y > y1) return std::max(farFrom(x, y), 0);
                     return static_cast<int>(field[static_cast<size_t>((x - x0) * h + (y - y0))]);
                 };
-                // The fewest steps to a block where the search ends: best-first on steps plus the
-                // estimate (which grows by one step at most from block to block), deepest first among
-                // equal sums. Sums grow by 0, 1 or 2 a step, so three stacks hold the open blocks.
-                // Every block reached without one: nothing ends the search.
-                int bound = -1;
-                {
-                    std::vector<uint32_t>* buckets = marks.buckets;
-                    for (int i = 0; i < 3; i++) buckets[i].clear();
-                    marks.hop[start] = 0;
-                    square(fromX, fromY) |= SquareHop;
-                    int current = estimate(fromX, fromY);
-                    buckets[current % 3].push_back(static_cast<uint32_t>(start));
-                    size_t pending = 1;
-                    while (pending > 0 && bound < 0)
+                // The fewest steps to a block where the search ends. Every block reached without one:
+                // nothing ends the search.
+                marks.hop[start] = 0;
+                square(fromX, fromY) |= SquareHop;
+                auto visit = [&](int from, int g, auto&& open) {
+                    if (marks.hop[from] != g) return -1;
+                    const int x = from / MapMaxSize, y = from % MapMaxSize;
+                    // The search ends here when a neighbour's square holds free ground.
+                    for (int direction = 0; direction < 8; direction++)
                     {
-                        std::vector<uint32_t>& bucket = buckets[current % 3];
-                        if (bucket.empty())
-                        {
-                            current++;
-                            continue;
-                        }
-                        const uint32_t entry = bucket.back();
-                        bucket.pop_back();
-                        pending--;
-                        const int from = static_cast<int>(entry & 0xFFFFu), g = static_cast<int>(entry >> 16);
-                        if (marks.hop[from] != g) continue;
-                        const int x = from / MapMaxSize, y = from % MapMaxSize;
-                        // The search ends here when a neighbour's square holds free ground.
-                        for (int direction = 0; direction < 8 && bound < 0; direction++)
-                        {
-                            const int nx = x + PathDirectionX[direction], ny = y + PathDirectionY[direction];
-                            if (nx < 0 || ny < 0 || nx > maxX || ny > maxY) continue;
-                            const int next = BlockIndex(nx, ny);
-                            if (next == start) continue;
-                            uint32_t& bits = square(nx, ny);
-                            // Reached in as few steps already: it holds no free ground.
-                            if ((bits & SquareHop) && marks.hop[next] <= g + 1) continue;
-                            if (diagonalBlocked(x, y, nx, ny, direction)) continue;
-                            if (bits & SquareAnyLand)
-                            {
-                                bound = g;
-                                break;
-                            }
-                            if (!(bits & SquarePasses) || g + 1 >= 0xFFFF) continue;
-                            bits |= SquareHop;
-                            marks.hop[next] = static_cast<uint16_t>(g + 1);
-                            const int f = g + 1 + estimate(nx, ny);
-                            buckets[f % 3].push_back(static_cast<uint32_t>(g + 1) << 16 | static_cast<uint32_t>(next));
-                            pending++;
-                        }
+                        const int nx = x + PathDirectionX[direction], ny = y + PathDirectionY[direction];
+                        if (nx < 0 || ny < 0 || nx > maxX || ny > maxY) continue;
+                        const int next = BlockIndex(nx, ny);
+                        if (next == start) continue;
+                        uint32_t& bits = square(nx, ny);
+                        // Reached in as few steps already: it holds no free ground.
+                        if ((bits & SquareHop) && marks.hop[next] <= g + 1) continue;
+                        if (diagonalBlocked(x, y, nx, ny, direction)) continue;
+                        if (bits & SquareAnyLand) return g;
+                        if (!(bits & SquarePasses) || g + 1 >= 0xFFFF) continue;
+                        bits |= SquareHop;
+                        marks.hop[next] = static_cast<uint16_t>(g + 1);
+                        open(next, g + 1, g + 1 + estimate(nx, ny));
                     }
-                }
+                    return -1;
+                };
+                const int bound = BestFirstSteps(marks.buckets, start, estimate(fromX, fromY), visit);
                 if (bound < 0) return 0;
                 // The first route of bound steps in step order to a block where the search ends: depth
                 // first, leaving out blocks whose estimate passes the bound, blocks the best-first search
@@ -411,34 +386,16 @@ int CPathFinder::FindUngarrisonCoast(int fromX, int fromY, int shipSize, int lim
                     }
                     return ranks;
                 };
-                auto& stack = marks.stack;
-                stack.clear();
-                bool matched = false;
-                stack.emplace_back(start, openFrom(start, 0, matched));
-                while (!matched && !stack.empty())
-                {
-                    if (work > workLimit) return -1;
-                    auto& top = stack.back();
-                    if (!top.second)
-                    {
-                        // No route of as many steps as it had left ends the search.
-                        const int index = top.first;
-                        square(index / MapMaxSize, index % MapMaxSize) |= SquareDead;
-                        marks.dead[index] = static_cast<uint16_t>(bound - static_cast<int>(stack.size()) + 1);
-                        stack.pop_back();
-                        continue;
-                    }
-                    const int k = __builtin_ctz(top.second);
-                    top.second &= top.second - 1;
-                    const int direction = ExpandOrder[k];
-                    const int next = top.first + PathDirectionX[direction] * MapMaxSize + PathDirectionY[direction];
-                    const int depth = static_cast<int>(stack.size());
-                    const uint32_t ranks = openFrom(next, depth, matched);
-                    stack.emplace_back(next, ranks);
-                }
-                if (!matched) return -1;
-                endX = stack.back().first / MapMaxSize;
-                endY = stack.back().first % MapMaxSize;
+                auto dead = [&](int index, int left) {
+                    // No route of as many steps as it had left ends the search.
+                    square(index / MapMaxSize, index % MapMaxSize) |= SquareDead;
+                    marks.dead[index] = static_cast<uint16_t>(left);
+                };
+                const int last = DepthFirstSteps(marks.stack, start, bound, openFrom, dead,
+                                                 [&] { return work > workLimit; });
+                if (last < 0) return -1;
+                endX = last / MapMaxSize;
+                endY = last % MapMaxSize;
                 return 1;
             };
             int result = breadth(CoastBreadthFirst, false);
@@ -451,43 +408,19 @@ int CPathFinder::FindUngarrisonCoast(int fromX, int fromY, int shipSize, int lim
             // A cheapest route to the end over the blocks the ship's square passes.
             NextStamp();
             SetCost(BlockIndex(startX, startY), floor, 0);
-            EmptyOpenList();
-            const int saveX = goalX, saveY = goalY;
-            goalX = endX;
-            goalY = endY;
-            const int target = BlockIndex(endX, endY);
-            PushNode(startX, startY, RouteKey(startX, startY, floor));
-            bool reached = false;
-            while (openCount > 0 && !reached)
-            {
-                const int bx = openList[0].x, by = openList[0].y;
-                const int from = BlockIndex(bx, by);
-                PopTop();
-                TPathRecord& record = records[from];
-                if (record.flags & PathRecordExpanded) continue;
-                record.flags |= PathRecordExpanded;
-                if (from == target)
-                {
-                    reached = true;
-                    break;
-                }
+            auto steps = [&](int bx, int by) {
+                uint32_t open = 0;
                 for (int direction = 0; direction < 8; direction++)
                 {
                     const int nx = bx + PathDirectionX[direction], ny = by + PathDirectionY[direction];
-                    if (nx < 0 || ny < 0 || nx > maxX || ny > maxY) continue;
-                    const int cost = record.cost + ((direction & 1) ? 14 : 10);
-                    TPathRecord& next = Touch(BlockIndex(nx, ny));
-                    if (cost >= next.cost) continue;
-                    if (diagonalBlocked(bx, by, nx, ny, direction) || !(square(nx, ny) & SquarePasses)) continue;
-                    next.cost = cost;
-                    next.direction = static_cast<uint8_t>(direction);
-                    next.flags = 0;
-                    PushNode(nx, ny, RouteKey(nx, ny, cost));
+                    if (nx >= 0 && ny >= 0 && nx <= maxX && ny <= maxY) open |= 1u << direction;
                 }
-            }
-            EmptyOpenList();
-            goalX = saveX;
-            goalY = saveY;
+                return open;
+            };
+            auto passes = [&](int bx, int by, int nx, int ny, int direction) {
+                return !diagonalBlocked(bx, by, nx, ny, direction) && (square(nx, ny) & SquarePasses);
+            };
+            const bool reached = RouteOver(endX, endY, steps, passes);
             // No room for the route: the end is kept and the route is empty.
             if (!reached)
             {

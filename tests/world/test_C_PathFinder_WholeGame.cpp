@@ -36,9 +36,6 @@ struct TFloodResult
     std::vector<uint8_t> steps; // first step first
 };
 
-// The designed breadth-first frame for single land blocks, written plainly: a ring of 20,000 blocks,
-// straight steps then diagonals, a block taken again when reached cheaper, the first matching
-// neighbour ends the search at the block it was reached from.
 bool Occupied(int x, int y)
 {
     const TMapBlock& b = TheMap.Block(x, y);
@@ -52,19 +49,31 @@ bool Passable(const TMapBlock& b, CUnit* searcher)
     return b.unit->moving && (!searcher || searcher->speed <= b.unit->speed);
 }
 
-TFloodResult PlainFlood(int sx, int sy, int owner, CUnit* searcher, const std::function<bool(const TMapBlock&)>& match)
+// The designed breadth-first frame for a searcher's square, written plainly: a ring of 20,000 blocks,
+// straight steps then diagonals, a block taken again when reached cheaper, steps that would cost
+// limit blocks refused (0: no limit). accept (x, y) ends the search at the block it was reached
+// from; walk (x, y) queues it.
+struct TPlainSearch
+{
+    bool found = false;
+    int endX = -1, endY = -1, placeX = -1, placeY = -1;
+    int cost = 0;
+    std::vector<uint8_t> steps; // first step first
+};
+
+TPlainSearch PlainSquareSearch(int sx, int sy, int side, int limit, const std::function<bool(int, int)>& occupied,
+                               const std::function<bool(int, int)>& accept, const std::function<bool(int, int)>& walk)
 {
     static std::vector<int> cost(MapBlockCount), ring(20000);
     static std::vector<uint8_t> direction(MapBlockCount);
     std::fill(cost.begin(), cost.end(), INT_MAX);
-    TFloodResult result;
+    TPlainSearch result;
+    const int maxX = TheMap.width - side, maxY = TheMap.height - side;
+    if (sx < 0 || sy < 0 || sx > maxX || sy > maxY) return result;
     int head = -1, tail = 0, count = 1;
     ring[0] = sx * 256 + sy;
     cost[ring[0]] = 0;
     const int order[8] = {0, 2, 4, 6, 1, 3, 5, 7};
-    auto occupied = [](int x, int y) { return Occupied(x, y); };
-    auto passable = [&](const TMapBlock& b) { return Passable(b, searcher); };
-    (void)owner;
     while (count > 0)
     {
         if (++head == 20000) head = 0;
@@ -73,18 +82,20 @@ TFloodResult PlainFlood(int sx, int sy, int owner, CUnit* searcher, const std::f
         const int x = from / 256, y = from % 256;
         for (int d : order)
         {
-            const int nx = x + PathDirectionX[d], ny = y + PathDirectionY[d];
-            if (nx < 0 || ny < 0 || nx >= TheMap.width || ny >= TheMap.height) continue;
             const int c = cost[from] + ((d & 1) ? 14 : 10);
+            if (limit && c >= limit * 10) continue;
+            const int nx = x + PathDirectionX[d], ny = y + PathDirectionY[d];
+            if (nx < 0 || ny < 0 || nx > maxX || ny > maxY) continue;
             const int n = nx * 256 + ny;
             if (c >= cost[n]) continue;
             if ((d & 1) && (occupied(nx, ny) || occupied(nx, y) || occupied(x, ny))) continue;
-            const TMapBlock& b = TheMap.Block(nx, ny);
-            if (b.building && match(b))
+            if (accept(nx, ny))
             {
-                result.found = b.building;
+                result.found = true;
                 result.endX = x;
                 result.endY = y;
+                result.placeX = nx;
+                result.placeY = ny;
                 result.cost = cost[from];
                 for (int bx = x, by = y; bx != sx || by != sy;)
                 {
@@ -95,7 +106,7 @@ TFloodResult PlainFlood(int sx, int sy, int owner, CUnit* searcher, const std::f
                 }
                 return result;
             }
-            if (passable(b) && count < 20000)
+            if (walk(nx, ny) && count < 20000)
             {
                 cost[n] = c;
                 direction[n] = static_cast<uint8_t>(d);
@@ -105,6 +116,29 @@ TFloodResult PlainFlood(int sx, int sy, int owner, CUnit* searcher, const std::f
             }
         }
     }
+    return result;
+}
+
+// The plain frame for single land blocks: the first neighbour holding a building that match accepts
+// ends the search at the block it was reached from.
+TFloodResult PlainFlood(int sx, int sy, int owner, CUnit* searcher, const std::function<bool(const TMapBlock&)>& match)
+{
+    (void)owner;
+    TFloodResult result;
+    const TPlainSearch plain = PlainSquareSearch(
+        sx, sy, 1, 0, Occupied,
+        [&](int x, int y) {
+            const TMapBlock& b = TheMap.Block(x, y);
+            if (!b.building || !match(b)) return false;
+            result.found = b.building;
+            return true;
+        },
+        [&](int x, int y) { return Passable(TheMap.Block(x, y), searcher); });
+    if (!plain.found) return result;
+    result.endX = plain.endX;
+    result.endY = plain.endY;
+    result.cost = plain.cost;
+    result.steps = plain.steps;
     return result;
 }
 
@@ -384,76 +418,6 @@ TEST(PathFinderNearestSeeded, AnswersAsTheFloodWhileTheTownChanges)
 
 namespace
 {
-// The designed breadth-first frame for a searcher's square, written plainly: a ring of 20,000 blocks,
-// straight steps then diagonals, a block taken again when reached cheaper, steps that would cost
-// limit blocks refused (0: no limit). accept (x, y) ends the search at the block it was reached
-// from; walk (x, y) queues it.
-struct TPlainSearch
-{
-    bool found = false;
-    int endX = -1, endY = -1, placeX = -1, placeY = -1;
-    int cost = 0;
-    std::vector<uint8_t> steps; // first step first
-};
-
-TPlainSearch PlainSquareSearch(int sx, int sy, int side, int limit, const std::function<bool(int, int)>& occupied,
-                               const std::function<bool(int, int)>& accept, const std::function<bool(int, int)>& walk)
-{
-    static std::vector<int> cost(MapBlockCount), ring(20000);
-    static std::vector<uint8_t> direction(MapBlockCount);
-    std::fill(cost.begin(), cost.end(), INT_MAX);
-    TPlainSearch result;
-    const int maxX = TheMap.width - side, maxY = TheMap.height - side;
-    if (sx < 0 || sy < 0 || sx > maxX || sy > maxY) return result;
-    int head = -1, tail = 0, count = 1;
-    ring[0] = sx * 256 + sy;
-    cost[ring[0]] = 0;
-    const int order[8] = {0, 2, 4, 6, 1, 3, 5, 7};
-    while (count > 0)
-    {
-        if (++head == 20000) head = 0;
-        const int from = ring[head];
-        count--;
-        const int x = from / 256, y = from % 256;
-        for (int d : order)
-        {
-            const int c = cost[from] + ((d & 1) ? 14 : 10);
-            if (limit && c >= limit * 10) continue;
-            const int nx = x + PathDirectionX[d], ny = y + PathDirectionY[d];
-            if (nx < 0 || ny < 0 || nx > maxX || ny > maxY) continue;
-            const int n = nx * 256 + ny;
-            if (c >= cost[n]) continue;
-            if ((d & 1) && (occupied(nx, ny) || occupied(nx, y) || occupied(x, ny))) continue;
-            if (accept(nx, ny))
-            {
-                result.found = true;
-                result.endX = x;
-                result.endY = y;
-                result.placeX = nx;
-                result.placeY = ny;
-                result.cost = cost[from];
-                for (int bx = x, by = y; bx != sx || by != sy;)
-                {
-                    const int k = direction[bx * 256 + by];
-                    result.steps.insert(result.steps.begin(), static_cast<uint8_t>(k));
-                    bx -= PathDirectionX[k];
-                    by -= PathDirectionY[k];
-                }
-                return result;
-            }
-            if (walk(nx, ny) && count < 20000)
-            {
-                cost[n] = c;
-                direction[n] = static_cast<uint8_t>(d);
-                if (++tail == 20000) tail = 0;
-                ring[tail] = n;
-                count++;
-            }
-        }
-    }
-    return result;
-}
-
 // Whether every block of the square at (x, y) passes test.
 template <class Test> bool EveryBlock(int x, int y, int side, Test&& test)
 {
