@@ -190,10 +190,11 @@ class CPathFinder
     // candidate (building) tells which buildings match may accept. listed (0 or more, one number per
     // kind of search) says every building match accepts is a live player building that candidate
     // accepts, so that their footprints bound the search; -1 when they are not listed, and then
-    // anyCandidate () tells whether any building could be accepted at all.
-    template <class Skip, class Match, class Candidate, class Any>
+    // anyCandidate () tells whether any building could be accepted at all. Under a cost limit,
+    // prune (x, y, cost) tells that a block reached at that cost can lead to no answer.
+    template <class Skip, class Prune, class Match, class Candidate, class Any>
     int FindNearestBuilding(int startX, int startY, int costLimit, const char* underrunMessage, Skip&& skip,
-                            Match&& match, Candidate&& candidate, int listed, Any&& anyCandidate,
+                            Prune&& prune, Match&& match, Candidate&& candidate, int listed, Any&& anyCandidate,
                             TPathDirections directions, int* end);
     void FillBreadthCells(int chunk);
     void FillBreadthAround(int x, int y);
