@@ -5,6 +5,8 @@
 
 #include <SDL.h>
 #include <SDL_opengl.h>
+#include <dlfcn.h>
+#include <link.h>
 
 #include <algorithm>
 #include <chrono>
@@ -1510,6 +1512,25 @@ long Direct3D8::GetDeviceCaps(uint32_t, uint32_t, D3DCAPS8* caps)
     return D3D_OK;
 }
 
+// Keeps the GL driver's libraries loaded until the program ends. Closing the display unloads the
+// driver, and its thread-local blocks would be left behind for whatever walks the threads at exit.
+static void PinGlDriver()
+{
+    static bool pinned = false;
+    if (pinned)
+        return;
+    pinned = true;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            const std::string name = info->dlpi_name ? info->dlpi_name : "";
+            if (name.find("_dri.so") != std::string::npos || name.find("libGLX_mesa") != std::string::npos ||
+                name.find("libglapi") != std::string::npos)
+                dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+}
+
 long Direct3D8::CreateDevice(uint32_t, uint32_t, void*, uint32_t, D3DPRESENT_PARAMETERS* params, Device** device)
 {
     if (!device || !params)
@@ -1524,6 +1545,7 @@ long Direct3D8::CreateDevice(uint32_t, uint32_t, void*, uint32_t, D3DPRESENT_PAR
         return D3DERR_NOTAVAILABLE;
     SDL_GL_MakeCurrent(w, ctx);
     SDL_GL_SetSwapInterval(0);
+    PinGlDriver();
     Device* d = new Device();
     d->impl = new Device::Impl();
     Device::Impl* im = d->impl;
