@@ -24,7 +24,8 @@ void CentreOf(CUnit* unit, int* x, int* y)
     *y = unit->blockY + unit->GetSize() / 2;
 }
 
-bool LiveHostileUnit(CUnit* self, CUnit* unit) { return unit && unit != self && unit->IsAlive() && !unit->IsFriendlyTo(self->owner); }
+// The owner test first: it reads the unit's first bytes only, and in a crowd most units are friends.
+bool LiveHostileUnit(CUnit* self, CUnit* unit) { return unit && unit != self && !unit->IsFriendlyTo(self->owner) && unit->IsAlive(); }
 bool LiveHostileBuilding(CUnit* self, CBuilding* b) { return b && b->IsAlive() && !b->IsFriendlyTo(self->owner); }
 } // namespace
 

@@ -30,7 +30,7 @@ CUnit* CUnitTowerArcher::FindTowerTarget()
         const int bx = blockX + table.entries[n].dx, by = blockY + table.entries[n].dy;
         if (!TheMap.IsOnMap(bx, by)) continue;
         CUnit* unit = TheMap.Block(bx, by).unit;
-        if (unit && unit != this && unit->IsAlive() && !unit->IsFriendlyTo(owner)) return unit;
+        if (unit && unit != this && !unit->IsFriendlyTo(owner) && unit->IsAlive()) return unit;
     }
     return nullptr;
 }
