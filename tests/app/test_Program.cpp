@@ -60,7 +60,8 @@ TEST(Program, MenuWalkStartsARandomGameAndEndsThroughTheExitPrompt)
     if (!run.SkipReason().empty()) GTEST_SKIP() << run.SkipReason();
     const fs::path dir = run.Folder();
     const std::string steps =
-        std::string("xdotool mousemove 1023 767; sleep 3\n"
+        // The pointer moves once the window is up, so the menu hears where it is.
+        std::string("xdotool mousemove 1013 757; sleep 0.2; xdotool mousemove 1023 767; sleep 3\n"
                     "still page1.png 20\n"
                     "xdotool mousemove 512 436 click 1; sleep 4\n" // Credits
                     "import -window root credits.png\n"

@@ -255,9 +255,17 @@ TEST_F(StartupRun, MissingDataFileIsShownInABox)
                                   "kill $pid 2>/dev/null; wait $pid; echo $? > exit.txt\n");
     const std::string cmd = "timeout 120 " + XvfbRun("-screen 0 1024x768x24") + " sh '" + (dir / "run.sh").string() +
                             "' >/dev/null 2>&1";
-    for (int attempt = 0; attempt < 2 && !fs::exists(dir / "exit.txt"); ++attempt)
+    // Another try when the virtual server could not start, or could not show the box in time on a
+    // busy machine (the program then says so on standard error and ends).
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        if (fs::exists(dir / "exit.txt") &&
+            ReadText(dir / "stderr.txt").find("could not be shown") == std::string::npos)
+            break;
+        fs::remove(dir / "exit.txt");
         system(cmd.c_str());
-    EXPECT_EQ(ReadText(dir / "box.txt"), "shown\n");
+    }
+    EXPECT_EQ(ReadText(dir / "box.txt"), "shown\n") << ReadText(dir / "stderr.txt");
     EXPECT_EQ(ReadText(dir / "exit.txt"), "1\n"); // answered, not killed
     EXPECT_NE(ReadText(dir / "stderr.txt").find("The Morvanna(tm)"), std::string::npos);
 }
