@@ -7,7 +7,8 @@
 // - the 99th-percentile and the longest step against the 28 ms step period, with the clock frozen
 //   (the 3 ms action budget never cuts work) and with the real clock (the budget as in the game);
 // - the longest single search of the path finder (route, storage and resource searches, timed
-//   through the linker's wrap of their entry points) against the 3 ms action budget;
+//   through the linker's wrap of their entry points) against the 3 ms action budget, with the
+//   blocks a route search took; and the time of the route search that took the most blocks;
 // - the growth exponent of the mean step between the 32 and 256 a player sizes (units alive, the
 //   map's own units included), taken in each repetition with the sizes run in turns.
 // Each figure is the median over the repetitions.
@@ -58,9 +59,14 @@ double ThreadMs()
     return 1e3 * static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_nsec);
 }
 
-// The longest search since the last reset, and which entry point took it.
+// The longest search since the last reset, which entry point took it and the blocks a route search
+// took; and the route search that took the most blocks, with its time (so that a long reading on
+// few blocks shows as the machine's, not the search's).
 double LongestSearchMs = 0;
 const char* LongestSearchName = "";
+int LongestSearchBlocks = -1;
+int MostBlocks = 0;
+double MostBlocksMs = 0;
 // The time inside searches since the last reset, and the route searches made.
 double SearchMs = 0;
 int RouteSearches = 0;
@@ -75,7 +81,7 @@ struct TPlainTotals
 } PlainTotals;
 void PlainRoute(int sx, int sy, int gx, int gy, const CUnit* self);
 
-template <class Search> int TimeSearch(const char* name, Search&& search)
+template <class Search> int TimeSearch(const char* name, const CPathFinder* finder, bool route, Search&& search)
 {
     const double a = ThreadMs();
     const int result = search();
@@ -85,6 +91,12 @@ template <class Search> int TimeSearch(const char* name, Search&& search)
     {
         LongestSearchMs = ms;
         LongestSearchName = name;
+        LongestSearchBlocks = route ? finder->taken : -1;
+    }
+    if (route && finder->taken > MostBlocks)
+    {
+        MostBlocks = finder->taken;
+        MostBlocksMs = ms;
     }
     return result;
 }
@@ -104,7 +116,7 @@ extern "C"
         const bool compare = ComparePlain && e == 1 && g == 1 && h == 0 && i == 0 && !u && !k && l == 0 && m == 0;
         if (compare) PlainRoute(a, b, c, d, f->unit);
         const double before = SearchMs;
-        const int result = TimeSearch("FindPath", [&] {
+        const int result = TimeSearch("FindPath", f, true, [&] {
             return __real__ZN11CPathFinder8FindPathEiiiiiiiiP5CUnitP9CBuildingii15TPathDirectionsPi(
                 f, a, b, c, d, e, g, h, i, u, k, l, m, n, o);
         });
@@ -115,7 +127,7 @@ extern "C"
     int __wrap__ZN11CPathFinder11FindStorageEii15TPathDirectionsPi(CPathFinder* f, int a, int b, TPathDirections c,
                                                                     int* d)
     {
-        return TimeSearch("FindStorage",
+        return TimeSearch("FindStorage", f, false,
                           [&] { return __real__ZN11CPathFinder11FindStorageEii15TPathDirectionsPi(f, a, b, c, d); });
     }
     int __real__ZN11CPathFinder12FindResourceEiiibi15TPathDirectionsPi(CPathFinder*, int, int, int, bool, int,
@@ -123,7 +135,7 @@ extern "C"
     int __wrap__ZN11CPathFinder12FindResourceEiiibi15TPathDirectionsPi(CPathFinder* f, int a, int b, int c, bool d,
                                                                         int e, TPathDirections g, int* h)
     {
-        return TimeSearch("FindResource", [&] {
+        return TimeSearch("FindResource", f, false, [&] {
             return __real__ZN11CPathFinder12FindResourceEiiibi15TPathDirectionsPi(f, a, b, c, d, e, g, h);
         });
     }
@@ -276,6 +288,9 @@ struct TRun
     double bareMsPerUnit = 0;
     double longestSearchMs[2] = {0, 0}; // frozen, real
     const char* longestSearch[2] = {"", ""};
+    int longestSearchBlocks[2] = {-1, -1};
+    int mostBlocks[2] = {0, 0};
+    double mostBlocksMs[2] = {0, 0};
     // Mean step time a unit alive, all of it, in searches, and the rest.
     double PerUnit() const { return units > 0 ? frozen.Mean() / units : 0; }
     double SearchPerUnit() const { return units > 0 && !frozen.ms.empty() ? searchMs / frozen.ms.size() / units : 0; }
@@ -321,6 +336,7 @@ TRun Measure(int count, int measured, bool realClock)
     // Until the armies are under way and meeting.
     for (int i = 0; i < 200; i++) Step(steps, clock, true);
     LongestSearchMs = 0;
+    MostBlocks = 0;
     SearchMs = 0;
     RouteSearches = 0;
     PlainTotals = {};
@@ -335,11 +351,18 @@ TRun Measure(int count, int measured, bool realClock)
     run.routeSearches = RouteSearches;
     run.longestSearchMs[0] = LongestSearchMs;
     run.longestSearch[0] = LongestSearchName;
+    run.longestSearchBlocks[0] = LongestSearchBlocks;
+    run.mostBlocks[0] = MostBlocks;
+    run.mostBlocksMs[0] = MostBlocksMs;
     LongestSearchMs = 0;
+    MostBlocks = 0;
     plat::ClearTestClock();
     for (int i = 0; i < (realClock ? measured : 0); i++) run.real.ms.push_back(TimedStep(steps, clock, false));
     run.longestSearchMs[1] = LongestSearchMs;
     run.longestSearch[1] = LongestSearchName;
+    run.longestSearchBlocks[1] = LongestSearchBlocks;
+    run.mostBlocks[1] = MostBlocks;
+    run.mostBlocksMs[1] = MostBlocksMs;
     // The bare loop over the same unit pointers.
     std::vector<CUnit*> all;
     for (CPlayer& p : Players)
@@ -398,9 +421,17 @@ void Report(int count, const std::vector<TRun>& runs)
         const TRun* worst = &runs[0];
         for (const TRun& r : runs)
             if (r.longestSearchMs[k] > worst->longestSearchMs[k]) worst = &r;
-        printf("  longest single search, %s clock: %.3f ms, %.3f of the 3 ms budget (goal <= 1.0); worst run %.3f (%s)\n",
+        printf("  longest single search, %s clock: %.3f ms, %.3f of the 3 ms budget (goal <= 1.0); worst run %.3f (%s",
                k == 0 ? "frozen" : "real", longest, longest / BudgetMs, worst->longestSearchMs[k] / BudgetMs,
                worst->longestSearch[k]);
+        if (worst->longestSearchBlocks[k] >= 0) printf(", %d blocks", worst->longestSearchBlocks[k]);
+        printf(")\n");
+        const TRun* most = &runs[0];
+        for (const TRun& r : runs)
+            if (r.mostBlocks[k] > most->mostBlocks[k]) most = &r;
+        printf("    most blocks of a route search: %d, in %.3f ms (%.3f of the budget); median of the runs' %.3f ms\n",
+               most->mostBlocks[k], most->mostBlocksMs[k], most->mostBlocksMs[k] / BudgetMs,
+               med([k](const TRun& r) { return r.mostBlocksMs[k]; }));
     }
 }
 

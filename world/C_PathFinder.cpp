@@ -22,43 +22,6 @@ using namespace pathsteps;
 const int PathDirectionX[8] = {0, 1, 1, 1, 0, -1, -1, -1};
 const int PathDirectionY[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
 
-namespace
-{
-// DistanceX10 for offsets of up to 255 blocks on each axis, index dx * 256 + dy: read instead of
-// a square root per expanded block. Filled by the first route search.
-uint16_t DistanceTable[MapMaxSize * MapMaxSize];
-bool DistanceTableFilled = false;
-
-void FillDistanceTable()
-{
-    for (int dx = 0; dx < MapMaxSize; dx++)
-        for (int dy = 0; dy < MapMaxSize; dy++)
-            DistanceTable[dx * MapMaxSize + dy] = static_cast<uint16_t>(DistanceX10(0, 0, dx, dy));
-    DistanceTableFilled = true;
-}
-
-inline int TableDistance(int x0, int y0, int x1, int y1)
-{
-    const unsigned dx = static_cast<unsigned>(std::abs(x1 - x0)), dy = static_cast<unsigned>(std::abs(y1 - y0));
-    if ((dx | dy) < static_cast<unsigned>(MapMaxSize)) return DistanceTable[dx * MapMaxSize + dy];
-    return DistanceX10(x0, y0, x1, y1);
-}
-// Index steps of the directions, and of the expansion order.
-const int DirectionOffset[8] = {-1, MapMaxSize - 1, MapMaxSize, MapMaxSize + 1, 1, 1 - MapMaxSize, -MapMaxSize,
-                                -MapMaxSize - 1};
-const int ExpandOffset[8] = {-1, MapMaxSize, 1, -MapMaxSize, MapMaxSize - 1, MapMaxSize + 1, 1 - MapMaxSize,
-                             -MapMaxSize - 1};
-
-// A plain route search that has taken this many blocks looks at the goal's side: when the goal
-// lies in a pocket of at most PocketBlocks passable blocks that does not touch the start (a goal
-// ringed by standing units or walls), no route can reach it and the search ends as a failed one
-// at the best block so far, instead of taking every block it can reach.
-constexpr int PocketProbeAfter = 4096;
-constexpr int PocketBlocks = 4096;
-uint16_t PocketMarks[MapBlockCount];
-uint16_t PocketMark = 0;
-uint16_t PocketQueue[PocketBlocks];
-} // namespace
 
 CPathFinder::CPathFinder()
     : owner(0), base(PathCostBase), floor(PathCostBase - PathGenerationSpan), goalX(0), goalY(0), layer(0),
@@ -66,13 +29,14 @@ CPathFinder::CPathFinder()
       ringTail(-1), foundObject(nullptr), resourceKind(0), onlyExplored(0), costLimit(0), threatLimit(0),
       islandId(0), threatPlayer(-1), landWeight(0), waterWeight(0), threatWeight(0), wallWeight(0),
       targetUnit(nullptr), targetBuilding(nullptr), innerRadius(0), arriveRadius(0), unit(nullptr), rangeBase(0),
-      rangeBonus(0), searches(0), failures(0), stamp(1), openHigh(0), startX(0), startY(0), endX(0), endY(0)
+      rangeBonus(0), searches(0), failures(0), taken(0), stamp(1), openHigh(0), heldIndex(-1), heldKey(PathOpenEmpty), startX(0), startY(0), endX(0), endY(0)
 {
     std::memset(records, 0, sizeof(records));
     std::memset(openList, 0, sizeof(openList));
     for (TPathNode& node : openList) node.cost = PathOpenEmpty;
     std::memset(cells, 0, sizeof(cells));
     std::memset(cellStamps, 0, sizeof(cellStamps));
+    std::memset(openPlaces, 0, sizeof(openPlaces));
     ResetCostGrid();
 }
 
@@ -215,6 +179,62 @@ template <class T> [[gnu::always_inline]] inline T Pick(T a, T b, uint32_t flag)
 static_assert(sizeof(TPathNode) == sizeof(uint64_t));
 } // namespace
 
+namespace
+{
+// What a heap move tells: nothing for the plain open list; for the route search's, the place of
+// the entry's block.
+struct TNoPlaces
+{
+    [[gnu::always_inline]] void operator()(const TPathNode*, uint32_t) const {}
+};
+
+struct TBlockPlaces
+{
+    uint16_t* places;
+    [[gnu::always_inline]] void operator()(const TPathNode* nodes, uint32_t i) const
+    {
+        places[nodes[i].x | nodes[i].y << 8] = static_cast<uint16_t>(i);
+    }
+};
+
+// Moves node up from place i (empty, or its own entry with a higher key) while the entry above
+// costs more.
+template <class Placed>
+[[gnu::always_inline]] inline void Rise(TPathNode* nodes, uint32_t i, TPathNode node, Placed placed)
+{
+    const int32_t cost = node.cost;
+    // The first three levels up without branches: keys fall going up, so a level moves only when
+    // the one below it moved.
+    if (i >= 7)
+    {
+        const uint32_t p1 = (i - 1) / 2, p2 = (p1 - 1) / 2, p3 = (p2 - 1) / 2;
+        const uint64_t n1 = NodeBits(nodes[p1]), n2 = NodeBits(nodes[p2]), n3 = NodeBits(nodes[p3]);
+        const uint64_t bits = NodeBits(node);
+        const uint32_t m1 = static_cast<uint32_t>(cost < nodes[p1].cost);
+        const uint32_t m2 = static_cast<uint32_t>(cost < nodes[p2].cost);
+        const uint32_t m3 = static_cast<uint32_t>(cost < nodes[p3].cost);
+        SetNodeBits(nodes[i], Pick(bits, n1, m1));
+        SetNodeBits(nodes[p1], Pick(Pick(n1, bits, m1), n2, m2));
+        SetNodeBits(nodes[p2], Pick(Pick(n2, bits, m2), n3, m3));
+        placed(nodes, i);
+        placed(nodes, p1);
+        placed(nodes, p2);
+        if (!m3) return;
+        i = p3;
+    }
+    while (i != 0)
+    {
+        const uint32_t parent = (i - 1) / 2;
+        if (cost >= nodes[parent].cost) break;
+        nodes[i] = nodes[parent];
+        placed(nodes, i);
+        i = parent;
+    }
+    nodes[i] = node;
+    placed(nodes, i);
+}
+} // namespace
+
 bool CPathFinder::InsertNode(int x, int y, int cost) { return PushNode(x, y, cost); }
 
 bool CPathFinder::PushNode(int x, int y, int cost)
@@ -224,33 +244,9 @@ bool CPathFinder::PushNode(int x, int y, int cost)
         TheLog.Write("#DEBUG: CPathFinder::InsertNode -> Priority-queue overflow");
         return false;
     }
-    uint32_t i = static_cast<uint32_t>(openCount++);
+    const uint32_t i = static_cast<uint32_t>(openCount++);
     openHigh = std::max(openHigh, openCount);
-    const TPathNode node{static_cast<uint8_t>(x), static_cast<uint8_t>(y), cost};
-    // The first three levels up without branches: keys fall going up, so a level moves only when
-    // the one below it moved.
-    if (i >= 7)
-    {
-        const uint32_t p1 = (i - 1) / 2, p2 = (p1 - 1) / 2, p3 = (p2 - 1) / 2;
-        const uint64_t n1 = NodeBits(openList[p1]), n2 = NodeBits(openList[p2]), n3 = NodeBits(openList[p3]);
-        const uint64_t bits = NodeBits(node);
-        const uint32_t m1 = static_cast<uint32_t>(cost < openList[p1].cost);
-        const uint32_t m2 = static_cast<uint32_t>(cost < openList[p2].cost);
-        const uint32_t m3 = static_cast<uint32_t>(cost < openList[p3].cost);
-        SetNodeBits(openList[i], Pick(bits, n1, m1));
-        SetNodeBits(openList[p1], Pick(Pick(n1, bits, m1), n2, m2));
-        SetNodeBits(openList[p2], Pick(Pick(n2, bits, m2), n3, m3));
-        if (!m3) return true;
-        i = p3;
-    }
-    while (i != 0)
-    {
-        const uint32_t parent = (i - 1) / 2;
-        if (cost >= openList[parent].cost) break;
-        openList[i] = openList[parent];
-        i = parent;
-    }
-    openList[i] = node;
+    Rise(openList, i, TPathNode{static_cast<uint8_t>(x), static_cast<uint8_t>(y), cost}, TNoPlaces{});
     return true;
 }
 
@@ -259,7 +255,8 @@ namespace
 // One round of the hole's descent: three levels down along the cheaper child (the right one of
 // two equal children). The keys of all eight great-grandchildren load together with the
 // children's and grandchildren's, so a round waits for one load instead of three.
-[[gnu::always_inline]] inline uint32_t DescendThreeLevels(TPathNode* nodes, uint32_t i)
+template <class Placed>
+[[gnu::always_inline]] inline uint32_t DescendThreeLevels(TPathNode* nodes, uint32_t i, Placed placed)
 {
     const uint32_t left = 2 * i + 1, first = 4 * i + 3, deep = 8 * i + 7;
     int32_t h[8];
@@ -277,12 +274,17 @@ namespace
     nodes[i] = nodes[child];
     nodes[child] = nodes[grandchild];
     nodes[grandchild] = nodes[greatGrandchild];
+    placed(nodes, i);
+    placed(nodes, child);
+    placed(nodes, grandchild);
     return greatGrandchild;
 }
 
 // Takes the entry at top out of the heap of count + 1 entries (count after the removal) and puts
 // last, the entry that was at the end, in its place.
-[[gnu::always_inline]] inline void SiftOut(TPathNode* nodes, uint32_t count, uint32_t top, TPathNode last)
+template <class Placed>
+[[gnu::always_inline]] inline void SiftOut(TPathNode* nodes, uint32_t count, uint32_t top, TPathNode last,
+                                           Placed placed)
 {
     // Move the hole down along the cheaper child (the right one of two equal children) to the
     // bottom, then back up while the entry above costs no less than the last one: the same places
@@ -290,7 +292,7 @@ namespace
     uint32_t i = top;
     // Three levels a round while all eight great-grandchildren exist.
     while (8 * i + 14 < count)
-        i = DescendThreeLevels(nodes, i);
+        i = DescendThreeLevels(nodes, i, placed);
     // Then two levels a round while all four grandchildren exist.
     while (4 * i + 6 < count)
     {
@@ -304,17 +306,21 @@ namespace
         const uint32_t grandchild = first + 2 * right + static_cast<uint32_t>(b <= a);
         nodes[i] = nodes[child];
         nodes[child] = nodes[grandchild];
+        placed(nodes, i);
+        placed(nodes, child);
         i = grandchild;
     }
     for (uint32_t left = 2 * i + 1; left + 1 < count; left = 2 * i + 1)
     {
         const uint32_t child = left + static_cast<uint32_t>(nodes[left + 1].cost <= nodes[left].cost);
         nodes[i] = nodes[child];
+        placed(nodes, i);
         i = child;
     }
     if (2 * i + 1 < count)
     {
         nodes[i] = nodes[2 * i + 1];
+        placed(nodes, i);
         i = 2 * i + 1;
     }
     while (i > top)
@@ -322,9 +328,11 @@ namespace
         const uint32_t parent = (i - 1) / 2;
         if (nodes[parent].cost < last.cost) break;
         nodes[i] = nodes[parent];
+        placed(nodes, i);
         i = parent;
     }
     nodes[i] = last;
+    placed(nodes, i);
 }
 
 // SiftOut from the top of a heap whose places from count on hold PathOpenEmpty keys, which
@@ -337,7 +345,7 @@ namespace
     const int depth = 31 - __builtin_clz(count);
     uint32_t i = 0;
     for (int round = depth / 3; round > 0; round--)
-        i = DescendThreeLevels(nodes, i);
+        i = DescendThreeLevels(nodes, i, TNoPlaces{});
     for (int level = depth % 3; level > 0; level--)
     {
         const uint32_t left = 2 * i + 1;
@@ -394,7 +402,7 @@ void CPathFinder::PopNode(int index)
     }
     const TPathNode last = openList[--openCount];
     openList[openCount].cost = PathOpenEmpty;
-    SiftOut(openList, static_cast<uint32_t>(openCount), static_cast<uint32_t>(index), last);
+    SiftOut(openList, static_cast<uint32_t>(openCount), static_cast<uint32_t>(index), last, TNoPlaces{});
 }
 
 void CPathFinder::PopTop()
@@ -407,6 +415,39 @@ void CPathFinder::PopTop()
     const TPathNode last = openList[--openCount];
     openList[openCount].cost = PathOpenEmpty;
     SiftOutTop(openList, static_cast<uint32_t>(openCount), last);
+}
+
+// The route search's open list holds a block once: while its record has PathRecordOpen, the
+// block's place is in openPlaces, and a lower key moves its entry up in place.
+void CPathFinder::OpenBlock(TPathRecord& record, int x, int y, int key)
+{
+    const TPathNode node{static_cast<uint8_t>(x), static_cast<uint8_t>(y), key};
+    if (record.flags & PathRecordOpen)
+    {
+        Rise(openList, openPlaces[x | y << 8], node, TBlockPlaces{openPlaces});
+        return;
+    }
+    if (openCount >= PathOpenListSize)
+    {
+        TheLog.Write("#DEBUG: CPathFinder::InsertNode -> Priority-queue overflow");
+        return;
+    }
+    record.flags |= PathRecordOpen;
+    const uint32_t i = static_cast<uint32_t>(openCount++);
+    openHigh = std::max(openHigh, openCount);
+    Rise(openList, i, node, TBlockPlaces{openPlaces});
+}
+
+void CPathFinder::CloseTop()
+{
+    if (openCount <= 1)
+    {
+        EmptyOpenList();
+        return;
+    }
+    const TPathNode last = openList[--openCount];
+    openList[openCount].cost = PathOpenEmpty;
+    SiftOut(openList, static_cast<uint32_t>(openCount), 0, last, TBlockPlaces{openPlaces});
 }
 
 bool CPathFinder::StartSearch(int fromX, int fromY)
@@ -466,9 +507,9 @@ int CPathFinder::RefuseStart(TPathDirections directions, int* end)
     return count;
 }
 
-// The shared frame of the best-first searches. expandNode (x, y, cost) offers the neighbours of the
-// cheapest open block and returns true when the route ends; when the open list runs dry the route
-// ends at the best block reached.
+// The frame of the computer player's best-first search, whose open list may hold a block more than
+// once. expandNode (x, y, cost) offers the neighbours of the cheapest open block and returns true
+// when the route ends; when the open list runs dry the route ends at the best block reached.
 template <class Expand>
 int CPathFinder::BestFirst(int fromX, int fromY, int distance, TPathDirections directions, int* end,
                            Expand&& expandNode)
@@ -499,447 +540,29 @@ int CPathFinder::BestFirst(int fromX, int fromY, int distance, TPathDirections d
         // A search that ran dry, or took as many blocks as one search may, ends at the best block.
         if (openCount == 0 || expanded >= PathExpandLimit)
         {
-            endX = bestX;
-            endY = bestY;
-            searches--;
-            failures++;
+            EndAtBest();
             break;
         }
     }
+    return FinishSearch(directions, end);
+}
+
+void CPathFinder::EndAtBest()
+{
+    endX = bestX;
+    endY = bestY;
+    searches--;
+    failures++;
+}
+
+int CPathFinder::FinishSearch(TPathDirections directions, int* end)
+{
     EmptyOpenList();
     const int count = WritePath(directions, end);
     goalX = endX;
     goalY = endY;
     NextSearch();
     return count;
-}
-
-int CPathFinder::FindPath(int fromX, int fromY, int toX, int toY, int unitSize, int unitLayer, int inner,
-                          int arrive, CUnit* toUnit, CBuilding* toBuilding, int offsetX, int offsetY,
-                          TPathDirections directions, int* end)
-{
-    searches++;
-    size = unitSize < 1 ? 1 : unitSize;
-    layer = unitLayer;
-    targetUnit = toUnit;
-    targetBuilding = toBuilding;
-    if (toUnit)
-    {
-        const int half = toUnit->GetSize() / 2;
-        toX = toUnit->blockX + half;
-        toY = toUnit->blockY + half;
-    }
-    else if (toBuilding)
-    {
-        toX = toBuilding->x + toBuilding->GetWidth() / 2;
-        toY = toBuilding->y + toBuilding->GetHeight() / 2;
-    }
-    goalX = toX + offsetX;
-    goalY = toY + offsetY;
-    if (!toUnit && !toBuilding && inner == 0 && arrive == 0) MoveToNearestFree(goalX, goalY, fromX, fromY);
-
-    if (!StartSearch(fromX, fromY)) return RefuseStart(directions, end);
-    if (!DistanceTableFilled) FillDistanceTable();
-    innerRadius = inner * 10;
-    arriveRadius = arrive * 10;
-    const int d0 = DistanceX10(fromX, fromY, goalX, goalY);
-    searchRadius = d0 + 30 * TheMap.width;
-    if (size == 1 && !arriveRadius && !targetUnit && !targetBuilding)
-    {
-        // Whether the goal's pocket is closed without the start (the probe's steps are the
-        // search's own, read backwards; a diagonal beside an occupied block is refused).
-        auto goalEnclosed = [&]() {
-            if (++PocketMark == 0)
-            {
-                std::memset(PocketMarks, 0, sizeof PocketMarks);
-                PocketMark = 1;
-            }
-            const int goal = BlockIndex(goalX, goalY), start = BlockIndex(fromX, fromY);
-            if (!SinglePasses(goal)) return true; // the route can never end there
-            int head = 0, tail = 0;
-            PocketMarks[goal] = PocketMark;
-            PocketQueue[tail++] = static_cast<uint16_t>(goal);
-            while (head < tail)
-            {
-                const int at = PocketQueue[head++];
-                const int x = at / MapMaxSize, y = at % MapMaxSize;
-                for (int direction = 0; direction < 8; direction++)
-                {
-                    const int nx = x + PathDirectionX[direction], ny = y + PathDirectionY[direction];
-                    if (nx < 0 || ny < 0 || nx >= TheMap.width || ny >= TheMap.height) continue;
-                    if ((direction & 1) && (CGameMap::IsOccupied(TheMap.Blocks[BlockIndex(nx, y)]) ||
-                                            CGameMap::IsOccupied(TheMap.Blocks[BlockIndex(x, ny)])))
-                        continue;
-                    const int next = BlockIndex(nx, ny);
-                    if (next == start) return false;
-                    if (PocketMarks[next] == PocketMark) continue;
-                    PocketMarks[next] = PocketMark;
-                    if (!SinglePasses(next)) continue;
-                    if (tail == PocketBlocks) return false; // too wide to tell
-                    PocketQueue[tail++] = static_cast<uint16_t>(next);
-                }
-            }
-            return true;
-        };
-        int taken = 0;
-        return BestFirst(fromX, fromY, d0, directions, end, [&](int x, int y, int g) {
-            if (++taken == PocketProbeAfter && innerRadius == 0 && goalEnclosed())
-            {
-                endX = bestX;
-                endY = bestY;
-                searches--;
-                failures++;
-                return true;
-            }
-            return ExpandPlain(x, y, g);
-        });
-    }
-    return BestFirst(fromX, fromY, d0, directions, end, [&](int x, int y, int g) { return ExpandRoute(x, y, g); });
-}
-
-// ---------------------------------------------------------------------------------------------
-// Single-block routes: the block tests are worked out once per search and kept in the records.
-
-
-// The cell test of one block.
-inline bool CPathFinder::SinglePasses(int index) const
-{
-    if (layer != 1 && layer != 2) return true;
-    const bool land = layer == 1;
-    const TMapBlock& block = TheMap.Blocks[index];
-    if (unit && block.unit == unit) return true;
-    if ((land ? block.waterLevel > 7 : block.waterLevel < 7) || block.blocked) return false;
-    return !block.unit || StandingUnitPasses(block.unit, land);
-}
-
-inline bool CPathFinder::Passes(TPathRecord& record, int index) const
-{
-    if (!(record.flags & PathRecordPassKnown))
-        record.flags |= PathRecordPassKnown | (SinglePasses(index) ? PathRecordPasses : 0);
-    return record.flags & PathRecordPasses;
-}
-
-inline bool CPathFinder::Occupied(TPathRecord& record, int index) const
-{
-    if (!(record.flags & PathRecordOccupiedKnown))
-    {
-        record.flags |= PathRecordOccupiedKnown | (CGameMap::IsOccupied(TheMap.Blocks[index]) ? PathRecordOccupied : 0);
-    }
-    return record.flags & PathRecordOccupied;
-}
-
-// The open list key of a route search's block reached at cost: the cost so far plus the octile
-// distance from the block to the goal (exact on open ground under the 10 / 14 steps, never above
-// the true rest), and of two equal sums the one nearer the goal first.
-int CPathFinder::RouteKey(int nx, int ny, int cost) const
-{
-    const int dx = std::abs(nx - goalX), dy = std::abs(ny - goalY);
-    const int estimate = 4 * (dx + dy) + 6 * std::max(dx, dy);
-    int64_t sum = static_cast<int64_t>(cost) - floor + estimate;
-    if (sum < 0) sum = 0;
-    if (sum > RouteKeySumLimit) sum = RouteKeySumLimit;
-    // Estimates are even (10 and 4 a block) and below 3,600: half of one fits the tie bits.
-    return static_cast<int>(sum << RouteKeyTieBits) | std::min(estimate / 2, (1 << RouteKeyTieBits) - 1);
-}
-
-// A passable neighbour reached at cost: the goal ends the search, else it joins the open list and
-// may become the best block so far.
-inline bool CPathFinder::OpenStep(int nx, int ny, int cost, int d)
-{
-    if (nx == goalX && ny == goalY)
-    {
-        endX = nx;
-        endY = ny;
-        return true;
-    }
-    PushNode(nx, ny, RouteKey(nx, ny, cost));
-    if (cost > bestCost && d < bestDistance)
-    {
-        bestX = nx;
-        bestY = ny;
-        bestCost = cost;
-        bestDistance = d;
-    }
-    return false;
-}
-
-// ExpandRoute for a unit of one block when an arrival radius or a target object can end the route
-// at a block that fails the cell test.
-bool CPathFinder::ExpandSingle(int x, int y, int g)
-{
-    // The block next in the open list is most often the next one expanded: fetch its neighbourhood
-    // while this one is worked on.
-    if (openCount > 0)
-    {
-        const int next = BlockIndex(openList[0].x, openList[0].y);
-        for (int column = -MapMaxSize; column <= MapMaxSize; column += MapMaxSize)
-        {
-            const int first = next + column - 1;
-            if (first < 0 || first + 2 >= MapBlockCount) continue;
-            const char* blocks = reinterpret_cast<const char*>(&TheMap.Blocks[first]);
-            __builtin_prefetch(blocks);
-            __builtin_prefetch(blocks + 64);
-            __builtin_prefetch(blocks + 3 * sizeof(TMapBlock) - 1);
-            __builtin_prefetch(&records[first]);
-            __builtin_prefetch(&records[first + 2]);
-        }
-    }
-    const int d = DistanceX10(x, y, goalX, goalY);
-    const int maxX = TheMap.width - 1, maxY = TheMap.height - 1;
-    const bool beyond = searchRadius && d > searchRadius;
-    const bool inside = innerRadius && d < innerRadius;
-    const bool arrived = arriveRadius && d <= arriveRadius;
-    const int from = BlockIndex(x, y);
-    for (int k = 0; k < 8; k++)
-    {
-        const int direction = ExpandOrder[k];
-        const int nx = x + PathDirectionX[direction], ny = y + PathDirectionY[direction];
-        if (static_cast<unsigned>(nx) > static_cast<unsigned>(maxX) ||
-            static_cast<unsigned>(ny) > static_cast<unsigned>(maxY))
-            continue;
-        const int cost = g + ExpandCost[k];
-        const int index = from + ExpandOffset[k];
-        TPathRecord& record = Touch(index);
-        if (cost >= record.cost) continue;
-        // A diagonal step needs its block and both blocks beside it free.
-        if (k >= 4)
-        {
-            const int side1 = from + DirectionOffset[(direction + 1) & 7];
-            const int side2 = from + DirectionOffset[(direction + 7) & 7];
-            if (Occupied(record, index) || Occupied(Touch(side1), side1) || Occupied(Touch(side2), side2)) continue;
-        }
-        if (cost < floor) TheLog.Write("#DEBUG: CPathFinder::AddNeighbour -> minvalue underrun");
-        record.cost = cost;
-        record.direction = static_cast<uint8_t>(direction);
-        record.flags &= static_cast<uint8_t>(~PathRecordExpanded);
-        if (beyond) continue;
-        if (inside)
-        {
-            if (Passes(record, index)) PushNode(nx, ny, RouteKey(nx, ny, cost));
-            continue;
-        }
-        if (arrived)
-        {
-            endX = x;
-            endY = y;
-            return true;
-        }
-        const TMapBlock& block = TheMap.Blocks[index];
-        if ((targetUnit && block.unit == targetUnit) || (targetBuilding && block.building == targetBuilding))
-        {
-            endX = x;
-            endY = y;
-            return true;
-        }
-        if (!Passes(record, index)) continue;
-        if (OpenStep(nx, ny, cost, d)) return true;
-    }
-    return false;
-}
-
-// The cell bytes of one chunk for this search.
-void CPathFinder::FillCells(int chunk)
-{
-    const int first = chunk * PathCellChunk;
-    const int x = first / MapMaxSize, y0 = first % MapMaxSize;
-    const int count = x < TheMap.width ? std::min(PathCellChunk, TheMap.height - y0) : 0;
-    const bool terrain = layer == 1 || layer == 2;
-    const int lowest = layer == 2 ? 7 : INT_MIN, highest = layer == 1 ? 7 : INT_MAX;
-    uint8_t* out = cells + PathCellPad + first;
-    const TMapBlock* block = &TheMap.Blocks[first];
-    // Ask for all of the chunk's lines at once rather than one after another.
-    for (size_t offset = 0; offset < PathCellChunk * sizeof(TMapBlock); offset += 64)
-        __builtin_prefetch(reinterpret_cast<const char*>(block) + offset);
-    for (size_t offset = 0; offset < PathCellChunk * sizeof(TPathRecord); offset += 64)
-        __builtin_prefetch(reinterpret_cast<const char*>(&records[first]) + offset);
-    for (int j = 0; j < count; j++, block++)
-    {
-        uint8_t cell;
-        if (!block->unit && !block->building)
-        {
-            // Bare ground: the cell test is the water level and the blocked byte.
-            const bool level = block->waterLevel >= lowest && block->waterLevel <= highest;
-            cell = static_cast<uint8_t>((!terrain || (level && !block->blocked) ? PathCellPasses : 0) |
-                                        (block->blocked ? PathCellOccupied : 0));
-        }
-        else
-        {
-            cell = SinglePasses(first + j) ? PathCellPasses : 0;
-            if (CGameMap::IsOccupied(*block)) cell |= PathCellOccupied;
-        }
-        out[j] = cell;
-    }
-    for (int j = count > 0 ? count : 0; j < PathCellChunk; j++) out[j] = 0;
-    // The chunk's records join the search too, so that a cost read beside a filled cell needs no
-    // stamp test.
-    TPathRecord* record = &records[first];
-    for (int j = 0; j < PathCellChunk; j++)
-        if (record[j].stamp != stamp)
-        {
-            record[j].cost = Untouched;
-            record[j].stamp = stamp;
-            record[j].direction = 0;
-            record[j].flags = 0;
-        }
-    cellStamps[chunk] = stamp;
-}
-
-// ExpandRoute for a unit of one block with no arrival radius and no target object, over the cell
-// bytes: the eight neighbours' tests become bit masks. A block that fails the cell test leads
-// nowhere, so it is passed over before its cost is compared.
-bool CPathFinder::ExpandPlain(int x, int y, int g)
-{
-    const int from = BlockIndex(x, y);
-    // The chunks holding the three columns' blocks y - 1 .. y + 1.
-    const int columnChunks = MapMaxSize / PathCellChunk;
-    const int low = (y > 0 ? from - 1 : from) / PathCellChunk;
-    const int high = (y < MapMaxSize - 1 ? from + 1 : from) / PathCellChunk;
-    const int firstChunk = x > 0 ? -columnChunks : 0, lastChunk = x < MapMaxSize - 1 ? columnChunks : 0;
-    for (int column = firstChunk; column <= lastChunk; column += columnChunks)
-    {
-        if (cellStamps[low + column] != stamp) FillCells(low + column);
-        if (high != low && cellStamps[high + column] != stamp) FillCells(high + column);
-    }
-    const uint8_t* around = cells + PathCellPad + from;
-    uint32_t passes = 0, occupied = 0;
-    for (int direction = 0; direction < 8; direction++)
-    {
-        const uint32_t cell = around[DirectionOffset[direction]];
-        passes |= (cell & PathCellPasses) << direction;
-        occupied |= ((cell & PathCellOccupied) >> 1) << direction;
-    }
-    // Steps off the map: directions 7, 0, 1 go up, 3, 4, 5 down, 5, 6, 7 left, 1, 2, 3 right.
-    const uint32_t off = (y == 0 ? 0x83u : 0u) | (y == TheMap.height - 1 ? 0x38u : 0u) | (x == 0 ? 0xE0u : 0u) |
-                         (x == TheMap.width - 1 ? 0x0Eu : 0u);
-    // A diagonal needs its block and both blocks beside it free.
-    const uint32_t near = occupied | ((occupied << 1) | (occupied >> 7)) | ((occupied >> 1) | (occupied << 7));
-    uint32_t open = passes & ~off & ~(near & 0xAAu) & 0xFFu;
-    // Which steps lower their block's cost: each step writes only its own block, so all eight are
-    // compared first (a closed step reads the block itself).
-    uint32_t lower = 0;
-    for (int direction = 0; direction < 8; direction++)
-    {
-        const int step = DirectionOffset[direction] & -static_cast<int>((open >> direction) & 1u);
-        const int cost = g + ((direction & 1) ? 14 : 10);
-        lower |= static_cast<uint32_t>(cost < records[from + step].cost) << direction;
-    }
-    open &= lower;
-    if (!open) return false;
-
-    const int d = TableDistance(x, y, goalX, goalY);
-    const bool beyond = searchRadius && d > searchRadius;
-    const bool inside = innerRadius && d < innerRadius;
-    auto offer = [&](int direction, int cost) {
-        const int index = from + DirectionOffset[direction];
-        // The neighbour's chunk is filled: its record belongs to this search, and its cost is
-        // higher (above).
-        TPathRecord& record = records[index];
-        if (cost < floor) TheLog.Write("#DEBUG: CPathFinder::AddNeighbour -> minvalue underrun");
-        record.cost = cost;
-        record.direction = static_cast<uint8_t>(direction);
-        record.flags = 0;
-        if (beyond) return false;
-        const int nx = index / MapMaxSize, ny = index % MapMaxSize;
-        if (inside)
-        {
-            PushNode(nx, ny, RouteKey(nx, ny, cost));
-            return false;
-        }
-        return OpenStep(nx, ny, cost, d);
-    };
-    // Ascending bits are the expansion order: straight steps, then diagonals.
-    for (uint32_t bits = open & 0x55u; bits; bits &= bits - 1)
-        if (offer(__builtin_ctz(bits), g + 10)) return true;
-    for (uint32_t bits = open & 0xAAu; bits; bits &= bits - 1)
-        if (offer(__builtin_ctz(bits), g + 14)) return true;
-    return false;
-}
-
-// Offers the neighbours of (x, y), reached at cost g, in step order; true when the route ends.
-bool CPathFinder::ExpandRoute(int x, int y, int g)
-{
-    if (size == 1) return arriveRadius || targetUnit || targetBuilding ? ExpandSingle(x, y, g) : ExpandPlain(x, y, g);
-    const int d = DistanceX10(x + size / 2, y + size / 2, goalX, goalY);
-    const int maxX = TheMap.width - size, maxY = TheMap.height - size;
-    // Beyond the search radius or inside the inner radius nothing ends the route here.
-    const bool beyond = searchRadius && d > searchRadius;
-    const bool inside = innerRadius && d < innerRadius;
-    const bool arrived = arriveRadius && d <= arriveRadius;
-    const bool targeted = targetUnit || targetBuilding;
-    const bool single = size == 1;
-    const bool land = layer == 1;
-    auto cellPasses = [&](int index, int cx, int cy) {
-        if (!single || (layer != 1 && layer != 2)) return CellTest(cx, cy);
-        const TMapBlock& block = TheMap.Blocks[index];
-        if (unit && block.unit == unit) return true;
-        if ((land ? block.waterLevel > 7 : block.waterLevel < 7) || block.blocked) return false;
-        return !block.unit || StandingUnitPasses(block.unit, land);
-    };
-    // Without an arrival radius or a target, a block that fails the cell test leads nowhere: its
-    // cost would only turn away later offers that come to nothing too, so it is passed over first.
-    const bool wallsMatter = arriveRadius || targeted;
-    // The occupied test of the neighbours, worked out once for the diagonals.
-    int8_t occupied[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
-    auto occupiedAt = [&](int direction) {
-        if (occupied[direction] < 0)
-        {
-            const int ox = x + PathDirectionX[direction], oy = y + PathDirectionY[direction];
-            if (single)
-                occupied[direction] = CGameMap::IsOccupied(TheMap.Blocks[BlockIndex(ox, oy)]);
-            else
-                occupied[direction] = IsCellOccupied(ox, oy);
-        }
-        return occupied[direction] != 0;
-    };
-    for (int k = 0; k < 8; k++)
-    {
-        const int direction = ExpandOrder[k];
-        const int nx = x + PathDirectionX[direction], ny = y + PathDirectionY[direction];
-        if (nx < 0 || ny < 0 || nx > maxX || ny > maxY) continue;
-        const int cost = g + ExpandCost[k];
-        const int index = BlockIndex(nx, ny);
-        if (!wallsMatter && !cellPasses(index, nx, ny)) continue;
-        TPathRecord& record = records[index];
-        if (record.stamp == stamp && cost >= record.cost) continue;
-        // A diagonal step needs its block and both blocks beside it free.
-        if ((direction & 1) &&
-            (occupiedAt(direction) || occupiedAt((direction + 1) & 7) || occupiedAt((direction + 7) & 7)))
-            continue;
-        if (cost < floor) TheLog.Write("#DEBUG: CPathFinder::AddNeighbour -> minvalue underrun");
-        record.stamp = stamp;
-        record.cost = cost;
-        record.direction = static_cast<uint8_t>(direction);
-        record.flags = 0;
-        if (beyond) continue;
-        if (inside)
-        {
-            if (!wallsMatter || cellPasses(index, nx, ny)) PushNode(nx, ny, RouteKey(nx, ny, cost));
-            continue;
-        }
-        if (arrived)
-        {
-            endX = x;
-            endY = y;
-            return true;
-        }
-        if (targeted)
-        {
-            for (int i = 0; i < size; i++)
-                for (int j = 0; j < size; j++)
-                {
-                    const TMapBlock& block = TheMap.Blocks[BlockIndex(nx + i, ny + j)];
-                    if ((targetUnit && block.unit == targetUnit) || (targetBuilding && block.building == targetBuilding))
-                    {
-                        endX = x;
-                        endY = y;
-                        return true;
-                    }
-                }
-        }
-        if (wallsMatter && !cellPasses(index, nx, ny)) continue;
-        if (OpenStep(nx, ny, cost, d)) return true;
-    }
-    return false;
 }
 
 bool CPathFinder::SmartAI_AddNeighbour(int fromX, int fromY, int x, int y, int g, int step, int direction)

@@ -57,6 +57,8 @@ constexpr uint8_t PathRecordPassKnown = 2;
 constexpr uint8_t PathRecordPasses = 4;
 constexpr uint8_t PathRecordOccupiedKnown = 8;
 constexpr uint8_t PathRecordOccupied = 16;
+// The block has its entry in the route search's open list.
+constexpr uint8_t PathRecordOpen = 32;
 
 // A block's cell byte for single-block routes: the cell test and the occupied test.
 constexpr uint8_t PathCellPasses = 1;
@@ -164,6 +166,8 @@ class CPathFinder
     int32_t rangeBonus;
     int32_t searches;
     int32_t failures;
+    // The blocks the last route search took.
+    int32_t taken;
 
     // A cost counts only when written by the current search.
     TPathRecord records[256 * 256];
@@ -206,20 +210,33 @@ class CPathFinder
     int RefuseStart(TPathDirections directions, int* end);
     template <class Expand>
     int BestFirst(int startX, int startY, int distance, TPathDirections directions, int* end, Expand&& expandNode);
+    // The route search's frame: the open list holds each block once (OfferBlock, OpenBlock, CloseTop).
+    template <class Expand>
+    int RouteSearch(int startX, int startY, int distance, TPathDirections directions, int* end,
+                    Expand&& expandNode);
+    // A failed search: the route ends at the best block so far.
+    void EndAtBest();
+    int FinishSearch(TPathDirections directions, int* end);
     int WritePath(TPathDirections directions, int* end);
     bool ExpandRoute(int x, int y, int g);
     bool ExpandSingle(int x, int y, int g);
     bool ExpandPlain(int x, int y, int g);
     void FillCells(int chunk);
+    void FillCellsAround(int from, int x, int y);
+    uint32_t CellSteps(int from, int x, int y, uint32_t& passes, uint32_t& occupied) const;
+    bool GoalInClosedPocket(int start);
     void PopTop();
     bool PushNode(int x, int y, int cost);
+    void OpenBlock(TPathRecord& record, int x, int y, int key);
+    void OfferBlock(TPathRecord& record, int x, int y, int key);
+    void CloseTop();
     // Empties the heap: every place it wrote gets the empty key back.
     void EmptyOpenList();
     TPathRecord& Touch(int index);
     bool SinglePasses(int index) const;
     bool Passes(TPathRecord& record, int index) const;
     int RouteKey(int nx, int ny, int cost) const;
-    bool OpenStep(int nx, int ny, int cost, int d);
+    bool OpenStep(TPathRecord& record, int nx, int ny, int cost, int d);
     bool Occupied(TPathRecord& record, int index) const;
     void Underrun(const char* message, int cost);
 
@@ -231,6 +248,11 @@ class CPathFinder
     // Places of the open list pushed to since it was last emptied; the places from openCount on
     // hold the empty key.
     int32_t openHigh;
+    // The route search's open list place of block (x, y) at x | y << 8, while it is open.
+    uint16_t openPlaces[256 * 256];
+    // The block the route search takes next without the open list (-1 for none), and its key.
+    int32_t heldIndex;
+    int32_t heldKey;
     int32_t startX;
     int32_t startY;
     int32_t endX;

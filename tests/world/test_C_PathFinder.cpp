@@ -1379,8 +1379,8 @@ TEST_F(PathFinderTest, LargeMapsKeepTheirFingerprints)
     };
     const TMapCase maps[] = {
         {"open", 18082379133942577806ull, [](std::mt19937&) { ClearMap(256, 256); }},
-        {"random 20%", 14604239783431416703ull, [](std::mt19937& r) { RandomObstacles(r, 256, 256, 0.20); }},
-        {"maze", 15837669122607608790ull, [](std::mt19937& r) { Maze(r, 255, 255); }},
+        {"random 20%", 7951994407052292575ull, [](std::mt19937& r) { RandomObstacles(r, 256, 256, 0.20); }},
+        {"maze", 13335138049408068941ull, [](std::mt19937& r) { Maze(r, 255, 255); }},
         {"rooms", 1444804486096665132ull, [](std::mt19937& r) { Rooms(r); }},
     };
     auto f = std::make_unique<CPathFinder>();
@@ -1427,7 +1427,7 @@ TEST_F(PathFinderTest, ResultsKeepTheirFingerprints)
         std::function<void(CRouteDigest&)> run;
     };
     const TSearchCase cases[] = {
-        {"general search, sizes, layers and radii", 8093571118568374754ull,
+        {"general search, sizes, layers and radii", 1116105830882454050ull,
          [&](CRouteDigest& digest)
          {
              for (int q = 0; q < 60; q++)
