@@ -5,8 +5,11 @@
 
 #include <SDL.h>
 #include <SDL_opengl.h>
+#include <dlfcn.h>
+#include <link.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +31,27 @@ D3DCAPS8 testCaps;
 std::deque<long> scriptedCooperative;
 std::deque<long> scriptedReset;
 int presentCounter = 0;
+
+// A floor on the time between presents, from VORNK_FRAME_MS (unset: none). Whole-program tests set
+// it so that a software renderer on a virtual display does not draw hundreds of frames a second
+// while a script waits; the game's clocks run on time, not on frames.
+void WaitForFrameFloor()
+{
+    using Clock = std::chrono::steady_clock;
+    static const int floorMs = [] {
+        const char* v = std::getenv("VORNK_FRAME_MS");
+        const int ms = v ? std::atoi(v) : 0;
+        return ms > 0 && ms <= 1000 ? ms : 0;
+    }();
+    static Clock::time_point last;
+    if (floorMs == 0)
+        return;
+    const Clock::time_point due = last + std::chrono::milliseconds(floorMs);
+    const Clock::time_point now = Clock::now();
+    if (now < due)
+        SDL_Delay(static_cast<Uint32>(std::chrono::duration_cast<std::chrono::milliseconds>(due - now).count()));
+    last = Clock::now();
+}
 int resetCounter = 0;
 int drawCounter = 0;
 
@@ -1070,6 +1094,7 @@ long Device::Present(const void*, const void*, void*, const void*)
         VORNK_DRIVER_ALLOCATIONS;
         SDL_GL_SwapWindow(w);
     }
+    WaitForFrameFloor();
     impl->drawnSincePresent = false;
     impl->ChooseTarget();
     presentCounter++;
@@ -1487,6 +1512,25 @@ long Direct3D8::GetDeviceCaps(uint32_t, uint32_t, D3DCAPS8* caps)
     return D3D_OK;
 }
 
+// Keeps the GL driver's libraries loaded until the program ends. Closing the display unloads the
+// driver, and its thread-local blocks would be left behind for whatever walks the threads at exit.
+static void PinGlDriver()
+{
+    static bool pinned = false;
+    if (pinned)
+        return;
+    pinned = true;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            const std::string name = info->dlpi_name ? info->dlpi_name : "";
+            if (name.find("_dri.so") != std::string::npos || name.find("libGLX_mesa") != std::string::npos ||
+                name.find("libglapi") != std::string::npos)
+                dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+}
+
 long Direct3D8::CreateDevice(uint32_t, uint32_t, void*, uint32_t, D3DPRESENT_PARAMETERS* params, Device** device)
 {
     if (!device || !params)
@@ -1501,6 +1545,7 @@ long Direct3D8::CreateDevice(uint32_t, uint32_t, void*, uint32_t, D3DPRESENT_PAR
         return D3DERR_NOTAVAILABLE;
     SDL_GL_MakeCurrent(w, ctx);
     SDL_GL_SetSwapInterval(0);
+    PinGlDriver();
     Device* d = new Device();
     d->impl = new Device::Impl();
     Device::Impl* im = d->impl;

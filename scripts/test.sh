@@ -8,4 +8,5 @@ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORNK_SANITI
 cmake --build "$BUILD"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-ctest --test-dir "$BUILD" --output-on-failure -j "$(nproc)"
+# Two slots a core: a test takes two, a whole-program test one (it mostly waits on the program).
+ctest --test-dir "$BUILD" --output-on-failure -j "$(( 2 * $(nproc) ))"

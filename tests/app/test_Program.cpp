@@ -60,7 +60,9 @@ TEST(Program, MenuWalkStartsARandomGameAndEndsThroughTheExitPrompt)
     if (!run.SkipReason().empty()) GTEST_SKIP() << run.SkipReason();
     const fs::path dir = run.Folder();
     const std::string steps =
-        std::string("xdotool mousemove 1023 767; sleep 3\n"
+        // The pointer crosses an empty part of the page once the window is up: no entry stays lit
+        // from wherever the window first saw it.
+        std::string("xdotool mousemove 300 130; sleep 0.5; xdotool mousemove 1023 767; sleep 3\n"
                     "still page1.png 20\n"
                     "xdotool mousemove 512 436 click 1; sleep 4\n" // Credits
                     "import -window root credits.png\n"

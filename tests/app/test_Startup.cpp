@@ -1,5 +1,5 @@
 // The whole program from its entry to its ordered shutdown, checked through its log and exit code.
-// Runs that open the window go under xvfb-run and end through the menu's exit prompt.
+// Runs that open the window go under xvfb-run and end through the menu's exit prompt or a closed window.
 #include "engine/C_DataFileWriter.h"
 #include "tests/support/TestFiles.h"
 
@@ -60,24 +60,34 @@ class StartupRun : public ::testing::Test
         ASSERT_TRUE(writer.Write((dir / name).c_str())) << writer.error.c_str();
     }
 
-    // Starts the program; with quit set, under xvfb-run, leaving through the exit prompt once its
-    // window shows.
-    int Run(bool quit)
+    enum class Quit
+    {
+        None,          // headless: the program ends by itself
+        ThroughPrompt, // the menu's exit prompt, then the 30-second exit show
+        ByClose        // the session closes the window (SIGTERM reaches the program as a close)
+    };
+
+    // Starts the program; with a way to quit, under xvfb-run, leaving that way once its window shows.
+    int Run(Quit quit)
     {
         WriteText(dir / "vornk.cfg", config);
         configWritten = config;
         std::string cmd;
-        if (quit)
+        if (quit != Quit::None)
         {
+            const std::string leave =
+                quit == Quit::ThroughPrompt
+                    // Escape opens the menu's exit prompt, Enter says Yes; repeated until the curtain
+                    // has given way.
+                    ? "for i in $(seq 1 60); do kill -0 $pid 2>/dev/null || break; "
+                      "xdotool key Escape; sleep 0.3; xdotool key Return; sleep 0.7; done\n"
+                    : "sleep 2; kill -TERM $pid\n";
             WriteText(dir / "run.sh", "cd '" + dir.string() +
                                           "'\n"
                                           "SDL_VIDEODRIVER=x11 ./vornk 2>stderr.txt & pid=$!\n"
                                           "for i in $(seq 1 300); do xdotool search --name '^Kelmarch$' "
-                                          ">/dev/null 2>&1 && break; sleep 0.1; done\n"
-                                          // Escape opens the menu's exit prompt, Enter says
-                                          // Yes; repeated until the curtain has given way.
-                                          "for i in $(seq 1 60); do kill -0 $pid 2>/dev/null || break; "
-                                          "xdotool key Escape; sleep 0.3; xdotool key Return; sleep 0.7; done\n"
+                                          ">/dev/null 2>&1 && break; sleep 0.1; done\n" +
+                                          leave +
                                           "wait $pid\n"
                                           "echo $? > exit.txt\n");
             cmd = "timeout 180 " + XvfbRun("-screen 0 1024x768x24") + " sh '" + (dir / "run.sh").string() +
@@ -161,7 +171,7 @@ TEST_F(StartupRun, NoIncludeStartsAndQuitsInOrder)
     if (!HaveX())
         GTEST_SKIP() << "xvfb-run or xdotool missing";
     DataFile("vornk.med", {{"Locale\\English\\a.txt", GoodLocale}});
-    ASSERT_EQ(Run(true), 0) << ReadText(dir / "stderr.txt");
+    ASSERT_EQ(Run(Quit::ByClose), 0) << ReadText(dir / "stderr.txt");
     ExpectFullShutdown();
     // A missing profile file exists, valid and empty, after the run.
     ExpectValidEmptyProfiles();
@@ -179,7 +189,7 @@ TEST_F(StartupRun, TwoIncludesMountInOrderAndTheLastMemberWins)
     DataFile("extra1.med", {{"Locale\\English\\a.txt", BadLocale}});
     DataFile("extra2.med", {{"Locale\\English\\a.txt", GoodLocale}});
     config += "INCLUDE=extra1.med\r\nINCLUDE=extra2.med\r\n";
-    ASSERT_EQ(Run(true), 0) << ReadText(dir / "stderr.txt");
+    ASSERT_EQ(Run(Quit::ByClose), 0) << ReadText(dir / "stderr.txt");
     ExpectFullShutdown();
     EXPECT_FALSE(Logged("!!! Locale file error !!!"));
 }
@@ -191,7 +201,7 @@ TEST_F(StartupRun, EmptyLocaleFolderAndDamagedProfilesKeptAside)
     DataFile("vornk.med", {{"Other\\x.txt", "x"}});
     const std::string damaged = "VORNKplprofiles1 this is not a valid profile set";
     WriteText(dir / "players.prf", damaged);
-    ASSERT_EQ(Run(true), 0) << ReadText(dir / "stderr.txt");
+    ASSERT_EQ(Run(Quit::ByClose), 0) << ReadText(dir / "stderr.txt");
     ExpectFullShutdown();
     EXPECT_EQ(ReadText(dir / "players.prf.bad"), damaged);
     ExpectValidEmptyProfiles();
@@ -200,7 +210,7 @@ TEST_F(StartupRun, EmptyLocaleFolderAndDamagedProfilesKeptAside)
 TEST_F(StartupRun, LocaleSyntaxErrorEndsTheProgram)
 {
     DataFile("vornk.med", {{"Locale\\English\\a.txt", GoodLocale}, {"Locale\\English\\b.txt", BadLocale}});
-    EXPECT_EQ(Run(false), 1);
+    EXPECT_EQ(Run(Quit::None), 1);
     const std::string err = ReadText(dir / "stderr.txt");
     EXPECT_NE(err.find("Falied to Initialize"), std::string::npos) << err;
     EXPECT_NE(err.find("Syntax error in locale file"), std::string::npos) << err;
@@ -220,7 +230,7 @@ TEST_F(StartupRun, TheBuiltKitStartsAndQuits)
     if (!fs::exists(kit))
         GTEST_SKIP() << "the kit is not built";
     fs::copy_file(kit, dir / "vornk.med", fs::copy_options::overwrite_existing);
-    ASSERT_EQ(Run(true), 0) << ReadText(dir / "stderr.txt");
+    ASSERT_EQ(Run(Quit::ThroughPrompt), 0) << ReadText(dir / "stderr.txt");
     ExpectFullShutdown();
     EXPECT_FALSE(Logged("!!! Locale file error !!!"));
     ExpectValidEmptyProfiles();
@@ -245,9 +255,17 @@ TEST_F(StartupRun, MissingDataFileIsShownInABox)
                                   "kill $pid 2>/dev/null; wait $pid; echo $? > exit.txt\n");
     const std::string cmd = "timeout 120 " + XvfbRun("-screen 0 1024x768x24") + " sh '" + (dir / "run.sh").string() +
                             "' >/dev/null 2>&1";
-    for (int attempt = 0; attempt < 2 && !fs::exists(dir / "exit.txt"); ++attempt)
+    // Another try when the virtual server could not start, or could not show the box in time on a
+    // busy machine (the program then says so on standard error and ends).
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        if (fs::exists(dir / "exit.txt") &&
+            ReadText(dir / "stderr.txt").find("could not be shown") == std::string::npos)
+            break;
+        fs::remove(dir / "exit.txt");
         system(cmd.c_str());
-    EXPECT_EQ(ReadText(dir / "box.txt"), "shown\n");
+    }
+    EXPECT_EQ(ReadText(dir / "box.txt"), "shown\n") << ReadText(dir / "stderr.txt");
     EXPECT_EQ(ReadText(dir / "exit.txt"), "1\n"); // answered, not killed
     EXPECT_NE(ReadText(dir / "stderr.txt").find("The Morvanna(tm)"), std::string::npos);
 }

@@ -121,8 +121,9 @@ void LoadTga(const TFuzzBytes& bytes)
 {
     Put("fuzz.tga", bytes);
     CTGA tga;
-    if (tga.Load("fuzz.tga", true) && tga.width > 0 && tga.height > 0)
+    if (tga.Load("fuzz.tga", true) && tga.width > 0 && tga.height > 0) {
         EXPECT_NE(tga.pixels, nullptr);
+    }
 }
 
 void LoadTexture(const TFuzzBytes& bytes)

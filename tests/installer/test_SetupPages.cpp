@@ -115,8 +115,14 @@ TEST(SetupPageRuns, TypicalByEnterThenRemoveFromTheMaintenancePage)
     const std::string target = h.home + "/.local/share/vornk project/vornk";
     EXPECT_EQ(ReadText(target + "/vornk.med"), ReadText(h.kit + "/src/Game/vornk.med"));
     EXPECT_EQ(ReadText(target + "/Docs/readme.txt"), "readme");
-    for (int i = 0; i < 100 && !PathExists(h.root + "/xdg-open.log"); ++i)
+    // The folder opens in a process not waited for: its line comes when it comes.
+    for (int i = 0; i < 500; ++i)
+    {
+        const std::string opened = PathExists(h.root + "/xdg-open.log") ? ReadText(h.root + "/xdg-open.log") : "";
+        if (!opened.empty() && opened.back() == '\n')
+            break;
         usleep(20000);
+    }
     EXPECT_EQ(ReadText(h.root + "/xdg-open.log"), h.home + "/.local/share/applications/vornk\n");
 
     // Started again: the maintenance page; Remove, then Yes.

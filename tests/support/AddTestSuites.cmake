@@ -1,0 +1,68 @@
+# Lists a test program's tests to CTest, run at test time (script mode).
+#   PROGRAM   the test program
+#   LAUNCHER  the command, ';'-separated, that runs the program with the test environment
+#   OUTPUT    the CTest file to write
+#   PER_TEST  ON: one CTest test per test; OFF: one per test suite (Suite.*), so a program's
+#             start-up and exit are paid once a suite instead of once a test. The cases of a
+#             parameterised suite (Prefix/Suite) are tables of heavy runs: one test each always.
+#   COST      added to each entry's cost (long whole-program tests start first)
+#   PROCESSORS  CTest slots an entry takes
+#   TIMEOUT   seconds allowed to each entry
+cmake_minimum_required(VERSION 3.20)
+
+execute_process(
+  COMMAND ${LAUNCHER} "${PROGRAM}" --gtest_list_tests
+  OUTPUT_VARIABLE _listing
+  ERROR_VARIABLE _errors
+  RESULT_VARIABLE _rc
+  TIMEOUT 120)
+if(NOT _rc EQUAL 0)
+  message(FATAL_ERROR "Listing the tests of ${PROGRAM} failed (${_rc}):\n${_listing}\n${_errors}")
+endif()
+
+# The listing: "Suite." lines, then "  Test" lines; "  # GetParam() = ..." comments follow names.
+string(REPLACE ";" "\\;" _listing "${_listing}")
+string(REPLACE "\n" ";" _lines "${_listing}")
+set(_script "")
+set(_suite "")
+set(_count 0)
+
+function(_vornk_add name filter cost)
+  set(_command "")
+  foreach(_part IN LISTS LAUNCHER)
+    string(APPEND _command " [==[${_part}]==]")
+  endforeach()
+  string(APPEND _script
+    "add_test([==[${name}]==]${_command} [==[${PROGRAM}]==] [==[--gtest_filter=${filter}]==])\n"
+    "set_tests_properties([==[${name}]==] PROPERTIES TIMEOUT ${TIMEOUT} COST ${cost} PROCESSORS ${PROCESSORS})\n")
+  set(_script "${_script}" PARENT_SCOPE)
+endfunction()
+
+macro(_vornk_flush_suite)
+  if(NOT _split AND NOT _suite STREQUAL "" AND _count GREATER 0)
+    math(EXPR _cost "${COST} + ${_count}")
+    _vornk_add("${_suite}" "${_suite}.*" ${_cost})
+  endif()
+endmacro()
+
+foreach(_line IN LISTS _lines)
+  if(_line MATCHES "^([^ #][^ ]*)\\.")
+    _vornk_flush_suite()
+    set(_suite "${CMAKE_MATCH_1}")
+    set(_count 0)
+    set(_split ${PER_TEST})
+    if(_suite MATCHES "/")
+      set(_split ON)
+    endif()
+  elseif(_line MATCHES "^  ([^ #]+)")
+    math(EXPR _count "${_count} + 1")
+    if(_split)
+      math(EXPR _cost "${COST} + 1")
+      _vornk_add("${_suite}.${CMAKE_MATCH_1}" "${_suite}.${CMAKE_MATCH_1}" ${_cost})
+    endif()
+  endif()
+endforeach()
+_vornk_flush_suite()
+
+file(WRITE "${OUTPUT}.new" "${_script}")
+file(RENAME "${OUTPUT}.new" "${OUTPUT}")
