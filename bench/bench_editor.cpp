@@ -3,6 +3,7 @@
 // run by the thread's processor time against one whole-map shading pass (counter "ratio", goal
 // <= 0.02) and against a plain loop that writes the same 6 x 6 corners and nothing else (counter
 // "plain": no refresh, no tables, no clipping).
+#include "bench/bench_common.h"
 #include "editor/C_EditorPanel.h"
 #include "engine/C_Config.h"
 #include "world/C_GameMap.h"
@@ -12,7 +13,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <ctime>
 
 namespace
 {
@@ -43,12 +43,7 @@ void BuildMap()
     TheMap.UpdateShading(0, 0, -1, -1);
 }
 
-double ThreadSeconds()
-{
-    timespec now;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
+using bench::ThreadSeconds;
 
 // The same corners a 5 x 5 stroke at the centre writes, each raised by one.
 void PlainStroke()

@@ -1,6 +1,7 @@
 // The whole-map upkeep pass and the region labelling of a 256 x 256 map, each against a plain pass
 // that touches every corner and block once, measured in the same run by the thread's processor time.
 // Counter: ratio (ours / plain).
+#include "bench/bench_common.h"
 #include "engine/C_Config.h"
 #include "world/C_GameMap.h"
 #include "world/C_Player.h"
@@ -8,7 +9,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <ctime>
 #include <random>
 
 namespace
@@ -61,13 +61,7 @@ void PlainPass()
     benchmark::ClobberMemory();
 }
 
-// The thread's processor time: the ratio stays put on a loaded machine.
-double ThreadSeconds()
-{
-    timespec now;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
+using bench::ThreadSeconds;
 
 template <class Work> void Compare(benchmark::State& state, Work work)
 {

@@ -39,7 +39,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -54,9 +53,7 @@ constexpr double BudgetMs = 3.0;
 
 double ThreadMs()
 {
-    timespec t;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return 1e3 * static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_nsec);
+    return 1e3 * bench::ThreadSeconds();
 }
 
 // The longest search since the last reset, which entry point took it and the blocks a route search
