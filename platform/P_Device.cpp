@@ -31,6 +31,8 @@ D3DCAPS8 testCaps;
 std::deque<long> scriptedCooperative;
 std::deque<long> scriptedReset;
 int presentCounter = 0;
+int resetCounter = 0;
+int drawCounter = 0;
 
 // A floor on the time between presents, from VORNK_FRAME_MS (unset: none). Whole-program tests set
 // it so that a software renderer on a virtual display does not draw hundreds of frames a second
@@ -52,8 +54,6 @@ void WaitForFrameFloor()
         SDL_Delay(static_cast<Uint32>(std::chrono::duration_cast<std::chrono::milliseconds>(due - now).count()));
     last = Clock::now();
 }
-int resetCounter = 0;
-int drawCounter = 0;
 
 const uint32_t standardSizes[5][2] = {{640, 480}, {800, 600}, {1024, 768}, {1280, 1024}, {1600, 1200}};
 
