@@ -223,7 +223,8 @@ class CPathFinder
     bool ExpandSingle(int x, int y, int g);
     bool ExpandPlain(int x, int y, int g);
     void FillCells(int chunk);
-    void FillCellsAround(int from, int x, int y);
+    void FillCellsBeside(int chunk);
+    void FillCellsAround(int from, int y);
     uint32_t CellSteps(int from, int x, int y, uint32_t& passes, uint32_t& occupied) const;
     bool GoalInClosedPocket(int start);
     void PopTop();
@@ -242,9 +243,11 @@ class CPathFinder
     void Underrun(const char* message, int cost);
 
     // Cell bytes of the current search (PathCell* bits), valid for a chunk while its stamp is the
-    // search's stamp.
-    uint8_t cells[PathCellPad + 256 * 256 + PathCellPad];
+    // search's stamp; one more byte at the end for the last block's four-byte read.
+    uint8_t cells[PathCellPad + 256 * 256 + PathCellPad + 1];
     uint16_t cellStamps[256 * 256 / PathCellChunk];
+    // A chunk whose stamp is the search's has the chunks beside it in the next columns filled too.
+    uint16_t besideStamps[256 * 256 / PathCellChunk];
 
     // Places of the open list pushed to since it was last emptied; the places from openCount on
     // hold the empty key.

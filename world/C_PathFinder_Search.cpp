@@ -318,7 +318,6 @@ void CPathFinder::FillCells(int chunk)
     const int x = first / MapMaxSize, y0 = first % MapMaxSize;
     const int count = x < TheMap.width ? std::min(PathCellChunk, TheMap.height - y0) : 0;
     const bool terrain = layer == 1 || layer == 2;
-    const int lowest = layer == 2 ? 7 : INT_MIN, highest = layer == 1 ? 7 : INT_MAX;
     uint8_t* out = cells + PathCellPad + first;
     const TMapBlock* block = &TheMap.Blocks[first];
     // Ask for all of the chunk's lines at once rather than one after another.
@@ -326,15 +325,19 @@ void CPathFinder::FillCells(int chunk)
         __builtin_prefetch(reinterpret_cast<const char*>(block) + offset);
     for (size_t offset = 0; offset < PathCellChunk * sizeof(TPathRecord); offset += 64)
         __builtin_prefetch(reinterpret_cast<const char*>(&records[first]) + offset);
+    // Bare ground: the cell test is the water level (no more than 7 on land, no less on water) and
+    // the blocked byte.
+    const int sign = layer == 2 ? -1 : 1;
+    const uint8_t blockedCell = terrain ? PathCellOccupied : PathCellOccupied | PathCellPasses;
     for (int j = 0; j < count; j++, block++)
     {
         uint8_t cell;
         if (!block->unit && !block->building)
         {
-            // Bare ground: the cell test is the water level and the blocked byte.
-            const bool level = block->waterLevel >= lowest && block->waterLevel <= highest;
-            cell = static_cast<uint8_t>((!terrain || (level && !block->blocked) ? PathCellPasses : 0) |
-                                        (block->blocked ? PathCellOccupied : 0));
+            // Without branches: walls and floors alternate at random in a maze.
+            const uint8_t floorCell = !terrain || sign * block->waterLevel <= sign * 7 ? PathCellPasses : 0;
+            const uint8_t wall = static_cast<uint8_t>(-static_cast<int>(block->blocked != 0));
+            cell = static_cast<uint8_t>((blockedCell & wall) | (floorCell & ~wall));
         }
         else
         {
@@ -345,32 +348,38 @@ void CPathFinder::FillCells(int chunk)
     }
     for (int j = count > 0 ? count : 0; j < PathCellChunk; j++) out[j] = 0;
     // The chunk's records join the search too, so that a cost read beside a filled cell needs no
-    // stamp test.
+    // stamp test. Only the start's record can have been written before its chunk was filled.
     TPathRecord* record = &records[first];
-    for (int j = 0; j < PathCellChunk; j++)
-        if (record[j].stamp != stamp)
-        {
-            record[j].cost = Untouched;
-            record[j].stamp = stamp;
-            record[j].direction = 0;
-            record[j].flags = 0;
-        }
+    const unsigned startOffset = static_cast<unsigned>(BlockIndex(startX, startY) - first);
+    const TPathRecord start = startOffset < PathCellChunk ? record[startOffset] : TPathRecord{};
+    for (int j = 0; j < PathCellChunk; j++) record[j] = TPathRecord{Untouched, stamp, 0, 0};
+    if (start.stamp == stamp) record[startOffset] = start;
     cellStamps[chunk] = stamp;
 }
 
-// Fills the cell bytes of the chunks that hold block from = (x, y) and its eight neighbours.
-inline void CPathFinder::FillCellsAround(int from, int x, int y)
+// Fills the chunk and the chunks beside it in the columns left and right.
+void CPathFinder::FillCellsBeside(int chunk)
 {
-    // The chunks holding the three columns' blocks y - 1 .. y + 1.
     const int columnChunks = MapMaxSize / PathCellChunk;
-    const int low = (y > 0 ? from - 1 : from) / PathCellChunk;
-    const int high = (y < MapMaxSize - 1 ? from + 1 : from) / PathCellChunk;
-    const int firstChunk = x > 0 ? -columnChunks : 0, lastChunk = x < MapMaxSize - 1 ? columnChunks : 0;
-    for (int column = firstChunk; column <= lastChunk; column += columnChunks)
+    const int x = chunk / columnChunks;
+    if (x > 0 && cellStamps[chunk - columnChunks] != stamp) FillCells(chunk - columnChunks);
+    if (cellStamps[chunk] != stamp) FillCells(chunk);
+    if (x < MapMaxSize - 1 && cellStamps[chunk + columnChunks] != stamp) FillCells(chunk + columnChunks);
+    besideStamps[chunk] = stamp;
+}
+
+// Fills the cell bytes of the chunks that hold block from (in row y) and its eight neighbours.
+inline void CPathFinder::FillCellsAround(int from, int y)
+{
+    const int chunk = from / PathCellChunk, row = y % PathCellChunk;
+    if (besideStamps[chunk] != stamp) FillCellsBeside(chunk);
+    // The chunks above or below for a block at either end of its chunk.
+    if (row == 0)
     {
-        if (cellStamps[low + column] != stamp) FillCells(low + column);
-        if (high != low && cellStamps[high + column] != stamp) FillCells(high + column);
+        if (y > 0 && besideStamps[chunk - 1] != stamp) FillCellsBeside(chunk - 1);
     }
+    else if (row == PathCellChunk - 1 && y < MapMaxSize - 1 && besideStamps[chunk + 1] != stamp)
+        FillCellsBeside(chunk + 1);
 }
 
 // The steps of a single-block route from (x, y) that stay on the map and whose sides are free
@@ -378,17 +387,27 @@ inline void CPathFinder::FillCellsAround(int from, int x, int y)
 // of the eight neighbours and occupied their occupied test.
 inline uint32_t CPathFinder::CellSteps(int from, int x, int y, uint32_t& passes, uint32_t& occupied) const
 {
+    // The three columns' bytes y - 1 .. y + 1, one load each (the fourth byte is not used).
     const uint8_t* around = cells + PathCellPad + from;
-    passes = occupied = 0;
-    for (int direction = 0; direction < 8; direction++)
-    {
-        const uint32_t cell = around[DirectionOffset[direction]];
-        passes |= (cell & PathCellPasses) << direction;
-        occupied |= ((cell & PathCellOccupied) >> 1) << direction;
-    }
+    uint32_t left, middle, right;
+    std::memcpy(&left, around - MapMaxSize - 1, sizeof left);
+    std::memcpy(&middle, around - 1, sizeof middle);
+    std::memcpy(&right, around + MapMaxSize - 1, sizeof right);
+    // One bit of each byte to its direction: the products' bits do not overlap, so no carries.
+    // Left: bytes 0, 1, 2 to directions 7, 6, 5; middle: 0 and 4; right: 1, 2, 3.
+    auto bits = [&](uint32_t bit) {
+        const uint32_t m = bit * 0x010101u;
+        return (((left & m) * ((1u << 23) | (1u << 14) | (1u << 5))) >> 16 & (0xE0u * bit)) |
+               (((middle & (bit * 0x010001u)) * ((1u << 16) | (1u << 4))) >> 16 & (0x11u * bit)) |
+               (((right & m) * ((1u << 17) | (1u << 10) | (1u << 3))) >> 16 & (0x0Eu * bit));
+    };
+    passes = bits(PathCellPasses);
+    occupied = bits(PathCellOccupied) >> 1;
     // Steps off the map: directions 7, 0, 1 go up, 3, 4, 5 down, 5, 6, 7 left, 1, 2, 3 right.
-    const uint32_t off = (y == 0 ? 0x83u : 0u) | (y == TheMap.height - 1 ? 0x38u : 0u) | (x == 0 ? 0xE0u : 0u) |
-                         (x == TheMap.width - 1 ? 0x0Eu : 0u);
+    uint32_t off = 0;
+    if (x == 0 || y == 0 || x == TheMap.width - 1 || y == TheMap.height - 1)
+        off = (y == 0 ? 0x83u : 0u) | (y == TheMap.height - 1 ? 0x38u : 0u) | (x == 0 ? 0xE0u : 0u) |
+              (x == TheMap.width - 1 ? 0x0Eu : 0u);
     const uint32_t sides = ((occupied << 1) | (occupied >> 7)) | ((occupied >> 1) | (occupied << 7));
     return ~off & ~(sides & 0xAAu) & 0xFFu;
 }
@@ -404,7 +423,7 @@ bool CPathFinder::GoalInClosedPocket(int start)
         PocketMark = 1;
     }
     const int goal = BlockIndex(goalX, goalY);
-    FillCellsAround(goal, goalX, goalY);
+    FillCellsAround(goal, goalY);
     if (!(cells[PathCellPad + goal] & PathCellPasses)) return true; // the route can never end there
     // Depth first, the step toward the start taken first: a goal the search can reach mostly meets
     // its blocks soon. The answer does not depend on the order.
@@ -416,7 +435,7 @@ bool CPathFinder::GoalInClosedPocket(int start)
     {
         const int at = PocketStack[--top];
         const int x = at / MapMaxSize, y = at % MapMaxSize;
-        FillCellsAround(at, x, y);
+        FillCellsAround(at, y);
         uint32_t passes, occupied;
         const uint32_t steps = CellSteps(at, x, y, passes, occupied);
         // The steps from the one after the start's way round to it, so that it is stacked last.
@@ -444,20 +463,19 @@ bool CPathFinder::GoalInClosedPocket(int start)
 bool CPathFinder::ExpandPlain(int x, int y, int g)
 {
     const int from = BlockIndex(x, y);
-    FillCellsAround(from, x, y);
+    FillCellsAround(from, y);
     uint32_t passes, occupied;
     // A diagonal needs its block and both blocks beside it free.
     uint32_t open = CellSteps(from, x, y, passes, occupied) & passes & ~(occupied & 0xAAu);
-    // Which steps lower their block's cost: each step writes only its own block, so all eight are
-    // compared first (a closed step reads the block itself).
+    // Which steps lower their block's cost (each step writes only its own block).
     uint32_t lower = 0;
-    for (int direction = 0; direction < 8; direction++)
+    for (uint32_t bits = open; bits; bits &= bits - 1)
     {
-        const int step = DirectionOffset[direction] & -static_cast<int>((open >> direction) & 1u);
+        const int direction = __builtin_ctz(bits);
         const int cost = g + ((direction & 1) ? 14 : 10);
-        lower |= static_cast<uint32_t>(cost < records[from + step].cost) << direction;
+        lower |= static_cast<uint32_t>(cost < records[from + DirectionOffset[direction]].cost) << direction;
     }
-    open &= lower;
+    open = lower;
     if (!open) return false;
 
     // The distance to the goal is read only when its bounds cannot tell: no less than ten times
