@@ -60,9 +60,11 @@ constexpr uint8_t PathRecordOccupied = 16;
 // The block has its entry in the route search's open list.
 constexpr uint8_t PathRecordOpen = 32;
 
-// A block's cell byte for single-block routes: the cell test and the occupied test.
+// A block's cell byte for single-block routes: the cell test and the occupied test, and whether
+// the search has written the block's record (only then is the record read).
 constexpr uint8_t PathCellPasses = 1;
 constexpr uint8_t PathCellOccupied = 2;
+constexpr uint8_t PathCellReached = 4;
 // Cell bytes are worked out per search for runs of this many blocks of one column.
 constexpr int PathCellChunk = 32;
 // Cell bytes kept before and after the grid, so that a block's eight neighbours can be read
@@ -225,7 +227,7 @@ class CPathFinder
     void FillCells(int chunk);
     void FillCellsBeside(int chunk);
     void FillCellsAround(int from, int y);
-    uint32_t CellSteps(int from, int x, int y, uint32_t& passes, uint32_t& occupied) const;
+    uint32_t CellSteps(int from, int x, int y, uint32_t& passes, uint32_t& occupied, uint32_t& reached) const;
     bool GoalInClosedPocket(int start);
     void PopTop();
     bool PushNode(int x, int y, int cost);

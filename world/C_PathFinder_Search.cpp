@@ -323,21 +323,21 @@ void CPathFinder::FillCells(int chunk)
     // Ask for all of the chunk's lines at once rather than one after another.
     for (size_t offset = 0; offset < PathCellChunk * sizeof(TMapBlock); offset += 64)
         __builtin_prefetch(reinterpret_cast<const char*>(block) + offset);
-    for (size_t offset = 0; offset < PathCellChunk * sizeof(TPathRecord); offset += 64)
-        __builtin_prefetch(reinterpret_cast<const char*>(&records[first]) + offset);
     // Bare ground: the cell test is the water level (no more than 7 on land, no less on water) and
-    // the blocked byte.
-    const int sign = layer == 2 ? -1 : 1;
+    // the blocked byte. Levels low .. low + span pass.
+    const int low = layer == 2 ? 7 : INT16_MIN;
+    const unsigned span = layer == 1 ? 7 - INT16_MIN : (layer == 2 ? INT16_MAX - 7 : UINT16_MAX);
     const uint8_t blockedCell = terrain ? PathCellOccupied : PathCellOccupied | PathCellPasses;
+    static_assert(PathCellPasses == 1);
     for (int j = 0; j < count; j++, block++)
     {
         uint8_t cell;
-        if (!block->unit && !block->building)
+        if ((reinterpret_cast<uintptr_t>(block->unit) | reinterpret_cast<uintptr_t>(block->building)) == 0)
         {
             // Without branches: walls and floors alternate at random in a maze.
-            const uint8_t floorCell = !terrain || sign * block->waterLevel <= sign * 7 ? PathCellPasses : 0;
+            const uint8_t floorCell = static_cast<unsigned>(block->waterLevel - low) <= span;
             const uint8_t wall = static_cast<uint8_t>(-static_cast<int>(block->blocked != 0));
-            cell = static_cast<uint8_t>((blockedCell & wall) | (floorCell & ~wall));
+            cell = static_cast<uint8_t>(floorCell ^ ((floorCell ^ blockedCell) & wall));
         }
         else
         {
@@ -347,13 +347,9 @@ void CPathFinder::FillCells(int chunk)
         out[j] = cell;
     }
     for (int j = count > 0 ? count : 0; j < PathCellChunk; j++) out[j] = 0;
-    // The chunk's records join the search too, so that a cost read beside a filled cell needs no
-    // stamp test. Only the start's record can have been written before its chunk was filled.
-    TPathRecord* record = &records[first];
+    // The start's record is written before its chunk is filled.
     const unsigned startOffset = static_cast<unsigned>(BlockIndex(startX, startY) - first);
-    const TPathRecord start = startOffset < PathCellChunk ? record[startOffset] : TPathRecord{};
-    for (int j = 0; j < PathCellChunk; j++) record[j] = TPathRecord{Untouched, stamp, 0, 0};
-    if (start.stamp == stamp) record[startOffset] = start;
+    if (startOffset < PathCellChunk && records[first + startOffset].stamp == stamp) out[startOffset] |= PathCellReached;
     cellStamps[chunk] = stamp;
 }
 
@@ -385,7 +381,8 @@ inline void CPathFinder::FillCellsAround(int from, int y)
 // The steps of a single-block route from (x, y) that stay on the map and whose sides are free
 // (a diagonal needs both blocks beside it free), as bits by direction; passes gets the cell test
 // of the eight neighbours and occupied their occupied test.
-inline uint32_t CPathFinder::CellSteps(int from, int x, int y, uint32_t& passes, uint32_t& occupied) const
+inline uint32_t CPathFinder::CellSteps(int from, int x, int y, uint32_t& passes, uint32_t& occupied,
+                                       uint32_t& reached) const
 {
     // The three columns' bytes y - 1 .. y + 1, one load each (the fourth byte is not used).
     const uint8_t* around = cells + PathCellPad + from;
@@ -403,6 +400,7 @@ inline uint32_t CPathFinder::CellSteps(int from, int x, int y, uint32_t& passes,
     };
     passes = bits(PathCellPasses);
     occupied = bits(PathCellOccupied) >> 1;
+    reached = bits(PathCellReached) >> 2;
     // Steps off the map: directions 7, 0, 1 go up, 3, 4, 5 down, 5, 6, 7 left, 1, 2, 3 right.
     uint32_t off = 0;
     if (x == 0 || y == 0 || x == TheMap.width - 1 || y == TheMap.height - 1)
@@ -436,8 +434,8 @@ bool CPathFinder::GoalInClosedPocket(int start)
         const int at = PocketStack[--top];
         const int x = at / MapMaxSize, y = at % MapMaxSize;
         FillCellsAround(at, y);
-        uint32_t passes, occupied;
-        const uint32_t steps = CellSteps(at, x, y, passes, occupied);
+        uint32_t passes, occupied, reached;
+        const uint32_t steps = CellSteps(at, x, y, passes, occupied, reached);
         // The steps from the one after the start's way round to it, so that it is stacked last.
         const int first = (TowardDirection[(startX > x) - (startX < x) + 1][(startY > y) - (startY < y) + 1] + 1) & 7;
         for (uint32_t bits = ((steps >> first) | (steps << (8 - first))) & 0xFFu; bits; bits &= bits - 1)
@@ -445,7 +443,7 @@ bool CPathFinder::GoalInClosedPocket(int start)
             const int direction = (__builtin_ctz(bits) + first) & 7;
             const int next = at + DirectionOffset[direction];
             // A block the search reached leads back to the start.
-            if (next == start || records[next].cost != Untouched) return false;
+            if (next == start || ((reached >> direction) & 1)) return false;
             if (PocketMarks[next] == PocketMark) continue;
             PocketMarks[next] = PocketMark;
             if (!((passes >> direction) & 1)) continue;
@@ -464,12 +462,15 @@ bool CPathFinder::ExpandPlain(int x, int y, int g)
 {
     const int from = BlockIndex(x, y);
     FillCellsAround(from, y);
-    uint32_t passes, occupied;
+    uint32_t passes, occupied, reached;
     // A diagonal needs its block and both blocks beside it free.
-    uint32_t open = CellSteps(from, x, y, passes, occupied) & passes & ~(occupied & 0xAAu);
-    // Which steps lower their block's cost (each step writes only its own block).
-    uint32_t lower = 0;
-    for (uint32_t bits = open; bits; bits &= bits - 1)
+    uint32_t open = CellSteps(from, x, y, passes, occupied, reached) & passes & ~(occupied & 0xAAu);
+    // The step back to the block's parent never lowers its cost.
+    if (from != BlockIndex(startX, startY)) open &= ~(1u << ((records[from].direction + 4) & 7));
+    // Which steps lower their block's cost (each step writes only its own block): a block the
+    // search has not reached yet always.
+    uint32_t lower = open & ~reached;
+    for (uint32_t bits = open & reached; bits; bits &= bits - 1)
     {
         const int direction = __builtin_ctz(bits);
         const int cost = g + ((direction & 1) ? 14 : 10);
@@ -491,13 +492,19 @@ bool CPathFinder::ExpandPlain(int x, int y, int g)
     const bool inside = innerRadius && least < innerRadius && distance() < innerRadius;
     auto offer = [&](int direction, int cost) {
         const int index = from + DirectionOffset[direction];
-        // The neighbour's chunk is filled: its record belongs to this search, and its cost is
-        // higher (above).
+        // A record the search has not written yet starts afresh.
         TPathRecord& record = records[index];
         if (cost < floor) TheLog.Write("#DEBUG: CPathFinder::AddNeighbour -> minvalue underrun");
+        if ((reached >> direction) & 1)
+            record.flags &= PathRecordOpen;
+        else
+        {
+            record.flags = 0;
+            record.stamp = stamp;
+            cells[PathCellPad + index] |= PathCellReached;
+        }
         record.cost = cost;
         record.direction = static_cast<uint8_t>(direction);
-        record.flags &= PathRecordOpen;
         if (beyond) return false;
         const int nx = index / MapMaxSize, ny = index % MapMaxSize;
         if (inside)
