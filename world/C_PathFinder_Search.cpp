@@ -323,6 +323,9 @@ void CPathFinder::FillCells(int chunk)
     // Ask for all of the chunk's lines at once rather than one after another.
     for (size_t offset = 0; offset < PathCellChunk * sizeof(TMapBlock); offset += 64)
         __builtin_prefetch(reinterpret_cast<const char*>(block) + offset);
+    // And the chunk's records, written when the search reaches its blocks.
+    for (size_t offset = 0; offset < PathCellChunk * sizeof(TPathRecord); offset += 64)
+        __builtin_prefetch(reinterpret_cast<const char*>(&records[first]) + offset, 1);
     // Bare ground: the cell test is the water level (no more than 7 on land, no less on water) and
     // the blocked byte. Levels low .. low + span pass.
     const int low = layer == 2 ? 7 : INT16_MIN;
