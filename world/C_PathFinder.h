@@ -65,6 +65,8 @@ constexpr uint8_t PathRecordOpen = 32;
 constexpr uint8_t PathCellPasses = 1;
 constexpr uint8_t PathCellOccupied = 2;
 constexpr uint8_t PathCellReached = 4;
+// The probe of the goal's pocket (once a search) has looked at the block.
+constexpr uint8_t PathCellProbed = 8;
 // Cell bytes are worked out per search for runs of this many blocks of one column.
 constexpr int PathCellChunk = 32;
 // Cell bytes kept before and after the grid, so that a block's eight neighbours can be read

@@ -53,8 +53,6 @@ constexpr int PocketBlocks = 4096;
 // closed pocket: it looks once the list holds PocketProbeWide blocks, or at PocketProbeLate blocks.
 constexpr int PocketProbeWide = 64;
 constexpr int PocketProbeLate = 16384;
-uint16_t PocketMarks[MapBlockCount];
-uint16_t PocketMark = 0;
 uint16_t PocketStack[PocketBlocks];
 // The direction of a step by the signs of its offsets plus one, [dx + 1][dy + 1].
 const int TowardDirection[3][3] = {{7, 6, 5}, {0, 0, 4}, {1, 2, 3}};
@@ -418,11 +416,6 @@ inline uint32_t CPathFinder::CellSteps(int from, int x, int y, uint32_t& passes,
 // the goal (a diagonal beside an occupied block is refused).
 bool CPathFinder::GoalInClosedPocket(int start)
 {
-    if (++PocketMark == 0)
-    {
-        std::memset(PocketMarks, 0, sizeof PocketMarks);
-        PocketMark = 1;
-    }
     const int goal = BlockIndex(goalX, goalY);
     FillCellsAround(goal, goalY);
     if (!(cells[PathCellPad + goal] & PathCellPasses)) return true; // the route can never end there
@@ -430,7 +423,7 @@ bool CPathFinder::GoalInClosedPocket(int start)
     // its blocks soon. The answer does not depend on the order.
     const int startX = start / MapMaxSize, startY = start % MapMaxSize;
     int top = 0, taken = 1;
-    PocketMarks[goal] = PocketMark;
+    cells[PathCellPad + goal] |= PathCellProbed;
     PocketStack[top++] = static_cast<uint16_t>(goal);
     while (top > 0)
     {
@@ -447,8 +440,9 @@ bool CPathFinder::GoalInClosedPocket(int start)
             const int next = at + DirectionOffset[direction];
             // A block the search reached leads back to the start.
             if (next == start || ((reached >> direction) & 1)) return false;
-            if (PocketMarks[next] == PocketMark) continue;
-            PocketMarks[next] = PocketMark;
+            uint8_t& cell = cells[PathCellPad + next];
+            if (cell & PathCellProbed) continue;
+            cell |= PathCellProbed;
             if (!((passes >> direction) & 1)) continue;
             if (taken == PocketBlocks) return false; // too wide to tell
             taken++;
