@@ -85,11 +85,8 @@ int CPathFinder::RouteSearch(int fromX, int fromY, int distance, TPathDirections
         {
             index = BlockIndex(openList[0].x, openList[0].y);
             CloseTop();
-            // The records of the next block and its neighbours, read in the next round.
-            const int next = BlockIndex(openList[0].x, openList[0].y);
-            __builtin_prefetch(&records[std::max(next - MapMaxSize, 0)]);
-            __builtin_prefetch(&records[next]);
-            __builtin_prefetch(&records[std::min(next + MapMaxSize, MapBlockCount - 1)]);
+            // The record of the next block, read in the next round.
+            __builtin_prefetch(&records[BlockIndex(openList[0].x, openList[0].y)]);
         }
         TPathRecord& record = records[index];
         record.flags = static_cast<uint8_t>((record.flags & ~PathRecordOpen) | PathRecordExpanded);
