@@ -55,7 +55,7 @@ void CPathFinder::NextStamp()
     {
         std::memset(records, 0, sizeof(records));
         std::memset(cellStamps, 0, sizeof(cellStamps));
-    std::memset(besideStamps, 0, sizeof(besideStamps));
+        std::memset(besideStamps, 0, sizeof(besideStamps));
         stamp = 1;
     }
 }

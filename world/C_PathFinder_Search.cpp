@@ -347,7 +347,8 @@ void CPathFinder::FillCells(int chunk)
     for (int j = count > 0 ? count : 0; j < PathCellChunk; j++) out[j] = 0;
     // The start's record is written before its chunk is filled.
     const unsigned startOffset = static_cast<unsigned>(BlockIndex(startX, startY) - first);
-    if (startOffset < PathCellChunk && records[first + startOffset].stamp == stamp) out[startOffset] |= PathCellReached;
+    if (startOffset < PathCellChunk && records[first + startOffset].stamp == stamp)
+        out[startOffset] |= PathCellReached;
     cellStamps[chunk] = stamp;
 }
 
@@ -378,7 +379,8 @@ inline void CPathFinder::FillCellsAround(int from, int y)
 
 // The steps of a single-block route from (x, y) that stay on the map and whose sides are free
 // (a diagonal needs both blocks beside it free), as bits by direction; passes gets the cell test
-// of the eight neighbours and occupied their occupied test.
+// of the eight neighbours, occupied their occupied test and reached whether the search wrote their
+// records.
 inline uint32_t CPathFinder::CellSteps(int from, int x, int y, uint32_t& passes, uint32_t& occupied,
                                        uint32_t& reached) const
 {
