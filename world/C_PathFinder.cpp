@@ -36,6 +36,7 @@ CPathFinder::CPathFinder()
     for (TPathNode& node : openList) node.cost = PathOpenEmpty;
     std::memset(cells, 0, sizeof(cells));
     std::memset(cellStamps, 0, sizeof(cellStamps));
+    std::memset(besideStamps, 0, sizeof(besideStamps));
     std::memset(openPlaces, 0, sizeof(openPlaces));
     ResetCostGrid();
 }
@@ -54,6 +55,7 @@ void CPathFinder::NextStamp()
     {
         std::memset(records, 0, sizeof(records));
         std::memset(cellStamps, 0, sizeof(cellStamps));
+        std::memset(besideStamps, 0, sizeof(besideStamps));
         stamp = 1;
     }
 }
@@ -467,20 +469,25 @@ int CPathFinder::WritePath(TPathDirections directions, int* end)
         end[0] = endX;
         end[1] = endY;
     }
-    // Count the steps back to the start; a parent chain never holds more blocks than the grid.
+    // Walk back to the start (a parent chain never holds more blocks than the grid), writing the
+    // steps in place: element k is the k-th step back from the end.
+    const int capacity = directions.steps ? directions.capacity : 0;
     int count = 0;
     int x = endX, y = endY;
     while ((x != startX || y != startY) && count < MapBlockCount && TheMap.IsOnMap(x, y))
     {
         const int direction = records[BlockIndex(x, y)].direction;
+        if (count < capacity) directions.steps[count] = static_cast<uint8_t>(direction);
         x -= PathDirectionX[direction];
         y -= PathDirectionY[direction];
         count++;
     }
-    const int capacity = directions.steps ? directions.capacity : 0;
-    const int kept = count < capacity ? count : (capacity > 0 ? capacity : 0);
-    if (count > kept && capacity > 0) TheLog.Write("#DEBUG: CPathFinder::WritePath -> Route longer than the direction buffer");
-    // Step s from the start (0 = first) goes to element kept - 1 - s.
+    if (count <= capacity) return count;
+    // Too long: the buffer keeps the steps nearest the start, step s from the start (0 = first)
+    // at element kept - 1 - s.
+    if (capacity <= 0) return 0;
+    const int kept = capacity;
+    TheLog.Write("#DEBUG: CPathFinder::WritePath -> Route longer than the direction buffer");
     x = endX;
     y = endY;
     for (int k = 0; k < count; k++)

@@ -60,9 +60,13 @@ constexpr uint8_t PathRecordOccupied = 16;
 // The block has its entry in the route search's open list.
 constexpr uint8_t PathRecordOpen = 32;
 
-// A block's cell byte for single-block routes: the cell test and the occupied test.
+// A block's cell byte for single-block routes: the cell test and the occupied test, and whether
+// the search has written the block's record (only then is the record read).
 constexpr uint8_t PathCellPasses = 1;
 constexpr uint8_t PathCellOccupied = 2;
+constexpr uint8_t PathCellReached = 4;
+// The probe of the goal's pocket (once a search) has looked at the block.
+constexpr uint8_t PathCellProbed = 8;
 // Cell bytes are worked out per search for runs of this many blocks of one column.
 constexpr int PathCellChunk = 32;
 // Cell bytes kept before and after the grid, so that a block's eight neighbours can be read
@@ -223,8 +227,9 @@ class CPathFinder
     bool ExpandSingle(int x, int y, int g);
     bool ExpandPlain(int x, int y, int g);
     void FillCells(int chunk);
-    void FillCellsAround(int from, int x, int y);
-    uint32_t CellSteps(int from, int x, int y, uint32_t& passes, uint32_t& occupied) const;
+    void FillCellsBeside(int chunk);
+    void FillCellsAround(int from, int y);
+    uint32_t CellSteps(int from, int x, int y, uint32_t& passes, uint32_t& occupied, uint32_t& reached) const;
     bool GoalInClosedPocket(int start);
     void PopTop();
     bool PushNode(int x, int y, int cost);
@@ -242,9 +247,11 @@ class CPathFinder
     void Underrun(const char* message, int cost);
 
     // Cell bytes of the current search (PathCell* bits), valid for a chunk while its stamp is the
-    // search's stamp.
-    uint8_t cells[PathCellPad + 256 * 256 + PathCellPad];
+    // search's stamp; one more byte at the end for the last block's four-byte read.
+    uint8_t cells[PathCellPad + 256 * 256 + PathCellPad + 1];
     uint16_t cellStamps[256 * 256 / PathCellChunk];
+    // A chunk whose stamp is the search's has the chunks beside it in the next columns filled too.
+    uint16_t besideStamps[256 * 256 / PathCellChunk];
 
     // Places of the open list pushed to since it was last emptied; the places from openCount on
     // hold the empty key.

@@ -53,8 +53,6 @@ constexpr int PocketBlocks = 4096;
 // closed pocket: it looks once the list holds PocketProbeWide blocks, or at PocketProbeLate blocks.
 constexpr int PocketProbeWide = 64;
 constexpr int PocketProbeLate = 16384;
-uint16_t PocketMarks[MapBlockCount];
-uint16_t PocketMark = 0;
 uint16_t PocketStack[PocketBlocks];
 // The direction of a step by the signs of its offsets plus one, [dx + 1][dy + 1].
 const int TowardDirection[3][3] = {{7, 6, 5}, {0, 0, 4}, {1, 2, 3}};
@@ -87,11 +85,8 @@ int CPathFinder::RouteSearch(int fromX, int fromY, int distance, TPathDirections
         {
             index = BlockIndex(openList[0].x, openList[0].y);
             CloseTop();
-            // The records of the next block and its neighbours, read in the next round.
-            const int next = BlockIndex(openList[0].x, openList[0].y);
-            __builtin_prefetch(&records[std::max(next - MapMaxSize, 0)]);
-            __builtin_prefetch(&records[next]);
-            __builtin_prefetch(&records[std::min(next + MapMaxSize, MapBlockCount - 1)]);
+            // The record of the next block, read in the next round.
+            __builtin_prefetch(&records[BlockIndex(openList[0].x, openList[0].y)]);
         }
         TPathRecord& record = records[index];
         record.flags = static_cast<uint8_t>((record.flags & ~PathRecordOpen) | PathRecordExpanded);
@@ -318,23 +313,29 @@ void CPathFinder::FillCells(int chunk)
     const int x = first / MapMaxSize, y0 = first % MapMaxSize;
     const int count = x < TheMap.width ? std::min(PathCellChunk, TheMap.height - y0) : 0;
     const bool terrain = layer == 1 || layer == 2;
-    const int lowest = layer == 2 ? 7 : INT_MIN, highest = layer == 1 ? 7 : INT_MAX;
     uint8_t* out = cells + PathCellPad + first;
     const TMapBlock* block = &TheMap.Blocks[first];
     // Ask for all of the chunk's lines at once rather than one after another.
     for (size_t offset = 0; offset < PathCellChunk * sizeof(TMapBlock); offset += 64)
         __builtin_prefetch(reinterpret_cast<const char*>(block) + offset);
+    // And the chunk's records, written when the search reaches its blocks.
     for (size_t offset = 0; offset < PathCellChunk * sizeof(TPathRecord); offset += 64)
-        __builtin_prefetch(reinterpret_cast<const char*>(&records[first]) + offset);
+        __builtin_prefetch(reinterpret_cast<const char*>(&records[first]) + offset, 1);
+    // Bare ground: the cell test is the water level (no more than 7 on land, no less on water) and
+    // the blocked byte. Levels low .. low + span pass.
+    const int low = layer == 2 ? 7 : INT16_MIN;
+    const unsigned span = layer == 1 ? 7 - INT16_MIN : (layer == 2 ? INT16_MAX - 7 : UINT16_MAX);
+    const uint8_t blockedCell = terrain ? PathCellOccupied : PathCellOccupied | PathCellPasses;
+    static_assert(PathCellPasses == 1);
     for (int j = 0; j < count; j++, block++)
     {
         uint8_t cell;
-        if (!block->unit && !block->building)
+        if ((reinterpret_cast<uintptr_t>(block->unit) | reinterpret_cast<uintptr_t>(block->building)) == 0)
         {
-            // Bare ground: the cell test is the water level and the blocked byte.
-            const bool level = block->waterLevel >= lowest && block->waterLevel <= highest;
-            cell = static_cast<uint8_t>((!terrain || (level && !block->blocked) ? PathCellPasses : 0) |
-                                        (block->blocked ? PathCellOccupied : 0));
+            // Without branches: walls and floors alternate at random in a maze.
+            const uint8_t floorCell = static_cast<unsigned>(block->waterLevel - low) <= span;
+            const uint8_t wall = static_cast<uint8_t>(-static_cast<int>(block->blocked != 0));
+            cell = static_cast<uint8_t>(floorCell ^ ((floorCell ^ blockedCell) & wall));
         }
         else
         {
@@ -344,51 +345,67 @@ void CPathFinder::FillCells(int chunk)
         out[j] = cell;
     }
     for (int j = count > 0 ? count : 0; j < PathCellChunk; j++) out[j] = 0;
-    // The chunk's records join the search too, so that a cost read beside a filled cell needs no
-    // stamp test.
-    TPathRecord* record = &records[first];
-    for (int j = 0; j < PathCellChunk; j++)
-        if (record[j].stamp != stamp)
-        {
-            record[j].cost = Untouched;
-            record[j].stamp = stamp;
-            record[j].direction = 0;
-            record[j].flags = 0;
-        }
+    // The start's record is written before its chunk is filled.
+    const unsigned startOffset = static_cast<unsigned>(BlockIndex(startX, startY) - first);
+    if (startOffset < PathCellChunk && records[first + startOffset].stamp == stamp)
+        out[startOffset] |= PathCellReached;
     cellStamps[chunk] = stamp;
 }
 
-// Fills the cell bytes of the chunks that hold block from = (x, y) and its eight neighbours.
-inline void CPathFinder::FillCellsAround(int from, int x, int y)
+// Fills the chunk and the chunks beside it in the columns left and right.
+void CPathFinder::FillCellsBeside(int chunk)
 {
-    // The chunks holding the three columns' blocks y - 1 .. y + 1.
     const int columnChunks = MapMaxSize / PathCellChunk;
-    const int low = (y > 0 ? from - 1 : from) / PathCellChunk;
-    const int high = (y < MapMaxSize - 1 ? from + 1 : from) / PathCellChunk;
-    const int firstChunk = x > 0 ? -columnChunks : 0, lastChunk = x < MapMaxSize - 1 ? columnChunks : 0;
-    for (int column = firstChunk; column <= lastChunk; column += columnChunks)
+    const int x = chunk / columnChunks;
+    if (x > 0 && cellStamps[chunk - columnChunks] != stamp) FillCells(chunk - columnChunks);
+    if (cellStamps[chunk] != stamp) FillCells(chunk);
+    if (x < MapMaxSize - 1 && cellStamps[chunk + columnChunks] != stamp) FillCells(chunk + columnChunks);
+    besideStamps[chunk] = stamp;
+}
+
+// Fills the cell bytes of the chunks that hold block from (in row y) and its eight neighbours.
+inline void CPathFinder::FillCellsAround(int from, int y)
+{
+    const int chunk = from / PathCellChunk, row = y % PathCellChunk;
+    if (besideStamps[chunk] != stamp) FillCellsBeside(chunk);
+    // The chunks above or below for a block at either end of its chunk.
+    if (row == 0)
     {
-        if (cellStamps[low + column] != stamp) FillCells(low + column);
-        if (high != low && cellStamps[high + column] != stamp) FillCells(high + column);
+        if (y > 0 && besideStamps[chunk - 1] != stamp) FillCellsBeside(chunk - 1);
     }
+    else if (row == PathCellChunk - 1 && y < MapMaxSize - 1 && besideStamps[chunk + 1] != stamp)
+        FillCellsBeside(chunk + 1);
 }
 
 // The steps of a single-block route from (x, y) that stay on the map and whose sides are free
 // (a diagonal needs both blocks beside it free), as bits by direction; passes gets the cell test
-// of the eight neighbours and occupied their occupied test.
-inline uint32_t CPathFinder::CellSteps(int from, int x, int y, uint32_t& passes, uint32_t& occupied) const
+// of the eight neighbours, occupied their occupied test and reached whether the search wrote their
+// records.
+inline uint32_t CPathFinder::CellSteps(int from, int x, int y, uint32_t& passes, uint32_t& occupied,
+                                       uint32_t& reached) const
 {
+    // The three columns' bytes y - 1 .. y + 1, one load each (the fourth byte is not used).
     const uint8_t* around = cells + PathCellPad + from;
-    passes = occupied = 0;
-    for (int direction = 0; direction < 8; direction++)
-    {
-        const uint32_t cell = around[DirectionOffset[direction]];
-        passes |= (cell & PathCellPasses) << direction;
-        occupied |= ((cell & PathCellOccupied) >> 1) << direction;
-    }
+    uint32_t left, middle, right;
+    std::memcpy(&left, around - MapMaxSize - 1, sizeof left);
+    std::memcpy(&middle, around - 1, sizeof middle);
+    std::memcpy(&right, around + MapMaxSize - 1, sizeof right);
+    // One bit of each byte to its direction: the products' bits do not overlap, so no carries.
+    // Left: bytes 0, 1, 2 to directions 7, 6, 5; middle: 0 and 4; right: 1, 2, 3.
+    auto bits = [&](uint32_t bit) {
+        const uint32_t m = bit * 0x010101u;
+        return (((left & m) * ((1u << 23) | (1u << 14) | (1u << 5))) >> 16 & (0xE0u * bit)) |
+               (((middle & (bit * 0x010001u)) * ((1u << 16) | (1u << 4))) >> 16 & (0x11u * bit)) |
+               (((right & m) * ((1u << 17) | (1u << 10) | (1u << 3))) >> 16 & (0x0Eu * bit));
+    };
+    passes = bits(PathCellPasses);
+    occupied = bits(PathCellOccupied) >> 1;
+    reached = bits(PathCellReached) >> 2;
     // Steps off the map: directions 7, 0, 1 go up, 3, 4, 5 down, 5, 6, 7 left, 1, 2, 3 right.
-    const uint32_t off = (y == 0 ? 0x83u : 0u) | (y == TheMap.height - 1 ? 0x38u : 0u) | (x == 0 ? 0xE0u : 0u) |
-                         (x == TheMap.width - 1 ? 0x0Eu : 0u);
+    uint32_t off = 0;
+    if (x == 0 || y == 0 || x == TheMap.width - 1 || y == TheMap.height - 1)
+        off = (y == 0 ? 0x83u : 0u) | (y == TheMap.height - 1 ? 0x38u : 0u) | (x == 0 ? 0xE0u : 0u) |
+              (x == TheMap.width - 1 ? 0x0Eu : 0u);
     const uint32_t sides = ((occupied << 1) | (occupied >> 7)) | ((occupied >> 1) | (occupied << 7));
     return ~off & ~(sides & 0xAAu) & 0xFFu;
 }
@@ -398,27 +415,22 @@ inline uint32_t CPathFinder::CellSteps(int from, int x, int y, uint32_t& passes,
 // the goal (a diagonal beside an occupied block is refused).
 bool CPathFinder::GoalInClosedPocket(int start)
 {
-    if (++PocketMark == 0)
-    {
-        std::memset(PocketMarks, 0, sizeof PocketMarks);
-        PocketMark = 1;
-    }
     const int goal = BlockIndex(goalX, goalY);
-    FillCellsAround(goal, goalX, goalY);
+    FillCellsAround(goal, goalY);
     if (!(cells[PathCellPad + goal] & PathCellPasses)) return true; // the route can never end there
     // Depth first, the step toward the start taken first: a goal the search can reach mostly meets
     // its blocks soon. The answer does not depend on the order.
     const int startX = start / MapMaxSize, startY = start % MapMaxSize;
     int top = 0, taken = 1;
-    PocketMarks[goal] = PocketMark;
+    cells[PathCellPad + goal] |= PathCellProbed;
     PocketStack[top++] = static_cast<uint16_t>(goal);
     while (top > 0)
     {
         const int at = PocketStack[--top];
         const int x = at / MapMaxSize, y = at % MapMaxSize;
-        FillCellsAround(at, x, y);
-        uint32_t passes, occupied;
-        const uint32_t steps = CellSteps(at, x, y, passes, occupied);
+        FillCellsAround(at, y);
+        uint32_t passes, occupied, reached;
+        const uint32_t steps = CellSteps(at, x, y, passes, occupied, reached);
         // The steps from the one after the start's way round to it, so that it is stacked last.
         const int first = (TowardDirection[(startX > x) - (startX < x) + 1][(startY > y) - (startY < y) + 1] + 1) & 7;
         for (uint32_t bits = ((steps >> first) | (steps << (8 - first))) & 0xFFu; bits; bits &= bits - 1)
@@ -426,9 +438,10 @@ bool CPathFinder::GoalInClosedPocket(int start)
             const int direction = (__builtin_ctz(bits) + first) & 7;
             const int next = at + DirectionOffset[direction];
             // A block the search reached leads back to the start.
-            if (next == start || records[next].cost != Untouched) return false;
-            if (PocketMarks[next] == PocketMark) continue;
-            PocketMarks[next] = PocketMark;
+            if (next == start || ((reached >> direction) & 1)) return false;
+            uint8_t& cell = cells[PathCellPad + next];
+            if (cell & PathCellProbed) continue;
+            cell |= PathCellProbed;
             if (!((passes >> direction) & 1)) continue;
             if (taken == PocketBlocks) return false; // too wide to tell
             taken++;
@@ -444,20 +457,22 @@ bool CPathFinder::GoalInClosedPocket(int start)
 bool CPathFinder::ExpandPlain(int x, int y, int g)
 {
     const int from = BlockIndex(x, y);
-    FillCellsAround(from, x, y);
-    uint32_t passes, occupied;
+    FillCellsAround(from, y);
+    uint32_t passes, occupied, reached;
     // A diagonal needs its block and both blocks beside it free.
-    uint32_t open = CellSteps(from, x, y, passes, occupied) & passes & ~(occupied & 0xAAu);
-    // Which steps lower their block's cost: each step writes only its own block, so all eight are
-    // compared first (a closed step reads the block itself).
-    uint32_t lower = 0;
-    for (int direction = 0; direction < 8; direction++)
+    uint32_t open = CellSteps(from, x, y, passes, occupied, reached) & passes & ~(occupied & 0xAAu);
+    // The step back to the block's parent never lowers its cost.
+    if (from != BlockIndex(startX, startY)) open &= ~(1u << ((records[from].direction + 4) & 7));
+    // Which steps lower their block's cost (each step writes only its own block): a block the
+    // search has not reached yet always.
+    uint32_t lower = open & ~reached;
+    for (uint32_t bits = open & reached; bits; bits &= bits - 1)
     {
-        const int step = DirectionOffset[direction] & -static_cast<int>((open >> direction) & 1u);
+        const int direction = __builtin_ctz(bits);
         const int cost = g + ((direction & 1) ? 14 : 10);
-        lower |= static_cast<uint32_t>(cost < records[from + step].cost) << direction;
+        lower |= static_cast<uint32_t>(cost < records[from + DirectionOffset[direction]].cost) << direction;
     }
-    open &= lower;
+    open = lower;
     if (!open) return false;
 
     // The distance to the goal is read only when its bounds cannot tell: no less than ten times
@@ -473,13 +488,19 @@ bool CPathFinder::ExpandPlain(int x, int y, int g)
     const bool inside = innerRadius && least < innerRadius && distance() < innerRadius;
     auto offer = [&](int direction, int cost) {
         const int index = from + DirectionOffset[direction];
-        // The neighbour's chunk is filled: its record belongs to this search, and its cost is
-        // higher (above).
+        // A record the search has not written yet starts afresh.
         TPathRecord& record = records[index];
         if (cost < floor) TheLog.Write("#DEBUG: CPathFinder::AddNeighbour -> minvalue underrun");
+        if ((reached >> direction) & 1)
+            record.flags &= PathRecordOpen;
+        else
+        {
+            record.flags = 0;
+            record.stamp = stamp;
+            cells[PathCellPad + index] |= PathCellReached;
+        }
         record.cost = cost;
         record.direction = static_cast<uint8_t>(direction);
-        record.flags &= PathRecordOpen;
         if (beyond) return false;
         const int nx = index / MapMaxSize, ny = index % MapMaxSize;
         if (inside)
