@@ -36,7 +36,7 @@ class StartupRun : public ::testing::Test
   protected:
     void SetUp() override
     {
-        game = fs::path(VORNK_BINARY_DIR) / "app" / "vornk";
+        game = fs::path(TestBinaryDir()) / "app" / "vornk";
         if (!fs::exists(game))
             GTEST_SKIP() << "the game is not built";
         dir = fs::temp_directory_path() / ("vornk_startup_" + std::to_string(getpid()) + "_" +
@@ -226,7 +226,7 @@ TEST_F(StartupRun, TheBuiltKitStartsAndQuits)
 {
     if (!HaveX())
         GTEST_SKIP() << "xvfb-run or xdotool missing";
-    const fs::path kit = fs::path(VORNK_BINARY_DIR) / "app" / "vornk.med";
+    const fs::path kit = fs::path(TestBinaryDir()) / "app" / "vornk.med";
     if (!fs::exists(kit))
         GTEST_SKIP() << "the kit is not built";
     fs::copy_file(kit, dir / "vornk.med", fs::copy_options::overwrite_existing);

@@ -39,8 +39,8 @@ ProgramRun::ProgramRun(const std::string& tag)
         skipReason = "xvfb-run, xdotool or ImageMagick missing";
         return;
     }
-    const fs::path game = fs::path(VORNK_BINARY_DIR) / "app" / "vornk";
-    const fs::path kit = fs::path(VORNK_BINARY_DIR) / "app" / "vornk.med";
+    const fs::path game = fs::path(TestBinaryDir()) / "app" / "vornk";
+    const fs::path kit = fs::path(TestBinaryDir()) / "app" / "vornk.med";
     if (!fs::exists(game) || !fs::exists(kit))
     {
         skipReason = "the game or its kit is not built";
