@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -341,7 +342,10 @@ bool CreateGameWindow(const char* title, int width, int height)
     if (!SDL_WasInit(SDL_INIT_VIDEO))
     {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        {
+            std::fprintf(stderr, "(the game window could not be made: %s)\n", SDL_GetError());
             return false;
+        }
         sdlVideoOwned = true;
     }
     frameW = width > 0 ? width : 640;
@@ -368,6 +372,7 @@ bool CreateGameWindow(const char* title, int width, int height)
     }
     if (!window)
     {
+        std::fprintf(stderr, "(the game window could not be made: %s)\n", SDL_GetError());
         if (sdlVideoOwned)
         {
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
