@@ -213,6 +213,7 @@ void CD3D8Game::Run(void* inst, const char* title)
         PreFrame();
         Frame();
         PostFrame();
+        WaitForFrameFloor();
     } while (!IsQuitRequested());
     Shutdown();
     DestroyGameWindow();

@@ -9,7 +9,6 @@
 #include <link.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -33,27 +32,6 @@ std::deque<long> scriptedReset;
 int presentCounter = 0;
 int resetCounter = 0;
 int drawCounter = 0;
-
-// A floor on the time between presents, from VORNK_FRAME_MS (unset: none). Whole-program tests set
-// it so that a software renderer on a virtual display does not draw hundreds of frames a second
-// while a script waits; the game's clocks run on time, not on frames.
-void WaitForFrameFloor()
-{
-    using Clock = std::chrono::steady_clock;
-    static const int floorMs = [] {
-        const char* v = std::getenv("VORNK_FRAME_MS");
-        const int ms = v ? std::atoi(v) : 0;
-        return ms > 0 && ms <= 1000 ? ms : 0;
-    }();
-    static Clock::time_point last;
-    if (floorMs == 0)
-        return;
-    const Clock::time_point due = last + std::chrono::milliseconds(floorMs);
-    const Clock::time_point now = Clock::now();
-    if (now < due)
-        SDL_Delay(static_cast<Uint32>(std::chrono::duration_cast<std::chrono::milliseconds>(due - now).count()));
-    last = Clock::now();
-}
 
 const uint32_t standardSizes[5][2] = {{640, 480}, {800, 600}, {1024, 768}, {1280, 1024}, {1600, 1200}};
 
@@ -1094,7 +1072,6 @@ long Device::Present(const void*, const void*, void*, const void*)
         VORNK_DRIVER_ALLOCATIONS;
         SDL_GL_SwapWindow(w);
     }
-    WaitForFrameFloor();
     impl->drawnSincePresent = false;
     impl->ChooseTarget();
     presentCounter++;

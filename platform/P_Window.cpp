@@ -5,7 +5,10 @@
 #include <SDL.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -341,7 +344,10 @@ bool CreateGameWindow(const char* title, int width, int height)
     if (!SDL_WasInit(SDL_INIT_VIDEO))
     {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        {
+            std::fprintf(stderr, "(the game window could not be made: %s)\n", SDL_GetError());
             return false;
+        }
         sdlVideoOwned = true;
     }
     frameW = width > 0 ? width : 640;
@@ -368,6 +374,7 @@ bool CreateGameWindow(const char* title, int width, int height)
     }
     if (!window)
     {
+        std::fprintf(stderr, "(the game window could not be made: %s)\n", SDL_GetError());
         if (sdlVideoOwned)
         {
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -582,6 +589,28 @@ void ClipCursorToWindow(bool clip)
 {
     if (window)
         SDL_SetWindowGrab(window, clip ? SDL_TRUE : SDL_FALSE);
+}
+
+// A floor on the time between frames, from VORNK_FRAME_MS (unset: none). Whole-program tests set
+// it so that a software renderer on a virtual display does not draw hundreds of frames a second
+// while a script waits; the game's clocks run on time, not on frames. Only the frame loop waits:
+// a load's progress frames are not held back.
+void WaitForFrameFloor()
+{
+    using Clock = std::chrono::steady_clock;
+    static const int floorMs = [] {
+        const char* v = std::getenv("VORNK_FRAME_MS");
+        const int ms = v ? std::atoi(v) : 0;
+        return ms > 0 && ms <= 1000 ? ms : 0;
+    }();
+    static Clock::time_point last;
+    if (floorMs == 0)
+        return;
+    const Clock::time_point due = last + std::chrono::milliseconds(floorMs);
+    const Clock::time_point now = Clock::now();
+    if (now < due)
+        SDL_Delay(static_cast<Uint32>(std::chrono::duration_cast<std::chrono::milliseconds>(due - now).count()));
+    last = Clock::now();
 }
 
 } // namespace plat

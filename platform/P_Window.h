@@ -86,6 +86,9 @@ bool PeekWindowMessage(Message* out);
 bool WaitWindowMessage(Message* out, uint32_t ms);
 // Turns waiting window-system events into messages without taking any.
 void PumpWindowEvents();
+// Waits out the rest of the frame floor that VORNK_FRAME_MS sets (none when unset), timed from the
+// previous call; the frame loop calls it once a frame.
+void WaitForFrameFloor();
 // Drops every waiting message (tests).
 void ClearMessageQueue();
 // The window manager asked to close the window; the game ends in order.

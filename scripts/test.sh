@@ -5,8 +5,27 @@ cd "$(dirname "$0")/.."
 scripts/deps.sh
 BUILD=${VORNK_TEST_BUILD:-build-test}
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORNK_SANITIZE=ON >/dev/null
-cmake --build "$BUILD"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-# Two slots a core: a test takes two, a whole-program test one (it mostly waits on the program).
-ctest --test-dir "$BUILD" --output-on-failure -j "$(( 2 * $(nproc) ))"
+
+# The whole-program tests mostly wait on the game's clock and are the longest: they start as soon as
+# the game, its kit and their test program are built, and run while the rest is built.
+cmake --build "$BUILD" --target vornk kit kit_config test_app
+PROGRAM_LOG="$BUILD/program-tests.log"
+setsid ctest --test-dir "$BUILD/tests/app" --output-on-failure -j "$(nproc)" >"$PROGRAM_LOG" 2>&1 &
+programs=$!
+stop_programs() { kill -TERM -- "-$programs" 2>/dev/null || true; }
+trap stop_programs EXIT
+
+if ! cmake --build "$BUILD"; then
+    echo "test.sh: the build failed" >&2
+    exit 1
+fi
+unit_rc=0
+ctest --test-dir "$BUILD" --output-on-failure -j "$(nproc)" -LE program || unit_rc=$?
+program_rc=0
+wait "$programs" || program_rc=$?
+trap - EXIT
+echo "--- whole-program tests ($PROGRAM_LOG) ---"
+cat "$PROGRAM_LOG"
+[ "$unit_rc" -eq 0 ] && [ "$program_rc" -eq 0 ]

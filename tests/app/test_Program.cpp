@@ -13,6 +13,7 @@
 
 #include "tests/support/ExpectedImage.h"
 #include "tests/support/ProgramRun.h"
+#include "tests/support/TestFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -151,7 +152,7 @@ TEST(Program, MenuWalkStartsARandomGameAndEndsThroughTheExitPrompt)
     // The main page, once the curtain has gone, as the headless frame draws it.
     const std::vector<uint32_t> pixels = ScreenshotPixels(dir / "page1.png");
     ASSERT_FALSE(pixels.empty());
-    EXPECT_EQ(ComparePixelsWithExpected(std::string(VORNK_SOURCE_DIR) + "/tests/data/expected/", "menu_main",
+    EXPECT_EQ(ComparePixelsWithExpected(std::string(TestSourceDir()) + "/tests/data/expected/", "menu_main",
                                         pixels),
               "");
     // Surrendered twice, with a Restart between: two summaries, the second game loaded from the first

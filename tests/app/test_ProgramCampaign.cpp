@@ -4,6 +4,7 @@
 #include "engine/C_File.h"
 #include "frontend/C_BriefingScene.h"
 #include "tests/support/ProgramRun.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ namespace
 bool FlagScreenPoint(int flagX, int flagY, int* x, int* y)
 {
     std::vector<float> table;
-    const std::string file = std::string(VORNK_BINARY_DIR) + "/kit-src/Frontend/Briefing/flagpos.pos";
+    const std::string file = std::string(TestBinaryDir()) + "/kit-src/Frontend/Briefing/flagpos.pos";
     if (!ReadFlagPositions(file.c_str(), &table, true)) return false;
     const float* p = &table[(static_cast<size_t>(flagX / 4) * FlagGridSide + static_cast<size_t>(flagY / 4)) * 3];
     const float scene[3] = {p[0] * BriefingView::Scale, -p[1] * BriefingView::Scale + 0.3f, p[2] * BriefingView::Scale};

@@ -9,6 +9,7 @@
 
 #include "tests/support/ExpectedImage.h"
 #include "tests/support/ProgramRun.h"
+#include "tests/support/TestFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -58,7 +59,7 @@ TEST(ProgramForms, OptionsFormAfterASliderAndABoxMatchesItsImage)
             const size_t i = static_cast<size_t>(y) * 1024 + static_cast<size_t>(x);
             pixels[i] = shot[i];
         }
-    EXPECT_EQ(ComparePixelsWithExpected(std::string(VORNK_SOURCE_DIR) + "/tests/data/expected/",
+    EXPECT_EQ(ComparePixelsWithExpected(std::string(TestSourceDir()) + "/tests/data/expected/",
                                         "form_options", pixels),
               "");
     run.Remove();

@@ -36,7 +36,7 @@ class StartupRun : public ::testing::Test
   protected:
     void SetUp() override
     {
-        game = fs::path(VORNK_BINARY_DIR) / "app" / "vornk";
+        game = fs::path(TestBinaryDir()) / "app" / "vornk";
         if (!fs::exists(game))
             GTEST_SKIP() << "the game is not built";
         dir = fs::temp_directory_path() / ("vornk_startup_" + std::to_string(getpid()) + "_" +
@@ -102,6 +102,16 @@ class StartupRun : public ::testing::Test
         cmd = "cd '" + dir.string() + "' && SDL_VIDEODRIVER=offscreen timeout 120 ./vornk 2>stderr.txt";
         int status = system(cmd.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    // What a failed run left: its standard error and the end of its log.
+    std::string Report() const
+    {
+        const std::vector<std::string> lines = LogLines();
+        std::string text = "stderr:\n" + ReadText(dir / "stderr.txt") + "log, last lines:\n";
+        for (size_t i = lines.size() > 20 ? lines.size() - 20 : 0; i < lines.size(); ++i)
+            text += lines[i] + "\n";
+        return text;
     }
 
     std::vector<std::string> LogLines() const
@@ -171,7 +181,7 @@ TEST_F(StartupRun, NoIncludeStartsAndQuitsInOrder)
     if (!HaveX())
         GTEST_SKIP() << "xvfb-run or xdotool missing";
     DataFile("vornk.med", {{"Locale\\English\\a.txt", GoodLocale}});
-    ASSERT_EQ(Run(Quit::ByClose), 0) << ReadText(dir / "stderr.txt");
+    ASSERT_EQ(Run(Quit::ByClose), 0) << Report();
     ExpectFullShutdown();
     // A missing profile file exists, valid and empty, after the run.
     ExpectValidEmptyProfiles();
@@ -189,7 +199,7 @@ TEST_F(StartupRun, TwoIncludesMountInOrderAndTheLastMemberWins)
     DataFile("extra1.med", {{"Locale\\English\\a.txt", BadLocale}});
     DataFile("extra2.med", {{"Locale\\English\\a.txt", GoodLocale}});
     config += "INCLUDE=extra1.med\r\nINCLUDE=extra2.med\r\n";
-    ASSERT_EQ(Run(Quit::ByClose), 0) << ReadText(dir / "stderr.txt");
+    ASSERT_EQ(Run(Quit::ByClose), 0) << Report();
     ExpectFullShutdown();
     EXPECT_FALSE(Logged("!!! Locale file error !!!"));
 }
@@ -201,7 +211,7 @@ TEST_F(StartupRun, EmptyLocaleFolderAndDamagedProfilesKeptAside)
     DataFile("vornk.med", {{"Other\\x.txt", "x"}});
     const std::string damaged = "VORNKplprofiles1 this is not a valid profile set";
     WriteText(dir / "players.prf", damaged);
-    ASSERT_EQ(Run(Quit::ByClose), 0) << ReadText(dir / "stderr.txt");
+    ASSERT_EQ(Run(Quit::ByClose), 0) << Report();
     ExpectFullShutdown();
     EXPECT_EQ(ReadText(dir / "players.prf.bad"), damaged);
     ExpectValidEmptyProfiles();
@@ -226,11 +236,11 @@ TEST_F(StartupRun, TheBuiltKitStartsAndQuits)
 {
     if (!HaveX())
         GTEST_SKIP() << "xvfb-run or xdotool missing";
-    const fs::path kit = fs::path(VORNK_BINARY_DIR) / "app" / "vornk.med";
+    const fs::path kit = fs::path(TestBinaryDir()) / "app" / "vornk.med";
     if (!fs::exists(kit))
         GTEST_SKIP() << "the kit is not built";
     fs::copy_file(kit, dir / "vornk.med", fs::copy_options::overwrite_existing);
-    ASSERT_EQ(Run(Quit::ThroughPrompt), 0) << ReadText(dir / "stderr.txt");
+    ASSERT_EQ(Run(Quit::ThroughPrompt), 0) << Report();
     ExpectFullShutdown();
     EXPECT_FALSE(Logged("!!! Locale file error !!!"));
     ExpectValidEmptyProfiles();

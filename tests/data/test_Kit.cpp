@@ -18,7 +18,7 @@
 
 namespace
 {
-const std::string KitDir = std::string(VORNK_SOURCE_DIR) + "/data/kit/";
+const std::string KitDir = std::string(TestSourceDir()) + "/data/kit/";
 
 // Every line ends with CR LF, and nothing follows the last one.
 void ExpectCrLf(const std::string& path)
@@ -234,7 +234,7 @@ TEST_F(KitLocale, EveryKeyLiteralInTheSourcesIsPresent)
     for (const char* folder : {"engine", "world", "units", "buildings", "effects", "ui", "script", "frontend",
                                "editor", "net", "app"})
     {
-        const std::filesystem::path dir = std::filesystem::path(VORNK_SOURCE_DIR) / folder;
+        const std::filesystem::path dir = std::filesystem::path(TestSourceDir()) / folder;
         if (!std::filesystem::exists(dir)) continue;
         for (const auto& entry : std::filesystem::directory_iterator(dir))
         {
@@ -257,7 +257,7 @@ TEST_F(KitLocale, EveryKeyLiteralInTheSourcesIsPresent)
 // The packed kit, when the build has made it: the texts are read from "vornk.med" as at start-up.
 TEST(KitPacked, LocaleAndDefaultConfigurationAreInTheDataFile)
 {
-    const std::string med = std::string(VORNK_BINARY_DIR) + "/app/vornk.med";
+    const std::string med = std::string(TestBinaryDir()) + "/app/vornk.med";
     if (!std::filesystem::exists(med)) GTEST_SKIP() << "kit not built";
     MountDataFile(med.c_str(), 1);
     TheLocalizer.Clear();

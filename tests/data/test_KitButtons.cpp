@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/TestFiles.h"
+
 namespace
 {
 struct TButtonPicture
@@ -55,7 +57,7 @@ int Colours(const CTGA& c)
 
 TEST(KitButtonPictures, EveryButtonHasADrawingOfItsOwn)
 {
-    const std::string med = std::string(VORNK_BINARY_DIR) + "/app/vornk.med";
+    const std::string med = std::string(TestBinaryDir()) + "/app/vornk.med";
     if (!std::filesystem::exists(med)) GTEST_SKIP() << "kit not built";
     MountDataFile(med.c_str(), 1);
     TechTreeItems = new TTechTreeItem[TechTreeRowCount];
@@ -108,7 +110,7 @@ TEST(KitButtonPictures, EveryButtonHasADrawingOfItsOwn)
 // of a small mark is a colour of its counter's picture.
 TEST(KitButtonPictures, CostMarksUseTheCountersColours)
 {
-    const std::string med = std::string(VORNK_BINARY_DIR) + "/app/vornk.med";
+    const std::string med = std::string(TestBinaryDir()) + "/app/vornk.med";
     if (!std::filesystem::exists(med)) GTEST_SKIP() << "kit not built";
     MountDataFile(med.c_str(), 1);
     for (int k = 0; k < 3; ++k)

@@ -10,6 +10,7 @@
 #include "ui/C_CtrlGame.h"
 #include "world/C_GameMap.h"
 #include "world/C_MapView.h"
+#include "tests/support/TestFiles.h"
 
 namespace
 {
@@ -54,7 +55,7 @@ TLab Dot(uint16_t t)
 
 TEST(KitMinimapColours, PlayerDotsStandOutOnEveryClimatesGround)
 {
-    const std::string kit = std::string(VORNK_BINARY_DIR) + "/app/vornk.med";
+    const std::string kit = std::string(TestBinaryDir()) + "/app/vornk.med";
     if (!std::filesystem::exists(kit)) GTEST_SKIP() << "the kit is not built";
     MountDataFile(kit.c_str(), 1);
     for (int theme = 0; theme < 4; theme++)

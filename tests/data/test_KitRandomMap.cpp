@@ -7,9 +7,11 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/TestFiles.h"
+
 namespace
 {
-const std::string Built = std::string(VORNK_BINARY_DIR) + "/kit-src/";
+const std::string Built = std::string(TestBinaryDir()) + "/kit-src/";
 
 TEST(KitRandomMap, TemplatesAreGreyFieldsWithAFlatRim)
 {
@@ -43,7 +45,7 @@ TEST(KitRandomMap, TemplatesAreGreyFieldsWithAFlatRim)
 
 TEST(KitRandomMap, EveryPlayerScriptExists)
 {
-    const std::string folder = std::string(VORNK_SOURCE_DIR) + "/data/kit/Maps/Scripts/RandomMap/";
+    const std::string folder = std::string(TestSourceDir()) + "/data/kit/Maps/Scripts/RandomMap/";
     for (const char* mode : {"standard_", "defendthecrown_"})
         for (const char* file : {"player.ai", "easy.ai", "medium.ai", "hard.ai", "veryhard.ai"})
             EXPECT_TRUE(std::filesystem::exists(folder + mode + file)) << mode << file;

@@ -931,7 +931,7 @@ TEST_F(CtrlEditorKit, ZAGameAfterTheEditorHasFogAndHidesTraps)
 
 TEST_F(CtrlEditorKit, EveryKitMapLoadsForEditingWithItsPreview)
 {
-    const std::string kitMaps = std::string(VORNK_BINARY_DIR) + "/app/Maps/";
+    const std::string kitMaps = std::string(TestBinaryDir()) + "/app/Maps/";
     int loaded = 0;
     for (const auto& entry : std::filesystem::directory_iterator(kitMaps))
     {

@@ -13,6 +13,7 @@
 #include "engine/C_File.h"
 #include "engine/GlobalFunc.h"
 #include "tests/support/DrawingDevice.h"
+#include "tests/support/TestFiles.h"
 #include "world/C_GameMap.h"
 #include "world/C_MapFile.h"
 #include "world/C_Player.h"
@@ -35,7 +36,7 @@ double BandBrightness(int y0, int y1)
 
 TEST(CaveFrameOnKit, FogDarkensTowardTheTop)
 {
-    const std::string kit = std::string(VORNK_BINARY_DIR) + "/app/vornk.med";
+    const std::string kit = std::string(TestBinaryDir()) + "/app/vornk.med";
     if (!std::filesystem::exists(kit)) GTEST_SKIP() << "the kit is not built";
     if (!OpenDrawingDevice(1024, 768)) GTEST_SKIP() << "no display";
     MountDataFile(kit.c_str(), 1);

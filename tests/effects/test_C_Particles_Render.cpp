@@ -12,6 +12,7 @@
 #include "engine/C_VXBuffer.h"
 #include "engine/GlobalFunc.h"
 #include "tests/support/DrawingDevice.h"
+#include "tests/support/TestFiles.h"
 #include "units/C_Unit.h"
 #include "world/C_GameMap.h"
 #include "world/C_MapView.h"
@@ -36,8 +37,8 @@ using namespace plat;
 namespace
 {
 
-const std::string KitDir = std::string(VORNK_BINARY_DIR) + "/kit-src/";
-const std::string ExpectedDir = std::string(VORNK_SOURCE_DIR) + "/tests/data/expected/";
+const std::string KitDir = std::string(TestBinaryDir()) + "/kit-src/";
+const std::string ExpectedDir = std::string(TestSourceDir()) + "/tests/data/expected/";
 constexpr int FrameW = 512, FrameH = 384, Cell = 8, Cols = FrameW / Cell, Rows = FrameH / Cell;
 constexpr int Tolerance = 12;
 

@@ -323,7 +323,7 @@ TEST_F(VoiceBankTest, MissingSampleIsFatalWithTheLoadTag)
 
 TEST_F(VoiceBankTest, LoadGameSoundsFromTheGeneratedKit)
 {
-    fs::path tool = fs::path(VORNK_BINARY_DIR) / "tools" / "gen_sounds";
+    fs::path tool = fs::path(TestBinaryDir()) / "tools" / "gen_sounds";
     if (!fs::exists(tool))
         GTEST_SKIP() << "gen_sounds not built";
     std::string command = "\"" + tool.string() + "\" \"" + dir.string() + "\" > /dev/null";

@@ -8,6 +8,7 @@
 #include "engine/C_TGA.h"
 #include "engine/C_Texture.h"
 #include "tests/support/DrawingDevice.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,7 @@ class DrawingKitTest : public ::testing::Test
     {
         ASSERT_TRUE(OpenDrawingDevice(1024, 768));
         Kit = MakeTestDataFolder("kit");
-        const std::string tools = std::string(VORNK_BINARY_DIR) + "/tools/";
+        const std::string tools = std::string(TestBinaryDir()) + "/tools/";
         for (const char* tool : {"gen_fonts", "gen_pictures", "gen_meshes"})
         {
             if (!std::filesystem::exists(tools + tool))

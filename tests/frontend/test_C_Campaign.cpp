@@ -224,7 +224,7 @@ TEST_F(CampaignCompileTest, LimitsAtTheirEdgeAndOnePast)
 
 namespace
 {
-const std::string KitDir = std::string(VORNK_SOURCE_DIR) + "/data/kit/";
+const std::string KitDir = std::string(TestSourceDir()) + "/data/kit/";
 } // namespace
 
 TEST_F(CampaignCompileTest, KitCampaignUsesEveryCommand)

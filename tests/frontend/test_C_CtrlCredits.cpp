@@ -6,6 +6,7 @@
 #include "frontend/C_CtrlCredits.h"
 #include "frontend/C_CtrlMainMenu.h"
 #include "tests/support/DrawingDevice.h"
+#include "tests/support/TestFiles.h"
 
 #include <cstdlib>
 #include <string>
@@ -129,7 +130,7 @@ TEST(CreditsScreenFrames, RunOnTheGeneratedPictures)
     if (!OpenDrawingDevice(1024, 768))
         GTEST_SKIP() << "no display";
     const std::string folder = MakeTestDataFolder("credits");
-    const char* tool = VORNK_BINARY_DIR "/tools/gen_menu";
+    const std::string tool = std::string(TestBinaryDir()) + "/tools/gen_menu";
     ASSERT_EQ(std::system((std::string("'") + tool + "' '" + folder + "' >/dev/null 2>&1").c_str()), 0);
     CCtrlCredits credits;
     credits.Init();

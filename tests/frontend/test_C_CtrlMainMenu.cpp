@@ -58,7 +58,7 @@ class MainMenuTest : public ::testing::Test
         device = OpenDrawingDevice(1024, 768);
         folder = MakeTestDataFolder("mainmenu");
         fs::create_directories(folder + "Locale/English");
-        fs::copy_file(fs::path(VORNK_SOURCE_DIR) / "data/kit/Locale/English/MainMenu.txt",
+        fs::copy_file(fs::path(TestSourceDir()) / "data/kit/Locale/English/MainMenu.txt",
                       folder + "Locale/English/MainMenu.txt");
         TheLocalizer.Clear();
         ASSERT_TRUE(TheLocalizer.LoadFile("Locale\\English\\MainMenu.txt"));

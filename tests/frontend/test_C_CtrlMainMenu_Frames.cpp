@@ -18,11 +18,12 @@
 #include "tests/support/DrawingDevice.h"
 #include "tests/support/ExpectedImage.h"
 #include "tests/support/FormLayout.h"
+#include "tests/support/TestFiles.h"
 #include "ui/C_InterfaceTextures.h"
 
 namespace
 {
-const std::string ExpectedDir = std::string(VORNK_SOURCE_DIR) + "/tests/data/expected/";
+const std::string ExpectedDir = std::string(TestSourceDir()) + "/tests/data/expected/";
 
 class MainMenuFrames : public ::testing::Test
 {

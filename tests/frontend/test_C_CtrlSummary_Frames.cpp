@@ -16,6 +16,7 @@
 #include "frontend/C_CtrlSummary.h"
 #include "tests/support/DrawingDevice.h"
 #include "tests/support/ExpectedImage.h"
+#include "tests/support/TestFiles.h"
 #include "ui/C_CtrlGame.h"
 #include "ui/C_Mission.h"
 #include "world/C_Player.h"
@@ -23,7 +24,7 @@
 
 namespace
 {
-const std::string ExpectedDir = std::string(VORNK_SOURCE_DIR) + "/tests/data/expected/";
+const std::string ExpectedDir = std::string(TestSourceDir()) + "/tests/data/expected/";
 
 // Three players: the local one leads in most columns, the second was defeated, the third leads in
 // the rest; samples for a graph of three crossing lines.

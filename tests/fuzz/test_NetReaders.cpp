@@ -17,6 +17,7 @@
 #include "platform/P_Window.h"
 #include "tests/support/FuzzDriver.h"
 #include "tests/support/NetPeer.h"
+#include "tests/support/TestFiles.h"
 #include "ui/C_MessageLog.h"
 #include "world/C_Player.h"
 
@@ -213,7 +214,7 @@ class NetReaderFuzz : public ::testing::TestWithParam<TFuzzReader>
 
 TEST_P(NetReaderFuzz, AcceptedIgnoredOrDropped)
 {
-    RunFuzz(GetParam(), FuzzIterations(CiIterations), std::string(VORNK_SOURCE_DIR) + "/tests/fuzz/corpus");
+    RunFuzz(GetParam(), FuzzIterations(CiIterations), std::string(TestSourceDir()) + "/tests/fuzz/corpus");
 }
 
 INSTANTIATE_TEST_SUITE_P(Network, NetReaderFuzz, ::testing::ValuesIn(NetReaders),

@@ -440,7 +440,7 @@ void LoadProfiles(const TFuzzBytes& bytes)
 
 TFuzzBytes SourceFile(const char* relative)
 {
-    std::ifstream in(std::string(VORNK_SOURCE_DIR) + "/" + relative, std::ios::binary);
+    std::ifstream in(std::string(TestSourceDir()) + "/" + relative, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     return Text(text.str());
@@ -659,7 +659,7 @@ class ReaderFuzz : public ::testing::TestWithParam<TFuzzReader>
 
 TEST_P(ReaderFuzz, EndsInALoadOrACleanRefusal)
 {
-    RunFuzz(GetParam(), FuzzIterations(CiIterations), std::string(VORNK_SOURCE_DIR) + "/tests/fuzz/corpus");
+    RunFuzz(GetParam(), FuzzIterations(CiIterations), std::string(TestSourceDir()) + "/tests/fuzz/corpus");
 }
 
 // Writes tests/fuzz/corpus/savegame-*.hex: the savegame reader's seed, each with one fault fuzzing
@@ -710,7 +710,7 @@ TEST_F(ReaderFuzz, DISABLED_WriteSaveGameSeeds)
     for (const Case& c : cases)
     {
         const TFuzzBytes body = SmallMapSaveBody(c.make, c.undo);
-        WriteFuzzCorpus(std::string(VORNK_SOURCE_DIR) + "/tests/fuzz/corpus/savegame-" + c.name + ".hex",
+        WriteFuzzCorpus(std::string(TestSourceDir()) + "/tests/fuzz/corpus/savegame-" + c.name + ".hex",
                         std::string(c.comment) + "\nThe savegame reader's seed (an 8 x 8 map, a unit, a house, a resource and a"
                                                  " decoration)\nwith that one change: ReaderFuzz.DISABLED_WriteSaveGameSeeds.",
                         body);

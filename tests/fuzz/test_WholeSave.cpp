@@ -47,7 +47,7 @@ constexpr int FuzzParticlePool = 400;
 
 std::string Folder;
 
-std::string CorpusFolder() { return std::string(VORNK_SOURCE_DIR) + "/tests/fuzz/corpus"; }
+std::string CorpusFolder() { return std::string(TestSourceDir()) + "/tests/fuzz/corpus"; }
 
 // Steps played on after an accepted load: 16 to 48, from the input's FNV-1a hash.
 int PlayOnSteps(const TFuzzBytes& bytes)

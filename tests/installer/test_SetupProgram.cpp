@@ -32,7 +32,7 @@ std::string Tree(const std::string& home)
 
 TEST(SetupProgramXvfb, TypicalByEnterThenUninstallFromTheMenu)
 {
-    const std::string built = std::string(VORNK_BINARY_DIR) + "/setup-kit";
+    const std::string built = std::string(TestBinaryDir()) + "/setup-kit";
     if (!fs::exists(built + "/setup") || Shell("command -v xvfb-run xdotool gio desktop-file-validate import") .find("[rc") != std::string::npos)
         GTEST_SKIP() << "the kit or xvfb-run, xdotool, gio, desktop-file-validate, ImageMagick missing";
     const std::string root = MakeTempFolder("setupx");
@@ -55,7 +55,7 @@ TEST(SetupProgramXvfb, TypicalByEnterThenUninstallFromTheMenu)
     Shell("timeout 300 " + XvfbRun("-screen 0 1024x768x24") + " sh '" + root + "/install.sh'");
     EXPECT_EQ(ReadText(root + "/install.rc"), "0\n") << ReadText(root + "/setup.log");
     const std::string target = home + "/.local/share/vornk project/vornk";
-    EXPECT_EQ(Shell("cmp '" + target + "/vornk.med' '" + std::string(VORNK_BINARY_DIR) + "/app/vornk.med'"), "");
+    EXPECT_EQ(Shell("cmp '" + target + "/vornk.med' '" + std::string(TestBinaryDir()) + "/app/vornk.med'"), "");
     EXPECT_EQ(Shell("cd '" + target + "' && unzip -p '" + kit + "/setup.cab' Game/vornk | cmp - vornk"), "");
     for (const std::string& f : {home + "/.local/share/applications/vornk/vornk.desktop", home + "/Desktop/vornk.desktop",
                                  home + "/.local/share/applications/vornk/Uninstall vornk.desktop"})

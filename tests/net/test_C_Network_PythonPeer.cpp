@@ -5,6 +5,7 @@
 #include "platform/P_Socket.h"
 #include "platform/P_Window.h"
 #include "tests/support/NetPeer.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +42,7 @@ struct TPythonPeer
     std::thread thread;
     void Start(const char* mode, uint16_t port)
     {
-        const std::string command = "python3 '" + std::string(VORNK_SOURCE_DIR) + "/tests/net/design_peer.py' " +
+        const std::string command = "python3 '" + std::string(TestSourceDir()) + "/tests/net/design_peer.py' " +
                                     mode + " " + std::to_string(port) + " 2>&1";
         thread = std::thread([this, command] {
             FILE* p = popen(command.c_str(), "r");

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <vector>
 
+#include "tests/support/TestFiles.h"
+
 namespace
 {
 using Bytes = std::vector<unsigned char>;
@@ -136,7 +138,7 @@ TEST_F(SaveTest, GoldenBytesReadByAnIndependentReader)
     s.Update();
     const Bytes b = Save(s);
     WriteBytes(folder + "/section.bin", b);
-    const std::string command = "python3 " + std::string(VORNK_SOURCE_DIR) + "/tests/script/script_save.py " +
+    const std::string command = "python3 " + std::string(TestSourceDir()) + "/tests/script/script_save.py " +
                                 folder + "/section.bin > " + folder + "/section.txt";
     ASSERT_EQ(std::system(command.c_str()), 0);
     std::string expected = "owner 0\nevent rows";

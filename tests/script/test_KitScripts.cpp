@@ -8,11 +8,13 @@
 #include <cstring>
 #include <vector>
 
+#include "tests/support/TestFiles.h"
+
 namespace
 {
 using Bytes = std::vector<unsigned char>;
 
-const std::string Kit = std::string(VORNK_SOURCE_DIR) + "/data/kit/";
+const std::string Kit = std::string(TestSourceDir()) + "/data/kit/";
 const std::string Scripts = Kit + "Maps/Scripts/";
 
 Bytes Save(CScript& s)

@@ -6,7 +6,7 @@
 #             start-up and exit are paid once a suite instead of once a test. The cases of a
 #             parameterised suite (Prefix/Suite) are tables of heavy runs: one test each always.
 #   COST      added to each entry's cost (long whole-program tests start first)
-#   PROCESSORS  CTest slots an entry takes
+#   LABEL     the entries' CTest label
 #   TIMEOUT   seconds allowed to each entry
 cmake_minimum_required(VERSION 3.20)
 
@@ -34,7 +34,7 @@ function(_vornk_add name filter cost)
   endforeach()
   string(APPEND _script
     "add_test([==[${name}]==]${_command} [==[${PROGRAM}]==] [==[--gtest_filter=${filter}]==])\n"
-    "set_tests_properties([==[${name}]==] PROPERTIES TIMEOUT ${TIMEOUT} COST ${cost} PROCESSORS ${PROCESSORS})\n")
+    "set_tests_properties([==[${name}]==] PROPERTIES TIMEOUT ${TIMEOUT} COST ${cost} LABELS ${LABEL})\n")
   set(_script "${_script}" PARENT_SCOPE)
 endfunction()
 

@@ -1,4 +1,5 @@
 #include "tests/support/DrawingDevice.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -140,7 +141,7 @@ std::string MakeTestDataFolder(const char* name)
 
 std::string OpenKitScreen(const std::string& probe)
 {
-    const std::string kit = std::string(VORNK_BINARY_DIR) + "/kit-src/";
+    const std::string kit = std::string(TestBinaryDir()) + "/kit-src/";
     if (!std::filesystem::exists(kit + probe))
         return "sample kit not built (" + kit + ")";
     if (!OpenDrawingDevice(1024, 768))

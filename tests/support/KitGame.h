@@ -6,14 +6,11 @@
 #include <cstdint>
 #include <vector>
 
-#ifdef VORNK_BINARY_DIR
-#define KITGAME_BINARY_DIR VORNK_BINARY_DIR
-#else
-#define KITGAME_BINARY_DIR "."
-#endif
+#include "tests/support/TestFiles.h"
+
 
 // False (and nothing opened) when the kit is not built or no display can be made.
-bool OpenKitGame(const char* name, const char* binaryDir = KITGAME_BINARY_DIR);
+bool OpenKitGame(const char* name, const char* binaryDir = TestBinaryDir());
 // Loads "Maps\<file>" as a game (scripts compiled) after seeding the generator.
 bool LoadKitMap(const char* file, unsigned seed);
 void CloseKitGame();

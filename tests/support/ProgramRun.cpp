@@ -1,9 +1,11 @@
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TestFiles.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -16,6 +18,8 @@ const char* const ProgramStart =
     "xdotool mousemove 1023 767\n"
     "SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 ./vornk & pid=$!\n"
     "for i in $(seq 1 200); do xdotool search --name '^Kelmarch$' >/dev/null 2>&1 && break; sleep 0.1; done\n"
+    // A window the virtual display refused (seen now and then on a loaded machine): the run is made again.
+    "if grep -q 'Unable to create the game window' Kelmarch.log 2>/dev/null; then kill -9 $pid; exit 75; fi\n"
     "for i in $(seq 1 300); do grep -q 'Preloading finished' Kelmarch.log 2>/dev/null && break; sleep 0.1; "
     "done\n"
     "sleep 0.5\n";
@@ -39,8 +43,8 @@ ProgramRun::ProgramRun(const std::string& tag)
         skipReason = "xvfb-run, xdotool or ImageMagick missing";
         return;
     }
-    const fs::path game = fs::path(VORNK_BINARY_DIR) / "app" / "vornk";
-    const fs::path kit = fs::path(VORNK_BINARY_DIR) / "app" / "vornk.med";
+    const fs::path game = fs::path(TestBinaryDir()) / "app" / "vornk";
+    const fs::path kit = fs::path(TestBinaryDir()) / "app" / "vornk.med";
     if (!fs::exists(game) || !fs::exists(kit))
     {
         skipReason = "the game or its kit is not built";
@@ -57,9 +61,18 @@ ProgramRun::ProgramRun(const std::string& tag)
 int ProgramRun::Run(const std::string& steps) const
 {
     std::ofstream(dir / "run.sh") << "cd '" << dir.string() << "'\n" << ProgramStart << steps;
-    const std::string cmd = "timeout 400 " + XvfbRun("-screen 0 1024x768x24 -ardelay 5000") + " sh '" +
-                            (dir / "run.sh").string() + "' >/dev/null 2>&1";
-    return system(cmd.c_str());
+    int status = 0;
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        const std::string cmd = "timeout 400 " + XvfbRun("-screen 0 1024x768x24 -ardelay 5000") + " sh '" +
+                                (dir / "run.sh").string() + "' >'" + (dir / "run.log").string() + "' 2>&1";
+        status = system(cmd.c_str());
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 75)
+            break;
+        fprintf(stderr, "ProgramRun: the virtual display refused the game's window; running again\n");
+        fs::remove(dir / "Kelmarch.log");
+    }
+    return status;
 }
 
 std::string ProgramRun::Log() const

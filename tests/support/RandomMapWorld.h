@@ -4,18 +4,13 @@
 
 #include <string>
 
-#ifdef VORNK_SOURCE_DIR
-#define RANDOMMAP_TEST_SOURCE VORNK_SOURCE_DIR
-#define RANDOMMAP_TEST_BINARY VORNK_BINARY_DIR
-#else
-#define RANDOMMAP_TEST_SOURCE "."
-#define RANDOMMAP_TEST_BINARY "."
-#endif
+#include "tests/support/TestFiles.h"
+
 
 // Makes and mounts the folder (trailing '/'), turns logging on into folder + "test.log".
 std::string OpenRandomMapWorld(const char* name, bool presets = true, bool templates = true,
-                               const char* sourceDir = RANDOMMAP_TEST_SOURCE);
+                               const char* sourceDir = TestSourceDir());
 // Frees the map, the range tables and the folder; logging off.
 void CloseRandomMapWorld(const std::string& folder);
 // The range discs, and the full-map table from the built kit; false when the kit has none.
-bool BuildRandomMapRanges(const char* binaryDir = RANDOMMAP_TEST_BINARY);
+bool BuildRandomMapRanges(const char* binaryDir = TestBinaryDir());

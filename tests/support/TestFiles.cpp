@@ -15,6 +15,17 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+// Only this file carries the trees' paths: every other test source compiles the same in any clone.
+const char* TestSourceDir()
+{
+    return VORNK_SOURCE_DIR;
+}
+
+const char* TestBinaryDir()
+{
+    return VORNK_BINARY_DIR;
+}
+
 std::string ReadText(const std::string& path)
 {
     std::ifstream f(path, std::ios::binary);

@@ -4,6 +4,10 @@
 #include <string>
 #include <vector>
 
+// The source tree and the build tree the tests were built from.
+const char* TestSourceDir();
+const char* TestBinaryDir();
+
 // The whole file; empty when it cannot be opened.
 std::string ReadText(const std::string& path);
 std::vector<unsigned char> ReadBytes(const std::string& path);

@@ -35,7 +35,7 @@ int Steps = 0;
 
 TEST(GameResourcesOnKit, WholeLogStepsAndSharedFilesReadOnce)
 {
-    const std::string kit = std::string(VORNK_BINARY_DIR) + "/app/vornk.med";
+    const std::string kit = std::string(TestBinaryDir()) + "/app/vornk.med";
     if (!std::filesystem::exists(kit))
         GTEST_SKIP() << "the kit is not built";
     ASSERT_TRUE(OpenDrawingDevice(1024, 768));
@@ -72,7 +72,7 @@ TEST(GameResourcesOnKit, WholeLogStepsAndSharedFilesReadOnce)
     EXPECT_TRUE(std::regex_match(last, std::regex("Game files loaded:[0-9]+\\.[0-9][0-9] sec"))) << last;
     for (const char* fault : {"not found", "ReLoaded", "Progressbar overflow"})
         EXPECT_EQ(all.find(fault), std::string::npos) << fault;
-    const std::string expectedPath = std::string(VORNK_SOURCE_DIR) + "/tests/data/expected/game_resources.txt";
+    const std::string expectedPath = std::string(TestSourceDir()) + "/tests/data/expected/game_resources.txt";
     const char* regenerate = std::getenv("VORNK_REGENERATE_EXPECTED");
     if (regenerate && !std::strcmp(regenerate, "1"))
     {

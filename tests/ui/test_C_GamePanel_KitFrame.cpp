@@ -18,6 +18,7 @@
 #include "tests/support/DrawingDevice.h"
 #include "tests/support/ExpectedImage.h"
 #include "tests/support/KitGame.h"
+#include "tests/support/TestFiles.h"
 #include "ui/C_CtrlGame.h"
 #include "ui/C_GamePanel.h"
 #include "ui/C_Selection.h"
@@ -28,7 +29,7 @@
 
 namespace
 {
-const std::string ExpectedDir = std::string(VORNK_SOURCE_DIR) + "/tests/data/expected/";
+const std::string ExpectedDir = std::string(TestSourceDir()) + "/tests/data/expected/";
 
 std::vector<uint32_t> ReadRegion(int x0, int y0, int w, int h)
 {

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/TestFiles.h"
+
 namespace
 {
 // Fonts 0-7: every glyph 10 wide (8 + spacing 2), lines 20 high (font 3: 12 + 2, 16 high).
@@ -183,7 +185,7 @@ TEST_F(HintTest, BoxStaysOnScreen)
 
 TEST_F(HintTest, KitTableFitsWithCostsAndStats)
 {
-    MountDataFile((std::string(VORNK_SOURCE_DIR) + "/data/kit/").c_str(), 0);
+    MountDataFile((std::string(TestSourceDir()) + "/data/kit/").c_str(), 0);
     TheLocalizer.Clear();
     CStrList files;
     ListFiles("Locale\\English\\", &files);

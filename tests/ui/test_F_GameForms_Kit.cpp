@@ -12,6 +12,7 @@
 #include "engine/C_Startup.h"
 #include "tests/support/DrawingDevice.h"
 #include "tests/support/FormLayout.h"
+#include "tests/support/TestFiles.h"
 #include "ui/C_CtrlBase.h"
 #include "ui/C_GUI_Widgets.h"
 #include "ui/C_GUI_Forms.h"
@@ -51,7 +52,7 @@ bool AnyNear(int x0, int y0, int x1, int y1, uint32_t colour)
 
 TEST(GameFormsOnKit, MenuAndOptionsFrames)
 {
-    const std::string kit = std::string(VORNK_BINARY_DIR) + "/app/vornk.med";
+    const std::string kit = std::string(TestBinaryDir()) + "/app/vornk.med";
     if (!std::filesystem::exists(kit))
         GTEST_SKIP() << "the kit is not built";
     ASSERT_TRUE(OpenDrawingDevice(1024, 768));
@@ -115,7 +116,7 @@ TEST(GameFormsOnKit, MenuAndOptionsFrames)
 
 TEST(GameFormsOnKit, OptionsControlsFitTheirPlacesInTheKitFonts)
 {
-    const std::string kit = std::string(VORNK_BINARY_DIR) + "/app/vornk.med";
+    const std::string kit = std::string(TestBinaryDir()) + "/app/vornk.med";
     if (!std::filesystem::exists(kit))
         GTEST_SKIP() << "the kit is not built";
     ASSERT_TRUE(OpenDrawingDevice(1024, 768));

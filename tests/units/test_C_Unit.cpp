@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+#include "tests/support/TestFiles.h"
+
 namespace
 {
 using UnitBase = UnitWorld;
@@ -224,7 +226,7 @@ TEST_F(UnitBase, FactoryMakesEveryClassWithItsTable)
 
 TEST_F(UnitBase, FactoryReportsUnknownCastsOnlyWhenAsked)
 {
-    const std::string log = std::string(VORNK_BINARY_DIR) + "/units_factory.log";
+    const std::string log = std::string(TestBinaryDir()) + "/units_factory.log";
     std::remove(log.c_str());
     Config.Logging = 1;
     TheLog.Create(log.c_str());

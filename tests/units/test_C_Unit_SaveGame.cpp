@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+#include "tests/support/TestFiles.h"
+
 namespace
 {
 using UnitSave = UnitWorld;
@@ -224,9 +226,9 @@ TEST_F(UnitSave, DamagedRecordsAreRefused)
 TEST_F(UnitSave, AnIndependentReaderReEmitsTheRecord)
 {
     if (std::system("command -v python3 >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3 missing";
-    const std::string script = std::string(VORNK_SOURCE_DIR) + "/tests/units/unit_record.py";
-    const std::string in = std::string(VORNK_BINARY_DIR) + "/unit_record_in.bin";
-    const std::string out = std::string(VORNK_BINARY_DIR) + "/unit_record_out.bin";
+    const std::string script = std::string(TestSourceDir()) + "/tests/units/unit_record.py";
+    const std::string in = std::string(TestBinaryDir()) + "/unit_record_in.bin";
+    const std::string out = std::string(TestBinaryDir()) + "/unit_record_out.bin";
     CProbeUnit plain(0);
     CProbeUnit named(0);
     named.customName = "ab";

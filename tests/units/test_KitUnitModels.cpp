@@ -7,9 +7,11 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/TestFiles.h"
+
 TEST(KitUnitModels, AnimationsAreLongEnoughForTheirEvents)
 {
-    const std::string kit = std::string(VORNK_BINARY_DIR) + "/app/vornk.med";
+    const std::string kit = std::string(TestBinaryDir()) + "/app/vornk.med";
     if (!std::filesystem::exists(kit)) GTEST_SKIP() << "the kit is not built";
     MountDataFile(kit.c_str(), 1);
     struct Case

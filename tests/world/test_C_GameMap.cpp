@@ -6,6 +6,7 @@
 #include "engine/GlobalFunc.h"
 #include "tests/support/DrawingDevice.h"
 #include "tests/support/MapThemeWriter.h"
+#include "tests/support/TestFiles.h"
 #include "units/C_Unit.h"
 #include "world/C_GameMap.h"
 #include "world/C_Player.h"
@@ -508,7 +509,7 @@ TEST(GameMap, SaveMapFileKeepsABackupAndNeverAHalfFile)
 
 TEST(GameMap, KitThemesFromTheGeneratorLoad)
 {
-    const std::string tool = std::string(VORNK_BINARY_DIR) + "/tools/gen_themes";
+    const std::string tool = std::string(TestBinaryDir()) + "/tools/gen_themes";
     if (!std::filesystem::exists(tool))
         GTEST_SKIP() << "gen_themes not built";
     const std::string folder = MakeTestDataFolder("gamemap-kit");

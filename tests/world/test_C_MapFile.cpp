@@ -476,7 +476,7 @@ TEST_F(MapFileTest, PreviewComesFromTheTerrainMinimap)
 
 TEST_F(MapFileTest, SampleMapsOfTheKitLoad)
 {
-    const std::string tool = std::string(VORNK_BINARY_DIR) + "/tools/gen_maps";
+    const std::string tool = std::string(TestBinaryDir()) + "/tools/gen_maps";
     if (!std::filesystem::exists(tool))
         GTEST_SKIP() << "gen_maps is not built";
     ASSERT_EQ(system(("'" + tool + "' '" + folder + "' >/dev/null").c_str()), 0);
@@ -508,7 +508,7 @@ TEST_F(MapFileTest, SampleMapsOfTheKitLoad)
 // itself, a smaller one after it, and after a map left by a standalone Free.
 TEST_F(MapFileTest, DeferredShadingLoadsTheSameMap)
 {
-    const std::string tool = std::string(VORNK_BINARY_DIR) + "/tools/gen_maps";
+    const std::string tool = std::string(TestBinaryDir()) + "/tools/gen_maps";
     if (!std::filesystem::exists(tool))
         GTEST_SKIP() << "gen_maps is not built";
     ASSERT_EQ(system(("'" + tool + "' '" + folder + "' >/dev/null").c_str()), 0);

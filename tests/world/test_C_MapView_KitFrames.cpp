@@ -11,6 +11,7 @@
 #include "engine/C_File.h"
 #include "engine/GlobalFunc.h"
 #include "tests/support/DrawingDevice.h"
+#include "tests/support/TestFiles.h"
 #include "units/C_Unit.h"
 #include "world/C_MapFile.h"
 #include "world/C_Player.h"
@@ -32,8 +33,8 @@
 
 namespace
 {
-const std::string KitDir = std::string(VORNK_BINARY_DIR) + "/kit-src/";
-const std::string ExpectedDir = std::string(VORNK_SOURCE_DIR) + "/tests/data/expected/";
+const std::string KitDir = std::string(TestBinaryDir()) + "/kit-src/";
+const std::string ExpectedDir = std::string(TestSourceDir()) + "/tests/data/expected/";
 // The swamp map: its corner lake has the kit's deep water and shore blocks next to the local start.
 const char* const KitMap = "Maps\\Mire.world";
 const char* const KitMapFile = "Maps/Mire.world";

@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/TestFiles.h"
+
 namespace
 {
 // ---------------------------------------------------------------------------------------------
@@ -64,7 +66,7 @@ std::string g_logPath;
 void StartLog(const char* name)
 {
     Config.Logging = 1;
-    g_logPath = std::string(VORNK_BINARY_DIR) + "/pathfinder_" + name + ".log";
+    g_logPath = std::string(TestBinaryDir()) + "/pathfinder_" + name + ".log";
     std::remove(g_logPath.c_str());
     TheLog.Create(g_logPath.c_str());
 }

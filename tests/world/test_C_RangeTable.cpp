@@ -39,7 +39,7 @@ std::set<Cell> LatticeDisc(int r)
 
 std::string TempPath(const char* name)
 {
-    return std::string(VORNK_BINARY_DIR) + "/range_test_" + name;
+    return std::string(TestBinaryDir()) + "/range_test_" + name;
 }
 
 } // namespace

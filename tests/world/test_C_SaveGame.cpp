@@ -20,7 +20,7 @@ namespace
 {
 std::string Folder()
 {
-    std::string folder = std::string(VORNK_BINARY_DIR) + "/savegame_test";
+    std::string folder = std::string(TestBinaryDir()) + "/savegame_test";
     std::filesystem::create_directories(folder);
     return folder;
 }
