@@ -63,7 +63,9 @@ TEST(Program, MenuWalkStartsARandomGameAndEndsThroughTheExitPrompt)
     const std::string steps =
         // The pointer crosses an empty part of the page once the window is up: no entry stays lit
         // from wherever the window first saw it.
+        // Again once the curtain has surely gone: a page still coming up may miss the first crossing.
         std::string("xdotool mousemove 300 130; sleep 0.5; xdotool mousemove 1023 767; sleep 3\n"
+                    "xdotool mousemove 300 130; sleep 0.5; xdotool mousemove 1023 767; sleep 1\n"
                     "still page1.png 20\n"
                     "xdotool mousemove 512 436 click 1; sleep 4\n" // Credits
                     "import -window root credits.png\n"
