@@ -12,7 +12,9 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # the game, its kit and their test program are built, and run while the rest is built.
 cmake --build "$BUILD" --target vornk kit kit_config test_app
 PROGRAM_LOG="$BUILD/program-tests.log"
-setsid ctest --test-dir "$BUILD/tests/app" --output-on-failure -j "$(nproc)" >"$PROGRAM_LOG" 2>&1 &
+# They mostly wait: at least four run at once, even on a machine of fewer cores.
+cores=$(nproc)
+setsid ctest --test-dir "$BUILD/tests/app" --output-on-failure -j "$(( cores < 4 ? 4 : cores ))" >"$PROGRAM_LOG" 2>&1 &
 programs=$!
 stop_programs() { kill -TERM -- "-$programs" 2>/dev/null || true; }
 trap stop_programs EXIT
@@ -22,7 +24,7 @@ if ! cmake --build "$BUILD"; then
     exit 1
 fi
 unit_rc=0
-ctest --test-dir "$BUILD" --output-on-failure -j "$(nproc)" -LE program || unit_rc=$?
+ctest --test-dir "$BUILD" --output-on-failure -j "$cores" -LE program || unit_rc=$?
 program_rc=0
 wait "$programs" || program_rc=$?
 trap - EXIT
