@@ -19,12 +19,14 @@ programs=$!
 stop_programs() { kill -TERM -- "-$programs" 2>/dev/null || true; }
 trap stop_programs EXIT
 
-if ! cmake --build "$BUILD"; then
+# The rest of the build and the other tests run at a lower priority: the whole-program tests follow
+# the game's clock and time out when a busy machine starves them.
+if ! nice -n 10 cmake --build "$BUILD"; then
     echo "test.sh: the build failed" >&2
     exit 1
 fi
 unit_rc=0
-ctest --test-dir "$BUILD" --output-on-failure -j "$cores" -LE program || unit_rc=$?
+nice -n 10 ctest --test-dir "$BUILD" --output-on-failure -j "$cores" -LE program || unit_rc=$?
 program_rc=0
 wait "$programs" || program_rc=$?
 trap - EXIT

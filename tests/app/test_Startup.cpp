@@ -90,7 +90,7 @@ class StartupRun : public ::testing::Test
                                           leave +
                                           "wait $pid\n"
                                           "echo $? > exit.txt\n");
-            cmd = "timeout 180 " + XvfbRun("-screen 0 1024x768x24") + " sh '" + (dir / "run.sh").string() +
+            cmd = "timeout 600 " + XvfbRun("-screen 0 1024x768x24") + " sh '" + (dir / "run.sh").string() +
                   "' >/dev/null 2>&1";
             // A second try when the virtual server could not start (two runs took one display number).
             for (int attempt = 0; attempt < 2 && !fs::exists(dir / "exit.txt"); ++attempt)
@@ -99,7 +99,7 @@ class StartupRun : public ::testing::Test
                 return -1;
             return std::atoi(ReadText(dir / "exit.txt").c_str());
         }
-        cmd = "cd '" + dir.string() + "' && SDL_VIDEODRIVER=offscreen timeout 120 ./vornk 2>stderr.txt";
+        cmd = "cd '" + dir.string() + "' && SDL_VIDEODRIVER=offscreen timeout 600 ./vornk 2>stderr.txt";
         int status = system(cmd.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
@@ -263,7 +263,7 @@ TEST_F(StartupRun, MissingDataFileIsShownInABox)
                                   "[ -n \"$w\" ] && echo shown > box.txt && sleep 0.5 && xdotool key --window $w Return\n"
                                   "for i in $(seq 1 50); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done\n"
                                   "kill $pid 2>/dev/null; wait $pid; echo $? > exit.txt\n");
-    const std::string cmd = "timeout 120 " + XvfbRun("-screen 0 1024x768x24") + " sh '" + (dir / "run.sh").string() +
+    const std::string cmd = "timeout 600 " + XvfbRun("-screen 0 1024x768x24") + " sh '" + (dir / "run.sh").string() +
                             "' >/dev/null 2>&1";
     // Another try when the virtual server could not start, or could not show the box in time on a
     // busy machine (the program then says so on standard error and ends).

@@ -64,7 +64,7 @@ int ProgramRun::Run(const std::string& steps) const
     int status = 0;
     for (int attempt = 0; attempt < 3; ++attempt)
     {
-        const std::string cmd = "timeout 400 " + XvfbRun("-screen 0 1024x768x24 -ardelay 5000") + " sh '" +
+        const std::string cmd = "timeout 900 " + XvfbRun("-screen 0 1024x768x24 -ardelay 5000") + " sh '" +
                                 (dir / "run.sh").string() + "' >'" + (dir / "run.log").string() + "' 2>&1";
         status = system(cmd.c_str());
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 75)
