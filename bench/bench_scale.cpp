@@ -16,7 +16,9 @@
 // of each kind and 3 repetitions. A third argument measures that size alone with the clock frozen,
 // for a profiler (valgrind --tool=callgrind --toggle-collect='*TimedStep*'); "plain" after it runs a
 // plain A* (rules above PlainRoute, its time left out of the steps) before each route search of one
-// block, to tell how much of the searches' growth with the armies lies in the routes asked.
+// block, to tell how much of the searches' growth with the armies lies in the routes asked. The
+// single-size mode also spreads the route searches by the blocks they took and by the distance
+// asked, to tell a tail of flooding or failed searches from a change in the routes asked.
 #include "bench/bench_common.h"
 
 #include "buildings/C_Building.h"
@@ -78,6 +80,32 @@ struct TPlainTotals
 } PlainTotals;
 void PlainRoute(int sx, int sy, int gx, int gy, const CUnit* self);
 
+// The route searches of the measured steps with the clock frozen, by the blocks they took and by
+// the straight distance asked (the longer axis: short, middle, across the map), each of them
+// ended at the goal or failed (ended at the best block).
+struct TSpreadBand
+{
+    int searches = 0, failed = 0;
+    long blocks = 0;
+    double ms = 0;
+    void Add(int taken, bool failure, double time)
+    {
+        searches++;
+        failed += failure;
+        blocks += taken;
+        ms += time;
+    }
+};
+constexpr int SpreadBands = 7;
+const int SpreadTop[SpreadBands] = {64, 256, 1024, 2048, 4096, 8192, PathExpandLimit};
+const int SpreadFar[3] = {20, 120, MapMaxSize};
+struct TSpread
+{
+    TSpreadBand byBlocks[SpreadBands];
+    TSpreadBand byDistance[3][2]; // [distance band][failed]
+} Spread;
+bool CountSpread = false;
+
 template <class Search> int TimeSearch(const char* name, const CPathFinder* finder, bool route, Search&& search)
 {
     const double a = ThreadMs();
@@ -113,11 +141,23 @@ extern "C"
         const bool compare = ComparePlain && e == 1 && g == 1 && h == 0 && i == 0 && !u && !k && l == 0 && m == 0;
         if (compare) PlainRoute(a, b, c, d, f->unit);
         const double before = SearchMs;
+        const int failuresBefore = f->failures;
         const int result = TimeSearch("FindPath", f, true, [&] {
             return __real__ZN11CPathFinder8FindPathEiiiiiiiiP5CUnitP9CBuildingii15TPathDirectionsPi(
                 f, a, b, c, d, e, g, h, i, u, k, l, m, n, o);
         });
         if (compare) PlainTotals.gameMs += SearchMs - before;
+        if (CountSpread)
+        {
+            const bool failed = f->failures != failuresBefore;
+            int band = 0;
+            while (band < SpreadBands - 1 && f->taken > SpreadTop[band]) band++;
+            Spread.byBlocks[band].Add(f->taken, failed, SearchMs - before);
+            const int far = std::max(std::abs(c - a), std::abs(d - b));
+            band = 0;
+            while (band < 2 && far >= SpreadFar[band]) band++;
+            Spread.byDistance[band][failed].Add(f->taken, failed, SearchMs - before);
+        }
         return result;
     }
     int __real__ZN11CPathFinder11FindStorageEii15TPathDirectionsPi(CPathFinder*, int, int, TPathDirections, int*);
@@ -338,11 +378,14 @@ TRun Measure(int count, int measured, bool realClock)
     RouteSearches = 0;
     PlainTotals = {};
     double unitSteps = 0;
+    Spread = {};
+    CountSpread = true;
     for (int i = 0; i < measured; i++)
     {
         unitSteps += UnitsAlive();
         run.frozen.ms.push_back(TimedStep(steps, clock, true));
     }
+    CountSpread = false;
     run.units = unitSteps / measured;
     run.searchMs = SearchMs;
     run.routeSearches = RouteSearches;
@@ -491,7 +534,30 @@ int main(int argc, char** argv)
         // One size alone with the clock frozen, for a profiler (collect TimedStep).
         const int only = std::max(1, std::atoi(argv[3]));
         ComparePlain = argc > 4 && std::string(argv[4]) == "plain";
-        Report(only, {Measure(only, measured, false)});
+        const TRun run = Measure(only, measured, false);
+        Report(only, {run});
+        double all = 0;
+        for (const TSpreadBand& band : Spread.byBlocks) all += band.ms;
+        const auto share = [all](const TSpreadBand& band) { return all > 0 ? 100 * band.ms / all : 0; };
+        printf("  route searches by the blocks they took: searches, failed, share of the route searches' time\n");
+        for (int b = 0; b < SpreadBands; b++)
+        {
+            const TSpreadBand& band = Spread.byBlocks[b];
+            if (band.searches)
+                printf("    %5d .. %5d blocks: %5d, %4d failed, %5.1f %%\n", b ? SpreadTop[b - 1] + 1 : 0, SpreadTop[b],
+                       band.searches, band.failed, share(band));
+        }
+        printf("  route searches by the distance asked: searches a unit alive, blocks and ms each, share of the time\n");
+        for (int b = 0; b < 3; b++)
+            for (int failed = 0; failed < 2; failed++)
+            {
+                const TSpreadBand& band = Spread.byDistance[b][failed];
+                if (band.searches)
+                    printf("    %3d .. %3d blocks away, %s: %.3f, %5.0f blocks, %.3f ms, %5.1f %%\n",
+                           b ? SpreadFar[b - 1] : 0, SpreadFar[b] - 1, failed ? "failed" : "found ",
+                           run.units > 0 ? band.searches / run.units : 0,
+                           static_cast<double>(band.blocks) / band.searches, band.ms / band.searches, share(band));
+            }
         const TPlainTotals& t = PlainTotals;
         const int missed = t.searches - t.reached;
         if (t.searches > 0)
