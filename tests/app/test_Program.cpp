@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 
 namespace
 {
-std::string Shell(const std::string& command)
+std::string CommandOutput(const std::string& command)
 {
     std::string out;
     FILE* p = popen(command.c_str(), "r");
@@ -33,7 +33,7 @@ std::string Shell(const std::string& command)
 
 std::string CornerPixel(const fs::path& png)
 {
-    return Shell("convert '" + png.string() +
+    return CommandOutput("convert '" + png.string() +
                  "' -alpha off -format '%[fx:int(255*p{5,5}.r)] "
                  "%[fx:int(255*p{5,5}.g)] %[fx:int(255*p{5,5}.b)]' info: 2>/dev/null");
 }
@@ -42,14 +42,14 @@ std::string CornerPixel(const fs::path& png)
 double MeanBrightness(const fs::path& png, const std::string& crop = "")
 {
     const std::string cut = crop.empty() ? "" : " -crop " + crop + " +repage";
-    return atof(Shell("convert '" + png.string() + "'" + cut +
+    return atof(CommandOutput("convert '" + png.string() + "'" + cut +
                       " -alpha off -colorspace gray -format '%[fx:mean]' info: 2>/dev/null")
                     .c_str());
 }
 
 std::string CentrePixel(const fs::path& png)
 {
-    return Shell("convert '" + png.string() +
+    return CommandOutput("convert '" + png.string() +
                  "' -alpha off -format '%[fx:int(255*p{512,384}.r)] "
                  "%[fx:int(255*p{512,384}.g)] %[fx:int(255*p{512,384}.b)]' info: 2>/dev/null");
 }
@@ -130,7 +130,7 @@ TEST(Program, MenuWalkStartsARandomGameAndEndsThroughTheExitPrompt)
     const double running = MeanBrightness(dir / "running.png");
     const double paused = MeanBrightness(dir / "paused.png");
     const double resumed = MeanBrightness(dir / "resumed.png");
-    EXPECT_NE(Shell("compare -metric AE '" + (dir / "running.png").string() + "' '" +
+    EXPECT_NE(CommandOutput("compare -metric AE '" + (dir / "running.png").string() + "' '" +
                     (dir / "scrolled.png").string() + "' null: 2>&1"),
               "0");
     // Pause darkens the whole frame to about half; the second Pause restores it.

@@ -42,10 +42,10 @@ const std::string ExpectedDir = std::string(TestSourceDir()) + "/tests/data/expe
 constexpr int FrameW = 512, FrameH = 384, Cell = 8, Cols = FrameW / Cell, Rows = FrameH / Cell;
 constexpr int Tolerance = 12;
 
-class TestUnit : public CUnit
+class RenderTestUnit : public CUnit
 {
   public:
-    TestUnit(int x, int y, int unitOwner) : CUnit(x, y, unitOwner)
+    RenderTestUnit(int x, int y, int unitOwner) : CUnit(x, y, unitOwner)
     {
         centre[0] = x + 0.5f;
         centre[1] = y + 0.5f;
@@ -214,7 +214,7 @@ TEST_F(ParticlesRenderTest, MainPassDrawsOnlyWhatTheLocalPlayerSees)
 TEST_F(ParticlesRenderTest, CorpsesDrawWithClampedWeights)
 {
     Config.CorpseFray = 1;
-    auto* unit = new TestUnit(5, 5, -1);
+    auto* unit = new RenderTestUnit(5, 5, -1);
     const int corpse = Particles.AddCorpse(0, unit);
     Particles[corpse].frame = 1200;
     Particles.RenderPreWater();
@@ -298,7 +298,7 @@ class ParticlesDeviceTest : public ParticlesRenderTest
         EXPECT_EQ(v, static_cast<uint32_t>(D3DTADDRESS_CLAMP)) << after;
     }
     // One of every drawn type on the slope.
-    static void SpawnScene(TestUnit* shooter)
+    static void SpawnScene(RenderTestUnit* shooter)
     {
         Particles.AddSmoke(0, 4.5f, 30, 4.5f, 12, 1);
         Particles.AddChimneySmoke(0, 5.5f, 40, 6.5f, 10);
@@ -326,7 +326,7 @@ class ParticlesDeviceTest : public ParticlesRenderTest
 
 TEST_F(ParticlesDeviceTest, EveryPassRestoresTheDefaults)
 {
-    TestUnit shooter(1, 1, 0);
+    RenderTestUnit shooter(1, 1, 0);
     SpawnScene(&shooter);
     BeginTestFrame(0);
     ExpectDefaults("start");
@@ -412,7 +412,7 @@ TEST_F(ParticlesDeviceTest, FramesOfThePassesMatchExpectedImages)
     if (!std::filesystem::exists(KitDir + "Particles/smoke.tga")) GTEST_SKIP() << "sample kit not built";
     MountDataFile(KitDir.c_str(), 0);
     Particles.LoadResources();
-    TestUnit shooter(1, 1, 0);
+    RenderTestUnit shooter(1, 1, 0);
     SpawnScene(&shooter);
     const bool regenerate = std::getenv("VORNK_REGENERATE_EXPECTED") &&
                             !std::strcmp(std::getenv("VORNK_REGENERATE_EXPECTED"), "1");

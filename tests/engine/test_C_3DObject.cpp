@@ -16,7 +16,7 @@
 
 namespace
 {
-std::string Folder;
+std::string MeshFolder;
 
 class MeshTest : public ::testing::Test
 {
@@ -24,7 +24,7 @@ class MeshTest : public ::testing::Test
     static void SetUpTestSuite()
     {
         ASSERT_TRUE(OpenDrawingDevice(1024, 768));
-        Folder = MakeTestDataFolder("meshes");
+        MeshFolder = MakeTestDataFolder("meshes");
     }
     static void TearDownTestSuite() { CloseDrawingDevice(); }
     void TearDown() override
@@ -88,8 +88,8 @@ const float TurnedAround[9] = {-1, 0, 0, 0, 1, 0, 0, 0, -1};
 
 TEST_F(MeshTest, WriterRoundTripOneFrame)
 {
-    ASSERT_TRUE(WriteMeshFile((Folder + "one.qjx").c_str(), Square(20, 1)));
-    EXPECT_EQ(ReadBytes(Folder + "one.qjx").size(), 24u + 12 * 24 + 2 * 41 + 128);
+    ASSERT_TRUE(WriteMeshFile((MeshFolder + "one.qjx").c_str(), Square(20, 1)));
+    EXPECT_EQ(ReadBytes(MeshFolder + "one.qjx").size(), 24u + 12 * 24 + 2 * 41 + 128);
     C3DObject o;
     ASSERT_TRUE(o.Load("one.qjx", 1));
     EXPECT_EQ(o.vertexCount, 12);
@@ -107,7 +107,7 @@ TEST_F(MeshTest, WriterRoundTripOneFrame)
 
 TEST_F(MeshTest, WriterRoundTripThreeFrames)
 {
-    ASSERT_TRUE(WriteMeshFile((Folder + "three.qjx").c_str(), Square(20, 3)));
+    ASSERT_TRUE(WriteMeshFile((MeshFolder + "three.qjx").c_str(), Square(20, 3)));
     C3DObject o;
     ASSERT_TRUE(o.Load("three.qjx", 1));
     EXPECT_EQ(o.frameCount, 3);
@@ -125,8 +125,8 @@ TEST_F(MeshTest, WriterRoundTripThreeFrames)
 
 TEST_F(MeshTest, DamagedMeshes)
 {
-    ASSERT_TRUE(WriteMeshFile((Folder + "base.qjx").c_str(), Square(20, 3)));
-    const std::vector<uint8_t> good = ReadBytes(Folder + "base.qjx");
+    ASSERT_TRUE(WriteMeshFile((MeshFolder + "base.qjx").c_str(), Square(20, 3)));
+    const std::vector<uint8_t> good = ReadBytes(MeshFolder + "base.qjx");
     const size_t vertices = 24, faces = vertices + 12 * 24, boxes = faces + 2 * 41, frames = boxes + 128;
     struct Case
     {
@@ -162,7 +162,7 @@ TEST_F(MeshTest, DamagedMeshes)
     }
     for (const Case& c : cases)
     {
-        WriteBytes(Folder + "bad.qjx", c.bytes);
+        WriteBytes(MeshFolder + "bad.qjx", c.bytes);
         C3DObject o;
         EXPECT_FALSE(o.Load("bad.qjx", 2)) << c.name;
         EXPECT_EQ(o.vertexCount, 0) << c.name;
@@ -182,7 +182,7 @@ TEST_F(MeshTest, DamagedMeshes)
 
 TEST_F(MeshTest, ShadeTable)
 {
-    ASSERT_TRUE(WriteMeshFile((Folder + "one.qjx").c_str(), Square(20, 1)));
+    ASSERT_TRUE(WriteMeshFile((MeshFolder + "one.qjx").c_str(), Square(20, 1)));
     C3DObject o;
     ASSERT_TRUE(o.Load("one.qjx", 1));
     const float l[3] = {0, 0.6f, -0.8f};
@@ -227,7 +227,7 @@ TEST_F(MeshTest, ShadeTable)
 
 TEST_F(MeshTest, LitQuadFrontAndBackOnBothPaths)
 {
-    ASSERT_TRUE(WriteMeshFile((Folder + "one.qjx").c_str(), Square(20, 1)));
+    ASSERT_TRUE(WriteMeshFile((MeshFolder + "one.qjx").c_str(), Square(20, 1)));
     C3DObject o;
     ASSERT_TRUE(o.Load("one.qjx", 0));
     for (int hw = 0; hw < 2; ++hw)

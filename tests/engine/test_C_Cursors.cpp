@@ -13,7 +13,7 @@
 
 namespace
 {
-std::string Folder;
+std::string CursorFolder;
 constexpr uint32_t Red = 0xFF0000;
 
 class CursorTest : public ::testing::Test
@@ -22,7 +22,7 @@ class CursorTest : public ::testing::Test
     static void SetUpTestSuite()
     {
         ASSERT_TRUE(OpenDrawingDevice(1024, 768));
-        Folder = MakeTestDataFolder("cursors");
+        CursorFolder = MakeTestDataFolder("cursors");
     }
     static void TearDownTestSuite()
     {
@@ -74,7 +74,7 @@ TEST_F(CursorTest, MasksFromTheMonochromePicture)
     mono.SetPixel(0, 0, 0xFFFFFF);
     mono.SetPixel(9, 1, 0x000000);
     mono.SetPixel(10, 1, 0x808080);
-    ASSERT_TRUE(mono.Save((Folder + "mono.tga").c_str()));
+    ASSERT_TRUE(mono.Save((CursorFolder + "mono.tga").c_str()));
     CCursors c;
     c.Init(2);
     c.Load(1, "mono.tga", "mono.tga", 3, 4);
@@ -145,7 +145,7 @@ TEST_F(CursorTest, DrawnAtMouseMinusHotSpotWithShadow)
     for (int i = 0; i < 32 * 32; ++i)
         color.pixels[i] = Red;
     color.FillRect(0, 0, 7, 7, 0x00FFFFFF);
-    ASSERT_TRUE(color.Save((Folder + "block.tga").c_str()));
+    ASSERT_TRUE(color.Save((CursorFolder + "block.tga").c_str()));
     Config.MouseCursor = 2;
     TheCursors.Init(23);
     TheCursors.Load(13, "block.tga", "block.tga", 23, 28);

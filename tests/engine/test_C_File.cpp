@@ -4,6 +4,7 @@
 #include "engine/C_Log.h"
 #include "tests/support/TestFiles.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -21,19 +22,6 @@
 
 namespace
 {
-std::string MakeTempDir()
-{
-    char pattern[] = "/tmp/vornk_file_XXXXXX";
-    char* dir = mkdtemp(pattern);
-    return dir ? std::string(dir) : std::string();
-}
-
-bool DiskExists(const std::string& path)
-{
-    struct stat st;
-    return stat(path.c_str(), &st) == 0;
-}
-
 std::string U32(uint32_t v)
 {
     std::string s(4, 0);
@@ -57,7 +45,7 @@ std::string Pack(const std::string& path, const std::vector<Member>& members)
 }
 
 // Reads a whole file through the virtual file system.
-bool ReadText(const char* path, std::string& out)
+bool ReadMember(const char* path, std::string& out)
 {
     CFile f;
     if (!f.Open(path)) return false;
@@ -73,7 +61,7 @@ class FileSystemTest : public ::testing::Test
     void SetUp() override
     {
         GTEST_FLAG_SET(death_test_style, "fast"); // the child keeps the parent's folder
-        dir = MakeTempDir();
+        dir = MakeTempFolder("file");
         ASSERT_FALSE(dir.empty());
         Config.Logging = 0;
         Config.SlowDisc = 0;
@@ -98,13 +86,13 @@ TEST_F(FileSystemTest, LaterDataFileAndLaterRecordWin)
     EXPECT_STREQ(GetDataPath(), (dir + "/one.med").c_str());
 
     std::string s;
-    ASSERT_TRUE(ReadText("textures\\a.tga", s));
+    ASSERT_TRUE(ReadMember("textures\\a.tga", s));
     EXPECT_EQ(s, "three");
-    ASSERT_TRUE(ReadText("Only\\First.txt", s));
+    ASSERT_TRUE(ReadMember("Only\\First.txt", s));
     EXPECT_EQ(s, "first");
-    ASSERT_TRUE(ReadText("dup.txt", s));
+    ASSERT_TRUE(ReadMember("dup.txt", s));
     EXPECT_EQ(s, "late");
-    EXPECT_FALSE(ReadText("missing.txt", s));
+    EXPECT_FALSE(ReadMember("missing.txt", s));
     EXPECT_TRUE(FileExists("TEXTURES\\B.TGA"));
     EXPECT_FALSE(FileExists("TEXTURES\\C.TGA"));
 
@@ -153,10 +141,10 @@ TEST_F(FileSystemTest, NormalizedLookupAndLeadingParent)
     Pack(dir + "/main.med", {{"TEXTURES\\A.TGA", "tex"}, {"A.TGA", "root"}, {".A.TGA", "dot"}});
     MountDataFile((dir + "/main.med").c_str(), 1);
     std::string s;
-    ASSERT_TRUE(ReadText("Textures\\Sub\\..\\a.tga", s));
+    ASSERT_TRUE(ReadMember("Textures\\Sub\\..\\a.tga", s));
     EXPECT_EQ(s, "tex");
-    EXPECT_FALSE(ReadText("textures/../a.tga", s));
-    EXPECT_FALSE(ReadText("..\\a.tga", s));
+    EXPECT_FALSE(ReadMember("textures/../a.tga", s));
+    EXPECT_FALSE(ReadMember("..\\a.tga", s));
     EXPECT_EQ(ReadText(log), "#DEBUG: breakpoint reached\r\n518 in engine/C_File.cpp\r\n");
     Config.Logging = 0;
 }
@@ -443,7 +431,7 @@ TEST_F(FileSystemTest, SoundDataFileMounts)
               U32(5) + "x" + U32(1) + std::string(1, 2) + "A" + std::string(1, 0) + U32(4) + U32(1));
     MountDataFile((dir + "/ok.med").c_str(), 1);
     std::string s;
-    ASSERT_TRUE(ReadText("a", s));
+    ASSERT_TRUE(ReadMember("a", s));
     EXPECT_EQ(s, "x");
 }
 
@@ -496,7 +484,7 @@ TEST_F(FileSystemTest, PackerRefusesLongNames)
     ASSERT_TRUE(writer.Write((dir + "/long.med").c_str()));
     MountDataFile((dir + "/long.med").c_str(), 1);
     std::string s;
-    EXPECT_TRUE(ReadText(std::string(254, 'A').c_str(), s));
+    EXPECT_TRUE(ReadMember(std::string(254, 'A').c_str(), s));
 }
 
 TEST_F(FileSystemTest, PackedFolderMatchesAnIndependentReader)
@@ -541,7 +529,7 @@ TEST_F(FileSystemTest, PackedFolderMatchesAnIndependentReader)
     {
         ++seen;
         std::string bytes;
-        ASSERT_TRUE(ReadText(name.c_str(), bytes)) << name;
+        ASSERT_TRUE(ReadMember(name.c_str(), bytes)) << name;
         EXPECT_EQ(bytes.size(), size) << name;
         EXPECT_EQ(crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())),
                   crc)
@@ -560,9 +548,9 @@ TEST_F(FileSystemTest, LooseFilesResolveCaseInsensitively)
     WriteText(dir + "/InGame/Menus/Main.TXT", "menu");
     MountDataFile((dir + "/").c_str(), 0);
     std::string s;
-    ASSERT_TRUE(ReadText("ingame\\menus\\main.txt", s));
+    ASSERT_TRUE(ReadMember("ingame\\menus\\main.txt", s));
     EXPECT_EQ(s, "menu");
-    ASSERT_TRUE(ReadText("INGAME\\Menus\\MAIN.txt", s));
+    ASSERT_TRUE(ReadMember("INGAME\\Menus\\MAIN.txt", s));
     // Create replaces the existing file whatever the case.
     WriteText(dir + "/Players.prf", "old");
     {
@@ -572,7 +560,7 @@ TEST_F(FileSystemTest, LooseFilesResolveCaseInsensitively)
         f.Close();
     }
     EXPECT_EQ(ReadText(dir + "/Players.prf"), "new\r\n");
-    EXPECT_FALSE(DiskExists(dir + "/players.PRF"));
+    EXPECT_FALSE(std::filesystem::exists(dir + "/players.PRF"));
     // Append needs an existing file.
     {
         CFile f;
@@ -612,7 +600,7 @@ TEST_F(FileSystemTest, WholeFileWriteAndRename)
     WriteText(dir + "/other.dat", "other");
     EXPECT_TRUE(RenameFile((dir + "/other.dat").c_str(), path.c_str()));
     EXPECT_EQ(ReadText(path), "other");
-    EXPECT_FALSE(DiskExists(dir + "/other.dat"));
+    EXPECT_FALSE(std::filesystem::exists(dir + "/other.dat"));
     EXPECT_FALSE(RenameFile((dir + "/gone.dat").c_str(), path.c_str()));
 }
 

@@ -2,6 +2,7 @@
 #include "engine/C_Log.h"
 #include "tests/support/TestFiles.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -13,12 +14,6 @@
 
 namespace
 {
-bool DiskExists(const std::string& path)
-{
-    struct stat st;
-    return stat(path.c_str(), &st) == 0;
-}
-
 class LogTest : public ::testing::Test
 {
   protected:
@@ -58,12 +53,12 @@ TEST_F(LogTest, NothingWhileLoggingIsOff)
     TheLog.Create(log.c_str());
     TheLog.Write("a");
     LogAssert("#DEBUG: x", 1, "y");
-    EXPECT_FALSE(DiskExists(log));
+    EXPECT_FALSE(std::filesystem::exists(log));
     // A line written before the log exists is lost, and creates nothing.
     Config.Logging = 1;
     TheLog.path = log.c_str();
     TheLog.Write("lost");
-    EXPECT_FALSE(DiskExists(log));
+    EXPECT_FALSE(std::filesystem::exists(log));
 }
 
 TEST_F(LogTest, AssertionReports)

@@ -14,12 +14,6 @@
 
 namespace
 {
-std::string MakeTempDir()
-{
-    char dir[] = "/tmp/vornk_mb_XXXXXX";
-    return mkdtemp(dir);
-}
-
 } // namespace
 
 TEST(MemoryBlock, GrowthTable)
@@ -90,7 +84,7 @@ TEST(MemoryBlock, SeekBackKeepsSizeAndReadsAreBounded)
 
 TEST(MemoryBlock, FilesRoundTripAndFailures)
 {
-    std::string dir = MakeTempDir();
+    std::string dir = MakeTempFolder("mb");
     std::string path = dir + "/block.bin";
     WriteText(path, std::string(100, 'q'));
 
@@ -136,7 +130,7 @@ TEST(MemoryBlock, FilesRoundTripAndFailures)
 
 TEST(MemoryBlock, CloseIsNotSupported)
 {
-    std::string dir = MakeTempDir();
+    std::string dir = MakeTempFolder("mb");
     std::string log = dir + "/log.txt";
     uint8_t saved = Config.Logging;
     Config.Logging = 1;

@@ -17,7 +17,7 @@
 
 namespace
 {
-std::string Shell(const std::string& command)
+std::string CommandOutput(const std::string& command)
 {
     std::string out;
     FILE* p = popen(command.c_str(), "r");
@@ -45,7 +45,7 @@ class TgaTest : public ::testing::Test
     void TearDown() override
     {
         Config.Logging = savedLogging;
-        Shell("rm -rf '" + folder + "'");
+        CommandOutput("rm -rf '" + folder + "'");
     }
     std::string Path(const char* name) const { return folder + "/" + name; }
     std::string Log() const { return ReadText(Path("log.txt")); }
@@ -53,7 +53,7 @@ class TgaTest : public ::testing::Test
     // The pixels as 0xAARRGGBB from ImageMagick's own decode of the file (stored row order).
     std::vector<uint32_t> MagickPixels(const std::string& file, int expectedCount)
     {
-        std::string rgba = Shell("convert '" + file + "' rgba:-");
+        std::string rgba = CommandOutput("convert '" + file + "' rgba:-");
         std::vector<uint32_t> out;
         if (static_cast<int>(rgba.size()) != expectedCount * 4) return out;
         for (int i = 0; i < expectedCount; ++i)
@@ -92,7 +92,7 @@ TEST_F(TgaTest, ImageMagickFixturesMatchPixelForPixel)
     for (const Fixture& f : fixtures)
     {
         std::string file = Path(f.name);
-        Shell("convert " + f.options + " -compress none '" + file + "'");
+        CommandOutput("convert " + f.options + " -compress none '" + file + "'");
         std::string bytes = ReadText(file);
         ASSERT_GE(bytes.size(), 18u) << f.name;
         ASSERT_EQ(static_cast<unsigned char>(bytes[16]), f.depth) << f.name;
@@ -169,9 +169,9 @@ TEST_F(TgaTest, SaveIsTheDesignedFormatAndReadsBack)
 
 TEST_F(TgaTest, DamagedAndUnsupportedFilesAreRefused)
 {
-    Shell(std::string("convert ") + PlasmaSource + " -colors 16 -type Palette -compress none '" +
+    CommandOutput(std::string("convert ") + PlasmaSource + " -colors 16 -type Palette -compress none '" +
           Path("p8.tga") + "'");
-    Shell(std::string("convert ") + PlasmaSource + " -type TrueColor -compress none '" + Path("p24.tga") +
+    CommandOutput(std::string("convert ") + PlasmaSource + " -type TrueColor -compress none '" + Path("p24.tga") +
           "'");
     std::string p8 = ReadText(Path("p8.tga")), p24 = ReadText(Path("p24.tga"));
     ASSERT_GT(p8.size(), 18u + 48u);
@@ -246,7 +246,7 @@ TEST_F(TgaTest, DamagedAndUnsupportedFilesAreRefused)
     // Run-length files are read as raw data, never out of bounds.
     for (const char* type : {"Palette", "TrueColor", "TrueColorAlpha"})
     {
-        Shell(std::string("convert ") + PlasmaSource + " -type " + type + " -compress RLE '" +
+        CommandOutput(std::string("convert ") + PlasmaSource + " -type " + type + " -compress RLE '" +
               Path("rle.tga") + "'");
         CTGA rle;
         rle.Load(Path("rle.tga").c_str(), false);

@@ -24,7 +24,7 @@
 
 namespace
 {
-const std::string ExpectedDir = std::string(TestSourceDir()) + "/tests/data/expected/";
+const std::string SummaryExpectedDir = std::string(TestSourceDir()) + "/tests/data/expected/";
 
 // Three players: the local one leads in most columns, the second was defeated, the third leads in
 // the rest; samples for a graph of three crossing lines.
@@ -119,6 +119,6 @@ TEST_F(SummaryScreenFrames, EachPageMatchesItsExpectedImage)
             CtrlSummary.OnTimer(0);
         Frame();
         ASSERT_EQ(CtrlSummary.barProgress, 1.0f);
-        EXPECT_EQ(CompareFrameWithExpected(ExpectedDir, names[tab]), "");
+        EXPECT_EQ(CompareFrameWithExpected(SummaryExpectedDir, names[tab]), "");
     }
 }

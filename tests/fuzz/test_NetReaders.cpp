@@ -23,7 +23,7 @@
 
 namespace
 {
-constexpr int CiIterations = 60;
+constexpr int NetIterations = 60;
 
 uint16_t Port = 0;
 std::unique_ptr<CMultiplayer> Host;
@@ -214,7 +214,7 @@ class NetReaderFuzz : public ::testing::TestWithParam<TFuzzReader>
 
 TEST_P(NetReaderFuzz, AcceptedIgnoredOrDropped)
 {
-    RunFuzz(GetParam(), FuzzIterations(CiIterations), std::string(TestSourceDir()) + "/tests/fuzz/corpus");
+    RunFuzz(GetParam(), FuzzIterations(NetIterations), std::string(TestSourceDir()) + "/tests/fuzz/corpus");
 }
 
 INSTANTIATE_TEST_SUITE_P(Network, NetReaderFuzz, ::testing::ValuesIn(NetReaders),

@@ -48,7 +48,7 @@
 namespace
 {
 // Mutations per reader in CI: all readers together take about a minute under the sanitizers.
-constexpr int CiIterations = 150;
+constexpr int ReaderIterations = 150;
 
 std::string Folder; // mounted as the loose data folder; ends with '/'
 
@@ -659,7 +659,7 @@ class ReaderFuzz : public ::testing::TestWithParam<TFuzzReader>
 
 TEST_P(ReaderFuzz, EndsInALoadOrACleanRefusal)
 {
-    RunFuzz(GetParam(), FuzzIterations(CiIterations), std::string(TestSourceDir()) + "/tests/fuzz/corpus");
+    RunFuzz(GetParam(), FuzzIterations(ReaderIterations), std::string(TestSourceDir()) + "/tests/fuzz/corpus");
 }
 
 // Writes tests/fuzz/corpus/savegame-*.hex: the savegame reader's seed, each with one fault fuzzing

@@ -38,14 +38,14 @@
 namespace
 {
 // Mutations in CI: each one loads a whole game twice under the sanitizers.
-constexpr int CiIterations = 40;
+constexpr int SaveIterations = 40;
 
 // The frozen clock of every load: saved waits are kept relative to it.
 constexpr uint32_t FuzzClock = 100000;
 // Particles: a small pool keeps every save small.
 constexpr int FuzzParticlePool = 400;
 
-std::string Folder;
+std::string SaveFolder;
 
 std::string CorpusFolder() { return std::string(TestSourceDir()) + "/tests/fuzz/corpus"; }
 
@@ -72,7 +72,7 @@ void RepairCrc(TFuzzBytes& file)
 std::vector<TFuzzBytes> WholeSaveSeeds()
 {
     std::vector<TFuzzBytes> seeds;
-    const std::string path = Folder + "seed.save";
+    const std::string path = SaveFolder + "seed.save";
     EXPECT_TRUE(CtrlGame.SaveGameFile(path.c_str()));
     seeds.push_back(ReadBytes(path));
     EXPECT_TRUE(CtrlGame.LoadGameFile(path.c_str())) << "the game's own save";
@@ -102,7 +102,7 @@ std::vector<TFuzzBytes> WholeSaveSeeds()
 
 void LoadWholeSave(const TFuzzBytes& bytes)
 {
-    const std::string path = Folder + "fuzz.save";
+    const std::string path = SaveFolder + "fuzz.save";
     WriteBytes(path, bytes);
     plat::SetTestClock(FuzzClock);
     if (!CtrlGame.LoadGameFile(path.c_str()))
@@ -113,7 +113,7 @@ void LoadWholeSave(const TFuzzBytes& bytes)
     TheMapView.visibleCount = 0;
     SeedRandom(static_cast<uint32_t>(bytes.size()));
     game.RunSteps(PlayOnSteps(bytes));
-    const std::string again = Folder + "again.save";
+    const std::string again = SaveFolder + "again.save";
     ASSERT_TRUE(CtrlGame.SaveGameFile(again.c_str()));
     EXPECT_TRUE(CtrlGame.LoadGameFile(again.c_str())) << "a loaded game saves what it can't load";
 }
@@ -130,7 +130,7 @@ class WholeSaveFuzz : public ::testing::Test
             return;
         Particles.Shutdown();
         Particles.InitPool(FuzzParticlePool);
-        Folder = std::filesystem::temp_directory_path().string() + "/vornk_wholesave_" + std::to_string(getpid()) + "_";
+        SaveFolder = std::filesystem::temp_directory_path().string() + "/vornk_wholesave_" + std::to_string(getpid()) + "_";
     }
     static void TearDownTestSuite()
     {
@@ -138,7 +138,7 @@ class WholeSaveFuzz : public ::testing::Test
             CloseKitGame();
         open = false;
         for (const char* name : {"seed.save", "fuzz.save", "again.save", "game.save"})
-            std::filesystem::remove(Folder + name);
+            std::filesystem::remove(SaveFolder + name);
     }
     void SetUp() override
     {
@@ -187,7 +187,7 @@ bool WholeSaveFuzz::open = false;
 TEST_F(WholeSaveFuzz, EndsInALoadOrACleanRefusal)
 {
     const TFuzzReader reader{"wholesave", WholeSaveSeeds, LoadWholeSave, RepairCrc};
-    RunFuzz(reader, FuzzIterations(CiIterations), CorpusFolder());
+    RunFuzz(reader, FuzzIterations(SaveIterations), CorpusFolder());
 }
 
 // ---- The corpus writer ---------------------------------------------------------------------------
@@ -200,7 +200,7 @@ void WriteHex(const std::string& name, const std::string& comment, const TFuzzBy
 
 TFuzzBytes SaveNow()
 {
-    const std::string path = Folder + "game.save";
+    const std::string path = SaveFolder + "game.save";
     EXPECT_TRUE(CtrlGame.SaveGameFile(path.c_str()));
     return ReadBytes(path);
 }

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "installer/Setup.h"
+#include "tests/support/TestFiles.h"
 #include "installer/Setup_Store.h"
 #include "platform/P_AskBox.h"
 #include "tests/installer/SetupHome.h"
@@ -16,17 +17,6 @@ using namespace setup;
 
 namespace
 {
-std::string Shell(const std::string& cmd)
-{
-    std::string out;
-    FILE* p = popen((cmd + " 2>&1").c_str(), "r");
-    char buf[4096];
-    while (p && fgets(buf, sizeof buf, p))
-        out += buf;
-    int rc = p ? pclose(p) : -1;
-    return out + (rc == 0 ? "" : "[rc " + std::to_string(rc) + "]");
-}
-
 mode_t Mode(const std::string& path)
 {
     struct stat st;

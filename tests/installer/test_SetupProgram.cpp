@@ -13,17 +13,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-std::string Shell(const std::string& cmd)
-{
-    std::string out;
-    FILE* p = popen((cmd + " 2>&1").c_str(), "r");
-    char buf[4096];
-    while (p && fgets(buf, sizeof buf, p))
-        out += buf;
-    int rc = p ? pclose(p) : -1;
-    return out + (rc == 0 ? "" : "[rc " + std::to_string(rc) + "]");
-}
-
 std::string Tree(const std::string& home)
 {
     return Shell("cd '" + home + "' && find . -mindepth 1 | sort");

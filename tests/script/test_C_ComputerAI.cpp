@@ -52,11 +52,6 @@ bool Load(CComputerAI& ai, const Bytes& bytes)
     return ok && !load.error && load.position == load.size;
 }
 
-void Put(Bytes& b, size_t at, int32_t v)
-{
-    std::memcpy(b.data() + at, &v, 4);
-}
-
 class ComputerAITest : public UnitWorld
 {
   protected:

@@ -43,11 +43,6 @@ int32_t Word(const Bytes& b, size_t at)
     return v;
 }
 
-void Put(Bytes& b, size_t at, int32_t v)
-{
-    std::memcpy(b.data() + at, &v, 4);
-}
-
 const char* const Small =
     "#LET $A = !5\r\n"
     "#RULE ($A > !1) { #EVAL $A = $A + !1 }\r\n"

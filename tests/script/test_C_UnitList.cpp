@@ -1,4 +1,5 @@
 // Unit, building and id lists: swap removal, per-cast counts, capacity, saved forms and damaged counts.
+#include "tests/support/TestFiles.h"
 #include "tests/script/ScriptTestWorld.h"
 
 #include "script/C_BuildingList.h"
@@ -41,12 +42,6 @@ template <class List> bool Load(List& list, const Bytes& bytes, int* position = 
     const bool ok = list.LoadGame(&load);
     if (position) *position = load.position;
     return ok && !load.error;
-}
-
-void Put(Bytes& b, size_t at, int32_t v)
-{
-    if (b.size() < at + 4) b.resize(at + 4);
-    std::memcpy(b.data() + at, &v, 4);
 }
 
 int Count(const std::string& text, const std::string& what)

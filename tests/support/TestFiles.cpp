@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -106,4 +107,26 @@ std::string XvfbRun(const std::string& serverArgs)
             close(fd);
     }
     return "xvfb-run " + (display < 0 ? std::string("-a") : "-n " + std::to_string(display)) + " -s '" + serverArgs + "'";
+}
+
+std::string Shell(const std::string& cmd)
+{
+    std::string out;
+    FILE* p = popen((cmd + " 2>&1").c_str(), "r");
+    char buf[4096];
+    while (p && fgets(buf, sizeof buf, p))
+        out += buf;
+    int rc = p ? pclose(p) : -1;
+    return out + (rc == 0 ? "" : "[rc " + std::to_string(rc) + "]");
+}
+
+void Put(std::vector<unsigned char>& bytes, size_t at, int32_t v)
+{
+    if (bytes.size() < at + 4) bytes.resize(at + 4);
+    std::memcpy(bytes.data() + at, &v, 4);
+}
+
+int FixedWidth(int, const char* text)
+{
+    return 10 * static_cast<int>(std::strlen(text));
 }

@@ -1,6 +1,8 @@
 // Whole-file reads and writes and temporary folders for the tests.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -20,3 +22,9 @@ std::string MakeTempFolder(const char* tag);
 // "xvfb-run -n N -s '<serverArgs>'" on a display number held by this call for the process's life:
 // runs in parallel never share a server (xvfb-run -a lets two starts pick the same free number).
 std::string XvfbRun(const std::string& serverArgs);
+// Standard output and error of a shell command, with "[rc N]" after them when it fails.
+std::string Shell(const std::string& cmd);
+// Writes v at byte offset at, growing the buffer.
+void Put(std::vector<unsigned char>& bytes, size_t at, int32_t v);
+// A text measure of 10 pixels a character, for layouts that do not depend on a font.
+int FixedWidth(int font, const char* text);

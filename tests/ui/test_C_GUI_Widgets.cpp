@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/TestFiles.h"
 #include "engine/C_2DFont.h"
 #include "engine/GlobalFunc_Screen.h"
 #include "ui/C_GUI_Control.h"
@@ -14,11 +15,6 @@
 
 namespace
 {
-int FixedWidth(int, const char* text)
-{
-    return 10 * static_cast<int>(std::string(text).size());
-}
-
 struct FixtureFont : ::testing::Test
 {
     void SetUp() override

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "tests/support/TestFiles.h"
 #include "engine/C_Config.h"
 #include "engine/GlobalFunc_Screen.h"
 #include "ui/C_MENUMessage.h"
@@ -12,11 +13,6 @@
 
 namespace
 {
-int FixedWidth(int, const char* text)
-{
-    return 10 * static_cast<int>(std::string(text).size());
-}
-
 struct Chat : ::testing::Test
 {
     void SetUp() override

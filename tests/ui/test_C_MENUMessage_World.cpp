@@ -1,5 +1,6 @@
 // Chat commands that act on the world: emptying a selected rock or gold mine, and the local
 // player's battle plans deleted or their units selected.
+#include "tests/support/TestFiles.h"
 #include "tests/units/UnitWorld.h"
 
 #include "buildings/C_Resource.h"
@@ -11,11 +12,6 @@
 
 namespace
 {
-int FixedWidth(int, const char* text)
-{
-    return 10 * static_cast<int>(std::string(text).size());
-}
-
 class ChatWorld : public UnitWorld
 {
   protected:

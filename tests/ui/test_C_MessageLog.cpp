@@ -1,4 +1,5 @@
 // The on-screen message log: wrapping, heights, expiry across the tick wrap, removal and sliding.
+#include "tests/support/TestFiles.h"
 #include "engine/C_2DFont.h"
 #include "engine/C_2DImage.h"
 #include "engine/GlobalFunc_Screen.h"
@@ -14,8 +15,6 @@
 namespace
 {
 constexpr int H = 16; // font 4's line height in these tests
-
-int FixedWidth(int, const char* text) { return 10 * static_cast<int>(std::strlen(text)); }
 
 class MessageLogTest : public ::testing::Test
 {

@@ -27,11 +27,6 @@
 
 namespace
 {
-int FixedWidth(int, const char* text)
-{
-    return 10 * static_cast<int>(std::string(text).size());
-}
-
 // Records the keys the forms send; keeps the stack of the base.
 struct RecordingController : CCtrlBase
 {

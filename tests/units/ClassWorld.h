@@ -67,17 +67,6 @@ class ClassWorld : public UnitWorld
     int step = 0;
 };
 
-// Moves a unit to another block the way a step does, without leaving the map.
-inline void Shift(CUnit* unit, int x, int y)
-{
-    TheMap.Block(unit->blockX, unit->blockY).unit = nullptr;
-    unit->blockX = x;
-    unit->blockY = y;
-    unit->centre[0] = static_cast<float>(x) + 0.5f;
-    unit->centre[1] = static_cast<float>(y) + 0.5f;
-    TheMap.Block(x, y).unit = unit;
-}
-
 // The live particles of a type.
 inline int CountParticles(uint32_t type)
 {

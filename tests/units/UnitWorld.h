@@ -221,3 +221,14 @@ class UnitWorld : public ::testing::Test
 
     std::vector<CBuilding*> buildings;
 };
+
+// Moves a unit to another block the way a step does, without leaving the map.
+inline void Shift(CUnit* unit, int x, int y)
+{
+    TheMap.Block(unit->blockX, unit->blockY).unit = nullptr;
+    unit->blockX = x;
+    unit->blockY = y;
+    unit->centre[0] = static_cast<float>(x) + 0.5f;
+    unit->centre[1] = static_cast<float>(y) + 0.5f;
+    TheMap.Block(x, y).unit = unit;
+}

@@ -32,15 +32,6 @@ class Giant : public RosterWorld
     }
 };
 
-void Shift(CUnit* unit, int x, int y)
-{
-    TheMap.Block(unit->blockX, unit->blockY).unit = nullptr;
-    unit->blockX = x;
-    unit->blockY = y;
-    unit->centre[0] = static_cast<float>(x) + 0.5f;
-    unit->centre[1] = static_cast<float>(y) + 0.5f;
-    TheMap.Block(x, y).unit = unit;
-}
 } // namespace
 
 // Blows of one swing: the giant lands two on a target that stays and one on a target that walks off

@@ -12,10 +12,10 @@
 namespace
 {
 // A target that counts the hits it takes and never dies.
-class CTarget : public CProbeUnit
+class CHeroTarget : public CProbeUnit
 {
   public:
-    explicit CTarget(int owner) : CProbeUnit(owner) { maxHitPoints = 1.0e9f; }
+    explicit CHeroTarget(int owner) : CProbeUnit(owner) { maxHitPoints = 1.0e9f; }
     void PlayHitSound(int kind) override
     {
         lastSound = kind;
@@ -27,9 +27,9 @@ class CTarget : public CProbeUnit
 class Heroes : public RosterWorld
 {
   protected:
-    CTarget* Target(int owner, int x, int y)
+    CHeroTarget* Target(int owner, int x, int y)
     {
-        CTarget* unit = new CTarget(owner);
+        CHeroTarget* unit = new CHeroTarget(owner);
         CPlayer& p = Players[owner];
         unit->listIndex = p.unitCount;
         p.unitList[p.unitCount++] = unit;
@@ -147,7 +147,7 @@ TEST_F(Heroes, OneShotPerCycle)
                                                 << perCall);
                 Players[1].technologies[TC_BLOODBATH].progress = bloodbath ? 100.0f : 0.0f;
                 CUnit* hero = Spawn(cast, 1, 5, 5);
-                CTarget* target = Target(2, 12, 5);
+                CHeroTarget* target = Target(2, 12, 5);
                 Objects3D[hero->model + 2].frameCount = 20;
                 Engage(hero, target);
                 const int particles = Particles.ParticleCount();
