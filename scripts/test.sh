@@ -25,11 +25,18 @@ if ! nice -n 10 cmake --build "$BUILD"; then
     echo "test.sh: the build failed" >&2
     exit 1
 fi
+# The benchmarks are only compiled and linked here: they are made while the other tests run.
 unit_rc=0
-nice -n 10 ctest --test-dir "$BUILD" --output-on-failure -j "$cores" -LE program || unit_rc=$?
+nice -n 10 ctest --test-dir "$BUILD" --output-on-failure -j "$cores" -LE program >"$BUILD/unit-tests.log" 2>&1 &
+units=$!
+bench_rc=0
+nice -n 15 cmake --build "$BUILD" --target benchmarks || bench_rc=$?
+wait "$units" || unit_rc=$?
+cat "$BUILD/unit-tests.log"
 program_rc=0
 wait "$programs" || program_rc=$?
 trap - EXIT
 echo "--- whole-program tests ($PROGRAM_LOG) ---"
 cat "$PROGRAM_LOG"
-[ "$unit_rc" -eq 0 ] && [ "$program_rc" -eq 0 ]
+if [ "$bench_rc" -ne 0 ]; then echo "test.sh: the benchmarks failed to build" >&2; fi
+[ "$unit_rc" -eq 0 ] && [ "$program_rc" -eq 0 ] && [ "$bench_rc" -eq 0 ]
