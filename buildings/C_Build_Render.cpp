@@ -45,10 +45,6 @@ const TFlagPlaces FlagPlaces[] = {
 
 const int WallWinterModels[3] = {198, 188, 193};
 
-void SetState(const char* tag, uint32_t state, uint32_t value)
-{
-    if (D3DDevice) ReportFatalD3DError(tag, D3DDevice->SetRenderState(state, value));
-}
 } // namespace
 
 // ---- The shared scheme ---------------------------------------------------------------------------
@@ -215,7 +211,7 @@ void CBuildingTrap::Render(float sink)
     if (!TheMap.IsOnMap(x, y)) return;
 
     // The grid patch over the block, split along its diagonal.
-    SetState("CBuildingTrap::Render/1", D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+    SetRenderStateChecked("CBuildingTrap::Render/1", D3DRS_ALPHAFUNC, D3DCMP_GREATER);
     if (MarkerTextures)
         MarkerTextures[GridTextureSlot].SetAsCurrent(0);
     else if (D3DDevice)
@@ -236,5 +232,5 @@ void CBuildingTrap::Render(float sink)
         TheVXBuffer.Add3d(corner[k][0], corner[k][1], corner[k][2], colour, cu[k], cv[k]);
     }
     TheVXBuffer.Show3d();
-    SetState("CBuildingTrap::Render/2", D3DRS_ALPHAFUNC, D3DCMP_ALWAYS);
+    SetRenderStateChecked("CBuildingTrap::Render/2", D3DRS_ALPHAFUNC, D3DCMP_ALWAYS);
 }

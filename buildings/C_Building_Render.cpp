@@ -28,10 +28,6 @@ constexpr uint32_t RallyFlagModel = 234;
 constexpr uint32_t MillPropellerModel = 267;
 constexpr uint32_t WinterGoldMineModel = 232;
 
-void SetState(const char* tag, uint32_t state, uint32_t value)
-{
-    if (D3DDevice) ReportFatalD3DError(tag, D3DDevice->SetRenderState(state, value));
-}
 
 void SetSampler(const char* tag, uint32_t state, uint32_t value)
 {
@@ -212,9 +208,9 @@ void RenderBuildingShadows()
     if (ShadowBatches.empty()) return;
     if (D3DDevice)
     {
-        SetState("CBuilding::RenderShadow/1", D3DRS_ALPHAFUNC, D3DCMP_GREATER);
-        SetState("CBuilding::RenderShadow/2", D3DRS_ALPHABLENDENABLE, 1);
-        SetState("CBuilding::RenderShadow/3", D3DRS_ZWRITEENABLE, 0);
+        SetRenderStateChecked("CBuilding::RenderShadow/1", D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+        SetRenderStateChecked("CBuilding::RenderShadow/2", D3DRS_ALPHABLENDENABLE, 1);
+        SetRenderStateChecked("CBuilding::RenderShadow/3", D3DRS_ZWRITEENABLE, 0);
         SetSampler("CBuilding::RenderShadow/4", D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
         ReportFatalD3DError("CVXBuffer::Show3d()/2", D3DDevice->SetVertexShader(FVF_3D));
         ReportFatalD3DError("CVXBuffer::Show3d()/3",
@@ -229,9 +225,9 @@ void RenderBuildingShadows()
                                                            batch.vertices.data(), sizeof(TVertex3D)));
             TheVXBuffer.triangleCount += static_cast<int>(triangles);
         }
-        SetState("CBuilding::RenderShadow/6", D3DRS_ALPHAFUNC, D3DCMP_ALWAYS);
-        SetState("CBuilding::RenderShadow/7", D3DRS_ALPHABLENDENABLE, 0);
-        SetState("CBuilding::RenderShadow/8", D3DRS_ZWRITEENABLE, 1);
+        SetRenderStateChecked("CBuilding::RenderShadow/6", D3DRS_ALPHAFUNC, D3DCMP_ALWAYS);
+        SetRenderStateChecked("CBuilding::RenderShadow/7", D3DRS_ALPHABLENDENABLE, 0);
+        SetRenderStateChecked("CBuilding::RenderShadow/8", D3DRS_ZWRITEENABLE, 1);
         SetSampler("CBuilding::RenderShadow/9", D3DTSS_MAGFILTER, D3DTEXF_POINT);
     }
     for (TShadowBatch& batch : ShadowBatches)

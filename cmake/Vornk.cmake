@@ -9,6 +9,10 @@ function(vornk_subsystem NAME)
     target_include_directories(${NAME} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${NAME} PUBLIC vornk_platform Threads::Threads)
     set_property(GLOBAL APPEND PROPERTY VORNK_GAME_LIBS ${NAME})
+    # The test build compiles a subsystem's sources in batches of four, each parsing the headers once.
+    if(VORNK_SANITIZE)
+      set_target_properties(${NAME} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 4)
+    endif()
   endif()
 endfunction()
 

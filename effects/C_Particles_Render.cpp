@@ -1,6 +1,7 @@
 // Drawing the particles: the main pass, ground decals before the water, minimap markers, water
 // flashes and the weather, and the primitives they share.
 #include "effects/C_Particles.h"
+#include "effects/C_Particles_Rules.h"
 
 #include "buildings/C_Building.h"
 #include "engine/C_2DFont.h"
@@ -18,12 +19,12 @@
 #include <cstdio>
 
 using namespace plat;
+using ParticleRules::BuildingCastResource;
+using ParticleRules::DegToRad;
 
 namespace
 {
 constexpr float SpriteDegToRad = 0.017452778f;
-constexpr float DegToRad = 0.017453292f;
-constexpr int BuildingCastResource = 10;
 constexpr int UnitShadowSlot = 2;
 
 void SetState(const char* tag, uint32_t state, uint32_t value)

@@ -1,5 +1,6 @@
 // The spawners: every operation through which the game creates particles.
 #include "effects/C_Particles.h"
+#include "effects/C_Particles_Rules.h"
 
 #include "buildings/C_Building.h"
 #include "engine/C_Config.h"
@@ -14,10 +15,10 @@
 #include <cmath>
 #include <cstring>
 
+using namespace ParticleRules;
+
 namespace
 {
-constexpr float DegToRad = 0.017453292f;
-
 // A fresh record of the type at the point, every other field zero; -1 when the pool is full.
 int NewRecord(CParticles& pool, int hidden, uint32_t type, float x, float y, float z)
 {
@@ -41,23 +42,11 @@ float RandomSpin()
     return RandomInt(2) != 0 ? -1.0f : 1.0f;
 }
 
-const CRangeTable* Disc(int radius)
-{
-    if (!RangeDiscs || radius < 1 || radius > RangeDiscCount) return nullptr;
-    return &RangeDiscs[radius - 1];
-}
-
 const CRangeTable* SightTable(int radius, int unitSize)
 {
     if (radius < 1 || radius > RangeDiscCount) return nullptr;
     CRangeTable* tables = (unitSize % 2 == 0) ? RangeDiscsWithEdge : RangeDiscs;
     return tables ? &tables[radius - 1] : nullptr;
-}
-
-CPlayer* LocalPlayerRecord()
-{
-    if (LocalPlayerIndex < 0 || LocalPlayerIndex >= PlayerCount) return nullptr;
-    return &Players[LocalPlayerIndex];
 }
 } // namespace
 

@@ -2,6 +2,7 @@
 #include "effects/C_VoiceBank.h"
 
 #include "effects/C_Music.h"
+#include "effects/C_StreamBuffer.h"
 #include "engine/C_Config.h"
 #include "engine/C_Cursors.h"
 #include "engine/C_File.h"
@@ -184,21 +185,13 @@ const TSoundBankFiles SoundBankFiles[SND_BANK_COUNT] = {
     {1.0f, 1, "Interface\\click"}, // 80 SND_INTERFACE_CLICK
 };
 
+using streambuffer::AudioOn;
+using streambuffer::Check;
+
 namespace
 {
-bool AudioOn()
-{
-    return Config.AudioEnabled != 0;
-}
-
 // The banks before which the loading screen is redrawn, once per entry.
 const int LoadingSteps[] = {0, 3, 4, 6, 6, 8, 9, 14, 15, 26, 32, 34, 36, 38, 41, 44, 53, 64, 64, 64, 64, 76, 80};
-
-void Check(const char* tag, long result)
-{
-    if (result != plat::AUDIO_OK)
-        ReportFatalDSoundError(tag, result);
-}
 } // namespace
 
 std::string SoundBankFileList(int bank)

@@ -915,3 +915,13 @@ void CD3D8Game::Shutdown()
     TheLog.Write("--- All game resources have been released succesfuly ---");
     ShowSystemCursor(true);
 }
+
+void SetRenderStateChecked(const char* tag, uint32_t state, uint32_t value)
+{
+    if (D3DDevice) ReportFatalD3DError(tag, D3DDevice->SetRenderState(state, value));
+}
+
+void SetStageStateChecked(const char* tag, uint32_t stage, uint32_t type, uint32_t value)
+{
+    if (D3DDevice) ReportFatalD3DError(tag, D3DDevice->SetTextureStageState(stage, type, value));
+}

@@ -124,6 +124,13 @@ extern CD3D8Game TheGame;
 // The Direct3D object and the device, set by CD3D8Game::Init and cleared by Shutdown.
 extern plat::Direct3D8* Direct3D;
 extern plat::Device* D3DDevice;
+
+// Device states set with a failure reported as fatal; nothing while there is no device.
+void SetRenderStateChecked(const char* tag, uint32_t state, uint32_t value);
+void SetStageStateChecked(const char* tag, uint32_t stage, uint32_t type, uint32_t value);
+
+// Held in debug mode, F8 skips the screen that is showing.
+constexpr int KeyF8 = 119;
 // Written at device creation and reused by every Reset.
 extern plat::D3DPRESENT_PARAMETERS PresentParameters;
 // The five standard resolutions and, for each, whether a 16-bit and a 32-bit mode exist.

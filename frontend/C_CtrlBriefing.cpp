@@ -36,7 +36,6 @@ CCtrlBriefing CtrlBriefing;
 
 namespace
 {
-constexpr int KeyF8 = 119;
 constexpr const char* BriefingMusic = "Music\\action1.wav";
 const char* const FlagTextures[4] = {
     "Frontend\\Briefing\\Objects\\flag-disabled.tga", "Frontend\\Briefing\\Objects\\flag-white.tga",

@@ -18,7 +18,6 @@ CCtrlCredits CtrlCredits;
 
 namespace
 {
-constexpr int KeyF8 = 119;
 constexpr uint32_t Green = 0x00AA00, White = 0xFFFFFF, Yellow = 0xFFFF00;
 
 const char* Key(const char* key)

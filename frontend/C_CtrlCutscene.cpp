@@ -17,7 +17,6 @@ CCtrlCutscene CtrlCutscene;
 
 namespace
 {
-constexpr int KeyF8 = 119;
 }
 
 void CCtrlCutscene::Init()

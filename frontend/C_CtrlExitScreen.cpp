@@ -13,7 +13,6 @@ CCtrlExitScreen CtrlExitScreen;
 
 namespace
 {
-constexpr int KeyF8 = 119;
 constexpr int32_t DisplayMs = 8000;
 constexpr int32_t FadeMs = 3000;
 

@@ -23,7 +23,6 @@ CCtrlSummary CtrlSummary;
 
 namespace
 {
-constexpr int KeyF8 = 119;
 constexpr int GraphWidth = 863;
 constexpr int GraphHeight = 466;
 const char* const TabFiles[4] = {"FrontEnd\\Summary\\military.tga", "FrontEnd\\Summary\\economy.tga",

@@ -21,10 +21,6 @@ constexpr uint32_t White = 0xFFFFFF;
 constexpr uint32_t Red = 0xFF0000;
 constexpr int MaxTimerSeconds = 2147483;
 
-bool IsPlayer(int p)
-{
-    return p >= 0 && p < PlayerCount;
-}
 
 int32_t Wrap(int64_t value)
 {
@@ -111,7 +107,7 @@ void CScript::ExecuteInstruction(TScriptInstruction& instruction)
 void CScript::ExecuteCommand(TScriptInstruction& instruction)
 {
     g_commandsRun++;
-    if (!IsPlayer(owner)) return;
+    if (!IsPlayerIndex(owner)) return;
     const int me = owner;
     CPlayer& player = Players[me];
     CComputerAI& ai = player.computerAI;
@@ -177,7 +173,7 @@ void CScript::ExecuteCommand(TScriptInstruction& instruction)
     { // VICTORY_SILENT
         world.SetVictory(me, instruction.command == 60);
         const int local = world.GetLocalPlayer();
-        if (local != me && IsPlayer(local)) Players[local].SetDefeated();
+        if (local != me && IsPlayerIndex(local)) Players[local].SetDefeated();
         return;
     }
     case 61:
@@ -204,7 +200,7 @@ void CScript::ExecuteCommand(TScriptInstruction& instruction)
         return;
     case 67: // CHANGE_TO_ENEMY
     case 68: // CHANGE_TO_ALLY
-        if (!IsPlayer(a[0]) || a[0] == me) return;
+        if (!IsPlayerIndex(a[0]) || a[0] == me) return;
         player.ally[a[0]] = Players[a[0]].ally[me] = instruction.command == 68 ? 1 : 0;
         return;
     case 69:
@@ -322,7 +318,7 @@ void CScript::ExecuteCommand(TScriptInstruction& instruction)
     case 93:
     case 94:
     {
-        if (!IsPlayer(a[0])) return;
+        if (!IsPlayerIndex(a[0])) return;
         CPlayer& other = Players[a[0]];
         const int k = static_cast<int>(instruction.command) - 92;
         AddResource(k == 0 ? other.wood : (k == 1 ? other.stone : other.gold), a[1]);
@@ -345,7 +341,7 @@ void CScript::ExecuteCommand(TScriptInstruction& instruction)
     case 97:
     { // CONVERT_UNIT
         const int to = a[1] == -1 ? me : a[1];
-        if (!IsPlayer(to)) return;
+        if (!IsPlayerIndex(to)) return;
         CUnitList list;
         CollectUnitsBySpecId(a[0], list);
         for (int i = 0; i < list.count; i++)
@@ -358,7 +354,7 @@ void CScript::ExecuteCommand(TScriptInstruction& instruction)
     case 98:
     { // CONVERT_BUILDING
         const int to = a[1] == -1 ? me : a[1];
-        if (!IsPlayer(to)) return;
+        if (!IsPlayerIndex(to)) return;
         CBuildingList list;
         CollectBuildingsBySpecId(a[0], list);
         for (int i = 0; i < list.count; i++)
@@ -580,7 +576,7 @@ void CScript::ExecuteCommand(TScriptInstruction& instruction)
     { // PLAYER_TALK
         if (!text(3)) return;
         uint32_t colour = static_cast<uint32_t>(a[2]);
-        if (a[2] == -1 && IsPlayer(a[0])) colour = world.GetPlayerSchemeColour(a[0]);
+        if (a[2] == -1 && IsPlayerIndex(a[0])) colour = world.GetPlayerSchemeColour(a[0]);
         const int r = FindImage(static_cast<uint32_t>(a[1]));
         world.AddMessageWithImage(r >= 0 ? images[r].image.get() : nullptr, colour, text(3));
         world.AddRecord(world.GetGameSeconds(), r, me, static_cast<int32_t>(colour), a[3]);

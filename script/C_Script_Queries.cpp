@@ -15,10 +15,6 @@ namespace
 {
 int32_t g_scratch = 0; // the cell of an operand that has none
 
-bool IsPlayer(int p)
-{
-    return p >= 0 && p < PlayerCount;
-}
 bool IsCast(int c)
 {
     return c >= 1 && c <= 35;
@@ -58,7 +54,7 @@ int32_t CScript::GetOperandValue(TScriptOperand& operand)
             index = operand.word2;
         else if (operand.word1 == 2 && identifiers.IsValidIndex(operand.word2))
             index = identifiers[operand.word2].value;
-        if (index < 0 || index >= StrategicNumberCount || !IsPlayer(owner)) return 0;
+        if (index < 0 || index >= StrategicNumberCount || !IsPlayerIndex(owner)) return 0;
         return Players[owner].computerAI.strategicNumbers[index];
     }
     default:
@@ -88,7 +84,7 @@ int32_t* CScript::GetOperandReference(TScriptOperand& operand)
             index = operand.word2;
         else if (operand.word1 == 2 && identifiers.IsValidIndex(operand.word2))
             index = identifiers[operand.word2].value;
-        if (index >= 0 && index < StrategicNumberCount && IsPlayer(owner))
+        if (index >= 0 && index < StrategicNumberCount && IsPlayerIndex(owner))
             return &Players[owner].computerAI.strategicNumbers[index];
         operand.word1 = 0;
         return &operand.word1;
@@ -142,7 +138,7 @@ int32_t CScript::EvaluateQuery(TScriptOperand& operand)
         LogAssert("#DEBUG: Invalid function", __LINE__, "C_Script_Commands");
         return 0;
     }
-    if (!IsPlayer(owner)) return 0;
+    if (!IsPlayerIndex(owner)) return 0;
     CPlayer& me = Players[owner];
     CComputerAI& ai = me.computerAI;
     const int a = GetQueryArgument(operand, 0);
@@ -172,7 +168,7 @@ int32_t CScript::EvaluateQuery(TScriptOperand& operand)
     case 16:
         return MilitaryCount(me);
     case 17:
-        return IsPlayer(a) ? MilitaryCount(Players[a]) : 0;
+        return IsPlayerIndex(a) ? MilitaryCount(Players[a]) : 0;
     case 18:
     {
         int sum = 0;
@@ -181,9 +177,9 @@ int32_t CScript::EvaluateQuery(TScriptOperand& operand)
         return sum;
     }
     case 19:
-        return IsPlayer(a) && IsType(b) ? Players[a].buildingsByType[b] : 0;
+        return IsPlayerIndex(a) && IsType(b) ? Players[a].buildingsByType[b] : 0;
     case 20:
-        return IsPlayer(a) && IsCast(b) ? Players[a].unitsByType[b] : 0;
+        return IsPlayerIndex(a) && IsCast(b) ? Players[a].unitsByType[b] : 0;
     case 21:
         return me.wood;
     case 22:
@@ -191,11 +187,11 @@ int32_t CScript::EvaluateQuery(TScriptOperand& operand)
     case 23:
         return me.gold;
     case 24:
-        return IsPlayer(a) ? Players[a].wood : 0;
+        return IsPlayerIndex(a) ? Players[a].wood : 0;
     case 25:
-        return IsPlayer(a) ? Players[a].stone : 0;
+        return IsPlayerIndex(a) ? Players[a].stone : 0;
     case 26:
-        return IsPlayer(a) ? Players[a].gold : 0;
+        return IsPlayerIndex(a) ? Players[a].gold : 0;
     case 27:
         return ScriptWorld->GetGameSeconds();
     case 28:
@@ -230,7 +226,7 @@ int32_t CScript::EvaluateQuery(TScriptOperand& operand)
     case 32:
         return ScriptWorld->FindObjective(a) && ScriptWorld->IsObjectiveComplete(a) ? 1 : 0;
     case 33:
-        return IsPlayer(a) && Players[a].kind == PLAYER_DEFEATED ? 1 : 0;
+        return IsPlayerIndex(a) && Players[a].kind == PLAYER_DEFEATED ? 1 : 0;
     case 34:
         return IsTech(a) && me.technologies[a].progress == 100.0f ? 1 : 0;
     case 35:
@@ -240,7 +236,7 @@ int32_t CScript::EvaluateQuery(TScriptOperand& operand)
     case 37:
         return IsTech(a) && me.IsTechnologyAvailable(a) ? 1 : 0;
     case 38:
-        return IsPlayer(a) ? Players[a].kind : 0;
+        return IsPlayerIndex(a) ? Players[a].kind : 0;
     case 39:
         return IsType(a) && ai.CanAffordBuilding(a) ? 1 : 0;
     case 40:
@@ -327,7 +323,7 @@ void CScript::CollectMapBuildingsBySpecId(int id, CBuildingList& list)
 
 void CScript::CollectNearestUnitsOfCast(int cast, int x, int y, CUnitList& list)
 {
-    if (!IsPlayer(owner)) return;
+    if (!IsPlayerIndex(owner)) return;
     CPlayer& me = Players[owner];
     CUnit* found[MaxPlayerUnits];
     int distance[MaxPlayerUnits];

@@ -8,18 +8,10 @@
 
 namespace
 {
-constexpr int SkinSlider = 114;
-
 void Print(int font, int x, int y, const char* text, uint32_t colour)
 {
     if (font >= 0 && font < GameFontCount)
         GameFonts[font].PrintShadow(x, y, text, 0xFF000000u | colour, 0);
-}
-
-void Frame(CGUIControl& c, int x0, int y0, int x1, int y1, uint32_t colour)
-{
-    c.DrawRectLines(x0 + 1, y0 + 1, x1 + 1, y1 + 1, 0x000000);
-    c.DrawRectLines(x0, y0, x1, y1, colour);
 }
 } // namespace
 

@@ -19,20 +19,18 @@ C2DFont* Font(int index)
 
 constexpr int SkinCheckBox = 112;
 constexpr int SkinCheckBoxTicked = 113;
-constexpr int SkinSlider = 114;
 
 bool IsBreak(char c)
 {
     return c != 0 && std::strchr(" \\/-;:=?!$*", c) != nullptr;
 }
+} // namespace
 
-// Frame of a box: black shadow one pixel right and down, then the outline.
 void Frame(CGUIControl& c, int x0, int y0, int x1, int y1, uint32_t colour)
 {
     c.DrawRectLines(x0 + 1, y0 + 1, x1 + 1, y1 + 1, 0x000000);
     c.DrawRectLines(x0, y0, x1, y1, colour);
 }
-} // namespace
 
 int GUITextWidth(int font, const char* text)
 {

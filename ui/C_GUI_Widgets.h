@@ -147,6 +147,10 @@ class CGUIGroupBox : public CGUIControl
 
 // Width of a text in a game font (tests replace it with a fixed-width measure).
 int GUITextWidth(int font, const char* text);
+// Frame of a box: black shadow one pixel right and down, then the outline.
+void Frame(CGUIControl& c, int x0, int y0, int x1, int y1, uint32_t colour);
+// Interface skin picture of the slider's bar and knob.
+constexpr int SkinSlider = 114;
 int GUILineHeight(int font);
 // The skin image of an interface entry when loaded, else null.
 C2DImage* GUISkinImage(int entry);

@@ -32,10 +32,6 @@ uint8_t PanelFogFilter = 0;
 
 namespace
 {
-bool LocalOk()
-{
-    return LocalPlayerIndex >= 0 && LocalPlayerIndex < PlayerCount;
-}
 
 void LoadKeyed(C2DImage*& slot, const std::string& path, bool opaque)
 {
@@ -138,7 +134,7 @@ uint32_t CGamePanel::PopulationColour(int units, int capacity)
 
 void CGamePanel::RenderCounters()
 {
-    if (!LocalOk()) return;
+    if (!IsPlayerIndex(LocalPlayerIndex)) return;
     CPlayer& me = Players[LocalPlayerIndex];
     C2DFont& font = GameFonts[0];
     const struct
@@ -186,7 +182,7 @@ void CGamePanel::Render()
 
 void CGamePanel::UpdateCargoHover()
 {
-    if (hoveredCommand != -1 || Selection.unitCount != 1 || !LocalOk()) return;
+    if (hoveredCommand != -1 || Selection.unitCount != 1 || !IsPlayerIndex(LocalPlayerIndex)) return;
     auto* ship = dynamic_cast<CUnitTransportShip*>(Selection.units[0]);
     if (!ship || ship->owner != LocalPlayerIndex) return;
     const int i = ship->HoveredCargoIcon(MousePosition.x, MousePosition.y);
@@ -201,7 +197,7 @@ void CGamePanel::UpdateCargoHover()
 // player sees the block, red where not.
 void CGamePanel::RenderSpellTarget()
 {
-    if (Selection.pendingCommand != 16 || !LocalOk()) return;
+    if (Selection.pendingCommand != 16 || !IsPlayerIndex(LocalPlayerIndex)) return;
     CPlayer& me = Players[LocalPlayerIndex];
     const TMapPoint& h = TheMap.HooveredBlock;
     if (!me.GetSpellCastData() || h.x < 0 || h.y < 0 || h.x >= TheMap.width || h.y >= TheMap.height) return;
@@ -235,7 +231,7 @@ bool CGamePanel::RenderCostButton(int slot, int hint, TTechTreeItem* row)
 {
     if (!row || slot < 0 || slot >= SlotCount) return false;
     const int x = slots[slot][0], y = slots[slot][1];
-    const bool affordable = LocalOk() && Players[LocalPlayerIndex].gold >= static_cast<int>(row->gold) &&
+    const bool affordable = IsPlayerIndex(LocalPlayerIndex) && Players[LocalPlayerIndex].gold >= static_cast<int>(row->gold) &&
                             Players[LocalPlayerIndex].stone >= static_cast<int>(row->stone) &&
                             Players[LocalPlayerIndex].wood >= static_cast<int>(row->wood);
     const int icon = static_cast<int>(row->icon);
@@ -437,7 +433,7 @@ bool CGamePanel::ExecuteUnitCommand()
         break;
     case 4: {
         TTechTreeItem* row = hoveredRow;
-        if (!row || !LocalOk()) break;
+        if (!row || !IsPlayerIndex(LocalPlayerIndex)) break;
         if (!Players[LocalPlayerIndex].SpendResources(static_cast<int>(row->wood), static_cast<int>(row->stone),
                                                       static_cast<int>(row->gold), false))
             break;

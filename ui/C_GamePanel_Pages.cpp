@@ -18,14 +18,10 @@
 
 namespace
 {
-bool LocalOk()
-{
-    return LocalPlayerIndex >= 0 && LocalPlayerIndex < PlayerCount;
-}
 
 bool Researched(int id)
 {
-    return LocalOk() && IsValidTechnologyId(id) && Players[LocalPlayerIndex].technologies[id].IsResearched();
+    return IsPlayerIndex(LocalPlayerIndex) && IsValidTechnologyId(id) && Players[LocalPlayerIndex].technologies[id].IsResearched();
 }
 
 // The first type-table row of a building cast.
@@ -95,7 +91,7 @@ void CGamePanel::WorkerPage()
             const TBuildButton& b = page[i];
             if (b.technology8 == 0 && Researched(8)) continue;
             if (b.technology8 == 1 && !Researched(8)) continue;
-            if (!LocalOk() || !Players[LocalPlayerIndex].IsBuildingAvailable(b.cast)) continue;
+            if (!IsPlayerIndex(LocalPlayerIndex) || !Players[LocalPlayerIndex].IsBuildingAvailable(b.cast)) continue;
             TTechTreeItem* row = BuildingRow(b.cast);
             if (!row) continue;
             if (RenderCostButton(b.slot, b.hint, row))
@@ -190,7 +186,7 @@ void CGamePanel::RenderPage()
 
 bool CGamePanel::NewGhost(int buildingCast)
 {
-    if (!LocalOk() || !ghosts || ghostCount >= MaxGhosts) return false;
+    if (!IsPlayerIndex(LocalPlayerIndex) || !ghosts || ghostCount >= MaxGhosts) return false;
     CBuilding* ghost = Players[LocalPlayerIndex].AddBuilding(buildingCast, -1, -1);
     if (!ghost) return false;
     ghost->SetWallShape(0);
@@ -210,7 +206,7 @@ void CGamePanel::DropGhosts()
 
 void CGamePanel::RenderGhosts()
 {
-    if (ghostCount == 0 || !LocalOk()) return;
+    if (ghostCount == 0 || !IsPlayerIndex(LocalPlayerIndex)) return;
     if (ghostCount == 1)
     {
         CBuilding* g = ghosts[0];
@@ -237,7 +233,7 @@ void CGamePanel::RenderGhosts()
 
 CBuilding* CGamePanel::PlaceBuilding()
 {
-    if (!LocalOk() || !ghosts) return nullptr;
+    if (!IsPlayerIndex(LocalPlayerIndex) || !ghosts) return nullptr;
     CPlayer& me = Players[LocalPlayerIndex];
     CBuilding* first = nullptr;
     for (int i = 0; i < ghostCount; i++)

@@ -254,12 +254,11 @@ const CRangeTable* Disc(int index)
     return &RangeDiscs[index];
 }
 
-bool ValidPlayer(int player) { return player >= 0 && player < PlayerCount; }
 } // namespace
 
 void CUnit::AddSight(int delta)
 {
-    if (!ValidPlayer(owner)) return;
+    if (!IsPlayerIndex(owner)) return;
     const CRangeTable* table = SightTable(sightRangeInUse);
     if (!table) return;
     const int half = GetSize() / 2;
@@ -270,7 +269,7 @@ namespace
 {
 void ExploreAround(CUnit* unit, int x, int y, int s)
 {
-    if (!ValidPlayer(unit->owner)) return;
+    if (!IsPlayerIndex(unit->owner)) return;
     CPlayer& player = Players[unit->owner];
     if (s - 4 > 0)
         if (const CRangeTable* disc = Disc(s - 4)) player.ExploreArea(x, y, disc);
@@ -470,7 +469,7 @@ void CUnit::RenderDetailsOnPanel()
         DrawBox(5, 240, 45, 280, 0x80FF0000u);
     C2DFont& font = GameFonts[0];
     font.Print(115, 240, GetName(), White, 1);
-    if (ValidPlayer(owner)) font.Print(115, 260, Players[owner].name.c_str(), Yellow, 1);
+    if (IsPlayerIndex(owner)) font.Print(115, 260, Players[owner].name.c_str(), Yellow, 1);
     int base = 0, bonus = 0;
     const std::string hp = std::to_string(GetHitPoints()) + "/" + std::to_string(static_cast<int>(GetMaxHitPoints()));
     font.Print(60, 290, hp.c_str(), White, 0);
@@ -492,7 +491,7 @@ void CUnit::RenderDetailsOnPanel()
                                 std::to_string(static_cast<int>(GetDamageTakenSiege() * 100.0f));
     font.Print(60, 370, factors.c_str(), White, 0);
     // The owner's relation to the local player.
-    if (owner != LocalPlayerIndex && ValidPlayer(owner) && ValidPlayer(LocalPlayerIndex))
+    if (owner != LocalPlayerIndex && IsPlayerIndex(owner) && IsPlayerIndex(LocalPlayerIndex))
     {
         const char* key = "UN_TYPE_ALLY";
         uint32_t colour = 0x00FF00;

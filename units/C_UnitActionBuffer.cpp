@@ -23,7 +23,6 @@ namespace
 constexpr int StepFacing[8] = {180, 135, 90, 45, 0, 315, 270, 225};
 constexpr int BuildingCastTrap = 12;
 
-bool ValidPlayer(int p) { return p >= 0 && p < PlayerCount; }
 
 // Block of a footprint's centre.
 void CentreBlock(CUnit* unit, int* x, int* y)
@@ -141,7 +140,7 @@ void CUnit::CancelCommand() { SetCommand(nullptr, nullptr, nullptr, blockX, bloc
 bool CUnit::IsTargetInRange()
 {
     const int fromX = static_cast<int>(centre[0]), fromY = static_cast<int>(centre[1]);
-    if (command == CMD_GARRISONSHIP && ValidPlayer(owner) && Players[owner].kind == PLAYER_COMPUTER)
+    if (command == CMD_GARRISONSHIP && IsPlayerIndex(owner) && Players[owner].kind == PLAYER_COMPUTER)
     {
         if (!commandUnit) return false;
         CentreBlock(commandUnit, &rangePoint[0], &rangePoint[1]);
@@ -277,7 +276,7 @@ void CUnit::StartMove()
         onPerformAction();
         return;
     }
-    if (battleFlag && ValidPlayer(owner)) Players[owner].computerAI.OnUnitPathFailed(this);
+    if (battleFlag && IsPlayerIndex(owner)) Players[owner].computerAI.OnUnitPathFailed(this);
     onTargetUnreachable();
 }
 
@@ -368,7 +367,7 @@ void CUnit::UpdateActionBuffer(int steps)
         GetNextStepBlock(&nx, &ny);
         bool stop = false;
         onEnterBlock(nx, ny, &stop);
-        if (scriptId != 0 && ValidPlayer(owner))
+        if (scriptId != 0 && IsPlayerIndex(owner))
         {
             int cx = 0, cy = 0;
             CentreBlock(this, &cx, &cy);
@@ -412,7 +411,7 @@ void CUnit::StartNextStep()
     {
         const int half = GetSize() / 2;
         int s = GetSightRange();
-        if (ValidPlayer(owner) && FalloffRanges && s >= 0 && s < FalloffRangeCount)
+        if (IsPlayerIndex(owner) && FalloffRanges && s >= 0 && s < FalloffRangeCount)
             Players[owner].ExploreArea(nx + half, ny + half, &FalloffRanges[s]);
         int e = s + 3;
         if (e > 29)
@@ -510,7 +509,7 @@ bool CUnit::CheckTraps()
                 Particles.AddBloodSplash(hidden, centre[0] + dx, h, centre[1] + dy, 8.0f, n % 10 == 0 ? 1 : 0);
             }
             energy = 0.0f;
-            if (ValidPlayer(trap->owner)) Players[trap->owner].gameCounters[COUNTER_UNITS_KILLED]++;
+            if (IsPlayerIndex(trap->owner)) Players[trap->owner].gameCounters[COUNTER_UNITS_KILLED]++;
             PlayHitSound(5);
             Kill();
             return true;
@@ -521,20 +520,20 @@ bool CUnit::CheckTraps()
 void CUnit::ClaimAbandoned()
 {
     const CRangeTable* ring = Outline(GetSize());
-    if (!ring || !ValidPlayer(owner)) return;
+    if (!ring || !IsPlayerIndex(owner)) return;
     for (int n = 0; n < ring->count; n++)
     {
         const int x = blockX + ring->entries[n].dx, y = blockY + ring->entries[n].dy;
         if (!TheMap.IsOnMap(x, y)) continue;
         TMapBlock& block = TheMap.Block(x, y);
         CUnit* other = block.unit;
-        if (other && other->owner != owner && ValidPlayer(other->owner) && other->IsAlive() && other->CanBeClaimed())
+        if (other && other->owner != owner && IsPlayerIndex(other->owner) && other->IsAlive() && other->CanBeClaimed())
         {
             const int kind = Players[other->owner].kind;
             if ((kind == PLAYER_DISABLED || kind == PLAYER_DEFEATED) && other->Convert(owner, 1)) other->ClaimAbandoned();
         }
         CBuilding* building = block.building;
-        if (building && building->owner != owner && ValidPlayer(building->owner) && building->IsAlive() &&
+        if (building && building->owner != owner && IsPlayerIndex(building->owner) && building->IsAlive() &&
             building->IsConvertible())
         {
             const int kind = Players[building->owner].kind;

@@ -22,12 +22,11 @@ constexpr int BuildingCastWall = 9;
 constexpr int BuildingCastKeep = 11;
 constexpr int BuildingCastTrap = 12;
 
-bool ValidPlayer(int p) { return p >= 0 && p < PlayerCount; }
 } // namespace
 
 void CUnit::Hit(CUnit* from, int damage, int kind, uint8_t retaliate)
 {
-    if (from && ValidPlayer(owner) && Players[owner].kind == PLAYER_MULTIPLAYER && from->owner == LocalPlayerIndex)
+    if (from && IsPlayerIndex(owner) && Players[owner].kind == PLAYER_MULTIPLAYER && from->owner == LocalPlayerIndex)
         Players[owner].SendUnitHitMessage(from, this, damage, kind);
     ApplyHit(from, damage, kind, retaliate);
 }
@@ -84,14 +83,14 @@ void CUnit::ApplyHit(CUnit* from, int damage, int kind, uint8_t retaliate)
         if (TheMap.IsOnMap(from->blockX, from->blockY))
         {
             CBuilding* b = TheMap.Block(from->blockX, from->blockY).building;
-            if (b && ValidPlayer(b->owner) && b->GetBuildingCast() == BuildingCastTower) tower = b;
+            if (b && IsPlayerIndex(b->owner) && b->GetBuildingCast() == BuildingCastTower) tower = b;
         }
         if (tower)
             onAttacked(nullptr, tower);
         else
             onAttacked(from, nullptr);
     }
-    if (from && ValidPlayer(owner))
+    if (from && IsPlayerIndex(owner))
     {
         Players[owner].OnUnitAttacked(this, from, retaliate != 0);
         if (attackedEventPending && scriptId != 0 && IsAlive())
@@ -143,7 +142,7 @@ void CUnit::ApplyHit(CUnit* from, int damage, int kind, uint8_t retaliate)
         break;
     }
 
-    if (from && ValidPlayer(owner))
+    if (from && IsPlayerIndex(owner))
     {
         const int size = from->GetSize();
         if (RangeDiscs && size >= 0 && size < RangeDiscCount)
@@ -153,7 +152,7 @@ void CUnit::ApplyHit(CUnit* from, int damage, int kind, uint8_t retaliate)
 
     if (!IsAlive())
     {
-        if (from && ValidPlayer(from->owner)) Players[from->owner].gameCounters[COUNTER_UNITS_KILLED]++;
+        if (from && IsPlayerIndex(from->owner)) Players[from->owner].gameCounters[COUNTER_UNITS_KILLED]++;
         if (kind == 8 && old - energy > max / 3.0f) shattered = 1;
         energy = 0.0f;
         Kill();
@@ -214,7 +213,7 @@ void CUnit::FindEnemyInRange(const CRangeTable* table, CUnit** outUnit, CBuildin
 
 void CUnit::CollectFollowers(CUnitList* list)
 {
-    if (!list || !ValidPlayer(owner)) return;
+    if (!list || !IsPlayerIndex(owner)) return;
     CPlayer& player = Players[owner];
     for (int i = 0; i < player.unitCount && player.unitList; i++)
         if (player.unitList[i]->followedUnit == this) list->Add(player.unitList[i]);
@@ -246,7 +245,7 @@ bool CUnit::FinishDeath()
 {
     const int hidden = IsVisibleToLocalPlayer() ? 0 : 1;
     if (owner == LocalPlayerIndex) Particles.AddUnitSight(this, -1, 2.0f);
-    if (ValidPlayer(owner) && Players[owner].unitList) Players[owner].RemoveUnit(this);
+    if (IsPlayerIndex(owner) && Players[owner].unitList) Players[owner].RemoveUnit(this);
     DetachFromMap();
     animation = ANIM_CORPSE;
     // Last: on a full pool the corpse deletes the unit at once.
@@ -298,10 +297,10 @@ void CUnit::ForgetBuilding(CBuilding* building)
 // Refuses (false, nothing changed) when the new owner's list is full.
 bool CUnit::Convert(int newOwner, uint8_t showMessage)
 {
-    if (!ValidPlayer(newOwner) || newOwner == owner) return false;
+    if (!IsPlayerIndex(newOwner) || newOwner == owner) return false;
     CPlayer& to = Players[newOwner];
     if (!to.unitList || to.unitCount >= MaxPlayerUnits) return false;
-    if (ValidPlayer(owner) && Players[owner].unitList && Players[owner].HasUnit(this))
+    if (IsPlayerIndex(owner) && Players[owner].unitList && Players[owner].HasUnit(this))
     {
         Players[owner].gameCounters[COUNTER_UNITS_LOST]--;
         Players[owner].RemoveUnit(this);

@@ -14,13 +14,13 @@
 namespace
 {
 constexpr float DegToRad = 0.017453292f;
-constexpr int ModelSail = 56, ModelSink = 57;
+constexpr int GalleySail = 56, GalleySink = 57;
 const float GalleyHull[7][3] = {{19.87f, 55.7f, 45},    {-19.87f, 55.7f, -45},   {23.66f, 8.63f, 90},
                                 {-23.49f, 8.63f, -90},  {17.41f, -58.15f, 135}, {-17.27f, -58.15f, -135},
                                 {0, -80, 180}};
 } // namespace
 
-CUnitWarGalley::CUnitWarGalley(int unitOwner) : CClassUnit(UNIT_WARGALLEY, unitOwner) { model = ModelSail; }
+CUnitWarGalley::CUnitWarGalley(int unitOwner) : CClassUnit(UNIT_WARGALLEY, unitOwner) { model = GalleySail; }
 
 void CUnitWarGalley::SetOrder(CUnit* unit, CBuilding* building, CBuilding*, int x, int y, int newCommand)
 {
@@ -108,9 +108,9 @@ void CUnitWarGalley::StartAnimation()
     switch (animation)
     {
     case ANIM_STAND:
-    case ANIM_WALK: model = ModelSail; break;
+    case ANIM_WALK: model = GalleySail; break;
     case ANIM_ATTACK:
-        model = ModelSail;
+        model = GalleySail;
         if (broadside == 0)
         {
             firstShot = secondShot = 0;
@@ -119,7 +119,7 @@ void CUnitWarGalley::StartAnimation()
         break;
     case ANIM_DIE:
         frame = 0.0f;
-        model = ModelSink;
+        model = GalleySink;
         ShipParts::SinkingRings(this);
         break;
     default: break;
@@ -148,9 +148,9 @@ bool CUnitWarGalley::AnimateFrame(int steps)
         case ANIM_LOST: BroadsideStep(true); break;
         case ANIM_DIE:
             frame += 0.5f;
-            if (frame >= LastModelFrame(ModelSink))
+            if (frame >= LastModelFrame(GalleySink))
             {
-                frame = LastModelFrame(ModelSink);
+                frame = LastModelFrame(GalleySink);
                 return FinishDeath();
             }
             break;

@@ -21,7 +21,6 @@
 
 namespace
 {
-constexpr int WoodKind = 2, StoneKind = 3, GoldKind = 4;
 } // namespace
 
 CUnitWorker::CUnitWorker(int unitOwner) : CClassUnit(UNIT_WORKER, unitOwner) { model = 0; }

@@ -3,6 +3,9 @@
 
 #include "units/C_UnitClass.h"
 
+// Resource kinds a worker gathers.
+constexpr int WoodKind = 2, StoneKind = 3, GoldKind = 4;
+
 class CUnitWorker : public CClassUnit
 {
   public:

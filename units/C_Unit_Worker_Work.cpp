@@ -15,7 +15,6 @@
 
 namespace
 {
-constexpr int WoodKind = 2, StoneKind = 3, GoldKind = 4;
 constexpr uint32_t RetryMs = 500;
 
 // The free block nearest (x, y) for a unit of the size, searched in growing squares.

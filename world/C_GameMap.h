@@ -17,6 +17,10 @@ constexpr int MapMaxSize = 256;                          // blocks per side
 constexpr int MapCornerSize = MapMaxSize + 1;            // corners per side
 constexpr int MapBlockCount = MapMaxSize * MapMaxSize;   // block grid, index x * 256 + y
 constexpr int MapCornerCount = MapCornerSize * MapCornerSize; // corner grids, index x * 257 + y
+inline int CornerIndex(int x, int y)
+{
+    return x * MapCornerSize + y;
+}
 
 constexpr uint16_t NoRegion = 0xFFFF;      // region id of an unlabelled block
 constexpr int16_t NoDecorationObject = -1; // 65535 in the 16-bit field

@@ -20,16 +20,8 @@ namespace
 const float DiamondX[4] = {129, 258, 129, 0};
 const float DiamondY[4] = {60, 135, 210, 135};
 const uint32_t SchemeColours[8] = {0xFFFFFF, 0xFF4040, 0x00FF00, 0x4040FF, 0xFFFF40, 0x404040, 0xF0B000, 0xFF40FF};
-constexpr int BuildingCastResource = 10;
+constexpr int MinimapResourceCast = 10;
 
-void SetState(const char* tag, uint32_t state, uint32_t value)
-{
-    if (D3DDevice) ReportFatalD3DError(tag, D3DDevice->SetRenderState(state, value));
-}
-void SetStage(const char* tag, uint32_t stage, uint32_t type, uint32_t value)
-{
-    if (D3DDevice) ReportFatalD3DError(tag, D3DDevice->SetTextureStageState(stage, type, value));
-}
 } // namespace
 
 int MinimapOrientation(float yaw)
@@ -140,7 +132,7 @@ void CMapView::UpdateMinimap()
                 else
                     colour = TerrainSample(block.groundMix[0].texture, level, x % 4, y % 4);
                 CBuilding* building = block.building;
-                if (building && building->GetBuildingCast() == BuildingCastResource &&
+                if (building && building->GetBuildingCast() == MinimapResourceCast &&
                     MapViewServices->ShowsOnMinimap(building))
                 {
                     const int kind = building->GetResourceKind();
@@ -219,14 +211,14 @@ void CMapView::RenderMinimap()
             TheVXBuffer.Add2d(DiamondX[(o + k) & 3], DiamondY[(o + k) & 3], colour, us[k], vs[k]);
         TheVXBuffer.Show2d();
     };
-    SetStage("CGameMap::RenderMinimap()/1", 0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
+    SetStageStateChecked("CGameMap::RenderMinimap()/1", 0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
     if (map.terrainMinimap) map.terrainMinimap->SetAsCurrent(0);
     diamond(input.dimMinimap ? 0xFF808080u : 0xFFFFFFFFu);
-    SetState("CGameMap::RenderMinimap()/2", D3DRS_ALPHATESTENABLE, 1);
-    SetState("CGameMap::RenderMinimap()/3", D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+    SetRenderStateChecked("CGameMap::RenderMinimap()/2", D3DRS_ALPHATESTENABLE, 1);
+    SetRenderStateChecked("CGameMap::RenderMinimap()/3", D3DRS_ALPHAFUNC, D3DCMP_GREATER);
     if (map.unitMinimap) map.unitMinimap->SetAsCurrent(0);
     diamond(0xFFFFFFFFu);
-    SetState("CGameMap::RenderMinimap()/4", D3DRS_ALPHAFUNC, D3DCMP_ALWAYS);
+    SetRenderStateChecked("CGameMap::RenderMinimap()/4", D3DRS_ALPHAFUNC, D3DCMP_ALWAYS);
 
     // The view outline through the screen-corner blocks of the last frame.
     const float w = static_cast<float>(map.width), h = static_cast<float>(map.height);
@@ -241,7 +233,7 @@ void CMapView::RenderMinimap()
         TheVXBuffer.Add2d(ox + fx * ax + fy * bx, oy + fx * ay + fy * by, 0xFFFFFFFFu, 0, 0);
     }
     TheVXBuffer.Show2dLines();
-    SetStage("CGameMap::RenderMinimap()/5", 0, D3DTSS_MINFILTER, D3DTEXF_POINT);
+    SetStageStateChecked("CGameMap::RenderMinimap()/5", 0, D3DTSS_MINFILTER, D3DTEXF_POINT);
 }
 
 bool CMapView::MinimapFractions(int px, int py, float* fx, float* fy) const

@@ -28,14 +28,6 @@ constexpr int BuildingCastResource = 10;
 constexpr int BuildingCastTrap = 12;
 constexpr int BuildingCastDecoration = 18;
 
-void SetState(const char* tag, uint32_t state, uint32_t value)
-{
-    if (D3DDevice) ReportFatalD3DError(tag, D3DDevice->SetRenderState(state, value));
-}
-void SetStage(const char* tag, uint32_t stage, uint32_t type, uint32_t value)
-{
-    if (D3DDevice) ReportFatalD3DError(tag, D3DDevice->SetTextureStageState(stage, type, value));
-}
 void SetTexture(const char* tag, uint32_t stage, CTexture* texture)
 {
     if (D3DDevice) ReportFatalD3DError(tag, D3DDevice->SetTexture(stage, texture ? texture->texture : nullptr));
@@ -50,10 +42,6 @@ const CRangeTable& Disc30()
     return own;
 }
 
-int CornerIndex(int cx, int cy)
-{
-    return cx * MapCornerSize + cy;
-}
 
 const int CornerDX[4] = {0, 1, 1, 0};
 const int CornerDY[4] = {0, 0, 1, 1};
@@ -346,7 +334,7 @@ void CMapView::Render()
     ownUnit = otherUnit = nullptr;
     ownBuilding = otherBuilding = resource = nullptr;
     map.hooveredDecoration = nullptr;
-    SetStage("CGameMap::Render()/1", 0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
+    SetStageStateChecked("CGameMap::Render()/1", 0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
 
     const int px = input.cursorX, py = input.cursorY;
     for (uint32_t n = 0; n < visibleCount; n++)
@@ -513,7 +501,7 @@ void CMapView::RenderObjects()
 void CMapView::DrawDebugQuad(int x, int y, uint32_t colour)
 {
     SetTexture("CGameMap::Render()/2", 0, nullptr);
-    SetState("CGameMap::Render()/3", D3DRS_ALPHABLENDENABLE, 1);
+    SetRenderStateChecked("CGameMap::Render()/3", D3DRS_ALPHABLENDENABLE, 1);
     TheVXBuffer.Begin3d(4);
     for (int c = 0; c < 4; c++)
     {
@@ -521,7 +509,7 @@ void CMapView::DrawDebugQuad(int x, int y, uint32_t colour)
         TheVXBuffer.Add3d(v[0], v[1], v[2], colour, 0, 0);
     }
     TheVXBuffer.Show3dFan();
-    SetState("CGameMap::Render()/4", D3DRS_ALPHABLENDENABLE, 0);
+    SetRenderStateChecked("CGameMap::Render()/4", D3DRS_ALPHABLENDENABLE, 0);
 }
 
 // Which way the outer edges of ring blocks face: by the corners of the block under the camera.
@@ -606,15 +594,15 @@ void CMapView::RenderTerrainBlock(int x, int y)
         if (!transitions)
         {
             transitions = true;
-            SetStage("CGameMap::RenderTerrainBlock()/2", 0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-            SetStage("CGameMap::RenderTerrainBlock()/3", 0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
-            SetStage("CGameMap::RenderTerrainBlock()/4", 0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-            SetStage("CGameMap::RenderTerrainBlock()/5", 1, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
-            SetStage("CGameMap::RenderTerrainBlock()/6", 1, D3DTSS_COLORARG1, D3DTA_CURRENT);
-            SetStage("CGameMap::RenderTerrainBlock()/7", 1, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-            SetStage("CGameMap::RenderTerrainBlock()/8", 1, D3DTSS_ALPHAARG1, D3DTA_CURRENT);
-            SetStage("CGameMap::RenderTerrainBlock()/8", 1, D3DTSS_ALPHAARG2, D3DTA_TEXTURE);
-            SetState("CGameMap::RenderTerrainBlock()/9", D3DRS_ALPHABLENDENABLE, 1);
+            SetStageStateChecked("CGameMap::RenderTerrainBlock()/2", 0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+            SetStageStateChecked("CGameMap::RenderTerrainBlock()/3", 0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+            SetStageStateChecked("CGameMap::RenderTerrainBlock()/4", 0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+            SetStageStateChecked("CGameMap::RenderTerrainBlock()/5", 1, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+            SetStageStateChecked("CGameMap::RenderTerrainBlock()/6", 1, D3DTSS_COLORARG1, D3DTA_CURRENT);
+            SetStageStateChecked("CGameMap::RenderTerrainBlock()/7", 1, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+            SetStageStateChecked("CGameMap::RenderTerrainBlock()/8", 1, D3DTSS_ALPHAARG1, D3DTA_CURRENT);
+            SetStageStateChecked("CGameMap::RenderTerrainBlock()/8", 1, D3DTSS_ALPHAARG2, D3DTA_TEXTURE);
+            SetRenderStateChecked("CGameMap::RenderTerrainBlock()/9", D3DRS_ALPHABLENDENABLE, 1);
         }
         SetTexture("CGameMap::RenderTerrainBlock()/10", 0, texture);
         CTexture* transition = nullptr;
@@ -637,10 +625,10 @@ void CMapView::RenderTerrainBlock(int x, int y)
     if (transitions)
     {
         // Whole passes draw with stage 1 off and blending off.
-        SetStage("CGameMap::RenderTerrainBlock()/11", 1, D3DTSS_COLOROP, D3DTOP_DISABLE);
-        SetStage("CGameMap::RenderTerrainBlock()/11", 1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+        SetStageStateChecked("CGameMap::RenderTerrainBlock()/11", 1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+        SetStageStateChecked("CGameMap::RenderTerrainBlock()/11", 1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
         SetTexture("CGameMap::RenderTerrainBlock()/11", 1, nullptr);
-        SetState("CGameMap::RenderTerrainBlock()/11", D3DRS_ALPHABLENDENABLE, 0);
+        SetRenderStateChecked("CGameMap::RenderTerrainBlock()/11", D3DRS_ALPHABLENDENABLE, 0);
     }
 }
 
@@ -675,33 +663,33 @@ void CMapView::RenderWaters()
     for (uint32_t n = 0; n < visibleCount; n++)
         if (map.Block(VisibleBlocks[n].x, VisibleBlocks[n].y).waterLevel != 0)
             RenderWaterBlock(VisibleBlocks[n].x, VisibleBlocks[n].y);
-    SetState("CGameMap::RenderWaters()/1", D3DRS_ALPHABLENDENABLE, 1);
-    SetStage("CGameMap::RenderWaters()/2", 0, D3DTSS_ADDRESSU, D3DTADDRESS_WRAP);
-    SetStage("CGameMap::RenderWaters()/2", 0, D3DTSS_ADDRESSV, D3DTADDRESS_WRAP);
-    SetState("CGameMap::RenderWaters()/3", D3DRS_ALPHAREF, 8);
-    SetStage("CGameMap::RenderWaters()/4", 0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-    SetStage("CGameMap::RenderWaters()/4", 0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-    SetStage("CGameMap::RenderWaters()/4", 0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    SetRenderStateChecked("CGameMap::RenderWaters()/1", D3DRS_ALPHABLENDENABLE, 1);
+    SetStageStateChecked("CGameMap::RenderWaters()/2", 0, D3DTSS_ADDRESSU, D3DTADDRESS_WRAP);
+    SetStageStateChecked("CGameMap::RenderWaters()/2", 0, D3DTSS_ADDRESSV, D3DTADDRESS_WRAP);
+    SetRenderStateChecked("CGameMap::RenderWaters()/3", D3DRS_ALPHAREF, 8);
+    SetStageStateChecked("CGameMap::RenderWaters()/4", 0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    SetStageStateChecked("CGameMap::RenderWaters()/4", 0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    SetStageStateChecked("CGameMap::RenderWaters()/4", 0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
     SetTexture("CGameMap::RenderWaters()/5", 0, map.waterTextures ? &map.waterTextures[0] : nullptr);
     if (D3DDevice) TheVXBuffer.Show3d();
-    SetStage("CGameMap::RenderWaters()/6", 0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
-    SetState("CGameMap::RenderWaters()/7", D3DRS_ALPHAREF, 32);
+    SetStageStateChecked("CGameMap::RenderWaters()/6", 0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    SetRenderStateChecked("CGameMap::RenderWaters()/7", D3DRS_ALPHAREF, 32);
 
     // Second layer.
     if (Config.WaterDetail >= 2)
     {
-        SetStage("CGameMap::RenderWaters()/8", 0, D3DTSS_COLOROP, D3DTOP_ADD);
+        SetStageStateChecked("CGameMap::RenderWaters()/8", 0, D3DTSS_COLOROP, D3DTOP_ADD);
         TheVXBuffer.Begin3d(0);
         for (uint32_t n = 0; n < visibleCount; n++)
             if (map.Block(VisibleBlocks[n].x, VisibleBlocks[n].y).waterLevel != 0)
                 RenderWaterBlockSecondLayer(VisibleBlocks[n].x, VisibleBlocks[n].y);
         SetTexture("CGameMap::RenderWaters()/9", 0, map.waterTextures ? &map.waterTextures[1] : nullptr);
         if (D3DDevice) TheVXBuffer.Show3d();
-        SetStage("CGameMap::RenderWaters()/10", 0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+        SetStageStateChecked("CGameMap::RenderWaters()/10", 0, D3DTSS_COLOROP, D3DTOP_MODULATE);
     }
-    SetState("CGameMap::RenderWaters()/11", D3DRS_ALPHABLENDENABLE, 0);
-    SetStage("CGameMap::RenderWaters()/12", 0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
-    SetStage("CGameMap::RenderWaters()/12", 0, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP);
+    SetRenderStateChecked("CGameMap::RenderWaters()/11", D3DRS_ALPHABLENDENABLE, 0);
+    SetStageStateChecked("CGameMap::RenderWaters()/12", 0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
+    SetStageStateChecked("CGameMap::RenderWaters()/12", 0, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP);
 
     if (Config.WaterDetail != 0)
     {
@@ -816,19 +804,19 @@ void CMapView::RenderShoreBlock(int layer, int x, int y)
         MapToScreenAtHeight(mx + r[0], my + r[1], 2.0f, pos[c]);
     }
     SetTexture("CGameMap::RenderShoreBlock/2", 0, map.shoreTextures ? &map.shoreTextures[block.variation % 4] : nullptr);
-    SetStage("CGameMap::RenderShoreBlock/3", 0, D3DTSS_COLOROP, D3DTOP_ADD);
-    SetStage("CGameMap::RenderShoreBlock/4", 0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-    SetState("CGameMap::RenderShoreBlock/5", D3DRS_ALPHABLENDENABLE, 1);
-    SetState("CGameMap::RenderShoreBlock/6", D3DRS_ZWRITEENABLE, 0);
+    SetStageStateChecked("CGameMap::RenderShoreBlock/3", 0, D3DTSS_COLOROP, D3DTOP_ADD);
+    SetStageStateChecked("CGameMap::RenderShoreBlock/4", 0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    SetRenderStateChecked("CGameMap::RenderShoreBlock/5", D3DRS_ALPHABLENDENABLE, 1);
+    SetRenderStateChecked("CGameMap::RenderShoreBlock/6", D3DRS_ZWRITEENABLE, 0);
     TheVXBuffer.Begin3d(6);
     static const int tri[6] = {0, 1, 2, 0, 2, 3};
     for (int k : tri)
         TheVXBuffer.Add3d(pos[k][0], pos[k][1], pos[k][2], colour, uv[k][0], uv[k][1]);
     TheVXBuffer.Show3d();
-    SetState("CGameMap::RenderShoreBlock/7", D3DRS_ALPHABLENDENABLE, 0);
-    SetState("CGameMap::RenderShoreBlock/8", D3DRS_ZWRITEENABLE, 1);
-    SetStage("CGameMap::RenderShoreBlock/9", 0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-    SetStage("CGameMap::RenderShoreBlock/9", 0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    SetRenderStateChecked("CGameMap::RenderShoreBlock/7", D3DRS_ALPHABLENDENABLE, 0);
+    SetRenderStateChecked("CGameMap::RenderShoreBlock/8", D3DRS_ZWRITEENABLE, 1);
+    SetStageStateChecked("CGameMap::RenderShoreBlock/9", 0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    SetStageStateChecked("CGameMap::RenderShoreBlock/9", 0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
 }
 
 // ---- Weather, animation, hover box, debug page -----------------------------------------------------
@@ -880,14 +868,14 @@ void CMapView::RenderHoovered(CUnit* unit, CBuilding* building)
     HoverBoxPosition(input.cursorX, input.cursorY, w, &bx, &by);
     if (!D3DDevice) return;
     SetTexture("CGameMap::RenderHoovered/1", 0, nullptr);
-    SetState("CGameMap::RenderHoovered/2", D3DRS_ALPHABLENDENABLE, 1);
+    SetRenderStateChecked("CGameMap::RenderHoovered/2", D3DRS_ALPHABLENDENABLE, 1);
     TheVXBuffer.Begin2d(4);
     TheVXBuffer.Add2d(static_cast<float>(bx), static_cast<float>(by), 0x60000000, 0, 0);
     TheVXBuffer.Add2d(static_cast<float>(bx + w), static_cast<float>(by), 0x60000000, 0, 0);
     TheVXBuffer.Add2d(static_cast<float>(bx + w), static_cast<float>(by + 60), 0x60000000, 0, 0);
     TheVXBuffer.Add2d(static_cast<float>(bx), static_cast<float>(by + 60), 0x60000000, 0, 0);
     TheVXBuffer.Show2d();
-    SetState("CGameMap::RenderHoovered/3", D3DRS_ALPHABLENDENABLE, 0);
+    SetRenderStateChecked("CGameMap::RenderHoovered/3", D3DRS_ALPHABLENDENABLE, 0);
     MapViewServices->RenderHoverIcons(unit, building, bx, by);
     GameFonts[0].Print(bx + 26, by + 8, title, colour, 0);
     GameFonts[1].Print(bx + 26, by + 28, ownerName, 0xFFFF00, 0);

@@ -20,7 +20,6 @@
 
 namespace
 {
-inline int CornerIndex(int x, int y) { return x * MapCornerSize + y; }
 
 // What an object on a block shades: a standing tree the corners around it; a tree, a rock, a wall
 // built beyond 60 % or a decoration whose shadow kind (the one that also selects its drawn shadow)

@@ -298,6 +298,12 @@ class CPlayer
 
 extern CPlayer Players[PlayerCount];
 
+// An index that names one of the Players.
+inline bool IsPlayerIndex(int p)
+{
+    return p >= 0 && p < PlayerCount;
+}
+
 // One frame of the unit scheduler: calls ScheduleUnitActions on the players that have not yet
 // returned false, while less than budgetMs milliseconds have passed.
 void ScheduleAllUnitActions(uint32_t budgetMs = 3);
