@@ -6,6 +6,7 @@
 #             start-up and exit are paid once a suite instead of once a test. The cases of a
 #             parameterised suite (Prefix/Suite) are tables of heavy runs: one test each always.
 #   COST      added to each entry's cost (long whole-program tests start first)
+#   SLOW      ','-separated suites known to run long: they start first, so none is left alone at the end
 #   LABEL     the entries' CTest label
 #   TIMEOUT   seconds allowed to each entry
 cmake_minimum_required(VERSION 3.20)
@@ -38,9 +39,14 @@ function(_vornk_add name filter cost)
   set(_script "${_script}" PARENT_SCOPE)
 endfunction()
 
+string(REPLACE "," ";" _slow "${SLOW}")
+
 macro(_vornk_flush_suite)
   if(NOT _split AND NOT _suite STREQUAL "" AND _count GREATER 0)
     math(EXPR _cost "${COST} + ${_count}")
+    if(_suite IN_LIST _slow)
+      math(EXPR _cost "${_cost} + 1000")
+    endif()
     _vornk_add("${_suite}" "${_suite}.*" ${_cost})
   endif()
 endmacro()
@@ -58,6 +64,9 @@ foreach(_line IN LISTS _lines)
     math(EXPR _count "${_count} + 1")
     if(_split)
       math(EXPR _cost "${COST} + 1")
+      if(_suite IN_LIST _slow)
+        math(EXPR _cost "${_cost} + 1000")
+      endif()
       _vornk_add("${_suite}.${CMAKE_MATCH_1}" "${_suite}.${CMAKE_MATCH_1}" ${_cost})
     endif()
   endif()
