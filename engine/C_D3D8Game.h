@@ -131,6 +131,7 @@ void SetStageStateChecked(const char* tag, uint32_t stage, uint32_t type, uint32
 
 // Held in debug mode, F8 skips the screen that is showing.
 constexpr int KeyF8 = 119;
+
 // Written at device creation and reused by every Reset.
 extern plat::D3DPRESENT_PARAMETERS PresentParameters;
 // The five standard resolutions and, for each, whether a 16-bit and a 32-bit mode exist.
