@@ -21,11 +21,6 @@ constexpr int CircleSlot = 0;
 constexpr int BigCircleSlot = 1;
 constexpr int ShadowSlot = 2;
 
-void SetState(const char* tag, uint32_t state, uint32_t value)
-{
-    if (D3DDevice) ReportFatalD3DError(tag, D3DDevice->SetRenderState(state, value));
-}
-
 CTexture* Marker(int slot)
 {
     return MarkerTextures ? &MarkerTextures[slot] : nullptr;
@@ -106,8 +101,8 @@ void CUnit::LayOnGround(CTexture* texture, uint32_t colour, const char* const* t
     const int n = size + 2;
     const float r = static_cast<float>(size) * 0.5f + 0.1f;
     const float left = centre[0] - r, top = centre[1] - r, span = 2.0f * r;
-    SetState(tags[0], D3DRS_ALPHABLENDENABLE, 1);
-    SetState(tags[1], D3DRS_ZWRITEENABLE, 0);
+    SetRenderStateChecked(tags[0], D3DRS_ALPHABLENDENABLE, 1);
+    SetRenderStateChecked(tags[1], D3DRS_ZWRITEENABLE, 0);
     texture->SetAsCurrent(0);
     TheVXBuffer.Begin3d(n * n * 6);
     static const int cdx[4] = {0, 1, 1, 0}, cdy[4] = {0, 0, 1, 1};
@@ -133,8 +128,8 @@ void CUnit::LayOnGround(CTexture* texture, uint32_t colour, const char* const* t
             }
         }
     TheVXBuffer.Show3d();
-    SetState(tags[2], D3DRS_ZWRITEENABLE, 1);
-    SetState(tags[3], D3DRS_ALPHABLENDENABLE, 0);
+    SetRenderStateChecked(tags[2], D3DRS_ZWRITEENABLE, 1);
+    SetRenderStateChecked(tags[3], D3DRS_ALPHABLENDENABLE, 0);
 }
 
 void CUnit::RenderSelectionCircle(int colour)
