@@ -27,14 +27,6 @@ namespace
 constexpr float SpriteDegToRad = 0.017452778f;
 constexpr int UnitShadowSlot = 2;
 
-void SetState(const char* tag, uint32_t state, uint32_t value)
-{
-    if (D3DDevice) ReportFatalD3DError(tag, D3DDevice->SetRenderState(state, value));
-}
-void SetStage(const char* tag, uint32_t type, uint32_t value)
-{
-    if (D3DDevice) ReportFatalD3DError(tag, D3DDevice->SetTextureStageState(0, type, value));
-}
 void SetTexture(const char* tag, CTexture* texture)
 {
     if (D3DDevice) ReportFatalD3DError(tag, D3DDevice->SetTexture(0, texture ? texture->texture : nullptr));
@@ -109,8 +101,8 @@ void CParticles::RenderSprite(CTexture* texture, float x, float y, float z, floa
 {
     float view[3];
     TheMap.MapToScreenAtHeight(x, z, y, view);
-    SetState("CParticles::RenderSprite/1", D3DRS_ALPHABLENDENABLE, 1);
-    SetState("CParticles::RenderSprite/2", D3DRS_ZWRITEENABLE, 0);
+    SetRenderStateChecked("CParticles::RenderSprite/1", D3DRS_ALPHABLENDENABLE, 1);
+    SetRenderStateChecked("CParticles::RenderSprite/2", D3DRS_ZWRITEENABLE, 0);
     SetTexture("CParticles::RenderSprite", texture);
     float cx[4], cy[4];
     for (int k = 0; k < 4; k++)
@@ -124,8 +116,8 @@ void CParticles::RenderSprite(CTexture* texture, float x, float y, float z, floa
     TheVXBuffer.Begin3d(6);
     for (int k : tri) TheVXBuffer.Add3d(cx[k], cy[k], view[2], colour, u[k], v[k]);
     TheVXBuffer.Show3d();
-    SetState("CParticles::RenderSprite/3", D3DRS_ALPHABLENDENABLE, 0);
-    SetState("CParticles::RenderSprite/4", D3DRS_ZWRITEENABLE, 1);
+    SetRenderStateChecked("CParticles::RenderSprite/3", D3DRS_ALPHABLENDENABLE, 0);
+    SetRenderStateChecked("CParticles::RenderSprite/4", D3DRS_ZWRITEENABLE, 1);
 }
 
 void CParticles::QueueSprite(CTexture* texture, float x, float y, float z, float size, float rotation,
@@ -157,20 +149,20 @@ void CParticles::QueueSprite(CTexture* texture, float x, float y, float z, float
 void CParticles::FlushSprites()
 {
     if (batchSprites == 0) return;
-    SetState("CParticles::RenderSprite/1", D3DRS_ALPHABLENDENABLE, 1);
-    SetState("CParticles::RenderSprite/2", D3DRS_ZWRITEENABLE, 0);
+    SetRenderStateChecked("CParticles::RenderSprite/1", D3DRS_ALPHABLENDENABLE, 1);
+    SetRenderStateChecked("CParticles::RenderSprite/2", D3DRS_ZWRITEENABLE, 0);
     SetTexture("CParticles::RenderSprite", batchTexture);
     TheVXBuffer.Show3d();
-    SetState("CParticles::RenderSprite/3", D3DRS_ALPHABLENDENABLE, 0);
-    SetState("CParticles::RenderSprite/4", D3DRS_ZWRITEENABLE, 1);
+    SetRenderStateChecked("CParticles::RenderSprite/3", D3DRS_ALPHABLENDENABLE, 0);
+    SetRenderStateChecked("CParticles::RenderSprite/4", D3DRS_ZWRITEENABLE, 1);
     batchSprites = 0;
     batchTexture = nullptr;
 }
 
 void CParticles::Render2DSprite(CTexture* texture, float x, float y, float size, float rotation, uint32_t colour)
 {
-    SetState("CParticles::Render2DSprite/1", D3DRS_ALPHABLENDENABLE, 1);
-    SetState("CParticles::Render2DSprite/2", D3DRS_ZWRITEENABLE, 0);
+    SetRenderStateChecked("CParticles::Render2DSprite/1", D3DRS_ALPHABLENDENABLE, 1);
+    SetRenderStateChecked("CParticles::Render2DSprite/2", D3DRS_ZWRITEENABLE, 0);
     SetTexture("CParticles::Render2DSprite", texture);
     float cx[4], cy[4];
     for (int k = 0; k < 4; k++)
@@ -183,15 +175,15 @@ void CParticles::Render2DSprite(CTexture* texture, float x, float y, float size,
     TheVXBuffer.Begin2d(4); // a fan: triangles 1-2-3 and 1-3-4
     for (int k = 0; k < 4; k++) TheVXBuffer.Add2d(cx[k], cy[k], colour, u[k], v[k]);
     TheVXBuffer.Show2d();
-    SetState("CParticles::Render2DSprite/3", D3DRS_ALPHABLENDENABLE, 0);
-    SetState("CParticles::Render2DSprite/4", D3DRS_ZWRITEENABLE, 1);
+    SetRenderStateChecked("CParticles::Render2DSprite/3", D3DRS_ALPHABLENDENABLE, 0);
+    SetRenderStateChecked("CParticles::Render2DSprite/4", D3DRS_ZWRITEENABLE, 1);
 }
 
 void CParticles::RenderGroundSprite(CTexture* texture, float x, float y, float z, float size, float rotation,
                                     uint32_t colour)
 {
-    SetState("CParticles::RenderGroundSprite/1", D3DRS_ALPHABLENDENABLE, 1);
-    SetState("CParticles::RenderGroundSprite/2", D3DRS_ZWRITEENABLE, 0);
+    SetRenderStateChecked("CParticles::RenderGroundSprite/1", D3DRS_ALPHABLENDENABLE, 1);
+    SetRenderStateChecked("CParticles::RenderGroundSprite/2", D3DRS_ZWRITEENABLE, 0);
     if (texture) texture->SetAsCurrent(0);
     else SetTexture("CParticles::RenderGroundSprite", nullptr);
     TheVXBuffer.Begin3d(6);
@@ -205,8 +197,8 @@ void CParticles::RenderGroundSprite(CTexture* texture, float x, float y, float z
     static const int tri[6] = {0, 1, 2, 0, 2, 3};
     for (int k : tri) TheVXBuffer.Add3d(corner[k][0], corner[k][1], corner[k][2], colour, u[k], v[k]);
     TheVXBuffer.Show3d();
-    SetState("CParticles::RenderGroundSprite/3", D3DRS_ALPHABLENDENABLE, 0);
-    SetState("CParticles::RenderGroundSprite/4", D3DRS_ZWRITEENABLE, 1);
+    SetRenderStateChecked("CParticles::RenderGroundSprite/3", D3DRS_ALPHABLENDENABLE, 0);
+    SetRenderStateChecked("CParticles::RenderGroundSprite/4", D3DRS_ZWRITEENABLE, 1);
 }
 
 void CParticles::MapSpriteToTerrain(CTexture* texture, float x, float z, float size, uint32_t colour, bool surface)
@@ -218,8 +210,8 @@ void CParticles::MapSpriteToTerrain(CTexture* texture, float x, float z, float s
     const char* const* tag = tags[surface ? 1 : 0];
     // Sizes and points read from a save are checked: nothing is drawn for a value out of range.
     if (!(size >= 0) || size > 256.0f || !(std::fabs(x) < 1e6f) || !(std::fabs(z) < 1e6f)) return;
-    SetState(tag[0], D3DRS_ALPHABLENDENABLE, 1);
-    SetState(tag[1], D3DRS_ZWRITEENABLE, 0);
+    SetRenderStateChecked(tag[0], D3DRS_ALPHABLENDENABLE, 1);
+    SetRenderStateChecked(tag[1], D3DRS_ZWRITEENABLE, 0);
     if (texture) texture->SetAsCurrent(0);
     else SetTexture(tag[0], nullptr);
     const int n = static_cast<int>(size) + 3;
@@ -262,8 +254,8 @@ void CParticles::MapSpriteToTerrain(CTexture* texture, float x, float z, float s
             }
         }
     TheVXBuffer.Show3d();
-    SetState(tag[2], D3DRS_ZWRITEENABLE, 1);
-    SetState(tag[3], D3DRS_ALPHABLENDENABLE, 0);
+    SetRenderStateChecked(tag[2], D3DRS_ZWRITEENABLE, 1);
+    SetRenderStateChecked(tag[3], D3DRS_ALPHABLENDENABLE, 0);
 }
 
 void CParticles::MapSpriteToGround(CTexture* texture, float x, float z, float size, uint32_t colour)
@@ -316,10 +308,10 @@ void CParticles::RenderShipWaveParticle(int index)
     if (!TheMap.IsOnMap(bx, bz)) return;
     const int level = FogLevel(bx, bz);
     if (level <= 0) return;
-    SetStage("CParticles::RenderShipWaveParticle/1", D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-    SetStage("CParticles::RenderShipWaveParticle/2", D3DTSS_COLOROP, D3DTOP_ADD);
-    SetState("CParticles::RenderShipWaveParticle/3", D3DRS_ALPHABLENDENABLE, 1);
-    SetState("CParticles::RenderShipWaveParticle/4", D3DRS_ZWRITEENABLE, 0);
+    SetStageStateChecked("CParticles::RenderShipWaveParticle/1", 0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    SetStageStateChecked("CParticles::RenderShipWaveParticle/2", 0, D3DTSS_COLOROP, D3DTOP_ADD);
+    SetRenderStateChecked("CParticles::RenderShipWaveParticle/3", D3DRS_ALPHABLENDENABLE, 1);
+    SetRenderStateChecked("CParticles::RenderShipWaveParticle/4", D3DRS_ZWRITEENABLE, 0);
     int alpha = static_cast<int>(100.0f * std::sin(180.0f * p.frame * DegToRad));
     if (alpha < 0) alpha = 0;
     const uint32_t colour = GlobalFunc::ScaleColor(0xFFFFFF, level) | (static_cast<uint32_t>(alpha) << 24);
@@ -336,10 +328,10 @@ void CParticles::RenderShipWaveParticle(int index)
     static const int tri[6] = {0, 1, 2, 0, 2, 3};
     for (int k : tri) TheVXBuffer.Add3d(corner[k][0], corner[k][1], corner[k][2], colour, u[k], v[k]);
     TheVXBuffer.Show3d();
-    SetState("CParticles::RenderShipWaveParticle/5", D3DRS_ALPHABLENDENABLE, 0);
-    SetState("CParticles::RenderShipWaveParticle/6", D3DRS_ZWRITEENABLE, 1);
-    SetStage("CParticles::RenderShipWaveParticle/7", D3DTSS_COLOROP, D3DTOP_MODULATE);
-    SetStage("CParticles::RenderShipWaveParticle/8", D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    SetRenderStateChecked("CParticles::RenderShipWaveParticle/5", D3DRS_ALPHABLENDENABLE, 0);
+    SetRenderStateChecked("CParticles::RenderShipWaveParticle/6", D3DRS_ZWRITEENABLE, 1);
+    SetStageStateChecked("CParticles::RenderShipWaveParticle/7", 0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    SetStageStateChecked("CParticles::RenderShipWaveParticle/8", 0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
 }
 
 void CParticles::RenderFountainWater(int index)
@@ -348,9 +340,9 @@ void CParticles::RenderFountainWater(int index)
     if (!mesh || mesh->faceCount == 0 || !IsLive(index)) return;
     const TParticle& p = records[index];
     mesh->currentSlot = 0;
-    SetState("CParticles::RenderFountainWater/1", D3DRS_ZWRITEENABLE, 0);
-    SetStage("CParticles::RenderFountainWater/2", D3DTSS_ADDRESSU, D3DTADDRESS_WRAP);
-    SetStage("CParticles::RenderFountainWater/3", D3DTSS_ADDRESSV, D3DTADDRESS_WRAP);
+    SetRenderStateChecked("CParticles::RenderFountainWater/1", D3DRS_ZWRITEENABLE, 0);
+    SetStageStateChecked("CParticles::RenderFountainWater/2", 0, D3DTSS_ADDRESSU, D3DTADDRESS_WRAP);
+    SetStageStateChecked("CParticles::RenderFountainWater/3", 0, D3DTSS_ADDRESSV, D3DTADDRESS_WRAP);
     float view[3];
     TheMap.MapToScreenAtHeight(p.x, p.z, p.y, view);
     const float id[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
@@ -373,9 +365,9 @@ void CParticles::RenderFountainWater(int index)
         }
     }
     mesh->currentSlot = 0;
-    SetStage("CParticles::RenderFountainWater/4", D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
-    SetStage("CParticles::RenderFountainWater/5", D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP);
-    SetState("CParticles::RenderFountainWater/6", D3DRS_ZWRITEENABLE, 1);
+    SetStageStateChecked("CParticles::RenderFountainWater/4", 0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
+    SetStageStateChecked("CParticles::RenderFountainWater/5", 0, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP);
+    SetRenderStateChecked("CParticles::RenderFountainWater/6", D3DRS_ZWRITEENABLE, 1);
 }
 
 // ---- Passes -------------------------------------------------------------------------------------
@@ -514,9 +506,9 @@ void CParticles::Render()
             break;
         case PT_FLAME:
             if (!flameTextures) break;
-            SetStage("CParticles::Render/1", D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+            SetStageStateChecked("CParticles::Render/1", 0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
             RenderSprite(&flameTextures[0], p.x, p.y, p.z, p.size, p.rotation, 0xFF000000u | tint(0xFFFFFF));
-            SetStage("CParticles::Render/2", D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+            SetStageStateChecked("CParticles::Render/2", 0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
             break;
         case PT_DEMON_FLAME:
         case PT_HEAL:
@@ -524,12 +516,12 @@ void CParticles::Render()
         {
             CTexture* texture = p.type == PT_DEMON_FLAME ? (flameTextures ? &flameTextures[0] : nullptr) : healTexture;
             if (!texture) break;
-            SetStage("CParticles::Render/3", D3DTSS_COLOROP, D3DTOP_ADD);
+            SetStageStateChecked("CParticles::Render/3", 0, D3DTSS_COLOROP, D3DTOP_ADD);
             if (p.type == PT_HEAL)
                 RenderSprite(texture, p.x, p.y, p.z, p.size, p.rotation, tint(0x61DFFD));
             else
                 RenderSprite(texture, p.x, p.y, p.z, p.type == PT_HEAL_GLOW ? 10.0f : p.size, p.rotation, tint(0xFFFFFF));
-            SetStage("CParticles::Render/4", D3DTSS_COLOROP, D3DTOP_MODULATE);
+            SetStageStateChecked("CParticles::Render/4", 0, D3DTSS_COLOROP, D3DTOP_MODULATE);
             break;
         }
         case PT_FIREBALL:
@@ -648,10 +640,10 @@ void CParticles::RenderWaterFlashBlock(int blockX, int blockZ, int level, int va
         const int index = group.index[k];
         if (index < 0 || index >= capacity) continue;
         const TParticle& p = records[index];
-        SetStage("CParticles::RenderWaterFlashBlock/1", D3DTSS_COLOROP, D3DTOP_ADD);
+        SetStageStateChecked("CParticles::RenderWaterFlashBlock/1", 0, D3DTSS_COLOROP, D3DTOP_ADD);
         RenderSprite(waterFlashTexture, static_cast<float>(blockX) + p.x, p.y, static_cast<float>(blockZ) + p.z,
                      p.size * 5.0f, p.rotation, GlobalFunc::ScaleColor(0xFFFFFF, light));
-        SetStage("CParticles::RenderWaterFlashBlock/2", D3DTSS_COLOROP, D3DTOP_MODULATE);
+        SetStageStateChecked("CParticles::RenderWaterFlashBlock/2", 0, D3DTSS_COLOROP, D3DTOP_MODULATE);
     }
 }
 
