@@ -29,11 +29,6 @@ const char* const OrderStateNames[5] = {"Not started", "Started", "Completed", "
 
 namespace
 {
-bool ValidPlayer(int p)
-{
-    return p >= 0 && p < PlayerCount;
-}
-
 // Infantry, archers and cavalry that a defender of the cast asks for.
 void DefenderNeeds(int cast, int* need)
 {
@@ -354,7 +349,7 @@ void CBattlePlan::RemoveUnit(CUnit* unit)
     unit->customAIData = 0;
     unit->battleFlag = 0;
     if (unit->GetUnitCast() == UNIT_TRANSPORTSHIP) unit->SetOrder(nullptr, nullptr, nullptr, unit->blockX, unit->blockY, CMD_UNGARRISON);
-    if (ValidPlayer(owner) && unit->owner == owner && AIUnitAlive(unit)) Players[owner].computerAI.AddUnit(unit);
+    if (IsPlayerIndex(owner) && unit->owner == owner && AIUnitAlive(unit)) Players[owner].computerAI.AddUnit(unit);
     for (int i = 0; i < cargo.count; i++)
         RemoveUnit(cargo.entries[i]);
 }
@@ -435,7 +430,7 @@ void CBattlePlan::OnUnitRemoved(CUnit* unit)
 {
     if (!unit) return;
     CUnit* replacement = nullptr;
-    if (unit->owner == owner && unit->GetUnitCast() == UNIT_TRANSPORTSHIP && IsUnitInActiveOrder(unit) && ValidPlayer(owner))
+    if (unit->owner == owner && unit->GetUnitCast() == UNIT_TRANSPORTSHIP && IsUnitInActiveOrder(unit) && IsPlayerIndex(owner))
     {
         const int half = unit->GetSize() / 2;
         replacement = Players[owner].computerAI.GetUnitForBattle(UNIT_TRANSPORTSHIP, unit->blockX + half, unit->blockY + half);
