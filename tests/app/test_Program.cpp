@@ -19,17 +19,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-std::string CommandOutput(const std::string& command)
-{
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return out;
-    char buf[256];
-    while (fgets(buf, sizeof buf, p))
-        out += buf;
-    pclose(p);
-    return out;
-}
 
 std::string CornerPixel(const fs::path& png)
 {

@@ -17,18 +17,6 @@
 
 namespace
 {
-std::string CommandOutput(const std::string& command)
-{
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return out;
-    char buf[65536];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
-    pclose(p);
-    return out;
-}
 
 // A temporary folder with logging into it.
 class TgaTest : public ::testing::Test

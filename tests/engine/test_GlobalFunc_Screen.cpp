@@ -2,6 +2,7 @@
 #include "engine/C_D3D8Game.h"
 #include "engine/GlobalFunc_Screen.h"
 #include "tests/support/DrawingDevice.h"
+#include "tests/support/TestFiles.h"
 #include "units/C_Unit.h"
 #include "world/C_GameMap.h"
 
@@ -13,8 +14,6 @@
 
 namespace
 {
-int FixedWidth(int, const char* text) { return 10 * static_cast<int>(std::strlen(text)); }
-
 std::vector<std::string> Wrap(const char* text, int maxWidth)
 {
     GlobalFunc::MeasureTextWidth = FixedWidth;

@@ -120,6 +120,19 @@ std::string Shell(const std::string& cmd)
     return out + (rc == 0 ? "" : "[rc " + std::to_string(rc) + "]");
 }
 
+std::string CommandOutput(const std::string& command)
+{
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return out;
+    char buf[65536];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+        out.append(buf, n);
+    pclose(p);
+    return out;
+}
+
 void Put(std::vector<unsigned char>& bytes, size_t at, int32_t v)
 {
     if (bytes.size() < at + 4) bytes.resize(at + 4);

@@ -1,4 +1,4 @@
-// Whole-file reads and writes and temporary folders for the tests.
+// Whole-file reads and writes, temporary folders, shell commands and small helpers for the tests.
 #pragma once
 
 #include <cstddef>
@@ -24,6 +24,8 @@ std::string MakeTempFolder(const char* tag);
 std::string XvfbRun(const std::string& serverArgs);
 // Standard output and error of a shell command, with "[rc N]" after them when it fails.
 std::string Shell(const std::string& cmd);
+// The command's standard output as it stands (binary too).
+std::string CommandOutput(const std::string& command);
 // Writes v at byte offset at, growing the buffer.
 void Put(std::vector<unsigned char>& bytes, size_t at, int32_t v);
 // A text measure of 10 pixels a character, for layouts that do not depend on a font.
