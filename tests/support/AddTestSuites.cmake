@@ -1,6 +1,7 @@
 # Lists a test program's tests to CTest, run at test time (script mode).
 #   PROGRAM   the test program
-#   LAUNCHER  the command, ';'-separated, that runs the program with the test environment
+#   LAUNCHER  the command, ';'-separated, that runs the program
+#   ENVIRONMENT  the test environment, ';'-separated NAME=VALUE (set by CTest on each entry)
 #   OUTPUT    the CTest file to write
 #   PER_TEST  ON: one CTest test per test; OFF: one per test suite (Suite.*), so a program's
 #             start-up and exit are paid once a suite instead of once a test. The cases of a
@@ -12,7 +13,7 @@
 cmake_minimum_required(VERSION 3.20)
 
 execute_process(
-  COMMAND ${LAUNCHER} "${PROGRAM}" --gtest_list_tests
+  COMMAND ${CMAKE_COMMAND} -E env ${ENVIRONMENT} ${LAUNCHER} "${PROGRAM}" --gtest_list_tests
   OUTPUT_VARIABLE _listing
   ERROR_VARIABLE _errors
   RESULT_VARIABLE _rc
@@ -35,7 +36,8 @@ function(_vornk_add name filter cost)
   endforeach()
   string(APPEND _script
     "add_test([==[${name}]==]${_command} [==[${PROGRAM}]==] [==[--gtest_filter=${filter}]==])\n"
-    "set_tests_properties([==[${name}]==] PROPERTIES TIMEOUT ${TIMEOUT} COST ${cost} LABELS ${LABEL})\n")
+    "set_tests_properties([==[${name}]==] PROPERTIES TIMEOUT ${TIMEOUT} COST ${cost} LABELS ${LABEL}"
+    " ENVIRONMENT [==[${ENVIRONMENT}]==])\n")
   set(_script "${_script}" PARENT_SCOPE)
 endfunction()
 
