@@ -37,8 +37,7 @@ class StartupRun : public ::testing::Test
     void SetUp() override
     {
         game = fs::path(TestBinaryDir()) / "app" / "vornk";
-        if (!fs::exists(game))
-            GTEST_SKIP() << "the game is not built";
+        if (!fs::exists(game)) GTEST_SKIP() << "the game is not built";
         dir = fs::temp_directory_path() / ("vornk_startup_" + std::to_string(getpid()) + "_" +
                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
@@ -48,8 +47,7 @@ class StartupRun : public ::testing::Test
     }
     void TearDown() override
     {
-        if (!HasFailure() && !dir.empty())
-            fs::remove_all(dir);
+        if (!HasFailure() && !dir.empty()) fs::remove_all(dir);
     }
 
     void DataFile(const std::string& name, const Members& members)
@@ -71,6 +69,11 @@ class StartupRun : public ::testing::Test
     int Run(Quit quit)
     {
         WriteText(dir / "vornk.cfg", config);
+        // The leak check at exit skips thread-local storage: walking that of the GL driver, unloaded
+        // by then, crashed the sanitizer's tracer now and then on a loaded machine. Without it, the
+        // loader's record of the driver's dependencies looks leaked: that one record is let through.
+        WriteText(dir / "lsan.supp", "leak:_dl_map_object_deps\n");
+        const std::string leakCheck = "LSAN_OPTIONS=use_tls=0:suppressions=lsan.supp ";
         configWritten = config;
         std::string cmd;
         if (quit != Quit::None)
@@ -84,7 +87,9 @@ class StartupRun : public ::testing::Test
                     : "sleep 2; kill -TERM $pid\n";
             WriteText(dir / "run.sh", "cd '" + dir.string() +
                                           "'\n"
-                                          "SDL_VIDEODRIVER=x11 ./vornk 2>stderr.txt & pid=$!\n"
+                                          "SDL_VIDEODRIVER=x11 " +
+                                          leakCheck +
+                                          "./vornk 2>stderr.txt & pid=$!\n"
                                           "for i in $(seq 1 300); do xdotool search --name '^Kelmarch$' "
                                           ">/dev/null 2>&1 && break; sleep 0.1; done\n" +
                                           leave +
@@ -95,11 +100,11 @@ class StartupRun : public ::testing::Test
             // A second try when the virtual server could not start (two runs took one display number).
             for (int attempt = 0; attempt < 2 && !fs::exists(dir / "exit.txt"); ++attempt)
                 system(cmd.c_str());
-            if (!fs::exists(dir / "exit.txt"))
-                return -1;
+            if (!fs::exists(dir / "exit.txt")) return -1;
             return std::atoi(ReadText(dir / "exit.txt").c_str());
         }
-        cmd = "cd '" + dir.string() + "' && SDL_VIDEODRIVER=offscreen timeout 600 ./vornk 2>stderr.txt";
+        cmd = "cd '" + dir.string() + "' && SDL_VIDEODRIVER=offscreen " + leakCheck +
+              "timeout 600 ./vornk 2>stderr.txt";
         int status = system(cmd.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
@@ -121,8 +126,7 @@ class StartupRun : public ::testing::Test
         std::string line;
         while (std::getline(in, line))
         {
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
+            if (!line.empty() && line.back() == '\r') line.pop_back();
             lines.push_back(line);
         }
         return lines;
@@ -138,8 +142,7 @@ class StartupRun : public ::testing::Test
             while (at < lines.size() && lines[at] != w)
                 ++at;
             EXPECT_LT(at, lines.size()) << "missing or out of order: " << w;
-            if (at == lines.size())
-                return;
+            if (at == lines.size()) return;
             ++at;
         }
     }
@@ -147,8 +150,7 @@ class StartupRun : public ::testing::Test
     bool Logged(const std::string& line) const
     {
         for (const std::string& l : LogLines())
-            if (l == line)
-                return true;
+            if (l == line) return true;
         return false;
     }
 
@@ -156,7 +158,8 @@ class StartupRun : public ::testing::Test
     {
         ExpectInOrder({"--- Initializing file system ---", "--- File system initialized ---",
                        "Freeing global resources", "Globals freed", "-- Allocated resources remained --",
-                       "Units:0", "Buildings:0", "Strings:0", "--- Shutting down file system ---", "End of game..."});
+                       "Units:0", "Buildings:0", "Strings:0", "--- Shutting down file system ---",
+                       "End of game..."});
         std::vector<std::string> lines = LogLines();
         ASSERT_GE(lines.size(), 5u);
         EXPECT_EQ(lines[3], ""); // three banner lines, then an empty one
@@ -178,8 +181,7 @@ class StartupRun : public ::testing::Test
 
 TEST_F(StartupRun, NoIncludeStartsAndQuitsInOrder)
 {
-    if (!HaveX())
-        GTEST_SKIP() << "xvfb-run or xdotool missing";
+    if (!HaveX()) GTEST_SKIP() << "xvfb-run or xdotool missing";
     DataFile("vornk.med", {{"Locale\\English\\a.txt", GoodLocale}});
     ASSERT_EQ(Run(Quit::ByClose), 0) << Report();
     ExpectFullShutdown();
@@ -192,8 +194,7 @@ TEST_F(StartupRun, NoIncludeStartsAndQuitsInOrder)
 
 TEST_F(StartupRun, TwoIncludesMountInOrderAndTheLastMemberWins)
 {
-    if (!HaveX())
-        GTEST_SKIP() << "xvfb-run or xdotool missing";
+    if (!HaveX()) GTEST_SKIP() << "xvfb-run or xdotool missing";
     // The locale member lies in all three: only the last mounted one (valid) is read.
     DataFile("vornk.med", {{"Locale\\English\\a.txt", BadLocale}});
     DataFile("extra1.med", {{"Locale\\English\\a.txt", BadLocale}});
@@ -206,8 +207,7 @@ TEST_F(StartupRun, TwoIncludesMountInOrderAndTheLastMemberWins)
 
 TEST_F(StartupRun, EmptyLocaleFolderAndDamagedProfilesKeptAside)
 {
-    if (!HaveX())
-        GTEST_SKIP() << "xvfb-run or xdotool missing";
+    if (!HaveX()) GTEST_SKIP() << "xvfb-run or xdotool missing";
     DataFile("vornk.med", {{"Other\\x.txt", "x"}});
     const std::string damaged = "VORNKplprofiles1 this is not a valid profile set";
     WriteText(dir / "players.prf", damaged);
@@ -234,11 +234,9 @@ TEST_F(StartupRun, LocaleSyntaxErrorEndsTheProgram)
 
 TEST_F(StartupRun, TheBuiltKitStartsAndQuits)
 {
-    if (!HaveX())
-        GTEST_SKIP() << "xvfb-run or xdotool missing";
+    if (!HaveX()) GTEST_SKIP() << "xvfb-run or xdotool missing";
     const fs::path kit = fs::path(TestBinaryDir()) / "app" / "vornk.med";
-    if (!fs::exists(kit))
-        GTEST_SKIP() << "the kit is not built";
+    if (!fs::exists(kit)) GTEST_SKIP() << "the kit is not built";
     fs::copy_file(kit, dir / "vornk.med", fs::copy_options::overwrite_existing);
     ASSERT_EQ(Run(Quit::ThroughPrompt), 0) << Report();
     ExpectFullShutdown();
@@ -250,21 +248,21 @@ TEST_F(StartupRun, TheBuiltKitStartsAndQuits)
 // (and on standard error), and ends once the box is answered.
 TEST_F(StartupRun, MissingDataFileIsShownInABox)
 {
-    if (!HaveX())
-        GTEST_SKIP() << "xvfb-run or xdotool missing";
+    if (!HaveX()) GTEST_SKIP() << "xvfb-run or xdotool missing";
     WriteText(dir / "vornk.cfg", config);
-    WriteText(dir / "run.sh", "cd '" + dir.string() +
-                                  "'\n"
-                                  "SDL_VIDEODRIVER=x11 ./vornk 2>stderr.txt & pid=$!\n"
-                                  // The box is the window of that name (no window manager here).
-                                  "for i in $(seq 1 200); do w=$(xwininfo -root -tree | grep '\"The Morvanna(tm)\"' "
-                                  "| awk '{print $1}'); [ -n \"$w\" ] && break; kill -0 $pid 2>/dev/null || break; "
-                                  "sleep 0.1; done\n"
-                                  "[ -n \"$w\" ] && echo shown > box.txt && sleep 0.5 && xdotool key --window $w Return\n"
-                                  "for i in $(seq 1 50); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done\n"
-                                  "kill $pid 2>/dev/null; wait $pid; echo $? > exit.txt\n");
-    const std::string cmd = "timeout 600 " + XvfbRun("-screen 0 1024x768x24") + " sh '" + (dir / "run.sh").string() +
-                            "' >/dev/null 2>&1";
+    WriteText(dir / "run.sh",
+              "cd '" + dir.string() +
+                  "'\n"
+                  "SDL_VIDEODRIVER=x11 ./vornk 2>stderr.txt & pid=$!\n"
+                  // The box is the window of that name (no window manager here).
+                  "for i in $(seq 1 200); do w=$(xwininfo -root -tree | grep '\"The Morvanna(tm)\"' "
+                  "| awk '{print $1}'); [ -n \"$w\" ] && break; kill -0 $pid 2>/dev/null || break; "
+                  "sleep 0.1; done\n"
+                  "[ -n \"$w\" ] && echo shown > box.txt && sleep 0.5 && xdotool key --window $w Return\n"
+                  "for i in $(seq 1 50); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done\n"
+                  "kill $pid 2>/dev/null; wait $pid; echo $? > exit.txt\n");
+    const std::string cmd = "timeout 600 " + XvfbRun("-screen 0 1024x768x24") + " sh '" +
+                            (dir / "run.sh").string() + "' >/dev/null 2>&1";
     // Another try when the virtual server could not start, or could not show the box in time on a
     // busy machine (the program then says so on standard error and ends).
     for (int attempt = 0; attempt < 3; ++attempt)
