@@ -61,7 +61,9 @@ TEST(ProgramCampaign, BriefingIntroAndMissionStart)
         "xdotool mousemove " + flag + "; sleep 0.5; xdotool mousemove " + flag + "; sleep 1\n"
         "still hover.png 10\n"
         "xdotool click 1; sleep 1\n"
-        "xdotool mousemove 900 367; sleep 0.3; xdotool mousemove 901 367 click 1; sleep 3\n" // Begin
+        "xdotool mousemove 900 367; sleep 0.3; xdotool mousemove 901 367 click 1\n" // Begin
+        // The intro's picture fades in once it is loaded: a loaded machine may take long to get there.
+        "for i in $(seq 1 600); do grep -q 'valley.tga' Kelmarch.log && break; sleep 0.1; done; sleep 3\n"
         "import -window root intro.png\n"
         "xdotool key Escape; sleep 1\n" +
         ProgramWaitForGame +
