@@ -16,7 +16,7 @@
 
 namespace
 {
-std::string Folder;
+std::string LoadingFolder;
 int MusicCalls = 0, PumpCalls = 0;
 
 class LoadingScreenTest : public ::testing::Test
@@ -25,15 +25,15 @@ class LoadingScreenTest : public ::testing::Test
     static void SetUpTestSuite()
     {
         ASSERT_TRUE(OpenDrawingDevice(1024, 768));
-        Folder = MakeTestDataFolder("loading");
+        LoadingFolder = MakeTestDataFolder("loading");
         CTGA back, bar;
         ASSERT_TRUE(back.Create(64, 64));
         back.FillRect(0, 0, 63, 63, 0x0000FF);
-        std::filesystem::create_directories(Folder + "Loading");
-        ASSERT_TRUE(back.Save((Folder + "Loading/back-7.tga").c_str()));
+        std::filesystem::create_directories(LoadingFolder + "Loading");
+        ASSERT_TRUE(back.Save((LoadingFolder + "Loading/back-7.tga").c_str()));
         ASSERT_TRUE(bar.Create(16, 4));
         bar.FillRect(0, 0, 15, 3, 0xFFFFFF);
-        ASSERT_TRUE(bar.Save((Folder + "Loading/stripe1.tga").c_str()));
+        ASSERT_TRUE(bar.Save((LoadingFolder + "Loading/stripe1.tga").c_str()));
         CLoadingScreen::UpdateMusicHook = [] { ++MusicCalls; };
         CLoadingScreen::PumpMessagesHook = [] { ++PumpCalls; };
     }
@@ -61,7 +61,7 @@ int CountLines(const std::string& path, const char* text)
 TEST_F(LoadingScreenTest, BarWidthsOverflowAndOnceAStepCalls)
 {
     Config.Logging = 1;
-    std::string log = Folder + "test.log";
+    std::string log = LoadingFolder + "test.log";
     TheLog.Create(log.c_str());
     Config.MouseCursor = 2;
     TheCursors.Init(1);

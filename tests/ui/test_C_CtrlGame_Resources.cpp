@@ -59,7 +59,7 @@ std::map<int, int> AlphaCounts(const CTexture& t)
     return counts;
 }
 
-int Steps = 0;
+int PumpedSteps = 0;
 
 void WriteMesh(const std::string& name)
 {
@@ -120,14 +120,14 @@ TEST(GameResourceTable, LoadTimeText)
 TEST_F(ResourcesTest, EmptyFolderLeavesEverySlotEmpty)
 {
     CtrlGame.ResourcesLoaded = false;
-    Steps = 0;
+    PumpedSteps = 0;
     CLoadingScreen::UpdateMusicHook = [] {};
-    CLoadingScreen::PumpMessagesHook = [] { ++Steps; };
+    CLoadingScreen::PumpMessagesHook = [] { ++PumpedSteps; };
     CtrlGame.LoadGameResources();
     CLoadingScreen::UpdateMusicHook = nullptr;
     CLoadingScreen::PumpMessagesHook = nullptr;
     EXPECT_TRUE(CtrlGame.ResourcesLoaded);
-    EXPECT_EQ(Steps, 484);
+    EXPECT_EQ(PumpedSteps, 484);
     for (int i = 0; i < ModelSlotCount; ++i)
         EXPECT_EQ(Objects3D[i].faceCount, 0) << i;
     for (int i : {0, 1, 27, 176})
