@@ -1,4 +1,5 @@
-# Lists a test program's tests to CTest, run at test time (script mode).
+# Lists a test program's tests to CTest; included by the program's listing script (cmake -P), which
+# sets the variables below.
 #   PROGRAM   the test program
 #   LAUNCHER  the command, ';'-separated, that runs the program
 #   ENVIRONMENT  the test environment, ';'-separated NAME=VALUE (set by CTest on each entry)
@@ -10,8 +11,6 @@
 #   SLOW      ','-separated suites known to run long: they start first, so none is left alone at the end
 #   LABEL     the entries' CTest label
 #   TIMEOUT   seconds allowed to each entry
-cmake_minimum_required(VERSION 3.20)
-
 execute_process(
   COMMAND ${CMAKE_COMMAND} -E env ${ENVIRONMENT} ${LAUNCHER} "${PROGRAM}" --gtest_list_tests
   OUTPUT_VARIABLE _listing
