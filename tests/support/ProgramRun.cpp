@@ -14,6 +14,10 @@ const char* const ProgramStart =
     "still() { rm -f last.rgb; for i in $(seq 1 $2); do sleep 1; import -window root \"$1\";\n"
     "  convert \"$1\" -depth 8 rgb:now.rgb; cmp -s now.rgb last.rgb && break; mv now.rgb last.rgb; done;\n"
     "  rm -f now.rgb last.rgb; }\n"
+    // `waitlog PATTERN [COUNT]`: until the log holds COUNT lines (1 unless given) matching the extended
+    // regular expression; fails the step after three minutes.
+    "waitlog() { for i in $(seq 1 1800); do [ \"$(grep -cE \"$1\" Kelmarch.log 2>/dev/null)\" -ge \"${2:-1}\" ] && return 0;\n"
+    "  sleep 0.1; done; echo \"waitlog: '$1' not seen ${2:-1} times\" >&2; return 1; }\n"
     // The pointer starts in the corner: a slow start never sees a menu entry under it.
     "xdotool mousemove 1023 767\n"
     "SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 ./vornk & pid=$!\n"

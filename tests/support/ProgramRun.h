@@ -27,7 +27,8 @@ class ProgramRun
 };
 
 // Shell lines for run.sh. The start lines launch the game, wait for its window and the end of
-// preloading; `still NAME N` shoots until two shots a second apart agree (a busy game lags the input).
+// preloading; `still NAME N` shoots until two shots a second apart agree (a busy game lags the input);
+// `waitlog PATTERN [COUNT]` waits until the log holds COUNT lines matching PATTERN (grep -E).
 extern const char* const ProgramStart;
 // From the main page: Start game, New hero, Create, Random game, Begin.
 extern const char* const ProgramMenuToRandomGame;
