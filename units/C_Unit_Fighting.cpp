@@ -174,7 +174,8 @@ void CClassUnit::FighterAction(float facingOffset, bool siege)
     else if (targetUnit)
         TurnToward(true, targetUnit->centre[0], targetUnit->centre[1], facingOffset);
     else if (siege && animation == ANIM_ATTACK)
-        TurnToward(true, static_cast<float>(commandBlock[0]) + 0.5f, static_cast<float>(commandBlock[1]) + 0.5f,
+        // The ordered block: a walk into range leaves the route's end in the command block.
+        TurnToward(true, static_cast<float>(rangePoint[0]) + 0.5f, static_cast<float>(rangePoint[1]) + 0.5f,
                    facingOffset);
     StartAnimation();
 }

@@ -4,6 +4,7 @@
 #include "units/C_Unit_Catapult.h"
 #include "world/C_Technology.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -194,9 +195,10 @@ TEST_F(ClassWorld, CatapultAnswersOnlyStandingAndSavesItsOffset)
     EXPECT_EQ(stone + gold, 0.0f);
 }
 
-// A stone or a cannonball goes to the target, never to where the thrower stands: a ground attack
-// ordered from out of range (the walk's end overwrites the order's block), a catapult that picks an
-// enemy by itself while idle, and a galley's ground shot ordered from out of range.
+// A stone or a cannonball goes to the target, never to where the thrower stands, and leaves with the
+// thrower facing the target: a ground attack ordered from out of range (the walk's end overwrites the
+// order's block), a catapult that picks an enemy by itself while idle, and a galley's ground shot
+// ordered from out of range.
 TEST_F(ClassWorld, SiegeShotsGoToTheTargetNotTheThrower)
 {
     struct Case
@@ -246,7 +248,17 @@ TEST_F(ClassWorld, SiegeShotsGoToTheTargetNotTheThrower)
         EXPECT_NEAR(aimX, c.to[0] + 0.5f, 1.5f);
         EXPECT_NEAR(aimY, c.to[1] + 0.5f, 1.5f);
         EXPECT_GT(std::fabs(aimX - thrower->centre[0]) + std::fabs(aimY - thrower->centre[1]), 3.0f);
+        // Headings: 0 along +y, 90 along +x.
+        const float toTarget = std::atan2(c.to[0] + 0.5f - thrower->centre[0], c.to[1] + 0.5f - thrower->centre[1]) *
+                               57.29578f;
+        const float off = std::fmod(std::fabs(static_cast<float>(thrower->direction) - toTarget) + 360.0f, 360.0f);
+        EXPECT_LE(std::min(off, 360.0f - off), 10.0f) << "thrown facing " << thrower->direction;
+        // The thrower stands still while what it threw comes down.
+        for (int tick = 0; tick < 2000 && FindParticle(c.projectile) >= 0; tick++)
+            Particles.Update(1);
+        ASSERT_LT(FindParticle(c.projectile), 0) << "still in flight";
         EXPECT_EQ(thrower->energy, 100.0f);
+        if (enemy) EXPECT_FALSE(static_cast<CTargetUnit*>(enemy)->hits.empty()) << "the enemy was not hit";
         for (CUnit* unit : {thrower, enemy})
             if (unit)
             {
