@@ -720,6 +720,13 @@ void CCtrlGame::ReadScrollInput(int* sx, int* sy) const
     }
 }
 
+void CCtrlGame::ReadChatChord()
+{
+    if (!paused && (chatChordPressed || (KeyHeld('M') && TheGame.shift && TheGame.ctrl)))
+        shownChatWindow = &chatWindow;
+    chatChordPressed = false;
+}
+
 CCtrlBase* CCtrlGame::Run1Frame()
 {
     if (networkFailurePage != 0)
@@ -742,8 +749,7 @@ CCtrlBase* CCtrlGame::Run1Frame()
     TheMap.scrollInputY = sy;
     if (Config.DebugInfo && KeyHeld(VK_F8))
         return nullptr;
-    if (!paused && KeyHeld('M') && TheGame.shift && TheGame.ctrl)
-        shownChatWindow = &chatWindow;
+    ReadChatChord();
     UpdateSound();
     UpdateUnitsAndBuildings(false);
     if (statisticsDue.exchange(false))

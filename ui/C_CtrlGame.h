@@ -120,6 +120,8 @@ class CCtrlGame : public CCtrlBase
     CCtrlBase* Restart();
     // The map's scroll directions this frame, -1, 0 or +1 each.
     void ReadScrollInput(int* sx, int* sy) const;
+    // Ctrl+Shift+M held now, or pressed since the last frame: the chat window is shown.
+    void ReadChatChord();
     void CheckEndOfGame();
     void RunAutosave();
     bool SaveGameFile(const char* path);
@@ -152,6 +154,11 @@ class CCtrlGame : public CCtrlBase
     int32_t NextAutosaveTime = -1;
     GUIInterface* shownChatWindow = nullptr;
     CMENUMessage chatWindow;
+    // Ctrl+Shift+M went down since the last frame (a press may end before the frame looks).
+    bool chatChordPressed = false;
+    // The last key down was the chord's M: the Enter the window layer makes of Ctrl+M (again
+    // with each repeat) is the chord's, not the chat line's.
+    bool chatChordEnter = false;
     const char* newObjectiveText = "";
     const char* pausedText = "";
     CGamePanel gamePanel;

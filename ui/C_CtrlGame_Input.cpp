@@ -146,6 +146,9 @@ void CCtrlGame::OnKeyDown(uint32_t key)
 {
     if (!initialized)
         return;
+    chatChordEnter = key == 'M' && TheGame.ctrl && TheGame.shift;
+    if (chatChordEnter && !paused)
+        chatChordPressed = true;
     if (GUIInterface* top = TopForm())
     {
         if (key == 9)
@@ -205,13 +208,15 @@ void CCtrlGame::OnChar(uint32_t character)
 {
     if (!initialized)
         return;
+    const bool chordEnter = chatChordEnter && character == 13;
+    chatChordEnter = false;
     if (GUIInterface* top = TopForm())
     {
         if (character != 9 && character < 1024)
             top->OnKey((int)character);
         return;
     }
-    if (paused)
+    if (paused || chordEnter)
         return;
     if (shownChatWindow)
     {

@@ -18,6 +18,7 @@
 #include "frontend/C_CtrlMainMenu.h"
 #include "frontend/C_CtrlSummary.h"
 #include "platform/P_System.h"
+#include "platform/P_Window.h"
 #include "engine/C_MemoryBlock.h"
 #include "script/C_Script.h"
 #include "script/C_Script_World.h"
@@ -897,6 +898,74 @@ TEST_F(CtrlGameTest, ChatWindowKeepsDigitsAndCameraKeys)
     CtrlGame.OnKeyDown(19);
     CtrlGame.StopTimers();
     CtrlGame.shownChatWindow = nullptr;
+}
+
+// Ctrl+Shift+M through the window messages, at a low frame rate: the window layer makes an Enter of
+// Ctrl+M with every key-down, repeats included, and the keys of several frames' time arrive between two.
+TEST_F(CtrlGameTest, ChatChordBetweenFramesAndWhileRepeating)
+{
+    constexpr uint32_t Frame = 0;
+    const intptr_t Repeat = 1 | (1 << 30);
+    struct Step
+    {
+        uint32_t message;
+        uintptr_t key;
+        intptr_t lParam;
+    };
+    const Step ctrl{plat::WM_KEYDOWN, plat::VK_CONTROL, 1}, shift{plat::WM_KEYDOWN, plat::VK_SHIFT, 1},
+        m{plat::WM_KEYDOWN, 'M', 1}, mAgain{plat::WM_KEYDOWN, 'M', Repeat}, enter{plat::WM_CHAR, 13, 1},
+        mUp{plat::WM_KEYUP, 'M', 1}, shiftUp{plat::WM_KEYUP, plat::VK_SHIFT, 1},
+        ctrlUp{plat::WM_KEYUP, plat::VK_CONTROL, 1}, returnKey{plat::WM_KEYDOWN, plat::VK_RETURN, 1},
+        frame{Frame, 0, 0};
+    struct Case
+    {
+        const char* name;
+        std::vector<Step> steps;
+        const char* shown; // after each frame
+    };
+    const Case cases[] = {
+        {"pressed and released between two frames", {ctrl, shift, m, enter, mUp, shiftUp, ctrlUp, frame}, "open "},
+        {"held through key repeats, then Enter",
+         {ctrl, shift, m, enter, frame, mAgain, enter, frame, mAgain, enter, mAgain, enter, frame, mUp, shiftUp, ctrlUp,
+          frame, returnKey, enter, frame},
+         "open open open open closed "},
+        {"Ctrl+M alone is Enter", {ctrl, shift, m, enter, frame, shiftUp, mUp, m, enter, frame}, "open closed "},
+    };
+    CCtrlBase* savedController = TheGame.GetController();
+    TheGame.SetController(&CtrlGame);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        plat::ClearMessageQueue();
+        std::fill(std::begin(TheGame.keyStates), std::end(TheGame.keyStates), 0);
+        TheGame.shift = TheGame.ctrl = false;
+        CtrlGame.shownChatWindow = nullptr;
+        CtrlGame.chatWindow.closeRequest = 0;
+        std::string shown;
+        for (const Step& step : c.steps)
+        {
+            if (step.message != Frame)
+            {
+                plat::PostWindowMessage(step.message, step.key, step.lParam);
+                continue;
+            }
+            TheGame.PumpMessages();
+            CtrlGame.ReadChatChord();
+            // As the frame's drawing does: a window that asks to close is hidden.
+            if (CtrlGame.shownChatWindow && CtrlGame.shownChatWindow->closeRequest)
+            {
+                CtrlGame.shownChatWindow->closeRequest = 0;
+                CtrlGame.shownChatWindow = nullptr;
+            }
+            shown += CtrlGame.shownChatWindow ? "open " : "closed ";
+        }
+        EXPECT_EQ(shown, c.shown);
+    }
+    TheGame.SetController(savedController);
+    std::fill(std::begin(TheGame.keyStates), std::end(TheGame.keyStates), 0);
+    TheGame.shift = TheGame.ctrl = false;
+    CtrlGame.shownChatWindow = nullptr;
+    plat::ClearMessageQueue();
 }
 
 TEST_F(CtrlGameTest, RestartWithOpenFormsEmptiesTheStack)
