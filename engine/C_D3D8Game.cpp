@@ -59,6 +59,21 @@ bool IsKeyboardMessage(uint32_t m)
 {
     return m == WM_KEYDOWN || m == WM_KEYUP || m == WM_CHAR || m == WM_SYSKEYDOWN || m == WM_SYSKEYUP;
 }
+
+bool IsButtonMessage(uint32_t m)
+{
+    return m == WM_LBUTTONDOWN || m == WM_LBUTTONUP || m == WM_RBUTTONDOWN || m == WM_RBUTTONUP;
+}
+
+int MessageX(const Message& m)
+{
+    return (int)(uint16_t)(m.lParam & 0xFFFF);
+}
+
+int MessageY(const Message& m)
+{
+    return (int)(int16_t)((m.lParam >> 16) & 0xFFFF);
+}
 } // namespace
 
 const char* GetProgramDirectory()
@@ -243,11 +258,39 @@ void CD3D8Game::PumpMessages()
 {
     SleepMs(1);
     Message m;
-    while (PeekWindowMessage(&m))
+    for (;;)
     {
+        if (buttonWaiting)
+        {
+            if (MessageX(waitingButton) != frameMouseX || MessageY(waitingButton) != frameMouseY)
+            {
+                // No frame drawn there yet: what came after the button waits behind it.
+                PumpWindowEvents();
+                return;
+            }
+            m = waitingButton;
+            buttonWaiting = false;
+        }
+        else if (!PeekWindowMessage(&m))
+            return;
+        else if (IsButtonMessage(m.message) && m.window == 0)
+        {
+            const int x = MessageX(m), y = MessageY(m);
+            if (x != mouseX || y != mouseY || x != frameMouseX || y != frameMouseY)
+            {
+                // The screens learn the button's position first; it acts once a frame has seen it.
+                if (x != mouseX || y != mouseY)
+                    HandleMessage(Message{WM_MOUSEMOVE,
+                                          (uintptr_t)((leftButton ? MK_LBUTTON : 0) | (rightButton ? MK_RBUTTON : 0)),
+                                          m.lParam, m.window});
+                waitingButton = m;
+                buttonWaiting = true;
+                return;
+            }
+        }
         HandleMessage(m);
         if (!IsKeyboardMessage(m.message))
-            break;
+            return;
     }
 }
 
@@ -258,8 +301,8 @@ void CD3D8Game::HandleMessage(const Message& m)
     case WM_MOUSEMOVE:
         leftButton = (m.wParam & MK_LBUTTON) != 0;
         rightButton = (m.wParam & MK_RBUTTON) != 0;
-        mouseX = (int)(uint16_t)(m.lParam & 0xFFFF);
-        mouseY = (int)(int16_t)((m.lParam >> 16) & 0xFFFF);
+        mouseX = MessageX(m);
+        mouseY = MessageY(m);
         OnMouseMove(mouseX, mouseY);
         break;
     case WM_LBUTTONDOWN:
@@ -345,6 +388,8 @@ void CD3D8Game::Frame()
         quit = true;
         return;
     }
+    frameMouseX = mouseX;
+    frameMouseY = mouseY;
     BeginDraw();
     CCtrlBase* next = current->Run1Frame();
     if (IsCloseRequested())

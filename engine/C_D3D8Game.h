@@ -61,6 +61,9 @@ class CD3D8Game
     void Run(void* instance, const char* title);
     void BeginDraw();
     void EndDraw();
+    // Handles the waiting keyboard messages and at most one other. A mouse button acts where the
+    // last frame was drawn: one at another point moves the pointer there and waits for a frame, so
+    // that every screen's hover (forms, panels, the map) is the one under the button's own position.
     void PumpMessages();
     // The window procedure: one message from the queue.
     void HandleMessage(const plat::Message& message);
@@ -81,6 +84,12 @@ class CD3D8Game
     uint8_t keyStates[256];
     int mouseX = 0;
     int mouseY = 0;
+    // The pointer when the last frame began, and a button message waiting for a frame drawn at its
+    // position.
+    int frameMouseX = 0;
+    int frameMouseY = 0;
+    bool buttonWaiting = false;
+    plat::Message waitingButton{};
     bool leftButton = false;
     bool rightButton = false;
     bool shift = false;

@@ -22,6 +22,7 @@
 #include "engine/C_MemoryBlock.h"
 #include "engine/C_Texture.h"
 #include "engine/GlobalFunc_Screen.h"
+#include "platform/P_Window.h"
 #include "frontend/C_CtrlMainMenu.h"
 #include "tests/support/DrawingDevice.h"
 #include "tests/support/KitGame.h"
@@ -910,6 +911,53 @@ TEST_F(CtrlEditorKit, AFramePicksThePanelButtonUnderThePointerAndTheLoadFormShow
     EXPECT_GT(green, 40) << std::hex << inside; // the continental grass
     CtrlEditor.DestroyAllForms();
     std::filesystem::remove(Maps + "shown.world");
+}
+
+// The panel's hover comes from its frame: a press reaches the editor only once a frame has been drawn
+// where it happened, also when the pointer's move came in a pass without a frame (a loading screen
+// pumps so) or no move came at all.
+TEST_F(CtrlEditorKit, APressActsOnThePanelButtonUnderItsOwnPosition)
+{
+    const intptr_t terrain = plat::MakeMouseLParam(25, 305), secondSwatch = plat::MakeMouseLParam(70, 420);
+    struct Case
+    {
+        const char* name;
+        bool move; // the pointer's move comes before the press
+        int passesBeforeAFrame;
+    };
+    const Case cases[] = {{"a move and a press, passes between them but no frame", true, 3},
+                          {"a press where no move went", false, 1}};
+    CCtrlBase* savedController = TheGame.GetController();
+    TheGame.SetController(&CtrlEditor);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        plat::ClearMessageQueue();
+        CEditorPanel::currentTexture = 0;
+        // The terrain page, with a frame drawn over its button.
+        plat::PostWindowMessage(plat::WM_MOUSEMOVE, 0, terrain);
+        TheGame.PumpMessages();
+        TheGame.Frame();
+        CtrlEditor.panel.current.mainMenu = EDIT_MENU_TERRAIN;
+        ASSERT_EQ(CtrlEditor.panel.hovered.mainMenu, EDIT_MENU_TERRAIN);
+        // Onto the second swatch and a click there.
+        if (c.move)
+            plat::PostWindowMessage(plat::WM_MOUSEMOVE, 0, secondSwatch);
+        plat::PostWindowMessage(plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, secondSwatch);
+        plat::PostWindowMessage(plat::WM_LBUTTONUP, 0, secondSwatch);
+        for (int i = 0; i < c.passesBeforeAFrame; ++i)
+            TheGame.PumpMessages();
+        for (int i = 0; i < 3; ++i)
+        {
+            TheGame.Frame();
+            TheGame.PumpMessages();
+        }
+        EXPECT_EQ(CEditorPanel::currentTexture, 1);
+        EXPECT_EQ(CtrlEditor.panel.current.mainMenu, EDIT_MENU_TERRAIN);
+    }
+    CEditorPanel::currentTexture = 0;
+    TheGame.SetController(savedController);
+    plat::ClearMessageQueue();
 }
 
 // Last: the editor hands over to a game, which turns the fog on and the traps' show-all switch off.

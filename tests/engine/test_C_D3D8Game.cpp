@@ -104,6 +104,8 @@ class GameTest : public ::testing::Test
         TheGame.SetController(&a);
         TheGame.quit = false;
         TheGame.lastButtonRelease = 0;
+        TheGame.mouseX = TheGame.mouseY = TheGame.frameMouseX = TheGame.frameMouseY = 0;
+        TheGame.buttonWaiting = false;
         for (auto& t : TheGame.timers)
         {
             t.Stop();
@@ -169,12 +171,13 @@ TEST_F(GameTest, MessagesThroughTheQueue)
         {"wheel 60", {{5000, WM_MOUSEWHEEL, (uintptr_t)60 << 16, 0}}, 1, ""},
         {"wheel -120", {{5000, WM_MOUSEWHEEL, (uintptr_t)(uint16_t)-120 << 16, 0}}, 1, "A.WheelDown|"},
         {"wheel -60", {{5000, WM_MOUSEWHEEL, (uintptr_t)(uint16_t)-60 << 16, 0}}, 1, ""},
-        {"mouse move: unsigned x, signed y", {{5000, WM_MOUSEMOVE, MK_LBUTTON, MakeMouseLParam(700, -3)}}, 1,
-         "A.Move 700,-3|"},
         {"key down with its character in one pass",
          {{5000, WM_KEYDOWN, 'A', 1}, {5000, WM_CHAR, 'a', 1}, {5000, WM_KEYUP, 'A', 1}}, 1,
          "A.KeyDown 65|A.Char 97|A.KeyUp 65|"},
         {"mouse message first ends the pass", {{5000, LD, 0, 0}, {5000, WM_KEYDOWN, 'B', 1}}, 1, "A.Down 1|"},
+        // Last: the pointer stays there.
+        {"mouse move: unsigned x, signed y", {{5000, WM_MOUSEMOVE, MK_LBUTTON, MakeMouseLParam(700, -3)}}, 1,
+         "A.Move 700,-3|"},
     };
     for (const Row& r : rows)
     {
@@ -209,6 +212,60 @@ TEST_F(GameTest, ThirtyKeysThenAMouseMessageTakeOnePass)
     EXPECT_EQ(log.back(), "A.Down 1");
     TheGame.PumpMessages();
     EXPECT_EQ(log.size(), 32u);
+}
+
+// A button acts on what a frame drawn at its own position shows under it: a button elsewhere than the
+// pointer the screens know, or than where the last frame was drawn (passes without frames, as a
+// loading screen pumps), moves the pointer there and waits, with what came after it, for a frame.
+TEST_F(GameTest, AButtonWaitsForAFrameDrawnAtItsPosition)
+{
+    const intptr_t at10 = MakeMouseLParam(10, 10), at30 = MakeMouseLParam(30, 40);
+    struct Step
+    {
+        uint32_t message; // 0: a frame
+        intptr_t lParam;
+    };
+    const Step frame{0, 0};
+    struct Row
+    {
+        const char* name;
+        std::vector<Step> posted; // all posted first
+        std::vector<Step> run;    // then passes (message 1) and frames (0)
+        const char* expected;
+    };
+    const Step pass{1, 0};
+    const Row rows[] = {
+        {"a move, a frame, a press there", {{WM_MOUSEMOVE, at10}, {WM_LBUTTONDOWN, at10}}, {pass, frame, pass},
+         "A.Move 10,10|A.Run1Frame|A.Down 1|"},
+        {"a move and a press without a frame between",
+         {{WM_MOUSEMOVE, at10}, {WM_LBUTTONDOWN, at10}, {WM_KEYDOWN, 0}},
+         {pass, pass, pass, frame, pass, pass},
+         "A.Move 10,10|A.Run1Frame|A.Down 1|A.KeyDown 65|"},
+        {"a press where no move went", {{WM_LBUTTONDOWN, at30}, {WM_LBUTTONUP, at30}},
+         {pass, pass, frame, pass, pass},
+         "A.Move 30,40|A.Run1Frame|A.Down 1|A.Up 1|"},
+        {"a release after a move without a frame", {{WM_LBUTTONDOWN, 0}, {WM_MOUSEMOVE, at10}, {WM_LBUTTONUP, at10}},
+         {pass, pass, pass, frame, pass},
+         "A.Down 1|A.Move 10,10|A.Run1Frame|A.Up 1|"},
+    };
+    for (const Row& r : rows)
+    {
+        SCOPED_TRACE(r.name);
+        log.clear();
+        ClearMessageQueue();
+        TheGame.mouseX = TheGame.mouseY = TheGame.frameMouseX = TheGame.frameMouseY = 0;
+        TheGame.buttonWaiting = false;
+        TheGame.lastButtonRelease = 0;
+        for (const Step& p : r.posted)
+            PostWindowMessage(p.message, p.message == WM_KEYDOWN ? 'A' : 0, p.lParam);
+        for (const Step& step : r.run)
+            if (step.message == 0)
+                TheGame.Frame();
+            else
+                TheGame.PumpMessages();
+        EXPECT_EQ(Join(log), r.expected);
+    }
+    EXPECT_FALSE(TheGame.buttonWaiting);
 }
 
 TEST_F(GameTest, ModifierFlagsAndKeyStates)

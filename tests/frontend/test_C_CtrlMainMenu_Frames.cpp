@@ -9,12 +9,14 @@
 #include "engine/C_2DImage.h"
 #include "engine/C_Config.h"
 #include "engine/C_Cursors.h"
+#include "engine/C_D3D8Game.h"
 #include "engine/C_File.h"
 #include "engine/C_Localizer.h"
 #include "engine/C_Startup.h"
 #include "engine/GlobalFunc_Screen.h"
 #include "frontend/C_CtrlMainMenu.h"
 #include "frontend/F_MenuPage.h"
+#include "platform/P_Window.h"
 #include "tests/support/DrawingDevice.h"
 #include "tests/support/ExpectedImage.h"
 #include "tests/support/FormLayout.h"
@@ -95,4 +97,36 @@ TEST_F(MainMenuFrames, EveryPageFitsItsPlacesInTheKitFonts)
         EXPECT_GT(menu.pageForm->count, 1) << "page " << page;
         EXPECT_EQ(FormOverlaps(*menu.pageForm), "") << "page " << page;
     }
+}
+
+// A click acts on the item under its own position, also when no move brought the pointer there
+// before it (the page's buttons are hit where the press is, once the menu has been told of it).
+TEST_F(MainMenuFrames, AClickActsOnTheItemUnderItsOwnPosition)
+{
+    MousePosition = {1023, 767};
+    for (int tick = 0; tick < 260; ++tick)
+        menu.OnTimer(1);
+    Frame();
+    ASSERT_EQ(menu.currentPage, MENU_PAGE_MAIN);
+    auto centre = [this](int control) {
+        const CGUIControl* c = menu.pageForm->controls[control];
+        return plat::MakeMouseLParam(c->GetAbsX() + c->w / 2, c->GetAbsY() + c->h / 2);
+    };
+    const int startGame = 1, exitGame = 7;
+    CCtrlBase* savedController = TheGame.GetController();
+    TheGame.SetController(&menu);
+    plat::ClearMessageQueue();
+    plat::PostWindowMessage(plat::WM_MOUSEMOVE, 0, centre(startGame));
+    TheGame.PumpMessages();
+    TheGame.Frame();
+    plat::PostWindowMessage(plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, centre(exitGame));
+    plat::PostWindowMessage(plat::WM_LBUTTONUP, 0, centre(exitGame));
+    for (int i = 0; i < 4; ++i)
+    {
+        TheGame.PumpMessages();
+        TheGame.Frame();
+    }
+    EXPECT_EQ(menu.currentPage, MENU_PAGE_EXIT);
+    TheGame.SetController(savedController);
+    plat::ClearMessageQueue();
 }
