@@ -8,6 +8,7 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -244,6 +245,36 @@ TEST_F(NetworkLoopback, TheEighthClientIsRefused)
     EXPECT_EQ(host.Count(3), 1);
     EXPECT_EQ(Join(host, late, port), 0);
     EXPECT_EQ(late.ownSlot, 3);
+}
+
+TEST_F(NetworkLoopback, AJoinIsAnsweredWhileTheHostsMainThreadIsBusy)
+{
+    // The host's main thread handles nothing (as while it loads its map): clients join all the same,
+    // the eighth is refused, and the hooks run once the main thread takes its events again.
+    const uint16_t port = nettest::FreePort();
+    CRecordingNet host;
+    ASSERT_EQ(host.StartHost(0, port, "Host"), 0);
+    CRecordingNet clients[7];
+    for (int i = 0; i < 7; ++i)
+    {
+        const int64_t start = NowMs();
+        ASSERT_EQ(clients[i].ConnectToHost(port, 127, 0, 0, 1, "Client"), 0) << i;
+        EXPECT_LT(NowMs() - start, 2000);
+        EXPECT_EQ(clients[i].ownSlot, i + 1);
+    }
+    CRecordingNet eighth;
+    EXPECT_EQ(eighth.ConnectToHost(port, 127, 0, 0, 1, "Client"), -10);
+    for (int slot = 1; slot <= 7; ++slot)
+    {
+        const int64_t start = NowMs();
+        while (!host.IsSlotJoined(slot) && NowMs() - start < 3000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        EXPECT_TRUE(host.IsSlotJoined(slot)) << slot;
+    }
+    EXPECT_TRUE(host.joined.empty());
+    EXPECT_TRUE(Pump({&host}, [&] { return host.joined.size() == 7; }));
+    std::sort(host.joined.begin(), host.joined.end()); // each connection reports on its own thread
+    EXPECT_EQ(host.joined, (std::vector<int>{1, 2, 3, 4, 5, 6, 7}));
 }
 
 TEST_F(NetworkLoopback, StartingFailuresAreReportedNotFatal)
