@@ -789,7 +789,7 @@ void CNetwork::DispatchEvents()
     if (dispatching)
         return;
     ++dispatching;
-    for (;;)
+    for (int run = 0; run < NetDispatchLimit; ++run)
     {
         TEvent e;
         {

@@ -27,6 +27,8 @@ constexpr int NetDiscoverySize = 284;
 constexpr int NetNameSize = 256;
 // Events waiting for the main thread; receive threads wait above it.
 constexpr size_t NetEventLimit = 16384;
+// Events one DispatchEvents runs; the rest wait for the next frame.
+constexpr int NetDispatchLimit = 256;
 
 // Control codes in the address word.
 enum : int32_t
@@ -95,7 +97,8 @@ class CNetwork
     void Send(const TNetMessage& message);
     // A socket notification from the message queue: socket = the connection id.
     int OnSocketEvent(uintptr_t socket, uint32_t lParam);
-    // Runs the queued hooks, in order.
+    // Runs the queued hooks in order, at most NetDispatchLimit of them: a queue that refills as fast
+    // as it drains never holds up the frame.
     void DispatchEvents();
     // Drops the events not yet run (no hook runs for them).
     void ClearEvents();

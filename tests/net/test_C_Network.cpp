@@ -504,6 +504,33 @@ TEST_F(NetworkLoopback, AStaleCloseAfterDescriptorReuseDoesNothing)
     EXPECT_TRUE(star.host.IsSlotUsed(1));
 }
 
+TEST_F(NetworkLoopback, AFloodIsHandedOnAFrameAtATime)
+{
+    // A client floods the host: however full the queue, one dispatch runs a bounded share of it, and
+    // the next ones the rest, in order.
+    TStar star;
+    ASSERT_TRUE(star.Start(0));
+    TRawPeer flooder;
+    ASSERT_TRUE(nettest::AcceptPeer(star.host, flooder, star.port));
+    constexpr int Flood = 20000;
+    std::thread writer([&] {
+        for (int i = 0; i < Flood; ++i)
+            if (!flooder.Write(Record(0, 1, i)))
+                return;
+    });
+    const int64_t start = NowMs();
+    while (star.host.PendingEvents() < 4 * NetDispatchLimit && NowMs() - start < 10000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_GE(star.host.PendingEvents(), 4 * NetDispatchLimit);
+    star.host.DispatchEvents();
+    EXPECT_EQ(star.host.messages.size(), (size_t)NetDispatchLimit);
+    EXPECT_TRUE(star.PumpUntil([&] { return star.host.messages.size() >= (size_t)Flood; }, 20000));
+    writer.join();
+    ASSERT_EQ(star.host.messages.size(), (size_t)Flood);
+    for (int i = 0; i < Flood; ++i)
+        ASSERT_EQ(star.host.messages[i].payload[0] | star.host.messages[i].payload[1] << 8, i);
+}
+
 TEST_F(NetworkLoopback, RingsKeepOrderAndDropALostReader)
 {
     TStar star;
