@@ -610,7 +610,11 @@ void CNetwork::HostReceiveLoop(int k)
     while (ReceiveNext(guard, k, socket, &m))
     {
         const int32_t target = m.address;
-        if (target >= -1 && target < NetMaxPlayers)
+        if (target >= -1 && target < NetMaxPlayers && !AcceptsRecord(m, k))
+        {
+            // Refused: neither relayed nor handed on.
+        }
+        else if (target >= -1 && target < NetMaxPlayers)
         {
             m.address = k;
             if (target == -1)

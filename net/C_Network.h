@@ -123,6 +123,10 @@ class CNetwork
     std::string hostName;
 
   protected:
+    // On a host's receive thread, for each ordinary record of a client: false refuses it (neither
+    // relayed nor handed to OnMessage). It may read the record only, never game state.
+    virtual bool AcceptsRecord(const TNetMessage&, int /*sender*/) { return true; }
+
     enum class EEvent { Message, Joined, Left };
     struct TEvent
     {

@@ -5,7 +5,7 @@
 #include "net/C_Multiplayer.h"
 #include "ui/C_MessageLog.h"
 #include "units/C_Unit.h"
-#include "world/GlobalFunc_Files.h"
+#include "units/C_UnitClassTable.h"
 
 #include <cstring>
 #include <string>
@@ -14,9 +14,40 @@ namespace
 {
 constexpr uint32_t NetworkTextColour = 0xFFFFFF; // white
 
-int32_t GetWord(const uint8_t* bytes) { return static_cast<int32_t>(GetU32LE(bytes)); }
+bool IsHuman(int player)
+{
+    return IsPlayerIndex(player) && (Players[player].kind == PLAYER_LOCAL || Players[player].kind == PLAYER_MULTIPLAYER);
+}
 
-void PutWord(uint8_t* bytes, int32_t value) { PutU32LE(bytes, static_cast<uint32_t>(value)); }
+CUnit* ListedUnit(int player, int listIndex)
+{
+    const CPlayer& p = Players[player];
+    if (!p.unitList || listIndex < 0 || listIndex >= p.unitCount)
+        return nullptr;
+    return p.unitList[listIndex];
+}
+
+// Why a hit record is refused; null when it may be applied. The record names its sender (host) or
+// the receiver itself (client: the host stamps each record with its receiver, and it passes on a hit
+// only from the attacker's own player).
+const char* HitRefusal(const TNetUnitHit& hit, int sender, int receiver, CUnit** attacker, CUnit** target)
+{
+    const bool relayed = sender == receiver;
+    if (!IsPlayerIndex(hit.attackerOwner) || Players[hit.attackerOwner].kind != PLAYER_MULTIPLAYER ||
+        (!relayed && hit.attackerOwner != sender))
+        return "the attacker is not the sender's";
+    if (!IsHuman(hit.targetOwner) || hit.targetOwner == hit.attackerOwner)
+        return "the target is not another human's";
+    *attacker = ListedUnit(hit.attackerOwner, hit.attackerIndex);
+    *target = ListedUnit(hit.targetOwner, hit.targetIndex);
+    if (!*attacker || !*target)
+        return "no such unit";
+    if (hit.damage < 0 || hit.damage > MaxUnitHitDamage())
+        return "a damage no unit deals";
+    if (!IsUnitHitKind(hit.kind))
+        return "a kind of hit no unit deals";
+    return nullptr;
+}
 } // namespace
 
 void CPlayer::OnNetworkMessage(const TNetMessage& message)
@@ -25,7 +56,7 @@ void CPlayer::OnNetworkMessage(const TNetMessage& message)
     if (sender < 0 || sender >= PlayerCount) return;
     switch (message.kind)
     {
-    case 1:
+    case NETKIND_TEXT:
     {
         // The text ends at its NUL or at the end of the record; each sender's text stays bounded.
         const size_t length =
@@ -36,7 +67,7 @@ void CPlayer::OnNetworkMessage(const TNetMessage& message)
         networkText[sender] = text.c_str();
         break;
     }
-    case 2:
+    case NETKIND_SHOWTEXT:
     {
         const std::string line = std::string("Network message:") + networkText[sender].c_str();
         MessageLog.Add(line.c_str(), NetworkTextColour);
@@ -44,23 +75,19 @@ void CPlayer::OnNetworkMessage(const TNetMessage& message)
         networkText[sender] = "";
         break;
     }
-    case 3:
+    case NETKIND_UNITHIT:
     {
-        const int attackerPlayer = GetWord(message.payload), attackerIndex = GetWord(message.payload + 4);
-        const int targetPlayer = GetWord(message.payload + 8), targetIndex = GetWord(message.payload + 12);
-        const int valueA = GetWord(message.payload + 16), valueB = GetWord(message.payload + 20);
-        if (attackerPlayer < 0 || attackerPlayer >= PlayerCount || targetPlayer < 0 ||
-            targetPlayer >= PlayerCount)
+        CUnit* attacker = nullptr;
+        CUnit* target = nullptr;
+        const TNetUnitHit hit = DecodeUnitHit(message);
+        if (const char* why = HitRefusal(hit, sender, index, &attacker, &target))
+        {
+            LogRefusedRecord(message, sender, why);
             return;
-        const CPlayer& from = Players[attackerPlayer];
-        const CPlayer& to = Players[targetPlayer];
-        if (attackerIndex < 0 || attackerIndex >= from.unitCount || targetIndex < 0 ||
-            targetIndex >= to.unitCount)
-            return;
-        CUnit* attacker = from.unitList[attackerIndex];
-        CUnit* target = to.unitList[targetIndex];
+        }
+        // A unit that died here meanwhile is no refusal.
         if (!attacker->IsAlive() || !target->IsAlive()) return;
-        target->ApplyHit(attacker, valueA, valueB, 1);
+        target->ApplyHit(attacker, hit.damage, hit.kind, 1);
         break;
     }
     default:
@@ -86,14 +113,6 @@ void CPlayer::OnNetworkPlayerLeft(int slot)
 
 void CPlayer::SendUnitHitMessage(CUnit* attacker, CUnit* target, int valueA, int valueB)
 {
-    TNetMessage message = {};
-    message.address = -1;
-    message.kind = 3;
-    PutWord(message.payload, attacker->owner);
-    PutWord(message.payload + 4, attacker->listIndex);
-    PutWord(message.payload + 8, target->owner);
-    PutWord(message.payload + 12, target->listIndex);
-    PutWord(message.payload + 16, valueA);
-    PutWord(message.payload + 20, valueB);
-    Multiplayer.Send(message);
+    Multiplayer.Send(
+        EncodeUnitHit(-1, {attacker->owner, attacker->listIndex, target->owner, target->listIndex, valueA, valueB}));
 }
