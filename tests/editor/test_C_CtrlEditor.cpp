@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -913,6 +914,29 @@ TEST_F(CtrlEditorKit, AFramePicksThePanelButtonUnderThePointerAndTheLoadFormShow
 }
 
 // Last: the editor hands over to a game, which turns the fog on and the traps' show-all switch off.
+TEST_F(CtrlEditorKit, TheEditorStartsNoNetworkGameAndLoadsTheGameMedia)
+{
+    // A configured client role with no host anywhere: the editor starts as without it.
+    CtrlEditor.Shutdown();
+    setenv("VORNK_DISCOVERY_ADDRESS", "127.0.0.1", 1);
+    const int port = Config.WinsockPort;
+    Config.WinsockPort = 1; // nobody answers there
+    Config.DebugMultiplayer = 2;
+    const size_t start = LogText().size();
+    CtrlEditor.Init();
+    Config.DebugMultiplayer = 0;
+    Config.WinsockPort = port;
+    unsetenv("VORNK_DISCOVERY_ADDRESS");
+    const std::string log = LogText().substr(start);
+    EXPECT_EQ(log.find("--- Initializing Network engine ---"), std::string::npos);
+    EXPECT_NE(log.find("--- Game resources have been loaded sucessfuly ---"), std::string::npos);
+    EXPECT_NE(log.find("--- Initialize editor control finished ---"), std::string::npos);
+    EXPECT_EQ(CtrlGame.networkFailurePage, 0);
+    CtrlEditor.Shutdown();
+    EXPECT_EQ(LogText().find("-- Shutdown WinSock --", start), std::string::npos);
+    CtrlEditor.Init();
+}
+
 TEST_F(CtrlEditorKit, ZAGameAfterTheEditorHasFogAndHidesTraps)
 {
     EXPECT_TRUE(CBuildingTrap::ShowAllTraps);
