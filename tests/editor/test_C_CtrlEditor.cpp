@@ -522,13 +522,18 @@ TEST_F(CtrlEditorKit, PlacingEdgeCases)
     panel.current.decorBuilding = 0;
     Brush(20, 20);
     EXPECT_EQ(CountBuildings(), 1);
-    // A building that cannot stand is not placed and says so.
-    panel.current.mainMenu = EDIT_MENU_BUILDINGS;
-    panel.current.buildingCast = BC_CASTLE;
-    const int messages = MessageLog.count;
-    Brush(0, 0); // on the units
-    EXPECT_EQ(CountBuildings(), 1);
-    EXPECT_EQ(MessageLog.count, messages + 1);
+    // A castle or a gold mine that cannot stand is not placed and says so.
+    for (const int menu : {EDIT_MENU_BUILDINGS, EDIT_MENU_RESOURCES})
+    {
+        panel.current.mainMenu = menu;
+        panel.current.buildingCast = BC_CASTLE;
+        panel.current.resourceKind = 4;
+        const int messages = MessageLog.count;
+        Brush(0, 0); // on the units
+        EXPECT_EQ(CountBuildings(), 1) << menu;
+        ASSERT_EQ(MessageLog.count, messages + 1) << menu;
+        EXPECT_STREQ(MessageLog.entries[MessageLog.count - 1].text, "Can't build there");
+    }
     // A 129th decoration building entry is refused.
     CDecorBuildList list;
     for (int i = 0; i < CDecorBuildList::MaxEntries; ++i)
