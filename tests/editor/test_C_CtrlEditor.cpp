@@ -670,6 +670,11 @@ TEST_F(CtrlEditorKit, SaveNamesAndFailures)
     EXPECT_EQ(files, 1u);
     WriteText(Maps + "x;y.world", "x");
     EXPECT_STREQ(ListMapFiles(".world").c_str(), "a_b");
+    // A name made to begin with a dot is listed for loading and saving over.
+    save("../../x");
+    EXPECT_TRUE(std::filesystem::exists(Maps + ".._.._x.world"));
+    EXPECT_STREQ(ListMapFiles(".world").c_str(), ".._.._x;a_b");
+    std::filesystem::remove(Maps + ".._.._x.world");
 
     // A cut file: the map stays and the message names the file.
     std::vector<unsigned char> bytes = ReadBytes(Maps + "a_b.world");
