@@ -441,10 +441,7 @@ void CNetwork::DiscoveryLoop()
     uint8_t bytes[NetDiscoverySize];
     while (!hostThreadsStop)
     {
-        const int ready = plat::WaitReadable(udpSocket, 100);
-        if (ready == plat::SOCKET_ERROR)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (ready != plat::SOCKET_OK)
+        if (!HostSocketReady(udpSocket))
             continue;
         uint32_t from = 0;
         uint16_t fromPort = 0;
@@ -474,14 +471,19 @@ void CNetwork::AcceptLoop()
 {
     while (!hostThreadsStop)
     {
-        const int ready = plat::WaitReadable(listenSocket, 100);
-        if (ready == plat::SOCKET_ERROR)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (ready != plat::SOCKET_OK)
+        if (!HostSocketReady(listenSocket))
             continue;
         std::lock_guard<std::mutex> guard(lock);
         AcceptPlayers();
     }
+}
+
+bool CNetwork::HostSocketReady(int socket)
+{
+    const int ready = plat::WaitReadable(socket, 100);
+    if (ready == plat::SOCKET_ERROR)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return ready == plat::SOCKET_OK && !hostThreadsStop;
 }
 
 void CNetwork::AcceptPlayers()

@@ -174,6 +174,9 @@ class CNetwork
     void ClientReceiveLoop(int slot);
     void DiscoveryLoop();
     void AcceptLoop();
+    // A host thread's wait of at most 100 ms: true when the socket has something to read and the
+    // threads are not told to stop.
+    bool HostSocketReady(int socket);
     // Relay from a host receive thread: waits while the target ring is at the relay limit.
     bool Relay(std::unique_lock<std::mutex>& lock, int from, int to, const TNetMessage& message);
     // A receive thread waits while the event queue is at its limit. False when the slot closes.
