@@ -13,7 +13,6 @@
 #include "engine/C_Log.h"
 #include "engine/GlobalFunc_Screen.h"
 #include "frontend/C_CtrlMainMenu.h"
-#include "net/C_Multiplayer.h"
 #include "ui/C_CtrlGame.h"
 #include "ui/C_GUI_Forms.h"
 #include "ui/C_MessageLog.h"
@@ -65,7 +64,7 @@ void CCtrlEditor::Init()
     pressOnMap = 0;
     panel.Init();
     TheMission.startMode = 2;
-    CtrlGame.Init();
+    CtrlGame.InitGame(false); // the editor plays no network game
     FormOwner = this;
     TheMap.New(64, 64, TheMap.defaultTexture, 0);
     TheMap.centreX = TheMap.width * 0.5f;
@@ -123,8 +122,6 @@ void CCtrlEditor::ReadScrollInput(int* sx, int* sy) const
 
 CCtrlBase* CCtrlEditor::Run1Frame()
 {
-    // What the network threads brought since the last frame runs here, as in the game's frame.
-    Multiplayer.DispatchEvents();
     MousePosition.x = pointerX;
     MousePosition.y = pointerY;
     TMapViewInput& in = TheMapView.input;

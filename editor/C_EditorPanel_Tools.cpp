@@ -251,17 +251,22 @@ void CEditorPanel::CentreOn(CBuilding* building, int x, int y)
     building->y = std::clamp(y - (h - 1) / 2, 0, std::max(0, TheMap.height - h));
 }
 
+bool CEditorPanel::StandsCentred(CBuilding* building, int x, int y, int margin)
+{
+    CentreOn(building, x, y);
+    if (building->CanPlace(LocalPlayerIndex, margin, false, true))
+        return true;
+    delete building;
+    MessageLog.Add("Can't build there", 0xFFFF00);
+    return false;
+}
+
 void CEditorPanel::PlaceCentred(CBuilding* building, int x, int y, int margin)
 {
     if (!building)
         return;
-    CentreOn(building, x, y);
-    if (!building->CanPlace(LocalPlayerIndex, margin, false, true))
-    {
-        delete building;
-        MessageLog.Add("Can't build there", 0xFFFF00);
+    if (!StandsCentred(building, x, y, margin))
         return;
-    }
     building->PlaceOnMap();
     building->AddBuildProgress(0.0f, true);
     TEditArea area;
@@ -293,12 +298,8 @@ void CEditorPanel::PlaceResources(int x, int y, int ox, int oy, int s)
         CBuilding* mine = player.AddResource(4, -1, -1, 16000, 0);
         if (!mine)
             return;
-        CentreOn(mine, x, y);
-        if (!mine->CanPlace(LocalPlayerIndex, 1, false, true))
-        {
-            delete mine;
+        if (!StandsCentred(mine, x, y, 1))
             return;
-        }
         LevelGround(mine->x, mine->y, mine->GetWidth(), mine->GetHeight());
         mine->PlaceOnMap();
         area.Add(mine->x, mine->y, mine->GetWidth(), mine->GetHeight());

@@ -41,7 +41,9 @@ CStr ListMapFiles(const char* extension)
     const std::string ext = extension;
     CFileSearch search;
     const std::string pattern = std::string(MapFolder().c_str()) + "*" + ext;
-    for (int r = search.FindFirst(pattern.c_str(), CFileSearch::AttrArchive); r == 0; r = search.FindNext())
+    // Every map of the folder, a name that begins with "." too.
+    const uint32_t wanted = CFileSearch::AttrArchive | CFileSearch::AttrHidden;
+    for (int r = search.FindFirst(pattern.c_str(), wanted); r == 0; r = search.FindNext())
     {
         std::string name = search.name.c_str();
         if (name.size() <= ext.size())

@@ -5,8 +5,36 @@
 #include "engine/C_Config.h"
 #include "engine/C_Log.h"
 #include "world/C_Player.h"
+#include "world/GlobalFunc_Files.h"
 
 CMultiplayer Multiplayer;
+
+TNetMessage EncodeUnitHit(int32_t address, const TNetUnitHit& hit)
+{
+    TNetMessage message = {};
+    message.address = address;
+    message.kind = NETKIND_UNITHIT;
+    const int32_t words[6] = {hit.attackerOwner, hit.attackerIndex, hit.targetOwner,
+                              hit.targetIndex,   hit.damage,        hit.kind};
+    for (int i = 0; i < 6; ++i)
+        PutU32LE(message.payload + 4 * i, static_cast<uint32_t>(words[i]));
+    return message;
+}
+
+TNetUnitHit DecodeUnitHit(const TNetMessage& message)
+{
+    int32_t words[6];
+    for (int i = 0; i < 6; ++i)
+        words[i] = static_cast<int32_t>(GetU32LE(message.payload + 4 * i));
+    return {words[0], words[1], words[2], words[3], words[4], words[5]};
+}
+
+void LogRefusedRecord(const TNetMessage& message, int sender, const char* why)
+{
+    TheLog.Write(("Network record refused (kind " + std::to_string(message.kind) + " from player " +
+                  std::to_string(sender) + "): " + why)
+                     .c_str());
+}
 
 bool CMultiplayer::InitAsHost()
 {
@@ -118,4 +146,17 @@ void CMultiplayer::OnPlayerLeft(int slot)
 {
     if (ownSlot >= 0 && ownSlot < PlayerCount)
         Players[ownSlot].OnNetworkPlayerLeft(slot);
+}
+
+bool CMultiplayer::AcceptsRecord(const TNetMessage& message, int sender)
+{
+    const char* why = nullptr;
+    if (message.kind < NETKIND_TEXT || message.kind > NETKIND_UNITHIT)
+        why = "a kind the game does not send";
+    else if (message.kind == NETKIND_UNITHIT && DecodeUnitHit(message).attackerOwner != sender)
+        why = "the attacker is not the sender's";
+    if (!why)
+        return true;
+    LogRefusedRecord(message, sender, why);
+    return false;
 }

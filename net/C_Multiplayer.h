@@ -16,6 +16,25 @@ struct TFoundGame
 
 constexpr int MaxFoundGames = 32;
 
+// The game's record kinds.
+enum : int32_t
+{
+    NETKIND_TEXT = 1,     // a fragment of a chat text
+    NETKIND_SHOWTEXT = 2, // the sender's collected text is shown
+    NETKIND_UNITHIT = 3,  // a unit hit
+};
+
+// A unit hit (words 2-7 of a kind-3 record): attacker and target by owner and index in the owner's
+// unit list, the damage and its kind.
+struct TNetUnitHit
+{
+    int32_t attackerOwner, attackerIndex, targetOwner, targetIndex, damage, kind;
+};
+TNetMessage EncodeUnitHit(int32_t address, const TNetUnitHit& hit);
+TNetUnitHit DecodeUnitHit(const TNetMessage& message);
+// Logs that a record from the player was refused, and why.
+void LogRefusedRecord(const TNetMessage& message, int sender, const char* why);
+
 class CMultiplayer : public CNetwork
 {
   public:
@@ -34,6 +53,8 @@ class CMultiplayer : public CNetwork
     void OnMessage(const TNetMessage& message) override;
     void OnPlayerJoined(int slot, const char* name) override;
     void OnPlayerLeft(int slot) override;
+    // A host relays a record of a kind the game sends, and a hit only from its attacker's player.
+    bool AcceptsRecord(const TNetMessage& message, int sender) override;
 
     int mode = 0; // 0 none, 1 host, 2 client
     TFoundGame foundGames[MaxFoundGames];

@@ -314,7 +314,7 @@ int CNetwork::StartHost(uint32_t key, int port, const char* name)
         own.used = own.joined = true;
         own.name = name ? name : "";
         own.socket = tcp;
-        own.generation = listenGeneration = ++nextGeneration;
+        own.generation = ++nextGeneration;
         listenSocket = tcp;
         udpSocket = udp;
         gameKey = key;
@@ -324,22 +324,14 @@ int CNetwork::StartHost(uint32_t key, int port, const char* name)
         shuttingDown = false;
         hostGoneTold = false;
     }
-    watchHandle = plat::WatchListeningSocket(tcp, MakeId(tcp, listenGeneration));
-    if (watchHandle == 0)
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        running = isHost = false;
-        ResetSlots();
-        listenSocket = udpSocket = -1;
-        return fail(-6);
-    }
     plat::SetStreamOptions(tcp);
     uint32_t address = 0;
     if (plat::MachineName(&hostName) && plat::ResolveName(hostName.c_str(), &address))
         for (int i = 0; i < 4; ++i)
             hostAddress[i] = (address >> (24 - 8 * i)) & 255;
-    discoveryStop = false;
+    hostThreadsStop = false;
     discoveryThread = std::thread(&CNetwork::DiscoveryLoop, this);
+    acceptThread = std::thread(&CNetwork::AcceptLoop, this);
     return 0;
 }
 
@@ -447,12 +439,9 @@ int CNetwork::SearchLan(uint32_t key, int port)
 void CNetwork::DiscoveryLoop()
 {
     uint8_t bytes[NetDiscoverySize];
-    while (!discoveryStop)
+    while (!hostThreadsStop)
     {
-        const int ready = plat::WaitReadable(udpSocket, 100);
-        if (ready == plat::SOCKET_ERROR)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (ready != plat::SOCKET_OK)
+        if (!HostSocketReady(udpSocket))
             continue;
         uint32_t from = 0;
         uint16_t fromPort = 0;
@@ -476,6 +465,66 @@ void CNetwork::DiscoveryLoop()
         EncodeDiscoveryPacket(packet, bytes);
         plat::SendDatagram(udpSocket, bytes, NetDiscoverySize, from, fromPort);
     }
+}
+
+void CNetwork::AcceptLoop()
+{
+    while (!hostThreadsStop)
+    {
+        if (!HostSocketReady(listenSocket))
+            continue;
+        std::lock_guard<std::mutex> guard(lock);
+        AcceptPlayers();
+    }
+}
+
+bool CNetwork::HostSocketReady(int socket)
+{
+    const int ready = plat::WaitReadable(socket, 100);
+    if (ready == plat::SOCKET_ERROR)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return ready == plat::SOCKET_OK && !hostThreadsStop;
+}
+
+void CNetwork::AcceptPlayers()
+{
+    for (;;)
+    {
+        const int s = plat::AcceptConnection(listenSocket);
+        if (s < 0)
+            return;
+        int slot = -1;
+        for (int j = 1; j < NetMaxPlayers && slot < 0; ++j)
+            if (!slots[j].used)
+                slot = j;
+        uint8_t answer[4];
+        PutU32(answer, (uint32_t)(slot < 0 ? -10 : slot));
+        const bool answered = plat::SendAll(s, answer, sizeof answer);
+        if (slot < 0 || !answered)
+        {
+            plat::CloseSocket(s);
+            continue;
+        }
+        plat::SetStreamOptions(s);
+        TNetPlayerSlot& t = slots[slot];
+        t.used = true;
+        t.joined = t.announced = t.closing = t.ended = false;
+        t.name.clear();
+        t.socket = s;
+        t.generation = ++nextGeneration;
+        t.readIndex = t.writeIndex = t.pending = 0;
+        t.lastTakeMs = NowMs();
+        StartThreads(slot);
+    }
+}
+
+void CNetwork::StopHostThreads()
+{
+    hostThreadsStop = true;
+    if (acceptThread.joinable())
+        acceptThread.join();
+    if (discoveryThread.joinable())
+        discoveryThread.join();
 }
 
 // ---- Sending -----------------------------------------------------------------------------------
@@ -563,7 +612,11 @@ void CNetwork::HostReceiveLoop(int k)
     while (ReceiveNext(guard, k, socket, &m))
     {
         const int32_t target = m.address;
-        if (target >= -1 && target < NetMaxPlayers)
+        if (target >= -1 && target < NetMaxPlayers && !AcceptsRecord(m, k))
+        {
+            // Refused: neither relayed nor handed on.
+        }
+        else if (target >= -1 && target < NetMaxPlayers)
         {
             m.address = k;
             if (target == -1)
@@ -710,41 +763,6 @@ int CNetwork::OnSocketEvent(uintptr_t socket, uint32_t lParam)
     std::unique_lock<std::mutex> guard(lock);
     if (!running)
         return 0;
-    if (event == plat::FD_ACCEPT)
-    {
-        if (!isHost || socket != MakeId(listenSocket, listenGeneration))
-            return 0;
-        for (;;)
-        {
-            const int s = plat::AcceptConnection(listenSocket);
-            if (s < 0)
-                break;
-            int slot = -1;
-            for (int j = 1; j < NetMaxPlayers && slot < 0; ++j)
-                if (!slots[j].used)
-                    slot = j;
-            uint8_t answer[4];
-            PutU32(answer, (uint32_t)(slot < 0 ? -10 : slot));
-            const bool answered = plat::SendAll(s, answer, sizeof answer);
-            if (slot < 0 || !answered)
-            {
-                plat::CloseSocket(s);
-                continue;
-            }
-            plat::SetStreamOptions(s);
-            TNetPlayerSlot& t = slots[slot];
-            t.used = true;
-            t.joined = t.announced = t.closing = t.ended = false;
-            t.name.clear();
-            t.socket = s;
-            t.generation = ++nextGeneration;
-            t.readIndex = t.writeIndex = t.pending = 0;
-            t.lastTakeMs = NowMs();
-            StartThreads(slot);
-        }
-        plat::RearmSocketWatch(watchHandle);
-        return 0;
-    }
     const int slot = FindSlotById(socket);
     if (slot < 0)
         return 0;
@@ -777,7 +795,7 @@ void CNetwork::DispatchEvents()
     if (dispatching)
         return;
     ++dispatching;
-    for (;;)
+    for (int run = 0; run < NetDispatchLimit; ++run)
     {
         TEvent e;
         {
@@ -810,6 +828,7 @@ void CNetwork::ClearEvents()
 
 void CNetwork::CloseConnections()
 {
+    StopHostThreads(); // no player joins during the shutdown
     std::unique_lock<std::mutex> guard(lock);
     if (!running)
         return;
@@ -826,7 +845,6 @@ void CNetwork::CloseConnections()
             else
                 EndConnection(j, 0);
         }
-        discoveryStop = true;
         changed.wait_until(guard, deadline, [&] {
             for (int j = 1; j < NetMaxPlayers; ++j)
                 if (slots[j].used && !slots[j].ended)
@@ -848,12 +866,7 @@ void CNetwork::CloseConnections()
 
 void CNetwork::Cleanup()
 {
-    discoveryStop = true;
-    if (discoveryThread.joinable())
-        discoveryThread.join();
-    if (watchHandle)
-        plat::StopSocketWatch(watchHandle);
-    watchHandle = 0;
+    StopHostThreads();
     for (int j = 0; j < NetMaxPlayers; ++j)
         if (!(isHost && j == 0))
             CloseSlot(j);

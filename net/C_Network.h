@@ -1,7 +1,8 @@
 // The network transport: one host and up to seven clients in a star over TCP, the host relaying
 // between clients, and a one-shot UDP search for a host. It moves 72-byte records only.
 //
-// Threads: per connection a send and a receive thread, on the host a discovery thread. They never
+// Threads: per connection a send and a receive thread, on the host a discovery thread and an accept
+// thread (a joining player gets its slot at once, whatever the main thread is doing). They never
 // call game code: what arrives (records, joins, leaves) goes into one locked event queue, in
 // arrival order per connection, and DispatchEvents runs the hooks on the main thread. Sockets are
 // closed only by the main thread, after the connection's threads have ended.
@@ -26,6 +27,8 @@ constexpr int NetDiscoverySize = 284;
 constexpr int NetNameSize = 256;
 // Events waiting for the main thread; receive threads wait above it.
 constexpr size_t NetEventLimit = 16384;
+// Events one DispatchEvents runs; the rest wait for the next frame.
+constexpr int NetDispatchLimit = 256;
 
 // Control codes in the address word.
 enum : int32_t
@@ -94,7 +97,8 @@ class CNetwork
     void Send(const TNetMessage& message);
     // A socket notification from the message queue: socket = the connection id.
     int OnSocketEvent(uintptr_t socket, uint32_t lParam);
-    // Runs the queued hooks, in order.
+    // Runs the queued hooks in order, at most NetDispatchLimit of them: a queue that refills as fast
+    // as it drains never holds up the frame.
     void DispatchEvents();
     // Drops the events not yet run (no hook runs for them).
     void ClearEvents();
@@ -119,6 +123,10 @@ class CNetwork
     std::string hostName;
 
   protected:
+    // On a host's receive thread, for each ordinary record of a client: false refuses it (neither
+    // relayed nor handed to OnMessage). It may read the record only, never game state.
+    virtual bool AcceptsRecord(const TNetMessage&, int /*sender*/) { return true; }
+
     enum class EEvent { Message, Joined, Left };
     struct TEvent
     {
@@ -147,6 +155,11 @@ class CNetwork
     // Main thread: a host's connection ended; tells the others when it joined and was not told.
     void DropHostSlot(int slot);
     void StartThreads(int slot);
+    // Host, lock held: gives each waiting connection the lowest free slot (or -10 when none is free)
+    // and starts its threads.
+    void AcceptPlayers();
+    // Host: stops the accept and discovery threads (no lock held).
+    void StopHostThreads();
 
     // A send thread, lock held: waits for the slot's next message, takes it and sends it (a host
     // stamps a message with the slot it came from). False when the slot closes or the send fails,
@@ -160,6 +173,10 @@ class CNetwork
     void ClientSendLoop(int slot);
     void ClientReceiveLoop(int slot);
     void DiscoveryLoop();
+    void AcceptLoop();
+    // A host thread's wait of at most 100 ms: true when the socket has something to read and the
+    // threads are not told to stop.
+    bool HostSocketReady(int socket);
     // Relay from a host receive thread: waits while the target ring is at the relay limit.
     bool Relay(std::unique_lock<std::mutex>& lock, int from, int to, const TNetMessage& message);
     // A receive thread waits while the event queue is at its limit. False when the slot closes.
@@ -175,9 +192,7 @@ class CNetwork
     bool hostGoneTold = false;
     int listenSocket = -1;
     int udpSocket = -1;
-    uint32_t listenGeneration = 0;
-    uint32_t watchHandle = 0;
-    std::thread discoveryThread;
-    std::atomic<bool> discoveryStop{false};
+    std::thread discoveryThread, acceptThread;
+    std::atomic<bool> hostThreadsStop{false};
     int dispatching = 0;
 };

@@ -5,15 +5,12 @@
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
-#include <mutex>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <thread>
 #include <unistd.h>
-#include <vector>
 
 #include "platform/P_Window.h"
 
@@ -321,139 +318,7 @@ std::string DottedText(uint32_t address)
            std::to_string((address >> 8) & 255) + "." + std::to_string(address & 255);
 }
 
-// ---- The watcher ---------------------------------------------------------------------------
-
-namespace
-{
-struct TWatch
-{
-    uint32_t handle;
-    int socket;
-    uintptr_t id;
-    bool armed;
-};
-
-// Left to the end of the process: a network object destroyed at exit may still stop its watch.
-struct TWatcherState
-{
-    std::mutex lock;
-    std::vector<TWatch> watches;
-    uint32_t nextHandle = 1;
-    int wakePipe[2] = {-1, -1};
-    std::thread thread;
-    bool stop = false;
-};
-
-TWatcherState& W()
-{
-    static TWatcherState* state = new TWatcherState;
-    return *state;
-}
-
-void Wake()
-{
-    const char c = 0;
-    if (write(W().wakePipe[1], &c, 1) < 0)
-    {
-        // A full pipe already holds a wake-up.
-    }
-}
-
-void WatcherLoop()
-{
-    std::vector<pollfd> fds;
-    std::vector<uint32_t> handles;
-    for (;;)
-    {
-        fds.clear();
-        handles.clear();
-        {
-            std::lock_guard<std::mutex> lock(W().lock);
-            if (W().stop)
-                return;
-            fds.push_back({W().wakePipe[0], POLLIN, 0});
-            for (const TWatch& w : W().watches)
-                if (w.armed)
-                {
-                    fds.push_back({w.socket, POLLIN, 0});
-                    handles.push_back(w.handle);
-                }
-        }
-        if (poll(fds.data(), fds.size(), -1) < 0)
-            continue;
-        if (fds[0].revents)
-        {
-            char buffer[64];
-            while (read(W().wakePipe[0], buffer, sizeof buffer) > 0)
-            {
-            }
-        }
-        std::lock_guard<std::mutex> lock(W().lock);
-        for (size_t i = 1; i < fds.size(); ++i)
-        {
-            if (!fds[i].revents)
-                continue;
-            for (TWatch& w : W().watches)
-                if (w.handle == handles[i - 1] && w.armed)
-                {
-                    // Posted under the lock: a stopped watch posts nothing more.
-                    w.armed = false;
-                    PostWindowMessage(WM_SOCKET, w.id, (intptr_t)FD_ACCEPT);
-                }
-        }
-    }
-}
-} // namespace
-
-uint32_t WatchListeningSocket(int listenSocket, uintptr_t id)
-{
-    std::unique_lock<std::mutex> lock(W().lock);
-    if (W().wakePipe[0] < 0 && pipe2(W().wakePipe, O_NONBLOCK | O_CLOEXEC) != 0)
-    {
-        W().wakePipe[0] = W().wakePipe[1] = -1;
-        return 0;
-    }
-    const uint32_t handle = W().nextHandle++;
-    W().watches.push_back({handle, listenSocket, id, true});
-    if (!W().thread.joinable())
-    {
-        W().stop = false;
-        W().thread = std::thread(WatcherLoop);
-    }
-    Wake();
-    return handle;
-}
-
-void RearmSocketWatch(uint32_t handle)
-{
-    std::lock_guard<std::mutex> lock(W().lock);
-    for (TWatch& w : W().watches)
-        if (w.handle == handle)
-            w.armed = true;
-    Wake();
-}
-
-void StopSocketWatch(uint32_t handle)
-{
-    std::thread ending;
-    {
-        std::lock_guard<std::mutex> lock(W().lock);
-        for (size_t i = 0; i < W().watches.size(); ++i)
-            if (W().watches[i].handle == handle)
-            {
-                W().watches.erase(W().watches.begin() + (ptrdiff_t)i);
-                break;
-            }
-        if (W().watches.empty() && W().thread.joinable())
-        {
-            W().stop = true;
-            ending = std::move(W().thread);
-        }
-        Wake();
-    }
-    if (ending.joinable())
-        ending.join();
-}
+// ---- Notifications ---------------------------------------------------------------------------
 
 void PostSocketEvent(uintptr_t id, uint32_t event, uint32_t error)
 {

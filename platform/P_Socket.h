@@ -1,4 +1,4 @@
-// IPv4 sockets (POSIX) and the watcher that posts socket notifications to the message queue.
+// IPv4 sockets (POSIX) and the socket notifications posted to the message queue.
 #pragma once
 
 #include <cstddef>
@@ -58,13 +58,6 @@ bool ResolveName(const char* name, uint32_t* address);
 bool ParseDotted(const char* text, uint32_t* address);
 std::string DottedText(uint32_t address);
 
-// The watcher: a thread that posts WM_SOCKET (wParam = id, lParam = FD_ACCEPT) when a listening
-// socket has a connection waiting. It posts once, then waits for RearmSocketWatch (after the
-// accept), as the asynchronous notification did. Returns a handle (0 on failure).
-uint32_t WatchListeningSocket(int listenSocket, uintptr_t id);
-void RearmSocketWatch(uint32_t handle);
-// After this returns the watch posts nothing more (messages already queued stay).
-void StopSocketWatch(uint32_t handle);
 // Posts one socket notification from any thread: event in the low word, error in the high word.
 void PostSocketEvent(uintptr_t id, uint32_t event, uint32_t error);
 

@@ -170,7 +170,7 @@ void CCtrlGame::DestroyChatWindow()
     chatWindow.Destroy();
 }
 
-void CCtrlGame::Init()
+void CCtrlGame::InitGame(bool networkPlay)
 {
     FormOwner = this;
     initialized = false;
@@ -186,7 +186,8 @@ void CCtrlGame::Init()
     networkFailurePage = 0;
     networkFailureText.clear();
     NetworkOwnSlot = -1;
-    if (Config.DebugMultiplayer != 0)
+    networkGame = networkPlay && Config.DebugMultiplayer != 0;
+    if (networkGame)
     {
         TheLog.Write("--- Initializing Network engine ---");
         const bool host = Config.DebugMultiplayer == 1;
@@ -287,8 +288,9 @@ void CCtrlGame::Shutdown()
     Particles.Reset();
     Selection.Clear();
     Selection.panel = nullptr;
-    if (Config.DebugMultiplayer != 0)
+    if (networkGame)
         Multiplayer.Shutdown();
+    networkGame = false;
     Multiplayer.ClearEvents();
     NetworkOwnSlot = -1;
     DestroyAllForms();

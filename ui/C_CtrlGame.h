@@ -87,7 +87,9 @@ class CCtrlGame : public CCtrlBase
   public:
     CCtrlGame() = default;
 
-    void Init() override;
+    void Init() override { InitGame(true); }
+    // Init; the editor runs it without network play.
+    void InitGame(bool networkPlay);
     CCtrlBase* Run1Frame() override;
     void Shutdown() override;
     void OnMouseMove(int x, int y) override;
@@ -169,6 +171,8 @@ class CCtrlGame : public CCtrlBase
     bool initialized = false;
     // A failed save at the game start returns to the main menu on the first frame.
     bool startFailed = false;
+    // Init started network play (the configured network mode), which Shutdown ends.
+    bool networkGame = false;
     // A network start that failed: the menu page it returns to (0 none) and the failure line.
     int networkFailurePage = 0;
     std::string networkFailureText;

@@ -131,6 +131,9 @@ struct TUnitRecord
 int UnitDamageStep(float health);
 // The mounted body's look: 16, 8, 4 below 50, 25, 5.
 int MountedDamageStep(float health);
+// The kinds a unit's hit carries: 0 harmless, 1 and 6 close combat, 2 ranged, 3 and 7 fire (ranged on
+// the living, siege on the rest), 4, 8 and 9 siege.
+bool IsUnitHitKind(int kind);
 
 // Draws of the shared generator a unit's creation takes (direction, frame, follow countdown).
 constexpr int UnitCreationDraws = 3;

@@ -46,5 +46,8 @@ struct TUnitStats
 };
 
 TUnitStats ComputeUnitStats(int cast, int owner);
+// The most damage one hit of any unit can carry: the highest attack of the type table with the
+// largest research bonus, or a bomber's bomb.
+int MaxUnitHitDamage();
 // Whether the owner completed the technology (progress exactly 100.0).
 bool HasResearched(int owner, int technology);

@@ -24,6 +24,11 @@ constexpr int BuildingCastTrap = 12;
 
 } // namespace
 
+bool IsUnitHitKind(int kind)
+{
+    return kind >= 0 && kind <= 9 && kind != 5;
+}
+
 void CUnit::Hit(CUnit* from, int damage, int kind, uint8_t retaliate)
 {
     if (from && IsPlayerIndex(owner) && Players[owner].kind == PLAYER_MULTIPLAYER && from->owner == LocalPlayerIndex)

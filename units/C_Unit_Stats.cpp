@@ -3,8 +3,17 @@
 #include "world/C_TechTree.h"
 #include "world/C_Technology.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace
 {
+// The catapult's second attack research, the largest research bonus of all.
+constexpr int CatapultAttackBonus2 = 70;
+constexpr int CatapultAttackBonus1 = 30;
+// A bomber's bomb hits with fixed damage.
+constexpr int BombDamage = 200;
+
 // One research tier: the bonus of the first completed item.
 struct TTier
 {
@@ -104,7 +113,8 @@ static TUnitStats ComputeStats(int cast, int o)
         break;
     }
     case 4: // catapult
-        s.attackBonus = HasResearched(o, TC_CAT_ATT_2) ? 70 : (HasResearched(o, TC_CAT_ATT_1) ? 30 : 0);
+        s.attackBonus = HasResearched(o, TC_CAT_ATT_2) ? CatapultAttackBonus2
+                                                         : (HasResearched(o, TC_CAT_ATT_1) ? CatapultAttackBonus1 : 0);
         s.rangeBonus = HasResearched(o, TC_CAT_RANGE) ? 2 : 0;
         Machine(s, o);
         break;
@@ -184,4 +194,13 @@ TUnitStats ComputeUnitStats(int cast, int o)
         cached.valid = true;
     }
     return cached.stats;
+}
+
+int MaxUnitHitDamage()
+{
+    int64_t most = BombDamage;
+    if (TechTreeItems)
+        for (int row = 0; row < FirstBuildingRow; row++)
+            most = std::max<int64_t>(most, static_cast<int64_t>(TechTreeItems[row].attack) + CatapultAttackBonus2);
+    return static_cast<int>(std::min<int64_t>(most, INT32_MAX));
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -522,13 +523,18 @@ TEST_F(CtrlEditorKit, PlacingEdgeCases)
     panel.current.decorBuilding = 0;
     Brush(20, 20);
     EXPECT_EQ(CountBuildings(), 1);
-    // A building that cannot stand is not placed and says so.
-    panel.current.mainMenu = EDIT_MENU_BUILDINGS;
-    panel.current.buildingCast = BC_CASTLE;
-    const int messages = MessageLog.count;
-    Brush(0, 0); // on the units
-    EXPECT_EQ(CountBuildings(), 1);
-    EXPECT_EQ(MessageLog.count, messages + 1);
+    // A castle or a gold mine that cannot stand is not placed and says so.
+    for (const int menu : {EDIT_MENU_BUILDINGS, EDIT_MENU_RESOURCES})
+    {
+        panel.current.mainMenu = menu;
+        panel.current.buildingCast = BC_CASTLE;
+        panel.current.resourceKind = 4;
+        const int messages = MessageLog.count;
+        Brush(0, 0); // on the units
+        EXPECT_EQ(CountBuildings(), 1) << menu;
+        ASSERT_EQ(MessageLog.count, messages + 1) << menu;
+        EXPECT_STREQ(MessageLog.entries[MessageLog.count - 1].text, "Can't build there");
+    }
     // A 129th decoration building entry is refused.
     CDecorBuildList list;
     for (int i = 0; i < CDecorBuildList::MaxEntries; ++i)
@@ -665,6 +671,11 @@ TEST_F(CtrlEditorKit, SaveNamesAndFailures)
     EXPECT_EQ(files, 1u);
     WriteText(Maps + "x;y.world", "x");
     EXPECT_STREQ(ListMapFiles(".world").c_str(), "a_b");
+    // A name made to begin with a dot is listed for loading and saving over.
+    save("../../x");
+    EXPECT_TRUE(std::filesystem::exists(Maps + ".._.._x.world"));
+    EXPECT_STREQ(ListMapFiles(".world").c_str(), ".._.._x;a_b");
+    std::filesystem::remove(Maps + ".._.._x.world");
 
     // A cut file: the map stays and the message names the file.
     std::vector<unsigned char> bytes = ReadBytes(Maps + "a_b.world");
@@ -961,6 +972,29 @@ TEST_F(CtrlEditorKit, APressActsOnThePanelButtonUnderItsOwnPosition)
 }
 
 // Last: the editor hands over to a game, which turns the fog on and the traps' show-all switch off.
+TEST_F(CtrlEditorKit, TheEditorStartsNoNetworkGameAndLoadsTheGameMedia)
+{
+    // A configured client role with no host anywhere: the editor starts as without it.
+    CtrlEditor.Shutdown();
+    setenv("VORNK_DISCOVERY_ADDRESS", "127.0.0.1", 1);
+    const int port = Config.WinsockPort;
+    Config.WinsockPort = 1; // nobody answers there
+    Config.DebugMultiplayer = 2;
+    const size_t start = LogText().size();
+    CtrlEditor.Init();
+    Config.DebugMultiplayer = 0;
+    Config.WinsockPort = port;
+    unsetenv("VORNK_DISCOVERY_ADDRESS");
+    const std::string log = LogText().substr(start);
+    EXPECT_EQ(log.find("--- Initializing Network engine ---"), std::string::npos);
+    EXPECT_NE(log.find("--- Game resources have been loaded sucessfuly ---"), std::string::npos);
+    EXPECT_NE(log.find("--- Initialize editor control finished ---"), std::string::npos);
+    EXPECT_EQ(CtrlGame.networkFailurePage, 0);
+    CtrlEditor.Shutdown();
+    EXPECT_EQ(LogText().find("-- Shutdown WinSock --", start), std::string::npos);
+    CtrlEditor.Init();
+}
+
 TEST_F(CtrlEditorKit, ZAGameAfterTheEditorHasFogAndHidesTraps)
 {
     EXPECT_TRUE(CBuildingTrap::ShowAllTraps);

@@ -1,16 +1,19 @@
 // The network's readers under mutated input on loopback: what a client sends to the host, what a
 // host sends to a client, both discovery datagrams, and a record handed to the player code. Each
-// input is accepted, ignored or dropped; the host and the other client stay up.
+// input is accepted, ignored or dropped; the host and the other client stay up. The players have
+// units on a small map, so that hit records reach the units.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
 
+#include "effects/C_Particles.h"
 #include "engine/C_Config.h"
 #include "net/C_Multiplayer.h"
 #include "platform/P_Socket.h"
@@ -19,7 +22,10 @@
 #include "tests/support/NetPeer.h"
 #include "tests/support/TestFiles.h"
 #include "ui/C_MessageLog.h"
+#include "units/C_Unit.h"
+#include "world/C_GameMap.h"
 #include "world/C_Player.h"
+#include "world/C_TechTree.h"
 
 namespace
 {
@@ -36,6 +42,29 @@ TFuzzBytes Bytes(const TNetMessage& m)
     return out;
 }
 
+// Every player's units, one of each of these kinds, on a 32 x 32 map.
+constexpr int NetUnitCasts[] = {1, 2, 3, 4, 10};
+
+void PlaceNetUnits()
+{
+    TheMap.width = TheMap.height = 32;
+    for (int p = 0; p < PlayerCount; ++p)
+        for (int k = 0; k < (int)std::size(NetUnitCasts); ++k)
+            if (CUnit* unit = Players[p].AddUnit(NetUnitCasts[k], 2 + 3 * k, 2 + 3 * p))
+                unit->SetOnMap(true);
+}
+
+// Each input meets the units at full strength.
+void HealNetUnits()
+{
+    for (CPlayer& p : Players)
+        for (int i = 0; i < p.unitCount; ++i)
+        {
+            p.unitList[i]->energy = 100.0f;
+            p.unitList[i]->starving = 0.0f;
+        }
+}
+
 // A name field and records of every kind and control code.
 std::vector<TFuzzBytes> StreamSeeds()
 {
@@ -43,8 +72,10 @@ std::vector<TFuzzBytes> StreamSeeds()
     std::memcpy(stream.data(), "Fuzz", 4);
     TNetMessage text = nettest::Record(-1, 1);
     std::memcpy(text.payload, "hello", 6);
-    for (const TNetMessage& m : {text, nettest::Record(0, 2), nettest::Record(2, 3, 1), nettest::Record(-1002, 3),
-                                 nettest::Record(-1003, 0), nettest::Record(-1000, 0)})
+    // The joining client is slot 2: its units hit the host's and the watcher's.
+    const TNetMessage hit = EncodeUnitHit(-1, {2, 0, 0, 1, 12, 1}), relayed = EncodeUnitHit(1, {2, 1, 1, 0, 8, 2});
+    for (const TNetMessage& m : {text, nettest::Record(0, 2), hit, relayed, nettest::Record(2, 3, 1),
+                                 nettest::Record(-1002, 3), nettest::Record(-1003, 0), nettest::Record(-1000, 0)})
     {
         const TFuzzBytes b = Bytes(m);
         stream.insert(stream.end(), b.begin(), b.end());
@@ -60,6 +91,7 @@ void PumpUntil(const std::function<bool()>& done, int ms)
 // What a client sends after the host's slot answer.
 void HostReads(const TFuzzBytes& bytes)
 {
+    HealNetUnits();
     nettest::TRawPeer peer;
     ASSERT_TRUE(peer.Connect(Port));
     PumpUntil([&] { return plat::WaitReadable(peer.socket, 0) == plat::SOCKET_OK; }, 3000);
@@ -75,6 +107,7 @@ void HostReads(const TFuzzBytes& bytes)
 // What a host sends to a joined client.
 void ClientReads(const TFuzzBytes& bytes)
 {
+    HealNetUnits();
     const uint16_t port = nettest::FreePort();
     const int listener = plat::OpenTcpSocket();
     ASSERT_TRUE(plat::BindAny(listener, port));
@@ -159,12 +192,15 @@ std::vector<TFuzzBytes> RecordSeeds()
 {
     TNetMessage text = nettest::Record(2, 1);
     std::memcpy(text.payload, "text", 5);
-    return {Bytes(text), Bytes(nettest::Record(2, 2)), Bytes(nettest::Record(1, 3, 0))};
+    // Hits as the host gets them (address: the sender) and as a client does (address: its own slot).
+    return {Bytes(text), Bytes(nettest::Record(2, 2)), Bytes(EncodeUnitHit(1, {1, 0, 0, 2, 10, 1})),
+            Bytes(EncodeUnitHit(3, {3, 3, 2, 4, 200, 4})), Bytes(EncodeUnitHit(0, {5, 2, 6, 1, 30, 8}))};
 }
 
 // One record through the game side to the player code.
 void PlayerReads(const TFuzzBytes& bytes)
 {
+    HealNetUnits();
     uint8_t raw[72] = {};
     std::memcpy(raw, bytes.data(), bytes.size() < 72 ? bytes.size() : 72);
     TNetMessage m;
@@ -188,8 +224,13 @@ class NetReaderFuzz : public ::testing::TestWithParam<TFuzzReader>
         setenv("VORNK_DISCOVERY_ADDRESS", "127.0.0.1", 1);
         Config.Logging = 0;
         MessageLog.Init();
+        TechTreeItems = new TTechTreeItem[TechTreeRowCount];
+        BuildTechnologyTree();
+        Particles.InitPool(ParticleCapacity);
+        LocalPlayerIndex = 0;
         for (int i = 0; i < PlayerCount; i++)
             Players[i].Init(i, i, i == 0 ? PLAYER_LOCAL : PLAYER_MULTIPLAYER, nullptr);
+        PlaceNetUnits();
         Port = nettest::FreePort();
         Host = std::make_unique<CMultiplayer>();
         ASSERT_EQ(Host->StartHost(0, Port, "Host"), 0);
@@ -206,7 +247,15 @@ class NetReaderFuzz : public ::testing::TestWithParam<TFuzzReader>
         Watcher.reset();
         Host.reset();
         for (CPlayer& player : Players)
+        {
+            for (int i = 0; i < player.unitCount; ++i)
+                player.unitList[i]->SetOnMap(false);
             player.Free();
+        }
+        Particles.Shutdown();
+        TheMap.width = TheMap.height = 0;
+        delete[] TechTreeItems;
+        TechTreeItems = nullptr;
         MessageLog.Free();
         plat::ClearMessageQueue();
     }

@@ -8,6 +8,7 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -246,6 +247,36 @@ TEST_F(NetworkLoopback, TheEighthClientIsRefused)
     EXPECT_EQ(late.ownSlot, 3);
 }
 
+TEST_F(NetworkLoopback, AJoinIsAnsweredWhileTheHostsMainThreadIsBusy)
+{
+    // The host's main thread handles nothing (as while it loads its map): clients join all the same,
+    // the eighth is refused, and the hooks run once the main thread takes its events again.
+    const uint16_t port = nettest::FreePort();
+    CRecordingNet host;
+    ASSERT_EQ(host.StartHost(0, port, "Host"), 0);
+    CRecordingNet clients[7];
+    for (int i = 0; i < 7; ++i)
+    {
+        const int64_t start = NowMs();
+        ASSERT_EQ(clients[i].ConnectToHost(port, 127, 0, 0, 1, "Client"), 0) << i;
+        EXPECT_LT(NowMs() - start, 2000);
+        EXPECT_EQ(clients[i].ownSlot, i + 1);
+    }
+    CRecordingNet eighth;
+    EXPECT_EQ(eighth.ConnectToHost(port, 127, 0, 0, 1, "Client"), -10);
+    for (int slot = 1; slot <= 7; ++slot)
+    {
+        const int64_t start = NowMs();
+        while (!host.IsSlotJoined(slot) && NowMs() - start < 3000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        EXPECT_TRUE(host.IsSlotJoined(slot)) << slot;
+    }
+    EXPECT_TRUE(host.joined.empty());
+    EXPECT_TRUE(Pump({&host}, [&] { return host.joined.size() == 7; }));
+    std::sort(host.joined.begin(), host.joined.end()); // each connection reports on its own thread
+    EXPECT_EQ(host.joined, (std::vector<int>{1, 2, 3, 4, 5, 6, 7}));
+}
+
 TEST_F(NetworkLoopback, StartingFailuresAreReportedNotFatal)
 {
     const uint16_t port = nettest::FreePort();
@@ -471,6 +502,33 @@ TEST_F(NetworkLoopback, AStaleCloseAfterDescriptorReuseDoesNothing)
     EXPECT_EQ(star.host.ConnectionId(1) & 0xFFFFFFFFu, old & 0xFFFFFFFFu); // the same descriptor
     EXPECT_EQ(star.host.OnSocketEvent(old, plat::FD_CLOSE | (104u << 16)), 0);
     EXPECT_TRUE(star.host.IsSlotUsed(1));
+}
+
+TEST_F(NetworkLoopback, AFloodIsHandedOnAFrameAtATime)
+{
+    // A client floods the host: however full the queue, one dispatch runs a bounded share of it, and
+    // the next ones the rest, in order.
+    TStar star;
+    ASSERT_TRUE(star.Start(0));
+    TRawPeer flooder;
+    ASSERT_TRUE(nettest::AcceptPeer(star.host, flooder, star.port));
+    constexpr int Flood = 20000;
+    std::thread writer([&] {
+        for (int i = 0; i < Flood; ++i)
+            if (!flooder.Write(Record(0, 1, i)))
+                return;
+    });
+    const int64_t start = NowMs();
+    while (star.host.PendingEvents() < 4 * NetDispatchLimit && NowMs() - start < 10000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_GE(star.host.PendingEvents(), 4 * NetDispatchLimit);
+    star.host.DispatchEvents();
+    EXPECT_EQ(star.host.messages.size(), (size_t)NetDispatchLimit);
+    EXPECT_TRUE(star.PumpUntil([&] { return star.host.messages.size() >= (size_t)Flood; }, 20000));
+    writer.join();
+    ASSERT_EQ(star.host.messages.size(), (size_t)Flood);
+    for (int i = 0; i < Flood; ++i)
+        ASSERT_EQ(star.host.messages[i].payload[0] | star.host.messages[i].payload[1] << 8, i);
 }
 
 TEST_F(NetworkLoopback, RingsKeepOrderAndDropALostReader)

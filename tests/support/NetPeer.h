@@ -20,7 +20,7 @@ struct TRawPeer
     int socket = -1;
     int32_t slot = -99; // the host's answer
     ~TRawPeer();
-    // Connects to 127.0.0.1:port (the host answers once its queue is pumped).
+    // Connects to 127.0.0.1:port (the host's accept thread answers).
     bool Connect(uint16_t port);
     // Reads the 4-byte answer into slot; sends the 256-byte name when given.
     bool Join(const char* name = "Peer");

@@ -591,6 +591,7 @@ TEST_F(PlayerTest, DefeatingAComputerPlayer)
 TEST_F(PlayerTest, NetworkMessages)
 {
     CPlayer& local = Players[0];
+    Players[3].kind = PLAYER_MULTIPLAYER; // the sender's player
     CUnit* a = Players[3].AddUnit(2, -1, -1);
     CUnit* b = Players[0].AddUnit(3, -1, -1);
     ASSERT_NE(a, nullptr);
@@ -600,7 +601,7 @@ TEST_F(PlayerTest, NetworkMessages)
         TNetMessage m = {};
         m.address = sender;
         m.kind = 3;
-        const int words[] = {ap, ai, tp, ti, 17, 23};
+        const int words[] = {ap, ai, tp, ti, 17, 0};
         for (int i = 0; i < 6; i++)
             for (int k = 0; k < 4; k++)
                 m.payload[i * 4 + k] = static_cast<uint8_t>(static_cast<uint32_t>(words[i]) >> (8 * k));
@@ -617,7 +618,7 @@ TEST_F(PlayerTest, NetworkMessages)
     EXPECT_EQ(b->lastHitTick, 0u);
     b->energy = 100.0f;
     local.OnNetworkMessage(hit(3, 3, 0, 0, 0));
-    EXPECT_EQ(b->lastHitTick, 1000u); // applied (kind 23 does no damage)
+    EXPECT_EQ(b->lastHitTick, 1000u); // applied (kind 0 does no damage)
 
     // The sent hit carries owners and list indices; it reaches a client of this host.
     {

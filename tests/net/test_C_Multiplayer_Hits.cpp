@@ -1,0 +1,180 @@
+// Unit hits from other machines: a host applies and relays only what the game can send, a client
+// only what its host passed on; every refusal is logged.
+#include "tests/units/UnitWorld.h"
+
+#include "engine/C_Log.h"
+#include "net/C_Multiplayer.h"
+#include "platform/P_Window.h"
+#include "tests/support/NetPeer.h"
+#include "tests/support/TestFiles.h"
+#include "units/C_UnitClassTable.h"
+
+#include <climits>
+#include <cstring>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace
+{
+struct THitCase
+{
+    const char* what;
+    TNetUnitHit hit;
+    bool refused;
+    bool relayed; // to the other client
+};
+
+class NetworkHits : public UnitWorld
+{
+  protected:
+    void SetUp() override
+    {
+        UnitWorld::SetUp();
+        plat::ClearMessageQueue();
+        dir = MakeTempFolder("networkhits");
+        ASSERT_FALSE(dir.empty());
+        Config.Logging = 1;
+        TheLog.Create((dir + "/game.log").c_str());
+        Players[1].kind = Players[2].kind = PLAYER_MULTIPLAYER;
+        for (int owner = 0; owner < 4; ++owner)
+            units[owner] = Probe(owner, 4 + 3 * owner, 4);
+    }
+    void TearDown() override
+    {
+        Multiplayer.Shutdown();
+        Config.Logging = 0;
+        std::filesystem::remove_all(dir);
+        plat::ClearMessageQueue();
+        UnitWorld::TearDown();
+    }
+    int Refusals() const
+    {
+        const std::string log = ReadText(dir + "/game.log");
+        int n = 0;
+        for (size_t at = log.find("Network record refused"); at != std::string::npos;
+             at = log.find("Network record refused", at + 1))
+            ++n;
+        return n;
+    }
+    void Heal()
+    {
+        for (CProbeUnit* u : units)
+            u->energy = 100.0f;
+    }
+    // The target lost the damage (each kind of these cases takes it whole), nobody else lost any.
+    void ExpectOutcome(const THitCase& c) const
+    {
+        for (int owner = 0; owner < 4; ++owner)
+        {
+            const bool hit = !c.refused && owner == c.hit.targetOwner;
+            EXPECT_FLOAT_EQ(units[owner]->energy, hit ? 100.0f - (float)c.hit.damage : 100.0f) << owner;
+        }
+    }
+    std::string LastMessage() const
+    {
+        return MessageLog.count ? MessageLog.entries[MessageLog.count - 1].text : "";
+    }
+
+    std::string dir;
+    CProbeUnit* units[4] = {};
+};
+} // namespace
+
+TEST_F(NetworkHits, AHostAppliesAndRelaysOnlyHitsTheSenderCanDeal)
+{
+    const int most = MaxUnitHitDamage();
+    ASSERT_GE(most, 370); // the demolition man's 300 and a catapult's best research
+    const THitCase cases[] = {
+        {"a hit on the host's unit", {1, 0, 0, 0, 10, 1}, false, true},
+        {"a hit on another client's unit", {1, 0, 2, 0, 10, 4}, false, true},
+        {"no damage", {1, 0, 0, 0, 0, 2}, false, true},
+        {"INT_MIN damage", {1, 0, 0, 0, INT_MIN, 1}, true, true},
+        {"negative damage", {1, 0, 0, 0, -1000, 1}, true, true},
+        {"more than any unit deals", {1, 0, 0, 0, most + 1, 1}, true, true},
+        {"kind 5", {1, 0, 0, 0, 10, 5}, true, true},
+        {"kind 10", {1, 0, 0, 0, 10, 10}, true, true},
+        {"kind -1", {1, 0, 0, 0, 10, -1}, true, true},
+        {"no such attacker", {1, 1, 0, 0, 10, 1}, true, true},
+        {"no such target", {1, 0, 0, 1, 10, 1}, true, true},
+        {"a target of a computer player", {1, 0, 3, 0, 10, 1}, true, true},
+        {"a target of the attacker's own player", {1, 0, 1, 0, 10, 1}, true, true},
+        {"a target of no player", {1, 0, 8, 0, 10, 1}, true, true},
+        {"an attacker of another client", {2, 0, 0, 0, 10, 1}, true, false},
+        {"an attacker of the host", {0, 0, 2, 0, 10, 1}, true, false},
+        {"an attacker of a computer player", {3, 0, 0, 0, 10, 1}, true, false},
+        {"an attacker of no player", {-1, 0, 0, 0, 10, 1}, true, false},
+    };
+    const int port = nettest::FreePort();
+    Config.WinsockPort = port;
+    ASSERT_TRUE(Multiplayer.InitAsHost());
+    nettest::TRawPeer sender, other;
+    ASSERT_TRUE(nettest::AcceptPeer(Multiplayer, sender, (uint16_t)port, "One"));
+    ASSERT_TRUE(nettest::AcceptPeer(Multiplayer, other, (uint16_t)port, "Two"));
+    ASSERT_EQ(sender.slot, 1);
+    ASSERT_EQ(other.slot, 2);
+    int n = 0;
+    // The record, then a chat line that shows when the host has dealt with it.
+    auto send = [&](const TNetMessage& record) {
+        const std::string mark = "#" + std::to_string(++n);
+        TNetMessage text = nettest::Record(-1, NETKIND_TEXT);
+        std::memcpy(text.payload, mark.c_str(), mark.size() + 1);
+        ASSERT_TRUE(sender.Write(record));
+        ASSERT_TRUE(sender.Write(text));
+        ASSERT_TRUE(sender.Write(nettest::Record(-1, NETKIND_SHOWTEXT)));
+        ASSERT_TRUE(nettest::Pump({&Multiplayer}, [&] { return LastMessage() == "Network message:" + mark; }));
+    };
+    // What the other client received up to the chat line: true when the record came first.
+    auto relayed = [&] {
+        TNetMessage got = {};
+        EXPECT_TRUE(other.Read(&got));
+        const bool first = got.kind != NETKIND_TEXT;
+        if (first)
+            EXPECT_TRUE(other.Read(&got));
+        EXPECT_EQ(got.kind, NETKIND_TEXT);
+        EXPECT_TRUE(other.Read(&got));
+        EXPECT_EQ(got.kind, NETKIND_SHOWTEXT);
+        return first;
+    };
+    for (const THitCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Heal();
+        const int refusals = Refusals();
+        send(EncodeUnitHit(-1, c.hit));
+        ExpectOutcome(c);
+        EXPECT_EQ(Refusals(), refusals + (c.refused ? 1 : 0));
+        EXPECT_EQ(relayed(), c.relayed);
+    }
+    // A kind the game never sends is neither relayed nor handed on.
+    const int refusals = Refusals();
+    send(nettest::Record(-1, 7));
+    EXPECT_FALSE(relayed());
+    EXPECT_EQ(Refusals(), refusals + 1);
+}
+
+TEST_F(NetworkHits, AClientAppliesOnlyHitsItsHostCouldHavePassedOn)
+{
+    // This machine is the client in slot 1: each record names its own slot, whoever sent it.
+    Players[0].kind = PLAYER_MULTIPLAYER;
+    Players[1].kind = PLAYER_LOCAL;
+    LocalPlayerIndex = 1;
+    const THitCase cases[] = {
+        {"a hit of the host's unit", {0, 0, 1, 0, 10, 1}, false, false},
+        {"a hit of another client's unit", {2, 0, 1, 0, 10, 4}, false, false},
+        {"a hit between two other humans", {2, 0, 0, 0, 10, 2}, false, false},
+        {"an attacker of this machine's own", {1, 0, 2, 0, 10, 1}, true, false},
+        {"an attacker of a computer player", {3, 0, 1, 0, 10, 1}, true, false},
+        {"INT_MIN damage", {0, 0, 1, 0, INT_MIN, 1}, true, false},
+        {"kind 11", {0, 0, 1, 0, 10, 11}, true, false},
+    };
+    for (const THitCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Heal();
+        const int refusals = Refusals();
+        Players[1].OnNetworkMessage(EncodeUnitHit(1, c.hit));
+        ExpectOutcome(c);
+        EXPECT_EQ(Refusals(), refusals + (c.refused ? 1 : 0));
+    }
+}
