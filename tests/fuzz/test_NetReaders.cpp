@@ -3,6 +3,7 @@
 // input is accepted, ignored or dropped; the host and the other client stay up.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -166,7 +167,7 @@ std::vector<TFuzzBytes> RecordSeeds()
 void PlayerReads(const TFuzzBytes& bytes)
 {
     uint8_t raw[72] = {};
-    std::memcpy(raw, bytes.data(), bytes.size() < 72 ? bytes.size() : 72);
+    std::copy_n(bytes.begin(), bytes.size() < 72 ? bytes.size() : 72, raw);
     TNetMessage m;
     DecodeNetMessage(raw, &m);
     Host->OnMessage(m);

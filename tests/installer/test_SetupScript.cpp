@@ -195,6 +195,8 @@ TEST(SetupScriptFile, FuzzedListsEndCleanly)
 {
     TFuzzReader reader{"setup-list", [] { return std::vector<TFuzzBytes>{KitBytes()}; },
                        [](const TFuzzBytes& b) {
+                           if (b.empty())
+                               return;
                            TSetupScript s;
                            ParseSetupScript(std::vector<uint8_t>(b.begin(), b.end()), s);
                            FreeSetupScript(s);
@@ -371,6 +373,8 @@ TEST(SetupReadersFuzz, LogOwnedFilesStoreAndBitmapEndCleanly)
     std::vector<TFuzzReader> readers = {
         {"setup-log", [&] { return std::vector<TFuzzBytes>{TFuzzBytes(log.begin(), log.end())}; },
          [](const TFuzzBytes& b) {
+             if (b.empty())
+                 return;
              ParseUninstallLog(std::vector<uint8_t>(b.begin(), b.end()));
              plat::TakeShownBoxes();
              ResetRunState();

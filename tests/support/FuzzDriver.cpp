@@ -217,6 +217,7 @@ void RunFuzz(const TFuzzReader& reader, int iterations, const std::string& corpu
     const std::vector<TFuzzBytes> seeds = reader.seeds();
     for (const TFuzzBytes& seed : seeds)
         load(seed);
+    load(TFuzzBytes());
     for (const TFuzzBytes& bytes : FuzzCorpus(corpusFolder, reader.name))
         load(bytes);
     if (seeds.empty())

@@ -44,6 +44,6 @@ std::vector<TFuzzBytes> FuzzCorpus(const std::string& folder, const char* reader
 // zlib stream in hex. Written beside the old file and renamed over it.
 void WriteFuzzCorpus(const std::string& path, const std::string& comment, const TFuzzBytes& bytes);
 
-// Seeds, corpus, then the mutations; the failing input is written to the temp folder before each load
-// so a crash leaves it behind ("vornk-fuzz-<reader>.last").
+// Seeds, an empty input, the corpus, then the mutations; the failing input is written to the temp
+// folder before each load so a crash leaves it behind ("vornk-fuzz-<reader>.last").
 void RunFuzz(const TFuzzReader& reader, int iterations, const std::string& corpusFolder);
