@@ -522,9 +522,16 @@ void LoadNames(const TFuzzBytes& bytes)
             names.MakePlayerName();
 }
 
+// The kit's campaign, which compiles whole: its three scenarios and six cutscenes.
 std::vector<TFuzzBytes> CampaignSeeds()
 {
-    return {Text("[CAMPAIGN]\r\nTITLE=\"The valley\"\r\nMAP=\"Maps\\Green Valley.world\"\r\n[MISSION 1]\r\n")};
+    const TFuzzBytes kit = SourceFile("data/kit/Campaigns/beacons.txt");
+    Put("fuzz.cmp", kit);
+    CCampaign campaign;
+    EXPECT_TRUE(campaign.Compile("fuzz.cmp") && campaign.scenarios.Count() == 3 &&
+                campaign.cutscenes.definitions.Count() == 6)
+        << campaign.result.c_str();
+    return {kit};
 }
 
 void LoadCampaign(const TFuzzBytes& bytes)
