@@ -522,9 +522,17 @@ void LoadNames(const TFuzzBytes& bytes)
             names.MakePlayerName();
 }
 
-// The kit's campaign, which compiles whole: its three scenarios and six cutscenes.
+// The kit's campaign, which compiles whole: its three scenarios and six cutscenes. The maps it names
+// stand beside it as in the kit, where the kit is built.
 std::vector<TFuzzBytes> CampaignSeeds()
 {
+    for (const char* map : {"Maps/Campaign/beacons_1.world", "Maps/Campaign/beacons_2.world",
+                            "Maps/Campaign/beacons_3.world"})
+    {
+        const TFuzzBytes bytes = FileBytes(std::string(TestBinaryDir()) + "/kit-src/" + map);
+        if (!bytes.empty())
+            Put(map, bytes);
+    }
     const TFuzzBytes kit = SourceFile("data/kit/Campaigns/beacons.txt");
     Put("fuzz.cmp", kit);
     CCampaign campaign;
