@@ -4,6 +4,7 @@
 // units on a small map, so that hit records reach the units.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -202,7 +203,7 @@ void PlayerReads(const TFuzzBytes& bytes)
 {
     HealNetUnits();
     uint8_t raw[72] = {};
-    std::memcpy(raw, bytes.data(), bytes.size() < 72 ? bytes.size() : 72);
+    std::copy_n(bytes.begin(), bytes.size() < 72 ? bytes.size() : 72, raw);
     TNetMessage m;
     DecodeNetMessage(raw, &m);
     Host->OnMessage(m);

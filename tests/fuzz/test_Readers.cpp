@@ -522,9 +522,24 @@ void LoadNames(const TFuzzBytes& bytes)
             names.MakePlayerName();
 }
 
+// The kit's campaign, which compiles whole: its three scenarios and six cutscenes. The maps it names
+// stand beside it as in the kit, where the kit is built.
 std::vector<TFuzzBytes> CampaignSeeds()
 {
-    return {Text("[CAMPAIGN]\r\nTITLE=\"The valley\"\r\nMAP=\"Maps\\Green Valley.world\"\r\n[MISSION 1]\r\n")};
+    for (const char* map : {"Maps/Campaign/beacons_1.world", "Maps/Campaign/beacons_2.world",
+                            "Maps/Campaign/beacons_3.world"})
+    {
+        const TFuzzBytes bytes = FileBytes(std::string(TestBinaryDir()) + "/kit-src/" + map);
+        if (!bytes.empty())
+            Put(map, bytes);
+    }
+    const TFuzzBytes kit = SourceFile("data/kit/Campaigns/beacons.txt");
+    Put("fuzz.cmp", kit);
+    CCampaign campaign;
+    EXPECT_TRUE(campaign.Compile("fuzz.cmp") && campaign.scenarios.Count() == 3 &&
+                campaign.cutscenes.definitions.Count() == 6)
+        << campaign.result.c_str();
+    return {kit};
 }
 
 void LoadCampaign(const TFuzzBytes& bytes)

@@ -191,10 +191,26 @@ TEST(SetupScriptFile, BadPathsLanguagesAndNestingAreRefused)
     }));
 }
 
+// Seeds: the list the kit writer makes of small texts, and the built installer kit's own list.
 TEST(SetupScriptFile, FuzzedListsEndCleanly)
 {
-    TFuzzReader reader{"setup-list", [] { return std::vector<TFuzzBytes>{KitBytes()}; },
+    TFuzzReader reader{"setup-list",
+                       [] {
+                           std::vector<TFuzzBytes> seeds{KitBytes()};
+                           const TFuzzBytes built = ReadBytes(std::string(TestBinaryDir()) + "/setup-kit/setup.lst");
+                           if (!built.empty())
+                               seeds.push_back(built);
+                           for (const TFuzzBytes& seed : seeds)
+                           {
+                               TSetupScript s;
+                               EXPECT_TRUE(ParseSetupScript(std::vector<uint8_t>(seed.begin(), seed.end()), s));
+                               FreeSetupScript(s);
+                           }
+                           return seeds;
+                       },
                        [](const TFuzzBytes& b) {
+                           if (b.empty())
+                               return;
                            TSetupScript s;
                            ParseSetupScript(std::vector<uint8_t>(b.begin(), b.end()), s);
                            FreeSetupScript(s);
@@ -371,6 +387,8 @@ TEST(SetupReadersFuzz, LogOwnedFilesStoreAndBitmapEndCleanly)
     std::vector<TFuzzReader> readers = {
         {"setup-log", [&] { return std::vector<TFuzzBytes>{TFuzzBytes(log.begin(), log.end())}; },
          [](const TFuzzBytes& b) {
+             if (b.empty())
+                 return;
              ParseUninstallLog(std::vector<uint8_t>(b.begin(), b.end()));
              plat::TakeShownBoxes();
              ResetRunState();

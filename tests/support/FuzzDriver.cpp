@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -80,7 +81,7 @@ TFuzzBytes Mutate(const TFuzzBytes& seed, std::mt19937& random)
     const int steps = 1 + static_cast<int>(Pick(random, 3));
     for (int s = 0; s < steps; s++)
     {
-        switch (Pick(random, 7))
+        switch (Pick(random, 8))
         {
         case 0: // bit flips
             for (int i = 0, n = 1 + static_cast<int>(Pick(random, 4)); i < n && !b.empty(); i++)
@@ -106,6 +107,26 @@ TFuzzBytes Mutate(const TFuzzBytes& seed, std::mt19937& random)
             {
                 const size_t at = Pick(random, b.size()), n = 1 + Pick(random, std::min<size_t>(b.size() - at, 64));
                 b.erase(b.begin() + static_cast<long>(at), b.begin() + static_cast<long>(std::min(b.size(), at + n)));
+            }
+            break;
+        case 7: // a number written as text set to a limit
+            if (!b.empty())
+            {
+                static const char* const numbers[] = {"0", "-1", "2147483647", "-2147483648", "4294967296",
+                                                      "65536", "-99999", "99999999999999999999"};
+                size_t at = Pick(random, b.size());
+                while (at < b.size() && (b[at] < '0' || b[at] > '9'))
+                    at++;
+                if (at == b.size())
+                    break;
+                while (at > 0 && ((b[at - 1] >= '0' && b[at - 1] <= '9') || b[at - 1] == '-'))
+                    at--;
+                size_t end = at + (b[at] == '-' ? 1 : 0);
+                while (end < b.size() && b[end] >= '0' && b[end] <= '9')
+                    end++;
+                const char* number = numbers[Pick(random, 8)];
+                b.erase(b.begin() + static_cast<long>(at), b.begin() + static_cast<long>(end));
+                b.insert(b.begin() + static_cast<long>(at), number, number + std::strlen(number));
             }
             break;
         default: // a span repeated
@@ -217,6 +238,7 @@ void RunFuzz(const TFuzzReader& reader, int iterations, const std::string& corpu
     const std::vector<TFuzzBytes> seeds = reader.seeds();
     for (const TFuzzBytes& seed : seeds)
         load(seed);
+    load(TFuzzBytes());
     for (const TFuzzBytes& bytes : FuzzCorpus(corpusFolder, reader.name))
         load(bytes);
     if (seeds.empty())

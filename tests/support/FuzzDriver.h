@@ -34,7 +34,8 @@ int FuzzIterations(int fallback);
 uint32_t FuzzSeed();
 
 // One to three of: bit flips, byte changes, truncation, a cut-out or repeated span, a 32-bit field
-// set to 0, -1, 2^31-1 or a huge count (at an aligned offset or anywhere).
+// set to 0, -1, 2^31-1 or a huge count (at an aligned offset or anywhere), a number written as text
+// set to 0, -1, a 32-bit limit or past them.
 TFuzzBytes Mutate(const TFuzzBytes& seed, std::mt19937& random);
 
 // The committed corpus of one reader: <folder>/<reader>-*.hex (hex digits; '#' starts a comment line,
@@ -44,6 +45,6 @@ std::vector<TFuzzBytes> FuzzCorpus(const std::string& folder, const char* reader
 // zlib stream in hex. Written beside the old file and renamed over it.
 void WriteFuzzCorpus(const std::string& path, const std::string& comment, const TFuzzBytes& bytes);
 
-// Seeds, corpus, then the mutations; the failing input is written to the temp folder before each load
-// so a crash leaves it behind ("vornk-fuzz-<reader>.last").
+// Seeds, an empty input, the corpus, then the mutations; the failing input is written to the temp
+// folder before each load so a crash leaves it behind ("vornk-fuzz-<reader>.last").
 void RunFuzz(const TFuzzReader& reader, int iterations, const std::string& corpusFolder);
