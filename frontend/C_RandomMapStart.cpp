@@ -69,5 +69,7 @@ void ApplyRandomMapReveal()
         return;
     Players[LocalPlayerIndex].ExploreAll();
     Config.FogOfWar = 0;
+    // The ground was shaded under the fog when the map was read: shade it again as seen.
+    TheMap.UpdateShading(0, 0, -1, -1);
     TheMap.UpdateMinimap();
 }

@@ -18,6 +18,41 @@
 
 namespace
 {
+// Units placed together: the owner's slot, the unit cast, how many, around block (x, y), their spec id.
+struct TBand
+{
+    int owner, cast, count, x, y, specId;
+};
+
+// What a campaign mission adds to its map: the local player's starting stock (the mission's goal
+// is to raise one of them), a house for the watch and, when asked, a finished barracks beside the
+// keep, a rock near the keep (x -1 none), and the bands: the local player's watch and the raiders
+// the mission script sends, all of them ready to fight what they see. The raiders live off the
+// land: their camp does not starve them.
+struct TMission
+{
+    int wood, stone, gold;
+    bool barracks;
+    TMapPoint quarry;
+    std::vector<TBand> bands;
+};
+
+// The Beacons. Spec ids: the local keep 20, its first worker 10 (the captain), the watch 11, the
+// raiders' bands 31, 32 and 33 in the order the missions send them.
+const TMission ValleyMission = {100, 300, 200, false, {-1, -1},
+                                {{0, 2, 4, 11, 18, 11}, {0, 3, 2, 15, 18, 11},
+                                 {1, 2, 3, 44, 14, 31},
+                                 {1, 2, 2, 14, 46, 32}, {1, 3, 2, 16, 46, 32}}};
+const TMission PassMission = {500, 0, 200, true, {6, 21},
+                              {{0, 2, 3, 11, 18, 11}, {0, 3, 3, 15, 18, 11},
+                               {1, 2, 4, 44, 14, 31},
+                               {1, 2, 3, 14, 46, 32}, {1, 3, 2, 16, 46, 32},
+                               {1, 2, 4, 42, 42, 33}, {1, 3, 3, 44, 40, 33}}};
+const TMission MireMission = {500, 300, 0, true, {-1, -1},
+                              {{0, 2, 3, 11, 18, 11}, {0, 3, 3, 15, 18, 11},
+                               {1, 2, 4, 44, 14, 31}, {1, 3, 2, 46, 16, 31},
+                               {1, 2, 5, 14, 46, 32}, {1, 3, 3, 16, 46, 32}}};
+
 struct TSampleMap
 {
     const char* file;
@@ -32,6 +67,7 @@ struct TSampleMap
     bool campaign = false;
     int humans = 1;         // slots 0..humans-1: Local, then Multiplayer (a network map)
     const char* computerScript = "RandomMap\\standard_medium.ai";
+    const TMission* mission = nullptr;
 };
 
 const TSampleMap SampleMaps[] = {
@@ -40,9 +76,9 @@ const TSampleMap SampleMaps[] = {
     {"Mire.world", 48, MAPTHEME_SWAMP, 2, 33, 25},
     {"Deep Caves.world", 128, MAPTHEME_CAVE, 3, 44, 0},
     {"Great Plains.world", 256, MAPTHEME_CONTINENTAL, 8, 55, 12, {"great_plains.ai", nullptr}},
-    {"Campaign/beacons_1.world", 64, MAPTHEME_CONTINENTAL, 2, 61, 14, {"beacons_1.ai", nullptr}, true, 1, "RandomMap\\standard_easy.ai"},
-    {"Campaign/beacons_2.world", 64, MAPTHEME_WINTER, 2, 62, 12, {"beacons_2.ai", nullptr}, true, 1, "RandomMap\\standard_easy.ai"},
-    {"Campaign/beacons_3.world", 64, MAPTHEME_SWAMP, 2, 63, 22, {"beacons_3.ai", nullptr}, true, 1, "RandomMap\\standard_easy.ai"},
+    {"Campaign/beacons_1.world", 64, MAPTHEME_CONTINENTAL, 2, 61, 14, {"beacons_1.ai", nullptr}, true, 1, "beacons_raiders.ai", &ValleyMission},
+    {"Campaign/beacons_2.world", 64, MAPTHEME_WINTER, 2, 62, 12, {"beacons_2.ai", nullptr}, true, 1, "beacons_raiders.ai", &PassMission},
+    {"Campaign/beacons_3.world", 64, MAPTHEME_SWAMP, 2, 63, 22, {"beacons_3.ai", nullptr}, true, 1, "beacons_raiders.ai", &MireMission},
     // For two to four players on a network, two easy computer players beside them; open land
     // between the starts so that the players' units meet.
     {"crossing.world", 64, MAPTHEME_CONTINENTAL, 6, 66, 0, {nullptr, nullptr}, false, 4, "RandomMap\\standard_easy.ai"},
@@ -96,6 +132,73 @@ bool NearStart(const std::vector<TMapPoint>& starts, int x, int y, int distance)
         if (std::abs(s.x - x) < distance && std::abs(s.y - y) < distance)
             return true;
     return false;
+}
+
+// The nearest free block to (x, y), ring by ring; false when none within 8 blocks.
+bool NearestFree(int x, int y, int* atX, int* atY)
+{
+    for (int r = 0; r <= 8; ++r)
+        for (int dx = -r; dx <= r; ++dx)
+            for (int dy = -r; dy <= r; ++dy)
+                if ((std::abs(dx) == r || std::abs(dy) == r) && Free(x + dx, y + dy, 1, 1))
+                {
+                    *atX = x + dx;
+                    *atY = y + dy;
+                    return true;
+                }
+    return false;
+}
+
+// Raises the corners of a w x h footprint and one block round it to the start's level ground.
+void Level(int x, int y, int w, int h, bool haveTheme)
+{
+    for (int i = x - 1; i <= x + w + 1; ++i)
+        for (int j = y - 1; j <= y + h + 1; ++j)
+            if (i >= 0 && j >= 0 && i <= TheMap.width && j <= TheMap.height)
+                TheMap.CornerHeight[i * MapCornerSize + j] = 24;
+    if (haveTheme)
+        TheMap.UpdateShading(0, 0, -1, -1);
+    else
+        for (int i = x; i < x + w; ++i)
+            for (int j = y; j < y + h; ++j)
+                if (TheMap.IsOnMap(i, j))
+                    TheMap.Block(i, j).waterLevel = 0;
+}
+
+void AddMission(const TMission& mission, const TMapPoint& start, bool haveTheme)
+{
+    TPlayerDefaults& local = TheMap.playerDefaults[0];
+    local.initialWood = static_cast<uint32_t>(mission.wood);
+    local.initialStone = static_cast<uint32_t>(mission.stone);
+    local.initialGold = static_cast<uint32_t>(mission.gold);
+    TheMap.playerDefaults[1].enableStarving = 0;
+    if (CBuilding* house = Players[0].AddBuilding(5, start.x, start.y - 3))
+        house->AddBuildProgress(0.0f, true);
+    if (mission.barracks)
+    {
+        const int bx = start.x + 6, by = start.y - 1;
+        Level(bx, by, 5, 6, haveTheme);
+        if (CBuilding* barracks = Players[0].AddBuilding(2, bx, by))
+            barracks->AddBuildProgress(0.0f, true);
+    }
+    if (mission.quarry.x >= 0)
+    {
+        Level(mission.quarry.x, mission.quarry.y, 1, 1, haveTheme);
+        if (CBuilding* rock = Players[0].AddResource(3, mission.quarry.x, mission.quarry.y, 800, 0))
+            rock->SetResourceAmount(800);
+    }
+    for (const TBand& band : mission.bands)
+        for (int k = 0; k < band.count; ++k)
+        {
+            int x = 0, y = 0;
+            if (!NearestFree(band.x, band.y, &x, &y))
+                break;
+            if (CUnit* unit = Players[band.owner].AddUnit(band.cast, x, y))
+            {
+                unit->scriptId = band.specId;
+                unit->stance = STANCE_AGGRESSIVE;
+            }
+        }
 }
 
 bool MakeMap(const TSampleMap& m, const std::string& folder)
@@ -186,6 +289,9 @@ bool MakeMap(const TSampleMap& m, const std::string& folder)
                     unit->scriptId = 10;
             }
     }
+
+    if (m.mission)
+        AddMission(*m.mission, starts[0], haveTheme);
 
     // Resources: tree groves, rocks, and a gold mine near each start.
     CPlayer& nature = Players[0];

@@ -123,16 +123,22 @@ void SaveBuilt(const TBuilder& b, const std::string& name, const std::vector<THi
     SaveMesh(mesh, name);
 }
 
-// A hit box over the footprint up to the height.
+// Arrows shot at a building come down to this height above the ground at its target point, so
+// every model a shot may be aimed at (a site at each stage, a trap, a broken wall) has a hit box
+// reaching at least this high.
+constexpr float ShotHeight = 40.0f;
+
+// A hit box over the footprint up to the height, and never below the shots' height.
 THitBox FootprintBox(TBuilder& b, int w, int h, float height)
 {
-    return b.HitBox({0, 0, -h * 32.0f}, {w * 32.0f, height, 0});
+    return b.HitBox({0, 0, -h * 32.0f}, {w * 32.0f, std::max(height, ShotHeight), 0});
 }
 
 using TShape = void (*)(TBuilder&);
 
 // The four construction stages, the finished building and its winter cover: stages cut the shape
-// at a growing height over a foundation, with scaffold poles at the corners.
+// at a growing height over a foundation, with scaffold poles at the corners that stand above the
+// shots' height from the first stage on; the hit box reaches the poles' tops.
 void SaveBuildingStages(const std::string& folder, const std::string& winterName, int w, int h, float height,
                         TShape shape)
 {
@@ -144,16 +150,14 @@ void SaveBuildingStages(const std::string& folder, const std::string& winterName
         Cut = s == 0 ? 4.0f : height * fractions[s];
         b.Box({2, 0, -h * 32.0f + 2}, {w * 32.0f - 2, 4, -2}, Same, Sq[3][0], Sq[3][1], Sq[3][2], Sq[3][3]);
         shape(b);
-        if (s > 0)
-            for (int c = 0; c < 4; ++c)
-            {
-                const float px = (c & 1) ? w - 0.15f : 0.05f, py = (c & 2) ? h - 0.15f : 0.05f;
-                Cut = 1e9f;
-                BoxB(b, px, py, px + 0.1f, py + 0.1f, 0, height * fractions[s] + 10, 2);
-                Cut = height * fractions[s];
-            }
+        const float poles = std::max(height * fractions[s] + 10, ShotHeight + 4);
         Cut = 1e9f;
-        std::vector<THitBox> boxes{FootprintBox(b, w, h, s == 0 ? 6.0f : height * fractions[s])};
+        for (int c = 0; c < 4; ++c)
+        {
+            const float px = (c & 1) ? w - 0.15f : 0.05f, py = (c & 2) ? h - 0.15f : 0.05f;
+            BoxB(b, px, py, px + 0.1f, py + 0.1f, 0, poles, 2);
+        }
+        std::vector<THitBox> boxes{FootprintBox(b, w, h, poles)};
         SaveBuilt(b, folder + names[s] + ".qjx", boxes);
     }
     Cut = 1e9f;
@@ -348,13 +352,15 @@ void SaveWall(const std::string& folder, const std::string& winter, TShape shape
     Cut = 16;
     shape(low);
     Cut = 1e9f;
+    BoxB(low, 0.45f, 0.45f, 0.55f, 0.55f, 0, ShotHeight + 4, 2); // the builders' pole
     shape(whole);
     Cut = 22;
     shape(broken);
     Cut = 1e9f;
     BoxB(broken, 0.1f, 0.1f, 0.4f, 0.35f, 0, 8, 0);
     BoxB(broken, 0.6f, 0.6f, 0.9f, 0.85f, 0, 6, 0);
-    const THitBox boxes[3] = {FootprintBox(low, 1, 1, 16), FootprintBox(whole, 1, 1, 60), FootprintBox(broken, 1, 1, 22)};
+    const THitBox boxes[3] = {FootprintBox(low, 1, 1, ShotHeight + 4), FootprintBox(whole, 1, 1, 60),
+                              FootprintBox(broken, 1, 1, 22)};
     TBuilder snow;
     Winter = true;
     shape(snow);
@@ -387,17 +393,23 @@ template <class Draw> void SaveFrames(const std::string& name, int n, Draw draw,
     SaveMesh(mesh, name);
 }
 
+// The trap: a frame with spikes that rise when it springs; its hit box (the last eight vertices
+// of every frame) covers the block up to the shots' height.
 void MakeTrap()
 {
-    auto draw = [](TBuilder& b, int f) {
+    THitBox box{};
+    auto draw = [&box](TBuilder& b, int f) {
         BoxB(b, 0.1f, 0.1f, 0.9f, 0.9f, 0, 3, 2);
         const float rise = 3 + 14.0f * (float)f / 5.0f;
         for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 3; ++j)
                 BoxB(b, 0.2f + i * 0.25f, 0.2f + j * 0.25f, 0.3f + i * 0.25f, 0.3f + j * 0.25f, 1, rise, i == j ? 1 : 3);
+        box = FootprintBox(b, 1, 1, ShotHeight);
     };
-    SaveFrames("Objects/Buildings/Trap/finished.qjx", 1, [&](TBuilder& b, int) { draw(b, 0); });
-    SaveFrames("Objects/Buildings/Trap/attack.qjx", 6, draw);
+    TBuilder probe;
+    draw(probe, 0);
+    SaveFrames("Objects/Buildings/Trap/finished.qjx", 1, [&](TBuilder& b, int) { draw(b, 0); }, {box});
+    SaveFrames("Objects/Buildings/Trap/attack.qjx", 6, draw, {box});
     SaveFourSquares("Objects/Buildings/Trap/finished.tga", 0x808080, 0x6A4A2A, 0x505058, true);
 }
 

@@ -302,7 +302,9 @@ void CHint::Render(int x, int y)
     ClampToScreen(&x, &y);
     if (D3DDevice)
     {
-        D3DDevice->SetTexture(0, nullptr);
+        // The background darkens what lies under it: black, more opaque at the left edge.
+        ReportFatalD3DError("CHint::Render/1", D3DDevice->SetRenderState(plat::D3DRS_ALPHABLENDENABLE, 1));
+        ReportFatalD3DError("CHint::Render/2", D3DDevice->SetTexture(0, nullptr));
         CVXBuffer& vb = TheVXBuffer;
         vb.Begin2d(4);
         vb.Add2d(static_cast<float>(x), static_cast<float>(y), 0xA0000000u, 0, 0);
@@ -310,6 +312,7 @@ void CHint::Render(int x, int y)
         vb.Add2d(static_cast<float>(x + width), static_cast<float>(y + height), 0x30000000u, 0, 0);
         vb.Add2d(static_cast<float>(x), static_cast<float>(y + height), 0xA0000000u, 0, 0);
         vb.Show2d();
+        ReportFatalD3DError("CHint::Render/3", D3DDevice->SetRenderState(plat::D3DRS_ALPHABLENDENABLE, 0));
     }
     for (int i = 0; i < labelCount; i++)
     {

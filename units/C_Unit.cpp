@@ -468,8 +468,9 @@ void CUnit::RenderDetailsOnPanel()
         TheMap.blinkPhase)
         DrawBox(5, 240, 45, 280, 0x80FF0000u);
     C2DFont& font = GameFonts[0];
-    font.Print(115, 240, GetName(), White, 1);
-    if (IsPlayerIndex(owner)) font.Print(115, 260, Players[owner].name.c_str(), Yellow, 1);
+    // The type and owner names centred right of the icon.
+    font.Print(115, 240, GetName(), White, 2);
+    if (IsPlayerIndex(owner)) font.Print(115, 260, Players[owner].name.c_str(), Yellow, 2);
     int base = 0, bonus = 0;
     const std::string hp = std::to_string(GetHitPoints()) + "/" + std::to_string(static_cast<int>(GetMaxHitPoints()));
     font.Print(60, 290, hp.c_str(), White, 0);

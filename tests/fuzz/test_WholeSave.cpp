@@ -18,7 +18,6 @@
 #include "tests/support/KitGame.h"
 #include "tests/support/TestFiles.h"
 #include "ui/C_CtrlGame.h"
-#include "ui/C_Mission.h"
 #include "units/C_Unit.h"
 #include "world/C_GameMap.h"
 #include "world/C_MapView.h"
@@ -163,14 +162,8 @@ class WholeSaveFuzz : public ::testing::Test
         settings.landType = 3;
         settings.players = 0; // two players
         settings.terrainType = 1;
-        SeedRandom(seed);
-        GenerateRandomGame(settings, nullptr);
-        TheMap.Free();
-        TheMission.Reset();
-        TheMission.startMode = 3;
-        CtrlGame.StartScenario();
+        ASSERT_TRUE(StartRandomGame(settings, seed));
         CtrlGame.SetTimerPeriods();
-        ASSERT_GT(TheMap.width, 0);
         game.Start(seed, FuzzClock);
         const std::string script = std::string("Maps\\Scripts\\") + TheMap.playerDefaults[1].scriptName.c_str();
         Players[0].kind = PLAYER_COMPUTER;

@@ -2,16 +2,13 @@
 // "Green Valley", an easy one in slot 0 (the local slot) against a very hard one in slot 1; and a
 // random map started as the menu's Begin starts it, with a computer player in every slot.
 #include "tests/support/HeadlessGame.h"
-#include "tests/support/KitGame.h"
+#include "tests/support/KitGameTest.h"
 
 #include "buildings/C_Building.h"
 #include "engine/GlobalFunc.h"
 #include "frontend/C_RandomGameSettings.h"
-#include "frontend/C_RandomMapStart.h"
 #include "script/C_BattlePlan.h"
 #include "script/C_ComputerAI.h"
-#include "ui/C_CtrlGame.h"
-#include "ui/C_Mission.h"
 #include "units/C_Unit.h"
 #include "world/C_GameMap.h"
 #include "world/C_Player.h"
@@ -42,28 +39,9 @@ struct TReached
     int unitsWhenDefeated = -1;
 };
 
-class WholeGame : public ::testing::Test
+class WholeGame : public KitGameTest
 {
   protected:
-    static void SetUpTestSuite() { open = OpenKitGame("wholegame"); }
-    static void TearDownTestSuite()
-    {
-        if (open)
-            CloseKitGame();
-        open = false;
-    }
-    void SetUp() override
-    {
-        if (!open)
-            GTEST_SKIP() << "the kit is not built or no display can be made";
-    }
-    void TearDown() override
-    {
-        for (CPlayer& p : Players)
-            p.computerAI.DeleteBattlePlans();
-        TheMap.Free();
-    }
-
     // Slot 0 becomes a computer player on the easy script, slot 1 plays the very hard one.
     void StartGreenValley(uint32_t seed)
     {
@@ -110,13 +88,7 @@ class WholeGame : public ::testing::Test
     // the game's start), then every slot a computer player on the computer slots' difficulty script.
     void StartRandomMap(uint32_t seed, const TRandomGameSettings& settings)
     {
-        SeedRandom(seed);
-        GenerateRandomGame(settings, nullptr);
-        TheMap.Free();
-        TheMission.Reset();
-        TheMission.startMode = 3;
-        CtrlGame.StartScenario();
-        ASSERT_GT(TheMap.width, 0);
+        ASSERT_TRUE(StartRandomGame(settings, seed));
         game.Start(seed);
         const std::string script = std::string("Maps\\Scripts\\") + TheMap.playerDefaults[1].scriptName.c_str();
         Players[0].kind = PLAYER_COMPUTER;
@@ -143,12 +115,9 @@ class WholeGame : public ::testing::Test
         }
     }
 
-    static bool open;
     CHeadlessGame game;
     TReached reached[PlayerCount];
 };
-
-bool WholeGame::open = false;
 
 TEST_F(WholeGame, GreenValleyTheStrongWins)
 {

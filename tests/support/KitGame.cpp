@@ -1,12 +1,16 @@
 #include "tests/support/KitGame.h"
 
+#include "buildings/C_Building.h"
 #include "effects/C_Particles.h"
 #include "engine/C_Config.h"
 #include "engine/C_File.h"
 #include "engine/C_Startup.h"
 #include "engine/GlobalFunc.h"
+#include "frontend/C_RandomMapStart.h"
 #include "tests/support/DrawingDevice.h"
 #include "ui/C_CtrlGame.h"
+#include "ui/C_Mission.h"
+#include "ui/C_Selection.h"
 #include "world/C_GameMap.h"
 #include "world/C_MapFile.h"
 #include "world/C_MapView.h"
@@ -82,6 +86,17 @@ bool LoadKitMap(const char* file, unsigned seed)
     return TheMap.width > 0 && Players[0].kind != PLAYER_DISABLED;
 }
 
+bool StartRandomGame(const TRandomGameSettings& settings, unsigned seed)
+{
+    SeedRandom(seed);
+    GenerateRandomGame(settings, nullptr);
+    TheMap.Free();
+    TheMission.Reset();
+    TheMission.startMode = 3;
+    CtrlGame.StartScenario();
+    return TheMap.width > 0;
+}
+
 void CloseKitGame()
 {
     TheMap.Free();
@@ -114,6 +129,36 @@ bool FindFreeArea(int x, int y, int w, int h, int radius, int* atX, int* atY)
                 }
             }
     return false;
+}
+
+CBuilding* NearestResource(int kind, int x, int y)
+{
+    CBuilding* best = nullptr;
+    int bestDistance = 1 << 30;
+    for (int bx = 0; bx < TheMap.width; bx++)
+        for (int by = 0; by < TheMap.height; by++)
+        {
+            CBuilding* b = TheMap.Block(bx, by).building;
+            if (!b || b->GetBuildingCast() != 10 || b->GetResourceKind() != kind || b->GetResourceAmount() == 0) continue;
+            const int d = std::abs(bx - x) + std::abs(by - y);
+            if (d < bestDistance)
+            {
+                bestDistance = d;
+                best = b;
+            }
+        }
+    return best;
+}
+
+bool OrderHarvest(CUnit* worker, CBuilding* resource)
+{
+    Selection.Clear();
+    Selection.AddUnit(worker, 0);
+    Selection.UpdateHoverAction(nullptr, nullptr, nullptr, nullptr, resource, 0, resource->x, resource->y);
+    const bool harvest = Selection.right.action == 7;
+    if (harvest) Selection.OnRightClick(false);
+    Selection.Clear();
+    return harvest;
 }
 
 void ExploreAround(int x, int y)

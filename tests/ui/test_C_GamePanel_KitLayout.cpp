@@ -18,6 +18,7 @@
 #include "ui/C_GamePanel.h"
 #include "ui/C_MENUMessage.h"
 #include "ui/C_Selection.h"
+#include "units/C_Unit.h"
 #include "world/C_GameMap.h"
 #include "world/C_Player.h"
 
@@ -188,4 +189,34 @@ TEST_F(ScreenLayoutOnKit, RevealedMinimapLeavesEverySwitchWhole)
     // The minimap itself did change.
     EXPECT_NE(revealed[135 * 280 + 129], hidden[135 * 280 + 129]);
     Config.FogOfWar = fog;
+}
+
+// A single unit's details: the longest type names of the kit, and the owner's name under them, keep
+// clear of the unit's icon and health bar.
+TEST_F(ScreenLayoutOnKit, UnitNamesKeepClearOfTheIcon)
+{
+    CPlayer& local = Players[LocalPlayerIndex];
+    CUnit* anchor = local.unitList[0];
+    const TRegion rows{0, 236, 204, 52};
+    for (const int cast : {UNIT_LIGHTCAVALRY, UNIT_HEAVYCAVALRY, UNIT_CROSSBOWMAN, UNIT_DEMOLISHMAN, UNIT_WORKER})
+    {
+        SCOPED_TRACE(cast);
+        int x = 0, y = 0;
+        ASSERT_TRUE(FindFreeArea(anchor->blockX, anchor->blockY, 1, 1, 8, &x, &y));
+        CUnit* unit = local.AddUnit(cast, x, y);
+        ASSERT_NE(unit, nullptr);
+        BeginTestFrame(0);
+        unit->RenderPanelIcon(5, 240);
+        EndTestFrame();
+        const std::vector<uint32_t> icon = Read(rows);
+        BeginTestFrame(0);
+        unit->RenderDetailsOnPanel();
+        EndTestFrame();
+        int changed = 0;
+        EXPECT_EQ(TouchingPixels(rows, icon, Read(rows), &changed), 0) << unit->GetName();
+        EXPECT_GT(changed, 100) << "the names are drawn";
+        unit->SetOnMap(false);
+        local.RemoveUnit(unit);
+        delete unit;
+    }
 }

@@ -1,5 +1,5 @@
 // Hint boxes: mark-up layout with a fixed-width font, command texts, the kit's command hint table and
-// the box kept on the screen.
+// the box kept on the screen and drawn over a frame.
 #include "engine/C_2DFont.h"
 #include "engine/C_Config.h"
 #include "engine/C_File.h"
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/support/TestFiles.h"
+#include "tests/support/DrawingDevice.h"
 
 namespace
 {
@@ -246,4 +247,30 @@ TEST_F(HintTest, KitTableFitsWithCostsAndStats)
     TechTreeItems = nullptr;
     TheLocalizer.Clear();
     MountDataFile("", 0);
+}
+
+// Drawn on a real device over white: the background darkens what lies under it, most at the left
+// edge (alpha 0xA0), least at the right (0x30), and leaves everything outside the box alone.
+TEST(HintFrame, BackgroundIsATranslucentGradient)
+{
+    if (!OpenDrawingDevice(1024, 768)) GTEST_SKIP() << "no display can be made";
+    CHint h;
+    h.Init(400, 100, 0, 0);
+    BeginTestFrame(0xFFFFFF);
+    h.Render(100, 200);
+    EndTestFrame();
+    auto grey = [](int x, int y) { return static_cast<int>(ReadFramePixel(x, y) & 0xFF); };
+    struct Case
+    {
+        int x, y, expected;
+    };
+    // White under black at alpha a: 255 - a.
+    for (const Case& c : {Case{101, 250, 255 - 0x9F}, Case{300, 250, 255 - 0x68}, Case{498, 250, 255 - 0x31},
+                          Case{99, 250, 255}, Case{300, 199, 255}, Case{300, 301, 255}})
+    {
+        EXPECT_NEAR(grey(c.x, c.y), c.expected, 4) << c.x << "," << c.y;
+        EXPECT_EQ(ReadFramePixel(c.x, c.y), static_cast<uint32_t>(grey(c.x, c.y)) * 0x010101u) << "grey";
+    }
+    h.Free();
+    CloseDrawingDevice();
 }

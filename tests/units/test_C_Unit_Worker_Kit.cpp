@@ -20,41 +20,13 @@
 
 namespace
 {
-// The nearest resource of the kind to (x, y), or null.
-CBuilding* NearestResource(int kind, int x, int y)
-{
-    CBuilding* best = nullptr;
-    int bestDistance = 1 << 30;
-    for (int bx = 0; bx < TheMap.width; bx++)
-        for (int by = 0; by < TheMap.height; by++)
-        {
-            CBuilding* b = TheMap.Block(bx, by).building;
-            if (!b || b->GetBuildingCast() != 10 || b->GetResourceKind() != kind || b->GetResourceAmount() == 0) continue;
-            const int d = std::abs(bx - x) + std::abs(by - y);
-            if (d < bestDistance)
-            {
-                bestDistance = d;
-                best = b;
-            }
-        }
-    return best;
-}
-
 bool OnMap(CUnit* unit)
 {
     return TheMap.IsOnMap(unit->blockX, unit->blockY) && TheMap.Block(unit->blockX, unit->blockY).unit == unit;
 }
 
 // The player's right click on a resource with one worker selected.
-void SendTo(CUnit* worker, CBuilding* resource)
-{
-    Selection.Clear();
-    Selection.AddUnit(worker, 0);
-    Selection.UpdateHoverAction(nullptr, nullptr, nullptr, nullptr, resource, 0, resource->x, resource->y);
-    ASSERT_EQ(Selection.right.action, 7);
-    Selection.OnRightClick(false);
-    Selection.Clear();
-}
+void SendTo(CUnit* worker, CBuilding* resource) { ASSERT_TRUE(OrderHarvest(worker, resource)); }
 } // namespace
 
 TEST(WorkerOnKit, TreeAndGoldMineHarvestedIntoTheKeep)

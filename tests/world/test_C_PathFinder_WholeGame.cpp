@@ -4,7 +4,7 @@
 // the end block and the building found must be the flood's, the route a valid one no dearer than
 // the flood's.
 #include "tests/support/HeadlessGame.h"
-#include "tests/support/KitGame.h"
+#include "tests/support/KitGameTest.h"
 
 #include "buildings/C_Build_Keep.h"
 #include "buildings/C_Building.h"
@@ -197,27 +197,9 @@ bool ExpectAsFlood(CPathFinder& finder, int kind, int owner, CUnit* searcher, in
     return true;
 }
 
-class PathFinderWholeGame : public ::testing::Test
+class PathFinderWholeGame : public KitGameTest
 {
-  protected:
-    static void SetUpTestSuite() { open = OpenKitGame("pathfinderwholegame"); }
-    static void TearDownTestSuite()
-    {
-        if (open) CloseKitGame();
-        open = false;
-    }
-    void SetUp() override
-    {
-        if (!open) GTEST_SKIP() << "the kit is not built or no display can be made";
-    }
-    void TearDown() override
-    {
-        for (CPlayer& p : Players) p.computerAI.DeleteBattlePlans();
-        TheMap.Free();
-    }
-    static bool open;
 };
-bool PathFinderWholeGame::open = false;
 
 TEST_F(PathFinderWholeGame, NearestBuildingSearchesAnswerAsTheFlood)
 {
