@@ -579,7 +579,8 @@ bool ParseSetupScript(const std::vector<uint8_t>& bytes, TSetupScript& s)
 {
     FreeSetupScript(s);
     char magic[40] = {};
-    std::memcpy(magic, bytes.data(), bytes.size() < 40 ? bytes.size() : 40);
+    if (!bytes.empty())
+        std::memcpy(magic, bytes.data(), bytes.size() < 40 ? bytes.size() : 40);
     char want[40] = {};
     std::memcpy(want, kMagic, sizeof kMagic);
     if (bytes.size() < 40 || std::memcmp(magic, want, 40) != 0)

@@ -125,7 +125,8 @@ bool ParseUninstallLog(const std::vector<uint8_t>& bytes)
     FreeStringList(g.installedGroups);
     FreeStringList(g.installedGroupsAtStart);
     char magic[kMagicSize] = {};
-    std::memcpy(magic, bytes.data(), std::min(bytes.size(), kMagicSize));
+    if (!bytes.empty())
+        std::memcpy(magic, bytes.data(), std::min(bytes.size(), kMagicSize));
     char want[kMagicSize] = {};
     std::memcpy(want, kLogMagic, sizeof kLogMagic);
     bool ok = bytes.size() >= kMagicSize && std::memcmp(magic, want, kMagicSize) == 0;

@@ -121,6 +121,7 @@ TEST(SetupScriptFile, DamagedListsGiveTheDesignedMessage)
     std::vector<TCase> cases = {
         {"magic", [](auto& b) { b[3] ^= 1; }, "Unknow file format"},
         {"short magic", [](auto& b) { b.resize(20); }, "Unknow file format"},
+        {"empty", [](auto& b) { std::vector<uint8_t>().swap(b); }, "Unknow file format"}, // as read from an empty file
         {"version 2", [](auto& b) { PutInt(b, 40, 2); }, "Version is newer than program"},
         {"cut before the version", [](auto& b) { b.resize(42); }, "Version is newer than program"},
         {"cut after the version", [](auto& b) { b.resize(50); }, bad},
@@ -254,6 +255,7 @@ TEST(SetupUninstallLog, ZeroLengthEndsAListAndDamageIsRefused)
     };
     std::vector<TCase> cases = {
         {"magic", [](auto& v) { v[0] = 'x'; }, "Unknow file format"},
+        {"empty", [](auto& v) { std::vector<uint8_t>().swap(v); }, "Unknow file format"},
         {"version", [](auto& v) { PutInt(v, 43, 2); }, "Version is newer than program"},
         {"cut before language", [](auto& v) { v.resize(v.size() - 2); }, "Unknow file format"},
         {"count beyond bytes", [](auto& v) { PutInt(v, 47, 100000); }, "Unknow file format"},
