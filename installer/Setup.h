@@ -256,7 +256,8 @@ void ResetJournalForTests();
 // Files and folders.
 std::string ExpandPathMacros(const std::string& text);
 bool IsProtectedFolder(const std::string& folder);
-// mkdir -p; with journal each new folder is listed first; made collects the new folders.
+// mkdir -p; a part that stands there as anything but a folder fails the chain. With journal each
+// folder it made is listed once made; made collects them.
 bool CreateFolderChain(const std::string& path, bool journal, std::vector<std::string>* made = nullptr);
 int CreateDirectoryPath(const std::string& path);
 void DeleteFileAndEmptyFolders(const std::string& path);
@@ -266,6 +267,15 @@ std::string DestinationPath(const TFileNode* node, const TFileGroup* group);
 bool ShouldCopy(const TFileNode* node, const TFileGroup* group, const std::string& target);
 // Opens (creating, journaled) the folders below base by openat without following links; -1 on failure.
 int OpenFolderBelow(const std::string& base, const std::vector<std::string>& folders, bool create);
+// The hidden temporary that a file is written to before it takes its name.
+std::string TemporaryName(const std::string& name);
+// Creates a new temporary in the folder (never over anything there) and journals it once made; -1 on failure.
+int CreateJournaledTemporary(int folderFd, const std::string& folderPath, const std::string& tmpName, int mode);
+// Renames the temporary to name; a name that was not there before is journaled once made. False on
+// failure (the temporary is removed).
+bool PlaceTemporary(int folderFd, const std::string& folderPath, const std::string& tmpName, const std::string& name);
+// A new or replaced file through a journaled temporary beside it.
+bool WriteFileJournaled(const std::string& path, const std::vector<uint8_t>& bytes, int mode);
 void* OpenArchive(const std::string& path);
 void CloseArchive(void* archive);
 int ExtractMember(void* archive, const std::string& member, int folderFd, const std::string& folderPath,
@@ -330,5 +340,7 @@ bool PathExists(const std::string& path);
 bool IsDirectory(const std::string& path);
 // Writes through a temporary beside the file, synced, then renamed; false on failure.
 bool WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes, int mode = 0644);
+// Writes every byte (interrupted writes go on); false with errno on failure.
+bool WriteAllBytes(int fd, const void* data, size_t size);
 
 } // namespace setup

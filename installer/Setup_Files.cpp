@@ -85,12 +85,22 @@ bool CreateFolderChain(const std::string& path, bool journal, std::vector<std::s
         std::string part = s == std::string::npos ? p : p.substr(0, s);
         if (!IsDirectory(part))
         {
-            if (journal && !JournalAdd(part))
-                return false;
-            if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST)
-                return false;
-            if (made)
-                made->push_back(part);
+            // A file or a link standing there is not ours: the chain fails and it stays untouched.
+            if (mkdir(part.c_str(), 0755) != 0)
+            {
+                if (errno != EEXIST || !IsDirectory(part))
+                    return false;
+            }
+            else
+            {
+                if (journal && !JournalAdd(part))
+                {
+                    rmdir(part.c_str());
+                    return false;
+                }
+                if (made)
+                    made->push_back(part);
+            }
         }
         if (s == std::string::npos)
             break;
@@ -193,19 +203,100 @@ int OpenFolderBelow(const std::string& base, const std::vector<std::string>& fol
         int next = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (next < 0 && errno == ENOENT && create)
         {
-            if (!JournalAdd(path) || (mkdirat(fd, name.c_str(), 0755) != 0 && errno != EEXIST))
+            if (mkdirat(fd, name.c_str(), 0755) == 0 && !JournalAdd(path))
             {
+                unlinkat(fd, name.c_str(), AT_REMOVEDIR);
                 close(fd);
                 return -1;
             }
             next = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         }
+        int err = errno;
         close(fd);
         if (next < 0)
+        {
+            errno = err;
             return -1;
+        }
         fd = next;
     }
     return fd;
+}
+
+std::string TemporaryName(const std::string& name)
+{
+    return "." + name + ".setup" + std::to_string(getpid());
+}
+
+int CreateJournaledTemporary(int folderFd, const std::string& folderPath, const std::string& tmpName, int mode)
+{
+    int fd = openat(folderFd, tmpName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return -1;
+    if (fchmod(fd, (mode_t)mode) != 0 || !JournalAdd(folderPath + "/" + tmpName))
+    {
+        int err = errno;
+        close(fd);
+        unlinkat(folderFd, tmpName.c_str(), 0);
+        errno = err;
+        return -1;
+    }
+    return fd;
+}
+
+bool PlaceTemporary(int folderFd, const std::string& folderPath, const std::string& tmpName, const std::string& name)
+{
+    struct stat st;
+    bool existed = fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    bool renamed = false;
+    if (!existed)
+    {
+        renamed = renameat2(folderFd, tmpName.c_str(), folderFd, name.c_str(), RENAME_NOREPLACE) == 0;
+        if (!renamed && errno == EEXIST)
+            existed = true; // made meanwhile: replaced as a file that was there
+    }
+    if (!renamed)
+        renamed = renameat(folderFd, tmpName.c_str(), folderFd, name.c_str()) == 0;
+    if (!renamed)
+    {
+        int err = errno;
+        unlinkat(folderFd, tmpName.c_str(), 0);
+        errno = err;
+        return false;
+    }
+    if (!existed && !JournalAdd(folderPath + "/" + name))
+    {
+        int err = errno;
+        unlinkat(folderFd, name.c_str(), 0);
+        errno = err;
+        return false;
+    }
+    return true;
+}
+
+bool WriteFileJournaled(const std::string& path, const std::vector<uint8_t>& bytes, int mode)
+{
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos || slash + 1 >= path.size())
+        return false;
+    const std::string folder = slash == 0 ? "/" : path.substr(0, slash), name = path.substr(slash + 1);
+    int folderFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0)
+        return false;
+    const std::string tmp = TemporaryName(name);
+    int fd = CreateJournaledTemporary(folderFd, folder, tmp, mode);
+    bool ok = fd >= 0;
+    if (ok)
+    {
+        ok = WriteAllBytes(fd, bytes.data(), bytes.size()) && fsync(fd) == 0;
+        ok = close(fd) == 0 && ok;
+        if (!ok)
+            unlinkat(folderFd, tmp.c_str(), 0);
+        else
+            ok = PlaceTemporary(folderFd, folder, tmp, name);
+    }
+    close(folderFd);
+    return ok;
 }
 
 int ExtractMember(void* archive, const std::string& member, int folderFd, const std::string& folderPath,
@@ -220,14 +311,8 @@ int ExtractMember(void* archive, const std::string& member, int folderFd, const 
     zip_file_t* zf = zip_fopen_index(za, (zip_uint64_t)index, 0);
     if (!zf)
         return 2;
-    std::string tmpName = "." + name + ".setup" + std::to_string(getpid());
-    std::string tmpPath = folderPath + "/" + tmpName;
-    if (!JournalAdd(tmpPath))
-    {
-        zip_fclose(zf);
-        return 50;
-    }
-    int fd = openat(folderFd, tmpName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    const std::string tmpName = TemporaryName(name);
+    int fd = CreateJournaledTemporary(folderFd, folderPath, tmpName, 0644);
     if (fd < 0)
     {
         zip_fclose(zf);
@@ -253,30 +338,20 @@ int ExtractMember(void* archive, const std::string& member, int folderFd, const 
             if (exec)
                 fchmod(fd, 0755);
         }
-        zip_int64_t done = 0;
-        while (done < n)
+        if (!WriteAllBytes(fd, buf, (size_t)n))
         {
-            ssize_t w = write(fd, buf + done, (size_t)(n - done));
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w <= 0)
-            {
-                rc = 50;
-                break;
-            }
-            done += w;
-        }
-        if (rc)
+            rc = 50;
             break;
+        }
     }
     if (zip_fclose(zf) != 0 && rc == 0)
         rc = 2;
     if (close(fd) != 0 && rc == 0)
         rc = 50;
-    if (rc == 0 && renameat(folderFd, tmpName.c_str(), folderFd, name.c_str()) != 0)
-        rc = 50;
     if (rc != 0)
         unlinkat(folderFd, tmpName.c_str(), 0);
+    else if (!PlaceTemporary(folderFd, folderPath, tmpName, name))
+        rc = 50;
     return rc;
 }
 

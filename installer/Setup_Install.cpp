@@ -143,8 +143,6 @@ bool InstallFile(TFileNode* node, TFileGroup* group)
         line = "Unnecessary overwrite " + target;
         return true;
     }
-    bool existed = PathExists(target);
-    (void)existed;
     DestinationParts(node, group, base, parts);
     std::string name = parts.back();
     parts.pop_back();
@@ -157,10 +155,7 @@ bool InstallFile(TFileNode* node, TFileGroup* group)
             std::string folder = base;
             for (const std::string& p : parts)
                 folder += "/" + p;
-            if (!existed && !JournalAdd(target))
-                rc = 50;
-            else
-                rc = ExtractMember(g.archive, member, fd, folder, name);
+            rc = ExtractMember(g.archive, member, fd, folder, name);
             close(fd);
         }
     }
@@ -347,38 +342,7 @@ bool AskKitFolder(uint32_t owner)
 bool CopyFileInto(const std::string& from, const std::string& to, int mode)
 {
     std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(from, bytes))
-        return false;
-    std::string tmp = to + ".tmp";
-    unlink(tmp.c_str());
-    if (!PathExists(to) && !JournalAdd(to))
-        return false;
-    if (!JournalAdd(tmp))
-        return false;
-    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-    if (fd < 0)
-        return false;
-    size_t done = 0;
-    bool ok = true;
-    while (done < bytes.size())
-    {
-        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-        {
-            ok = false;
-            break;
-        }
-        done += (size_t)n;
-    }
-    if (close(fd) != 0)
-        ok = false;
-    if (ok && rename(tmp.c_str(), to.c_str()) != 0)
-        ok = false;
-    if (!ok)
-        unlink(tmp.c_str());
-    return ok;
+    return ReadWholeFile(from, bytes) && WriteFileJournaled(to, bytes, mode);
 }
 
 bool CommitRun()

@@ -1,6 +1,6 @@
-// The run's journal "uninst.jnl": every path the run makes is listed before it is made, so an
-// interrupted run is rolled back at the next start; after its commit line, a run is finished
-// instead (renames, store edits and deletions can be applied again).
+// The run's journal "uninst.jnl": every path the run makes is listed once it is made (never a path
+// that was there before), so an interrupted run is rolled back at the next start; after its commit
+// line, a run is finished instead (renames, store edits and deletions can be applied again).
 #include "installer/Setup.h"
 #include "installer/Setup_Store.h"
 
@@ -28,17 +28,7 @@ void Step()
 
 bool WriteAll(int fd, const std::string& s)
 {
-    size_t done = 0;
-    while (done < s.size())
-    {
-        ssize_t n = write(fd, s.data() + done, s.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += (size_t)n;
-    }
-    return true;
+    return WriteAllBytes(fd, s.data(), s.size());
 }
 
 bool Begin()
@@ -176,17 +166,20 @@ bool JournalCommit(const std::vector<std::pair<std::string, std::vector<uint8_t>
     std::string tail;
     for (const auto& [path, bytes] : files)
     {
-        std::string tmp = path + ".tmp";
-        unlink(tmp.c_str());
-        if (!JournalAdd(tmp))
+        size_t slash = path.rfind('/');
+        if (slash == std::string::npos || slash == 0)
             return false;
-        int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (fd < 0)
+        const std::string folder = path.substr(0, slash), tmp = TemporaryName(path.substr(slash + 1));
+        int folderFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        int fd = folderFd < 0 ? -1 : CreateJournaledTemporary(folderFd, folder, tmp, 0644);
+        bool ok = fd >= 0 && WriteAllBytes(fd, bytes.data(), bytes.size());
+        if (fd >= 0)
+            ok = close(fd) == 0 && ok;
+        if (folderFd >= 0)
+            close(folderFd);
+        if (!ok)
             return false;
-        bool ok = WriteAll(fd, std::string(bytes.begin(), bytes.end()));
-        if (close(fd) != 0 || !ok)
-            return false;
-        tail += ">" + tmp + "\t" + path + "\n";
+        tail += ">" + folder + "/" + tmp + "\t" + path + "\n";
     }
     if (syncfs(journalFd) != 0)
         return false;

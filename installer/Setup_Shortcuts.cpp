@@ -116,14 +116,8 @@ bool PlainFolderName(const std::string& n)
 // A new or replaced small file through a journaled temporary.
 bool WriteSmallFile(const std::string& path, const std::string& text, int mode)
 {
-    std::string tmp = path + ".tmp";
-    if (!PathExists(path) && !JournalAdd(path))
+    if (!WriteFileJournaled(path, std::vector<uint8_t>(text.begin(), text.end()), mode))
         return false;
-    if (!JournalAdd(tmp))
-        return false;
-    if (!WriteFileAtomic(path, std::vector<uint8_t>(text.begin(), text.end()), mode))
-        return false;
-    chmod(path.c_str(), mode);
     AddOwnedFile(path);
     return true;
 }

@@ -233,6 +233,26 @@ bool IsDirectory(const std::string& path)
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool WriteAllBytes(int fd, const void* data, size_t size)
+{
+    const char* p = (const char*)data;
+    size_t done = 0;
+    while (done < size)
+    {
+        ssize_t n = write(fd, p + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+        {
+            if (n == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        done += (size_t)n;
+    }
+    return true;
+}
+
 bool WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes, int mode)
 {
     std::string tmp = path + ".tmp";
@@ -240,20 +260,7 @@ bool WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes,
     int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd < 0)
         return false;
-    size_t done = 0;
-    bool ok = true;
-    while (done < bytes.size())
-    {
-        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-        {
-            ok = false;
-            break;
-        }
-        done += (size_t)n;
-    }
+    bool ok = WriteAllBytes(fd, bytes.data(), bytes.size());
     if (ok && fsync(fd) != 0)
         ok = false;
     if (close(fd) != 0)

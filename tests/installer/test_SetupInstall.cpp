@@ -344,6 +344,35 @@ TEST(SetupInstallJournal, AKilledRunIsRolledBackOrFinishedNeverBetween)
     ResetRunState();
 }
 
+TEST(SetupInstallJournal, AChainThroughWhatTheUserHadFailsAndLeavesItInPlace)
+{
+    TSetupHome h;
+    WriteText(h.home + "/notes.txt", "notes");
+    WriteText(h.home + "/report.odt", "report");
+    WriteText(h.home + "/Documents", "documents");
+    ASSERT_EQ(symlink("nowhere", (h.home + "/dangling").c_str()), 0);
+    const std::string before = h.Tree();
+    // The roll-back of a cancelled run, and the recovery after a killed one.
+    for (const std::function<void()>& undo : std::vector<std::function<void()>>{
+             [] { JournalRollback(); }, [] { ResetJournalForTests(); EXPECT_EQ(RecoverJournal(), 1); }})
+    {
+        ASSERT_TRUE(h.Start(0, -1));
+        plat::TakeShownBoxes();
+        for (const char* path : {"/notes.txt", "/report.odt/vornk", "/Documents/vornk/deeper", "/dangling/vornk"})
+        {
+            SCOPED_TRACE(path);
+            EXPECT_EQ(CreateDirectoryPath(h.home + path), 0);
+            std::vector<plat::TShownBox> boxes = plat::TakeShownBoxes();
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0].caption, "Failed to create directory");
+        }
+        EXPECT_EQ(CreateDirectoryPath(h.home + "/made/by/setup"), 1);
+        undo();
+        EXPECT_EQ(h.Tree(), before);
+    }
+    ResetRunState();
+}
+
 TEST(SetupInstallJournal, DamagedJournalAndStoreAreReported)
 {
     TSetupHome h;
