@@ -260,7 +260,11 @@ bool IsProtectedFolder(const std::string& folder);
 // folder it made is listed once made; made collects them.
 bool CreateFolderChain(const std::string& path, bool journal, std::vector<std::string>* made = nullptr);
 int CreateDirectoryPath(const std::string& path);
-void DeleteFileAndEmptyFolders(const std::string& path);
+// Removes the folder and each parent while it is empty, stopping at a protected folder.
+void RemoveEmptyFolders(std::string folder);
+// Deletes the file, walking from the run's folder that holds it without following a link: a link met
+// on the way is deleted itself. Then the emptied folders go. 1 deleted, 0 not there, -1 failed.
+int DeleteFileAndEmptyFolders(const std::string& path);
 bool DestinationParts(const TFileNode* node, const TFileGroup* group, std::string& base,
                       std::vector<std::string>& parts);
 std::string DestinationPath(const TFileNode* node, const TFileGroup* group);

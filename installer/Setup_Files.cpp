@@ -117,16 +117,90 @@ int CreateDirectoryPath(const std::string& path)
     return 0;
 }
 
-void DeleteFileAndEmptyFolders(const std::string& path)
+void RemoveEmptyFolders(std::string folder)
 {
-    unlink(path.c_str());
-    std::string folder = path.substr(0, path.rfind('/'));
-    while (!folder.empty() && !IsProtectedFolder(folder))
+    while (!folder.empty() && folder != "/" && !IsProtectedFolder(folder))
     {
         if (rmdir(folder.c_str()) != 0)
-            break;
+            return;
         folder = folder.substr(0, folder.rfind('/'));
     }
+}
+
+namespace
+{
+// The folder a path to delete is walked from: the longest of the run's folders that holds it, else
+// the path's own folder.
+std::string DeletionBase(const std::string& path)
+{
+    std::string best;
+    for (const std::string* f : {&g.targetFolder, &g.keepFolder, &g.systemFolder, &g.windowsFolder, &g.programFiles,
+                                 &g.programs, &g.startMenu, &g.desktop, &g.startup, &g.desktopDirectories,
+                                 &g.mergedMenus})
+    {
+        std::string b = TrimSlashes(*f);
+        if (b.size() > 1 && b.size() > best.size() && path.size() > b.size() + 1 && path[b.size()] == '/' &&
+            path.compare(0, b.size(), b) == 0)
+            best = b;
+    }
+    if (best.empty())
+    {
+        size_t slash = path.rfind('/');
+        best = slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
+    }
+    return best;
+}
+} // namespace
+
+int DeleteFileAndEmptyFolders(const std::string& path)
+{
+    const std::string base = DeletionBase(path);
+    std::vector<std::string> parts;
+    for (size_t pos = base == "/" ? 1 : base.size() + 1; pos < path.size();)
+    {
+        size_t slash = path.find('/', pos);
+        std::string name = path.substr(pos, slash == std::string::npos ? std::string::npos : slash - pos);
+        if (!name.empty())
+            parts.push_back(name);
+        pos = slash == std::string::npos ? path.size() : slash + 1;
+    }
+    if (parts.empty())
+        return -1;
+    int fd = open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? 0 : -1;
+    // fds[k] is the folder of parts[k - 1], opened without following a link.
+    std::vector<int> fds{fd};
+    int rc = 0;
+    size_t depth = 0;
+    for (; depth + 1 < parts.size(); ++depth)
+    {
+        int next = openat(fds.back(), parts[depth].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next >= 0)
+        {
+            fds.push_back(next);
+            continue;
+        }
+        struct stat st;
+        if (fstatat(fds.back(), parts[depth].c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+            rc = unlinkat(fds.back(), parts[depth].c_str(), 0) == 0 ? 1 : -1; // the link, never what it names
+        else
+            rc = 0; // nothing of the install's stands there
+        break;
+    }
+    if (depth + 1 == parts.size())
+        rc = unlinkat(fds.back(), parts.back().c_str(), 0) == 0 ? 1 : errno == ENOENT ? 0 : -1;
+    bool emptied = true;
+    for (size_t k = fds.size() - 1; k >= 1; --k)
+    {
+        close(fds[k]);
+        if (emptied && unlinkat(fds[k - 1], parts[k - 1].c_str(), AT_REMOVEDIR) != 0)
+            emptied = false;
+    }
+    close(fds[0]);
+    if (emptied)
+        RemoveEmptyFolders(base);
+    return rc;
 }
 
 // The macro's folder, then the plain names below it (folders of the destination and of the node,

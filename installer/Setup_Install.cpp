@@ -195,17 +195,13 @@ bool InstallFileEntry(TFileNode* node, TFileGroup* group, int action)
         g.progressFile = target;
         if (group->shared)
             g.report.push_back("Shared file " + target);
-        else if (g.ownedFilesLoaded &&
-                 std::find(g.ownedFiles.begin(), g.ownedFiles.end(), target) == g.ownedFiles.end())
+        else if (std::find(g.ownedFiles.begin(), g.ownedFiles.end(), target) == g.ownedFiles.end())
             g.report.push_back(target); // not written by setup: stays
         else
         {
-            bool gone = unlink(target.c_str()) == 0 || errno == ENOENT; // missing counts as deleted
+            bool gone = DeleteFileAndEmptyFolders(target) >= 0; // missing counts as deleted
             if (gone)
-            {
-                DeleteFileAndEmptyFolders(target);
                 DropOwnedFile(target);
-            }
             g.report.push_back(std::string(gone ? "Delete  " : "CANT Delete  ") + target);
         }
     }

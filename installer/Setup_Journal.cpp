@@ -47,16 +47,6 @@ bool Begin()
     return WriteAll(journalFd, lines);
 }
 
-void RemoveEmptyChain(std::string folder)
-{
-    while (!folder.empty() && folder != "/" && !IsProtectedFolder(folder))
-    {
-        if (rmdir(folder.c_str()) != 0)
-            return;
-        folder = folder.substr(0, folder.rfind('/'));
-    }
-}
-
 struct TJournal
 {
     std::vector<std::string> created;
@@ -201,7 +191,7 @@ bool JournalCommit(const std::vector<std::pair<std::string, std::vector<uint8_t>
     journalFd = -1;
     unlink(g.journalPath.c_str());
     Step();
-    RemoveEmptyChain(g.keepFolder);
+    RemoveEmptyFolders(g.keepFolder);
     return true;
 }
 
@@ -219,7 +209,7 @@ void JournalRollback()
     ParseJournal(std::string(bytes.begin(), bytes.end()), j);
     RollBack(j);
     unlink(g.journalPath.c_str());
-    RemoveEmptyChain(g.keepFolder);
+    RemoveEmptyFolders(g.keepFolder);
 }
 
 int RecoverJournal()
@@ -238,7 +228,7 @@ int RecoverJournal()
     else
         RollBack(j);
     unlink(g.journalPath.c_str());
-    RemoveEmptyChain(g.keepFolder);
+    RemoveEmptyFolders(g.keepFolder);
     return 1;
 }
 

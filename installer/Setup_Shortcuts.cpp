@@ -2,6 +2,7 @@
 // autostart.
 #include "installer/Setup.h"
 
+#include <algorithm>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -122,6 +123,15 @@ bool WriteSmallFile(const std::string& path, const std::string& text, int mode)
     return true;
 }
 
+// Deletes a file setup wrote (and emptied folders); another stays.
+void DeleteOwned(const std::string& path)
+{
+    if (std::find(g.ownedFiles.begin(), g.ownedFiles.end(), path) == g.ownedFiles.end())
+        return;
+    if (DeleteFileAndEmptyFolders(path) >= 0)
+        DropOwnedFile(path);
+}
+
 // The folder below applications, "" when the link is not in a sub-folder of it.
 std::string MenuFolder(const std::string& folder)
 {
@@ -157,20 +167,15 @@ void MenuFiles(const std::string& folder, const std::string& file, std::string& 
 
 void DeleteLink(const std::string& folder, const std::string& file)
 {
-    DeleteFileAndEmptyFolders(file);
-    DropOwnedFile(file);
+    DeleteOwned(file);
     g.report.push_back("Delete shortcut " + file);
     if (!MenuFolder(folder).empty())
     {
         std::string dir, menu, menuText, dirText;
         MenuFiles(folder, file, dir, menu, menuText, dirText);
-        DeleteFileAndEmptyFolders(menu);
-        DropOwnedFile(menu);
+        DeleteOwned(menu);
         if (!IsDirectory(folder))
-        {
-            DeleteFileAndEmptyFolders(dir);
-            DropOwnedFile(dir);
-        }
+            DeleteOwned(dir);
     }
 }
 

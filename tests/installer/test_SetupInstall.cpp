@@ -89,6 +89,32 @@ TEST(SetupInstallPass, InstallsTheKitAndRemoveLeavesOnlyTheGamesFiles)
     ResetRunState();
 }
 
+TEST(SetupInstallPass, RemovalDeletesALinkInTheInstallNeverWhatItNames)
+{
+    TSetupHome h;
+    ASSERT_TRUE(h.Start(0, -1));
+    ASSERT_EQ(RunInstallPass(), 1);
+    const std::string target = h.home + "/.local/share/vornk project/vornk";
+    const std::string menu = h.home + "/.local/share/applications/vornk";
+    // The user's own folders, linked in where the install's Docs and menu folder were.
+    const std::string texts = h.home + "/MyTexts", myMenu = h.home + "/MyMenu";
+    WriteText(texts + "/readme.txt", "my readme");
+    WriteText(texts + "/license.txt", "my license");
+    WriteText(myMenu + "/vornk.desktop", "my entry");
+    Shell("rm -r '" + target + "/Docs' '" + menu + "'");
+    ASSERT_EQ(symlink(texts.c_str(), (target + "/Docs").c_str()), 0);
+    ASSERT_EQ(symlink(myMenu.c_str(), menu.c_str()), 0);
+    ASSERT_TRUE(h.Start(1, 2));
+    ASSERT_EQ(RemoveUninstallEntry(), 1);
+    EXPECT_EQ(ReadText(texts + "/readme.txt"), "my readme");
+    EXPECT_EQ(ReadText(texts + "/license.txt"), "my license");
+    EXPECT_EQ(ReadText(myMenu + "/vornk.desktop"), "my entry");
+    EXPECT_FALSE(PathExists(target + "/Docs")); // the links themselves go
+    EXPECT_FALSE(PathExists(menu));
+    EXPECT_FALSE(PathExists(target));
+    ResetRunState();
+}
+
 TEST(SetupInstallPass, ModifyRemovesAndAddsAGroupAndRepairRewrites)
 {
     TSetupHome h;
