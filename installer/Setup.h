@@ -139,6 +139,8 @@ void SetSettingsDefaults(TSetupScript& s);
 // Parses the bytes of a list; on damage shows the designed message and returns false (the script
 // is then emptied).
 bool ParseSetupScript(const std::vector<uint8_t>& bytes, TSetupScript& s);
+// The reader's message for a damaged install list.
+void ShowBadInstallList();
 // Writes the list; with a source folder, each file record's size and time come from that file
 // first (the folder holding the record's relative path).
 std::vector<uint8_t> WriteSetupScript(TSetupScript& s, const char* sourceFolder = nullptr);
@@ -224,6 +226,9 @@ int CurrentLanguageTableIndex();
 bool InitFolders();
 void DeriveKeepPaths();
 bool ReadSetupScript();
+// Install run: the target folder and the program-folder name from the list's texts; false (message
+// shown) when a folder part is not a plain name.
+bool SetInstallFolders();
 
 // Uninstall log.
 int WriteUninstallLog(const std::string& path);
@@ -346,5 +351,9 @@ bool IsDirectory(const std::string& path);
 bool WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes, int mode = 0644);
 // Writes every byte (interrupted writes go on); false with errno on failure.
 bool WriteAllBytes(int fd, const void* data, size_t size);
+// A plain folder or file name: not empty, not "." or "..", no '/', '\', ':' or control character.
+bool IsPlainName(const std::string& s);
+// A folder name of plain names joined by '\' or '/' (empty: no folder); false when a part is not plain.
+bool SplitFolderName(const std::string& text, std::vector<std::string>& parts);
 
 } // namespace setup

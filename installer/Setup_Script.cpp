@@ -120,24 +120,13 @@ struct TWriter
     }
 };
 
-// A plain name: not empty, not "." or "..", no '/', '\', ':' or control character.
-bool PlainName(const std::string& s)
-{
-    if (s.empty() || s == "." || s == "..")
-        return false;
-    for (unsigned char c : s)
-        if (c < 32 || c == 127 || c == '/' || c == '\\' || c == ':')
-            return false;
-    return true;
-}
-
 bool PlainPath(const std::string& path)
 {
     size_t start = 0;
     for (;;)
     {
         size_t bs = path.find('\\', start);
-        if (!PlainName(path.substr(start, bs == std::string::npos ? std::string::npos : bs - start)))
+        if (!IsPlainName(path.substr(start, bs == std::string::npos ? std::string::npos : bs - start)))
             return false;
         if (bs == std::string::npos)
             return true;
@@ -608,7 +597,7 @@ bool ParseSetupScript(const std::vector<uint8_t>& bytes, TSetupScript& s)
         // The install name: a plain name, terminated inside its field.
         const char* name = (const char*)s.settings + SETTINGS_NAME;
         size_t len = strnlen(name, SETTINGS_NAME_END - SETTINGS_NAME);
-        if (len == SETTINGS_NAME_END - SETTINGS_NAME || !PlainName(std::string(name, len)))
+        if (len == SETTINGS_NAME_END - SETTINGS_NAME || !IsPlainName(std::string(name, len)))
             throw TDamaged{};
         ReadLists(r, s);
         int32_t trailer = 8;
@@ -624,10 +613,15 @@ bool ParseSetupScript(const std::vector<uint8_t>& bytes, TSetupScript& s)
     if (!ok)
     {
         FreeSetupScript(s);
-        ShowMessage(0, kBadFile, "Fatal Error !", MB_OK | MB_ICONSTOP);
+        ShowBadInstallList();
         return false;
     }
     return true;
+}
+
+void ShowBadInstallList()
+{
+    ShowMessage(0, kBadFile, "Fatal Error !", MB_OK | MB_ICONSTOP);
 }
 
 std::vector<uint8_t> WriteSetupScript(TSetupScript& s, const char* sourceFolder)

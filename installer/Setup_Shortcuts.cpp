@@ -104,16 +104,6 @@ std::string XmlEscape(const std::string& s)
     return out;
 }
 
-bool PlainFolderName(const std::string& n)
-{
-    if (n.empty() || n == "." || n == "..")
-        return false;
-    for (unsigned char c : n)
-        if (c < 32 || c == '/' || c == '\\' || c == ':')
-            return false;
-    return true;
-}
-
 // A new or replaced small file through a journaled temporary.
 bool WriteSmallFile(const std::string& path, const std::string& text, int mode)
 {
@@ -249,9 +239,13 @@ std::string ShortcutFolderPath(const TShortcut* r, int allUsers)
         size_t bs = n.rfind('\\');
         part = bs == std::string::npos ? "" : n.substr(bs + 1);
     }
-    for (char& c : part)
-        if (c == '\\')
-            c = '/';
+    // Every folder part is a plain name: none leads out of the special folder.
+    std::vector<std::string> names;
+    if (!SplitFolderName(part, names))
+        return "";
+    part.clear();
+    for (const std::string& x : names)
+        part += (part.empty() ? "" : "/") + x;
     if (!r->parent)
         return part;
     std::string folder = ShortcutFolderPath(r->parent, allUsers);
@@ -296,8 +290,9 @@ void CreateShortcuts(TShortcut* r)
             if (bs != std::string::npos)
                 name = name.substr(bs + 1);
             std::string file = folder + "/" + name + ".desktop";
-            bool plain = PlainFolderName(name) && PlainFolderName(sub);
-            if (remove)
+            // A name that is not plain is never made, so never removed.
+            const bool plain = IsPlainName(name) && IsPlainName(sub);
+            if (plain && remove)
                 DeleteLink(folder, file);
             else if (plain && CreateDirectoryPath(folder))
                 CreateLink(r, folder, file, name);

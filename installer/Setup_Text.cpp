@@ -253,6 +253,35 @@ bool WriteAllBytes(int fd, const void* data, size_t size)
     return true;
 }
 
+bool IsPlainName(const std::string& s)
+{
+    if (s.empty() || s == "." || s == "..")
+        return false;
+    for (unsigned char c : s)
+        if (c < 32 || c == 127 || c == '/' || c == '\\' || c == ':')
+            return false;
+    return true;
+}
+
+bool SplitFolderName(const std::string& text, std::vector<std::string>& parts)
+{
+    parts.clear();
+    if (text.empty())
+        return true;
+    size_t start = 0;
+    for (;;)
+    {
+        size_t sep = text.find_first_of("\\/", start);
+        std::string part = text.substr(start, sep == std::string::npos ? std::string::npos : sep - start);
+        if (!IsPlainName(part))
+            return false;
+        parts.push_back(part);
+        if (sep == std::string::npos)
+            return true;
+        start = sep + 1;
+    }
+}
+
 bool WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes, int mode)
 {
     std::string tmp = path + ".tmp";

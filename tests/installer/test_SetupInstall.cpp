@@ -115,6 +115,49 @@ TEST(SetupInstallPass, RemovalDeletesALinkInTheInstallNeverWhatItNames)
     ResetRunState();
 }
 
+TEST(SetupInstallPass, FolderNamesThatAreNotPlainFailOnInstallAndOnRemoval)
+{
+    TSetupHome h;
+    const std::vector<unsigned char> list = ReadBytes(h.kit + "/setup.lst");
+    const std::string before = h.Tree();
+    struct
+    {
+        const char* key;
+        const char* text;
+    } texts[] = {{"COMPANY_NAME", "../../../escape"}, {"PRODUCT_NAME", ".."}, {"COMPANY_NAME", "./"},
+                 {"PRODUCT_NAME", "a/b"}, {"FOLDER_NAME", "../../../../menu-escape"},
+                 {"FOLDER_NAME", "vornk\\..\\..\\..\\x"}, {"FOLDER_NAME", "/abs"}};
+    for (const auto& t : texts)
+    {
+        SCOPED_TRACE(std::string(t.key) + " " + t.text);
+        WriteBytes(h.kit + "/setup.lst", list);
+        h.SetKitText(t.key, t.text);
+        plat::TakeShownBoxes();
+        EXPECT_FALSE(h.Start(0, -1));
+        std::vector<plat::TShownBox> boxes = plat::TakeShownBoxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, "Bad Instalation file \n Installation abort !");
+        EXPECT_EQ(h.Tree(), before);
+    }
+    WriteBytes(h.kit + "/setup.lst", list);
+    // A program-folder name that leads out of the menu, however it came: no link made or deleted there.
+    const std::string escape = "../../../../menu-escape";
+    ASSERT_TRUE(h.Start(0, -1));
+    g.programFolderName = escape;
+    ASSERT_EQ(RunInstallPass(false), 1);
+    EXPECT_EQ(Shell("cd '" + h.root + "' && find . -name '*.desktop'"), "./home/Desktop/vornk.desktop\n");
+    JournalRollback();
+    ASSERT_EQ(h.Tree(), before);
+    ASSERT_TRUE(h.Start(0, -1));
+    ASSERT_EQ(RunInstallPass(), 1);
+    WriteText(h.root + "/menu-escape/vornk.desktop", "not setup's");
+    ASSERT_TRUE(h.Start(1, 2));
+    g.programFolderName = escape;
+    ASSERT_EQ(RemoveUninstallEntry(), 1);
+    EXPECT_EQ(ReadText(h.root + "/menu-escape/vornk.desktop"), "not setup's");
+    ResetRunState();
+}
+
 TEST(SetupInstallPass, ModifyRemovesAndAddsAGroupAndRepairRewrites)
 {
     TSetupHome h;

@@ -264,6 +264,8 @@ TEST(SetupUninstallLog, ZeroLengthEndsAListAndDamageIsRefused)
         {"buffer without zero", [](auto& v) { std::memset(&v[v.size() - 3004], 'x', 3000); }, "Unknow file format"},
         {"relative target", [](auto& v) { v[v.size() - 3004] = 't'; }, "Unknow file format"},
         {"empty target", [](auto& v) { v[v.size() - 3004] = 0; }, "Unknow file format"},
+        {"program folder leaving the menu", [](auto& v) { std::memcpy(&v[v.size() - 6004], "vornk\\..\\..", 12); },
+         "Unknow file format"},
     };
     for (const TCase& c : cases)
     {
