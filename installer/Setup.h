@@ -323,6 +323,9 @@ std::string DesktopExecLine(const std::string& target, const std::string& argume
 void WriteUninstallEntry();
 int RemoveUninstallEntry();
 std::string UninstallKey();
+std::string UninstallKeyOf(const std::string& installName);
+// False, with the first key the registry store cannot hold, when a record below r names one.
+bool RegistryKeysStorable(const TRegRecord* r, std::string& bad);
 bool IsProductInstalled();
 
 // Start-up and run modes.

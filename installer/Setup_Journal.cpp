@@ -104,38 +104,53 @@ void RollBack(const TJournal& j)
     }
 }
 
-void Finish(const TJournal& j)
+// Applies a committed journal; false when a part of it could not be applied (it can be applied again).
+bool Finish(const TJournal& j)
 {
+    bool ok = true;
     for (const auto& [from, to] : j.renames)
         if (PathExists(from))
         {
-            rename(from.c_str(), to.c_str());
+            ok = rename(from.c_str(), to.c_str()) == 0 && ok;
             Step();
         }
     if (!j.edits.empty())
     {
         TRegistryStore store = LoadStore(g.registryPath);
         for (const std::string& e : j.edits)
-            ApplyEdit(store, e);
-        SaveStore(g.registryPath, store);
+            ok = ApplyEdit(store, e) && ok;
+        ok = SaveStore(g.registryPath, store) && ok;
         Step();
     }
     for (const std::string& d : j.deletions)
     {
         struct stat st;
-        if (lstat(d.c_str(), &st) == 0)
-        {
-            if (S_ISDIR(st.st_mode))
-                rmdir(d.c_str());
-            else
-                unlink(d.c_str());
-        }
+        if (lstat(d.c_str(), &st) != 0)
+            continue;
+        if (S_ISDIR(st.st_mode))
+            ok = (rmdir(d.c_str()) == 0 || errno == ENOTEMPTY || errno == EEXIST) && ok; // what else is there stays
+        else
+            ok = unlink(d.c_str()) == 0 && ok;
     }
+    return ok;
+}
+
+// A line of the journal holds one path or one edit.
+bool JournalLine(const std::string& s)
+{
+    return s.find('\n') == std::string::npos && s.find('\0') == std::string::npos;
+}
+
+bool AbsoluteLine(const std::string& s)
+{
+    return !s.empty() && s[0] == '/' && JournalLine(s);
 }
 } // namespace
 
 bool JournalAdd(const std::string& path)
 {
+    if (!AbsoluteLine(path))
+        return false;
     if (!Begin())
         return false;
     bool ok = WriteAll(journalFd, path + "\n");
@@ -151,13 +166,20 @@ bool JournalActive()
 bool JournalCommit(const std::vector<std::pair<std::string, std::vector<uint8_t>>>& files,
                    const std::vector<std::string>& edits, const std::vector<std::string>& deletions)
 {
+    // What cannot be applied is refused before the commit line: the run is then rolled back.
+    for (const std::string& e : edits)
+        if (!JournalLine(e) || !ValidEdit(e))
+            return false;
+    for (const std::string& d : deletions)
+        if (!AbsoluteLine(d))
+            return false;
     if (!Begin())
         return false;
     std::string tail;
     for (const auto& [path, bytes] : files)
     {
         size_t slash = path.rfind('/');
-        if (slash == std::string::npos || slash == 0)
+        if (!AbsoluteLine(path) || slash == 0)
             return false;
         const std::string folder = path.substr(0, slash), tmp = TemporaryName(path.substr(slash + 1));
         int folderFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -182,13 +204,15 @@ bool JournalCommit(const std::vector<std::pair<std::string, std::vector<uint8_t>
     if (!WriteAll(journalFd, tail) || fdatasync(journalFd) != 0)
         return false;
     Step();
+    // From here the run is committed: what is not applied now stays in the journal for the next start.
     TJournal j;
     std::vector<uint8_t> bytes;
-    ReadWholeFile(g.journalPath, bytes);
-    ParseJournal(std::string(bytes.begin(), bytes.end()), j);
-    Finish(j);
+    const bool applied = ReadWholeFile(g.journalPath, bytes) &&
+                         ParseJournal(std::string(bytes.begin(), bytes.end()), j) && j.committed && Finish(j);
     close(journalFd);
     journalFd = -1;
+    if (!applied)
+        return false;
     unlink(g.journalPath.c_str());
     Step();
     RemoveEmptyFolders(g.keepFolder);
@@ -207,6 +231,8 @@ void JournalRollback()
         return;
     TJournal j;
     ParseJournal(std::string(bytes.begin(), bytes.end()), j);
+    if (j.committed)
+        return; // committed: the next start finishes it
     RollBack(j);
     unlink(g.journalPath.c_str());
     RemoveEmptyFolders(g.keepFolder);
@@ -224,7 +250,13 @@ int RecoverJournal()
         return -1;
     }
     if (j.committed)
-        Finish(j);
+    {
+        if (!Finish(j))
+        {
+            ShowMessage(0, "Instalation LOG file error!", "Error !", MB_OK | MB_ICONSTOP);
+            return -1; // kept: the next start tries again
+        }
+    }
     else
         RollBack(j);
     unlink(g.journalPath.c_str());

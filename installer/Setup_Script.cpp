@@ -1,5 +1,6 @@
 // The install list "setup.lst": reader, writer and look-ups.
 #include "installer/Setup.h"
+#include "installer/Setup_Store.h"
 
 #include <cstring>
 #include <sys/stat.h>
@@ -16,6 +17,7 @@ const int kMaxDepth = 128;
 
 struct TDamaged
 {
+    std::string why; // said on standard error beside the box
 };
 
 // Bounded little-endian reader; any overrun or damage throws TDamaged.
@@ -599,15 +601,23 @@ bool ParseSetupScript(const std::vector<uint8_t>& bytes, TSetupScript& s)
         size_t len = strnlen(name, SETTINGS_NAME_END - SETTINGS_NAME);
         if (len == SETTINGS_NAME_END - SETTINGS_NAME || !IsPlainName(std::string(name, len)))
             throw TDamaged{};
+        const std::string uninstallKey = "HKEY_LOCAL_MACHINE\\" + UninstallKeyOf(Cp1252ToUtf8(std::string(name, len)));
+        if (!ValidEdit(EditEnsureKey(uninstallKey)))
+            throw TDamaged{"the install name cannot name a registry key: " + uninstallKey};
         ReadLists(r, s);
+        std::string badKey;
+        if (!RegistryKeysStorable(s.registry, badKey))
+            throw TDamaged{"a registry record names a key the registry store cannot hold: " + badKey};
         int32_t trailer = 8;
         r.TryInt(trailer);
         s.trailer = trailer;
         if (trailer != 78)
             throw TDamaged{};
     }
-    catch (const TDamaged&)
+    catch (const TDamaged& d)
     {
+        if (!d.why.empty())
+            std::fprintf(stderr, "setup: %s\n", d.why.c_str());
         ok = false;
     }
     if (!ok)

@@ -442,6 +442,43 @@ TEST(SetupInstallJournal, AChainThroughWhatTheUserHadFailsAndLeavesItInPlace)
     ResetRunState();
 }
 
+TEST(SetupInstallJournal, ACommitThatCannotBeAppliedIsAFailureAndIsFinishedLater)
+{
+    TSetupHome h;
+    const std::string before = h.Tree();
+    // An edit the store cannot hold is refused before the commit line: the run rolls back.
+    ASSERT_TRUE(h.Start(0, -1));
+    ASSERT_EQ(RunInstallPass(false), 1);
+    EXPECT_FALSE(JournalCommit({}, {EditEnsureKey("HKEY_LOCAL_MACHINE\\vo]rk")}, {}));
+    JournalRollback();
+    EXPECT_EQ(h.Tree(), before);
+
+    // The store cannot be written: the install reports failure and the journal stays committed.
+    const std::string blocker = h.home + "/.config/ROZEdaduderoze";
+    WriteText(blocker, "not a folder");
+    ASSERT_TRUE(h.Start(0, -1));
+    plat::TakeShownBoxes();
+    EXPECT_EQ(RunInstallPass(), 0);
+    EXPECT_EQ(g.abort, 1);
+    std::vector<plat::TShownBox> boxes = plat::TakeShownBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Instalation LOG file error!");
+    JournalRollback(); // a committed run is not rolled back
+    EXPECT_TRUE(PathExists(g.journalPath));
+    // The next start finishes it once it can.
+    ASSERT_TRUE(h.Start(0, -1));
+    EXPECT_EQ(RecoverJournal(), -1);
+    unlink(blocker.c_str());
+    EXPECT_EQ(RecoverJournal(), 1);
+    EXPECT_FALSE(PathExists(g.journalPath));
+    EXPECT_TRUE(IsProductInstalled());
+    ASSERT_TRUE(h.Start(1, 2));
+    ASSERT_EQ(RemoveUninstallEntry(), 1);
+    EXPECT_EQ(h.Tree(), before);
+    plat::TakeShownBoxes();
+    ResetRunState();
+}
+
 TEST(SetupInstallJournal, DamagedJournalAndStoreAreReported)
 {
     TSetupHome h;
