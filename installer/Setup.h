@@ -168,8 +168,8 @@ int LookupText(std::string& out, const char* key);
 
 // ---- Messages --------------------------------------------------------------------------------
 
-enum { MB_OK = 0, MB_YESNO = 4, MB_ICONSTOP = 0x10, MB_ICONQUESTION = 0x20 };
-enum { IDOK = 1, IDYES = 6, IDNO = 7 };
+enum { MB_OK = 0, MB_YESNO = 4, MB_RETRYCANCEL = 5, MB_ICONSTOP = 0x10, MB_ICONQUESTION = 0x20 };
+enum { IDOK = 1, IDCANCEL = 2, IDRETRY = 4, IDYES = 6, IDNO = 7 };
 int ShowMessage(uint32_t owner, const std::string& text, const std::string& caption, int style);
 
 // ---- Run state -------------------------------------------------------------------------------
@@ -285,10 +285,12 @@ int CreateJournaledTemporary(int folderFd, const std::string& folderPath, const 
 bool PlaceTemporary(int folderFd, const std::string& folderPath, const std::string& tmpName, const std::string& name);
 // A new or replaced file through a journaled temporary beside it.
 bool WriteFileJournaled(const std::string& path, const std::vector<uint8_t>& bytes, int mode);
-void* OpenArchive(const std::string& path);
+// Null when the archive cannot be opened or is inconsistent; why says what is wrong.
+void* OpenArchive(const std::string& path, std::string* why = nullptr);
 void CloseArchive(void* archive);
+// Codes as ExtractFromArchive; a failed write leaves its errno in writeErrno.
 int ExtractMember(void* archive, const std::string& member, int folderFd, const std::string& folderPath,
-                  const std::string& name);
+                  const std::string& name, int* writeErrno = nullptr);
 // 0, or 2 damaged member, 9 archive unreadable, 11 no member, 50 write failed.
 int ExtractFromArchive(const std::string& archive, const std::string& member, const std::string& output);
 uint32_t DiskFreeKiB(const std::string& path);

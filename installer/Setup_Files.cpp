@@ -374,7 +374,7 @@ bool WriteFileJournaled(const std::string& path, const std::vector<uint8_t>& byt
 }
 
 int ExtractMember(void* archive, const std::string& member, int folderFd, const std::string& folderPath,
-                  const std::string& name)
+                  const std::string& name, int* writeErrno)
 {
     zip_t* za = (zip_t*)archive;
     if (!za)
@@ -385,10 +385,13 @@ int ExtractMember(void* archive, const std::string& member, int folderFd, const 
     zip_file_t* zf = zip_fopen_index(za, (zip_uint64_t)index, 0);
     if (!zf)
         return 2;
+    int err = 0;
     const std::string tmpName = TemporaryName(name);
     int fd = CreateJournaledTemporary(folderFd, folderPath, tmpName, 0644);
     if (fd < 0)
     {
+        if (writeErrno)
+            *writeErrno = errno;
         zip_fclose(zf);
         return 50;
     }
@@ -414,6 +417,7 @@ int ExtractMember(void* archive, const std::string& member, int folderFd, const 
         }
         if (!WriteAllBytes(fd, buf, (size_t)n))
         {
+            err = errno;
             rc = 50;
             break;
         }
@@ -421,18 +425,34 @@ int ExtractMember(void* archive, const std::string& member, int folderFd, const 
     if (zip_fclose(zf) != 0 && rc == 0)
         rc = 2;
     if (close(fd) != 0 && rc == 0)
+    {
+        err = errno;
         rc = 50;
+    }
     if (rc != 0)
         unlinkat(folderFd, tmpName.c_str(), 0);
     else if (!PlaceTemporary(folderFd, folderPath, tmpName, name))
+    {
+        err = errno;
         rc = 50;
+    }
+    if (writeErrno && rc == 50)
+        *writeErrno = err;
     return rc;
 }
 
-void* OpenArchive(const std::string& path)
+void* OpenArchive(const std::string& path, std::string* why)
 {
     int err = 0;
-    return zip_open(path.c_str(), ZIP_RDONLY, &err);
+    zip_t* za = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
+    if (!za && why)
+    {
+        zip_error_t e;
+        zip_error_init_with_code(&e, err);
+        *why = zip_error_strerror(&e);
+        zip_error_fini(&e);
+    }
+    return za;
 }
 
 void CloseArchive(void* archive)

@@ -163,7 +163,9 @@ int LookupText(std::string& out, const char* key)
 
 int ShowMessage(uint32_t owner, const std::string& text, const std::string& caption, int style)
 {
-    int buttons = (style & 0xF) == MB_YESNO ? plat::BOX_YESNO : plat::BOX_OK;
+    int buttons = (style & 0xF) == MB_YESNO         ? plat::BOX_YESNO
+                  : (style & 0xF) == MB_RETRYCANCEL ? plat::BOX_RETRYCANCEL
+                                                    : plat::BOX_OK;
     int icon = style & 0xF0;
     return plat::AskMessageBox(owner ? owner : g.page, caption.c_str(), text.c_str(), buttons, icon);
 }

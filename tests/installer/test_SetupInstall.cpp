@@ -2,8 +2,10 @@
 // roll-back, and removal.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fcntl.h>
 #include <set>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -343,14 +345,90 @@ TEST(SetupInstallArchive, MembersMissingDamagedAndLinks)
     mkdir(outside.c_str(), 0755);
     ASSERT_TRUE(CreateFolderChain(target, false));
     ASSERT_EQ(symlink(outside.c_str(), (target + "/Docs").c_str()), 0);
-    plat::QueueBoxAnswer(plat::ANSWER_OK);
-    plat::QueueBoxAnswer(plat::ANSWER_OK);
-    ASSERT_EQ(RunInstallPass(), 1);
+    plat::TakeShownBoxes();
+    ASSERT_EQ(RunInstallPass(), 0); // the box's Cancel ends the install
     EXPECT_EQ(Shell("ls -A '" + outside + "'"), "");
     std::vector<plat::TShownBox> boxes = plat::TakeShownBoxes();
-    ASSERT_EQ(boxes.size(), 2u);
+    ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, "Failed to copy file");
-    EXPECT_EQ(boxes[0].text, "CANT COPY " + target + "/Docs/readme.txt");
+    EXPECT_EQ(boxes[0].text, "CANT COPY " + target + "/Docs/readme.txt\nNot a directory");
+    JournalRollback();
+    ResetRunState();
+}
+
+TEST(SetupInstallArchive, AFileThatCannotBeCopiedEndsTheInstallAndRollsBack)
+{
+    TSetupHome h;
+    const std::string before = h.Tree();
+    const std::vector<unsigned char> cab = ReadBytes(h.kit + "/setup.cab");
+    const std::string med = h.home + "/.local/share/vornk project/vornk/vornk.med";
+    struct TCase
+    {
+        const char* name;
+        std::vector<int> answers;
+        std::function<void()> spoil, mend;
+        std::string text;
+        bool nothingWritten;
+    };
+    auto damaged = [&] {
+        std::vector<unsigned char> z = cab;
+        size_t at = std::string(z.begin(), z.end()).find(std::string(100, 'm'));
+        ASSERT_NE(at, std::string::npos);
+        for (size_t i : {at + 7, at + 1000, at + 3333})
+            z[i] ^= 0x5A;
+        WriteBytes(h.kit + "/setup.cab", z);
+    };
+    const std::string copy = "CANT COPY " + med + "\n";
+    std::vector<TCase> cases = {
+        {"truncated archive", {plat::ANSWER_CANCEL},
+         [&] { WriteBytes(h.kit + "/setup.cab", std::vector<unsigned char>(cab.begin(), cab.begin() + cab.size() / 2)); },
+         [] {}, "CANT COPY " + h.kit + "/setup.cab\nNot a zip archive", true},
+        {"damaged data", {plat::ANSWER_CANCEL}, damaged, [] {}, copy + "the archive's copy of the file is damaged", false},
+        {"retried, then cancelled", {plat::ANSWER_RETRY, plat::ANSWER_CANCEL}, damaged, [] {},
+         copy + "the archive's copy of the file is damaged", false},
+        // A full disk: writes past 4 KiB fail (vornk.med is 5000 bytes).
+        {"write failure", {plat::ANSWER_CANCEL},
+         [] {
+             signal(SIGXFSZ, SIG_IGN);
+             rlimit r{4096, RLIM_INFINITY};
+             setrlimit(RLIMIT_FSIZE, &r);
+         },
+         [] {
+             rlimit r{RLIM_INFINITY, RLIM_INFINITY};
+             setrlimit(RLIMIT_FSIZE, &r);
+             signal(SIGXFSZ, SIG_DFL);
+         },
+         copy + "File too large", false},
+    };
+    for (const TCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        WriteBytes(h.kit + "/setup.cab", cab);
+        ASSERT_TRUE(h.Start(0, -1));
+        c.spoil();
+        plat::TakeShownBoxes();
+        for (int a : c.answers)
+            plat::QueueBoxAnswer(a);
+        const int rc = RunInstallPass();
+        c.mend();
+        EXPECT_EQ(rc, 0);
+        EXPECT_EQ(g.abort, 1);
+        EXPECT_FALSE(g.passFinished);
+        if (c.nothingWritten)
+        {
+            EXPECT_EQ(h.Tree(), before);
+        }
+        std::vector<plat::TShownBox> boxes = plat::TakeShownBoxes();
+        ASSERT_EQ(boxes.size(), c.answers.size());
+        for (const plat::TShownBox& b : boxes)
+        {
+            EXPECT_EQ(b.caption, "Failed to copy file");
+            EXPECT_EQ(b.text, c.text);
+            EXPECT_EQ(b.buttons, plat::BOX_RETRYCANCEL);
+        }
+        JournalRollback();
+        EXPECT_EQ(h.Tree(), before);
+    }
     plat::ClearBoxAnswers();
     ResetRunState();
 }

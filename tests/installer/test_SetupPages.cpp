@@ -251,6 +251,24 @@ TEST(SetupPageRuns, FolderPagesKeepWhatCannotBeAFolderAndCancelLeavesTheUsersFil
     plat::ClearBoxAnswers();
 }
 
+TEST(SetupPageRuns, AnArchiveThatCannotBeReadEndsTheRunWithNothingLeft)
+{
+    TSetupHome h;
+    const std::string before = h.Tree();
+    std::vector<unsigned char> cab = ReadBytes(h.kit + "/setup.cab");
+    cab.resize(cab.size() - 30);
+    WriteBytes(h.kit + "/setup.cab", cab);
+    onPage = [](int) { Key(plat::VK_RETURN); };
+    plat::TakeShownBoxes();
+    EXPECT_EQ(RunKit(h), 1); // the box's Cancel, headless
+    EXPECT_EQ(shown, (std::vector<int>{1, 2, 3, 4, 5, 6, 8, 9, 10}));
+    std::vector<plat::TShownBox> boxes = plat::TakeShownBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Failed to copy file");
+    EXPECT_EQ(boxes[0].text.substr(0, 10 + h.kit.size() + 10), "CANT COPY " + h.kit + "/setup.cab");
+    EXPECT_EQ(h.Tree(), before);
+}
+
 TEST(SetupPageSkins, GradientsButtonFaceCaptionAndColourSlots)
 {
     TSetupHome h;
