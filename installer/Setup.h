@@ -139,6 +139,8 @@ void SetSettingsDefaults(TSetupScript& s);
 // Parses the bytes of a list; on damage shows the designed message and returns false (the script
 // is then emptied).
 bool ParseSetupScript(const std::vector<uint8_t>& bytes, TSetupScript& s);
+// The reader's message for a damaged install list.
+void ShowBadInstallList();
 // Writes the list; with a source folder, each file record's size and time come from that file
 // first (the folder holding the record's relative path).
 std::vector<uint8_t> WriteSetupScript(TSetupScript& s, const char* sourceFolder = nullptr);
@@ -166,8 +168,8 @@ int LookupText(std::string& out, const char* key);
 
 // ---- Messages --------------------------------------------------------------------------------
 
-enum { MB_OK = 0, MB_YESNO = 4, MB_ICONSTOP = 0x10, MB_ICONQUESTION = 0x20 };
-enum { IDOK = 1, IDYES = 6, IDNO = 7 };
+enum { MB_OK = 0, MB_YESNO = 4, MB_RETRYCANCEL = 5, MB_ICONSTOP = 0x10, MB_ICONQUESTION = 0x20 };
+enum { IDOK = 1, IDCANCEL = 2, IDRETRY = 4, IDYES = 6, IDNO = 7 };
 int ShowMessage(uint32_t owner, const std::string& text, const std::string& caption, int style);
 
 // ---- Run state -------------------------------------------------------------------------------
@@ -224,6 +226,9 @@ int CurrentLanguageTableIndex();
 bool InitFolders();
 void DeriveKeepPaths();
 bool ReadSetupScript();
+// Install run: the target folder and the program-folder name from the list's texts; false (message
+// shown) when a folder part is not a plain name.
+bool SetInstallFolders();
 
 // Uninstall log.
 int WriteUninstallLog(const std::string& path);
@@ -256,20 +261,36 @@ void ResetJournalForTests();
 // Files and folders.
 std::string ExpandPathMacros(const std::string& text);
 bool IsProtectedFolder(const std::string& folder);
-// mkdir -p; with journal each new folder is listed first; made collects the new folders.
+// mkdir -p; a part that stands there as anything but a folder fails the chain. With journal each
+// folder it made is listed once made; made collects them.
 bool CreateFolderChain(const std::string& path, bool journal, std::vector<std::string>* made = nullptr);
 int CreateDirectoryPath(const std::string& path);
-void DeleteFileAndEmptyFolders(const std::string& path);
+// Removes the folder and each parent while it is empty, stopping at a protected folder.
+void RemoveEmptyFolders(std::string folder);
+// Deletes the file, walking from the run's folder that holds it without following a link: a link met
+// on the way is deleted itself. Then the emptied folders go. 1 deleted, 0 not there, -1 failed.
+int DeleteFileAndEmptyFolders(const std::string& path);
 bool DestinationParts(const TFileNode* node, const TFileGroup* group, std::string& base,
                       std::vector<std::string>& parts);
 std::string DestinationPath(const TFileNode* node, const TFileGroup* group);
 bool ShouldCopy(const TFileNode* node, const TFileGroup* group, const std::string& target);
 // Opens (creating, journaled) the folders below base by openat without following links; -1 on failure.
 int OpenFolderBelow(const std::string& base, const std::vector<std::string>& folders, bool create);
-void* OpenArchive(const std::string& path);
+// The hidden temporary that a file is written to before it takes its name.
+std::string TemporaryName(const std::string& name);
+// Creates a new temporary in the folder (never over anything there) and journals it once made; -1 on failure.
+int CreateJournaledTemporary(int folderFd, const std::string& folderPath, const std::string& tmpName, int mode);
+// Renames the temporary to name; a name that was not there before is journaled once made. False on
+// failure (the temporary is removed).
+bool PlaceTemporary(int folderFd, const std::string& folderPath, const std::string& tmpName, const std::string& name);
+// A new or replaced file through a journaled temporary beside it.
+bool WriteFileJournaled(const std::string& path, const std::vector<uint8_t>& bytes, int mode);
+// Null when the archive cannot be opened or is inconsistent; why says what is wrong.
+void* OpenArchive(const std::string& path, std::string* why = nullptr);
 void CloseArchive(void* archive);
+// Codes as ExtractFromArchive; a failed write leaves its errno in writeErrno.
 int ExtractMember(void* archive, const std::string& member, int folderFd, const std::string& folderPath,
-                  const std::string& name);
+                  const std::string& name, int* writeErrno = nullptr);
 // 0, or 2 damaged member, 9 archive unreadable, 11 no member, 50 write failed.
 int ExtractFromArchive(const std::string& archive, const std::string& member, const std::string& output);
 uint32_t DiskFreeKiB(const std::string& path);
@@ -304,6 +325,9 @@ std::string DesktopExecLine(const std::string& target, const std::string& argume
 void WriteUninstallEntry();
 int RemoveUninstallEntry();
 std::string UninstallKey();
+std::string UninstallKeyOf(const std::string& installName);
+// False, with the first key the registry store cannot hold, when a record below r names one.
+bool RegistryKeysStorable(const TRegRecord* r, std::string& bad);
 bool IsProductInstalled();
 
 // Start-up and run modes.
@@ -330,5 +354,11 @@ bool PathExists(const std::string& path);
 bool IsDirectory(const std::string& path);
 // Writes through a temporary beside the file, synced, then renamed; false on failure.
 bool WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes, int mode = 0644);
+// Writes every byte (interrupted writes go on); false with errno on failure.
+bool WriteAllBytes(int fd, const void* data, size_t size);
+// A plain folder or file name: not empty, not "." or "..", no '/', '\', ':' or control character.
+bool IsPlainName(const std::string& s);
+// A folder name of plain names joined by '\' or '/' (empty: no folder); false when a part is not plain.
+bool SplitFolderName(const std::string& text, std::vector<std::string>& parts);
 
 } // namespace setup

@@ -85,12 +85,22 @@ bool CreateFolderChain(const std::string& path, bool journal, std::vector<std::s
         std::string part = s == std::string::npos ? p : p.substr(0, s);
         if (!IsDirectory(part))
         {
-            if (journal && !JournalAdd(part))
-                return false;
-            if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST)
-                return false;
-            if (made)
-                made->push_back(part);
+            // A file or a link standing there is not ours: the chain fails and it stays untouched.
+            if (mkdir(part.c_str(), 0755) != 0)
+            {
+                if (errno != EEXIST || !IsDirectory(part))
+                    return false;
+            }
+            else
+            {
+                if (journal && !JournalAdd(part))
+                {
+                    rmdir(part.c_str());
+                    return false;
+                }
+                if (made)
+                    made->push_back(part);
+            }
         }
         if (s == std::string::npos)
             break;
@@ -107,16 +117,90 @@ int CreateDirectoryPath(const std::string& path)
     return 0;
 }
 
-void DeleteFileAndEmptyFolders(const std::string& path)
+void RemoveEmptyFolders(std::string folder)
 {
-    unlink(path.c_str());
-    std::string folder = path.substr(0, path.rfind('/'));
-    while (!folder.empty() && !IsProtectedFolder(folder))
+    while (!folder.empty() && folder != "/" && !IsProtectedFolder(folder))
     {
         if (rmdir(folder.c_str()) != 0)
-            break;
+            return;
         folder = folder.substr(0, folder.rfind('/'));
     }
+}
+
+namespace
+{
+// The folder a path to delete is walked from: the longest of the run's folders that holds it, else
+// the path's own folder.
+std::string DeletionBase(const std::string& path)
+{
+    std::string best;
+    for (const std::string* f : {&g.targetFolder, &g.keepFolder, &g.systemFolder, &g.windowsFolder, &g.programFiles,
+                                 &g.programs, &g.startMenu, &g.desktop, &g.startup, &g.desktopDirectories,
+                                 &g.mergedMenus})
+    {
+        std::string b = TrimSlashes(*f);
+        if (b.size() > 1 && b.size() > best.size() && path.size() > b.size() + 1 && path[b.size()] == '/' &&
+            path.compare(0, b.size(), b) == 0)
+            best = b;
+    }
+    if (best.empty())
+    {
+        size_t slash = path.rfind('/');
+        best = slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
+    }
+    return best;
+}
+} // namespace
+
+int DeleteFileAndEmptyFolders(const std::string& path)
+{
+    const std::string base = DeletionBase(path);
+    std::vector<std::string> parts;
+    for (size_t pos = base == "/" ? 1 : base.size() + 1; pos < path.size();)
+    {
+        size_t slash = path.find('/', pos);
+        std::string name = path.substr(pos, slash == std::string::npos ? std::string::npos : slash - pos);
+        if (!name.empty())
+            parts.push_back(name);
+        pos = slash == std::string::npos ? path.size() : slash + 1;
+    }
+    if (parts.empty())
+        return -1;
+    int fd = open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? 0 : -1;
+    // fds[k] is the folder of parts[k - 1], opened without following a link.
+    std::vector<int> fds{fd};
+    int rc = 0;
+    size_t depth = 0;
+    for (; depth + 1 < parts.size(); ++depth)
+    {
+        int next = openat(fds.back(), parts[depth].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next >= 0)
+        {
+            fds.push_back(next);
+            continue;
+        }
+        struct stat st;
+        if (fstatat(fds.back(), parts[depth].c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+            rc = unlinkat(fds.back(), parts[depth].c_str(), 0) == 0 ? 1 : -1; // the link, never what it names
+        else
+            rc = 0; // nothing of the install's stands there
+        break;
+    }
+    if (depth + 1 == parts.size())
+        rc = unlinkat(fds.back(), parts.back().c_str(), 0) == 0 ? 1 : errno == ENOENT ? 0 : -1;
+    bool emptied = true;
+    for (size_t k = fds.size() - 1; k >= 1; --k)
+    {
+        close(fds[k]);
+        if (emptied && unlinkat(fds[k - 1], parts[k - 1].c_str(), AT_REMOVEDIR) != 0)
+            emptied = false;
+    }
+    close(fds[0]);
+    if (emptied)
+        RemoveEmptyFolders(base);
+    return rc;
 }
 
 // The macro's folder, then the plain names below it (folders of the destination and of the node,
@@ -193,23 +277,104 @@ int OpenFolderBelow(const std::string& base, const std::vector<std::string>& fol
         int next = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (next < 0 && errno == ENOENT && create)
         {
-            if (!JournalAdd(path) || (mkdirat(fd, name.c_str(), 0755) != 0 && errno != EEXIST))
+            if (mkdirat(fd, name.c_str(), 0755) == 0 && !JournalAdd(path))
             {
+                unlinkat(fd, name.c_str(), AT_REMOVEDIR);
                 close(fd);
                 return -1;
             }
             next = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         }
+        int err = errno;
         close(fd);
         if (next < 0)
+        {
+            errno = err;
             return -1;
+        }
         fd = next;
     }
     return fd;
 }
 
+std::string TemporaryName(const std::string& name)
+{
+    return "." + name + ".setup" + std::to_string(getpid());
+}
+
+int CreateJournaledTemporary(int folderFd, const std::string& folderPath, const std::string& tmpName, int mode)
+{
+    int fd = openat(folderFd, tmpName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return -1;
+    if (fchmod(fd, (mode_t)mode) != 0 || !JournalAdd(folderPath + "/" + tmpName))
+    {
+        int err = errno;
+        close(fd);
+        unlinkat(folderFd, tmpName.c_str(), 0);
+        errno = err;
+        return -1;
+    }
+    return fd;
+}
+
+bool PlaceTemporary(int folderFd, const std::string& folderPath, const std::string& tmpName, const std::string& name)
+{
+    struct stat st;
+    bool existed = fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    bool renamed = false;
+    if (!existed)
+    {
+        renamed = renameat2(folderFd, tmpName.c_str(), folderFd, name.c_str(), RENAME_NOREPLACE) == 0;
+        if (!renamed && errno == EEXIST)
+            existed = true; // made meanwhile: replaced as a file that was there
+    }
+    if (!renamed)
+        renamed = renameat(folderFd, tmpName.c_str(), folderFd, name.c_str()) == 0;
+    if (!renamed)
+    {
+        int err = errno;
+        unlinkat(folderFd, tmpName.c_str(), 0);
+        errno = err;
+        return false;
+    }
+    if (!existed && !JournalAdd(folderPath + "/" + name))
+    {
+        int err = errno;
+        unlinkat(folderFd, name.c_str(), 0);
+        errno = err;
+        return false;
+    }
+    return true;
+}
+
+bool WriteFileJournaled(const std::string& path, const std::vector<uint8_t>& bytes, int mode)
+{
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos || slash + 1 >= path.size())
+        return false;
+    const std::string folder = slash == 0 ? "/" : path.substr(0, slash), name = path.substr(slash + 1);
+    int folderFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0)
+        return false;
+    const std::string tmp = TemporaryName(name);
+    int fd = CreateJournaledTemporary(folderFd, folder, tmp, mode);
+    bool ok = fd >= 0;
+    if (ok)
+    {
+        ok = WriteAllBytes(fd, bytes.data(), bytes.size()) && fsync(fd) == 0;
+        ok = close(fd) == 0 && ok;
+        if (!ok)
+            unlinkat(folderFd, tmp.c_str(), 0);
+        else
+            ok = PlaceTemporary(folderFd, folder, tmp, name);
+    }
+    close(folderFd);
+    return ok;
+}
+
 int ExtractMember(void* archive, const std::string& member, int folderFd, const std::string& folderPath,
-                  const std::string& name)
+                  const std::string& name, int* writeErrno)
 {
     zip_t* za = (zip_t*)archive;
     if (!za)
@@ -220,16 +385,13 @@ int ExtractMember(void* archive, const std::string& member, int folderFd, const 
     zip_file_t* zf = zip_fopen_index(za, (zip_uint64_t)index, 0);
     if (!zf)
         return 2;
-    std::string tmpName = "." + name + ".setup" + std::to_string(getpid());
-    std::string tmpPath = folderPath + "/" + tmpName;
-    if (!JournalAdd(tmpPath))
-    {
-        zip_fclose(zf);
-        return 50;
-    }
-    int fd = openat(folderFd, tmpName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    int err = 0;
+    const std::string tmpName = TemporaryName(name);
+    int fd = CreateJournaledTemporary(folderFd, folderPath, tmpName, 0644);
     if (fd < 0)
     {
+        if (writeErrno)
+            *writeErrno = errno;
         zip_fclose(zf);
         return 50;
     }
@@ -253,37 +415,44 @@ int ExtractMember(void* archive, const std::string& member, int folderFd, const 
             if (exec)
                 fchmod(fd, 0755);
         }
-        zip_int64_t done = 0;
-        while (done < n)
+        if (!WriteAllBytes(fd, buf, (size_t)n))
         {
-            ssize_t w = write(fd, buf + done, (size_t)(n - done));
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w <= 0)
-            {
-                rc = 50;
-                break;
-            }
-            done += w;
-        }
-        if (rc)
+            err = errno;
+            rc = 50;
             break;
+        }
     }
     if (zip_fclose(zf) != 0 && rc == 0)
         rc = 2;
     if (close(fd) != 0 && rc == 0)
+    {
+        err = errno;
         rc = 50;
-    if (rc == 0 && renameat(folderFd, tmpName.c_str(), folderFd, name.c_str()) != 0)
-        rc = 50;
+    }
     if (rc != 0)
         unlinkat(folderFd, tmpName.c_str(), 0);
+    else if (!PlaceTemporary(folderFd, folderPath, tmpName, name))
+    {
+        err = errno;
+        rc = 50;
+    }
+    if (writeErrno && rc == 50)
+        *writeErrno = err;
     return rc;
 }
 
-void* OpenArchive(const std::string& path)
+void* OpenArchive(const std::string& path, std::string* why)
 {
     int err = 0;
-    return zip_open(path.c_str(), ZIP_RDONLY, &err);
+    zip_t* za = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
+    if (!za && why)
+    {
+        zip_error_t e;
+        zip_error_init_with_code(&e, err);
+        *why = zip_error_strerror(&e);
+        zip_error_fini(&e);
+    }
+    return za;
 }
 
 void CloseArchive(void* archive)

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <functional>
 #include <fcntl.h>
 #include <set>
@@ -124,8 +125,49 @@ void Pump()
         g.abort = 1;
 }
 
-bool InstallFileEntry(TFileNode* node, TFileGroup* group, int action);
+// Why a copy failed, for the second line of the box.
+std::string CopyFailureReason(int rc, int err)
+{
+    switch (rc)
+    {
+    case 2: return "the archive's copy of the file is damaged";
+    case 9: return "the archive cannot be read";
+    case 11: return "the file is missing from the archive";
+    default: return std::strerror(err);
+    }
+}
 
+// The "CANT COPY" box, offering a retry: true when the user retries.
+bool AskCopyRetry(const std::string& line, const std::string& why)
+{
+    return ShowMessage(0, line + "\n" + why, "Failed to copy file", MB_RETRYCANCEL | MB_ICONSTOP) == IDRETRY;
+}
+
+// One try: the folders, then the member into place. 0, or the extraction's code with errno in err.
+int CopyFromArchive(const std::string& base, const std::vector<std::string>& folders, const std::string& member,
+                    const std::string& name, int& err)
+{
+    err = 0;
+    if (!CreateDirectoryPath(base))
+    {
+        err = errno;
+        return 50;
+    }
+    int fd = OpenFolderBelow(base, folders, true);
+    if (fd < 0)
+    {
+        err = errno;
+        return 50;
+    }
+    std::string folder = base;
+    for (const std::string& p : folders)
+        folder += "/" + p;
+    int rc = ExtractMember(g.archive, member, fd, folder, name, &err);
+    close(fd);
+    return rc;
+}
+
+// False when the file could not be copied and the user gave up: the install ends.
 bool InstallFile(TFileNode* node, TFileGroup* group)
 {
     std::string base;
@@ -137,38 +179,23 @@ bool InstallFile(TFileNode* node, TFileGroup* group)
             c = '/';
     g.progressFile = target;
     g.report.push_back(target);
-    std::string& line = g.report.back();
     if (!ShouldCopy(node, group, target))
     {
-        line = "Unnecessary overwrite " + target;
+        g.report.back() = "Unnecessary overwrite " + target;
         return true;
     }
-    bool existed = PathExists(target);
-    (void)existed;
     DestinationParts(node, group, base, parts);
     std::string name = parts.back();
     parts.pop_back();
-    int rc = 50;
-    if (CreateDirectoryPath(base))
+    for (;;)
     {
-        int fd = OpenFolderBelow(base, parts, true);
-        if (fd >= 0)
-        {
-            std::string folder = base;
-            for (const std::string& p : parts)
-                folder += "/" + p;
-            if (!existed && !JournalAdd(target))
-                rc = 50;
-            else
-                rc = ExtractMember(g.archive, member, fd, folder, name);
-            close(fd);
-        }
-    }
-    if (rc != 0)
-    {
-        line = "CANT COPY " + target;
-        ShowMessage(0, line, "Failed to copy file", MB_OK);
-        return true; // reported and skipped
+        int err = 0;
+        int rc = CopyFromArchive(base, parts, member, name, err);
+        if (rc == 0)
+            break;
+        g.report.back() = "CANT COPY " + target;
+        if (!AskCopyRetry(g.report.back(), CopyFailureReason(rc, err)))
+            return false;
     }
     AddOwnedFile(target);
     return true;
@@ -189,7 +216,8 @@ bool InstallFileEntry(TFileNode* node, TFileGroup* group, int action)
     g.progressCounter++;
     if (action == 1)
     {
-        InstallFile(node, group);
+        if (!InstallFile(node, group))
+            return false;
         // Self-registration has no counterpart here.
         if (group->registerFlag == 1)
             g.report.push_back("Registered " + DestinationPath(node, group) + " failed");
@@ -200,17 +228,13 @@ bool InstallFileEntry(TFileNode* node, TFileGroup* group, int action)
         g.progressFile = target;
         if (group->shared)
             g.report.push_back("Shared file " + target);
-        else if (g.ownedFilesLoaded &&
-                 std::find(g.ownedFiles.begin(), g.ownedFiles.end(), target) == g.ownedFiles.end())
+        else if (std::find(g.ownedFiles.begin(), g.ownedFiles.end(), target) == g.ownedFiles.end())
             g.report.push_back(target); // not written by setup: stays
         else
         {
-            bool gone = unlink(target.c_str()) == 0 || errno == ENOENT; // missing counts as deleted
+            bool gone = DeleteFileAndEmptyFolders(target) >= 0; // missing counts as deleted
             if (gone)
-            {
-                DeleteFileAndEmptyFolders(target);
                 DropOwnedFile(target);
-            }
             g.report.push_back(std::string(gone ? "Delete  " : "CANT Delete  ") + target);
         }
     }
@@ -347,38 +371,7 @@ bool AskKitFolder(uint32_t owner)
 bool CopyFileInto(const std::string& from, const std::string& to, int mode)
 {
     std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(from, bytes))
-        return false;
-    std::string tmp = to + ".tmp";
-    unlink(tmp.c_str());
-    if (!PathExists(to) && !JournalAdd(to))
-        return false;
-    if (!JournalAdd(tmp))
-        return false;
-    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-    if (fd < 0)
-        return false;
-    size_t done = 0;
-    bool ok = true;
-    while (done < bytes.size())
-    {
-        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-        {
-            ok = false;
-            break;
-        }
-        done += (size_t)n;
-    }
-    if (close(fd) != 0)
-        ok = false;
-    if (ok && rename(tmp.c_str(), to.c_str()) != 0)
-        ok = false;
-    if (!ok)
-        unlink(tmp.c_str());
-    return ok;
+    return ReadWholeFile(from, bytes) && WriteFileJournaled(to, bytes, mode);
 }
 
 bool CommitRun()
@@ -414,8 +407,14 @@ int RunInstallPass(bool commit)
         g.abort = 1;
         return 0;
     }
-    if (g.toInstall.Count())
-        g.archive = OpenArchive(g.archivePath);
+    // An archive that cannot be opened is found before anything is written.
+    std::string why;
+    while (g.toInstall.Count() && !(g.archive = OpenArchive(g.archivePath, &why)))
+        if (!AskCopyRetry("CANT COPY " + g.archivePath, why))
+        {
+            g.abort = 1;
+            return 0;
+        }
     bool ok = true;
     for (TComponent* c : Each<TComponent>(g.toInstall))
         if (!(ok = ProcessComponent(c, true)))

@@ -1,6 +1,6 @@
-// The run's journal "uninst.jnl": every path the run makes is listed before it is made, so an
-// interrupted run is rolled back at the next start; after its commit line, a run is finished
-// instead (renames, store edits and deletions can be applied again).
+// The run's journal "uninst.jnl": every path the run makes is listed once it is made (never a path
+// that was there before), so an interrupted run is rolled back at the next start; after its commit
+// line, a run is finished instead (renames, store edits and deletions can be applied again).
 #include "installer/Setup.h"
 #include "installer/Setup_Store.h"
 
@@ -28,17 +28,7 @@ void Step()
 
 bool WriteAll(int fd, const std::string& s)
 {
-    size_t done = 0;
-    while (done < s.size())
-    {
-        ssize_t n = write(fd, s.data() + done, s.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += (size_t)n;
-    }
-    return true;
+    return WriteAllBytes(fd, s.data(), s.size());
 }
 
 bool Begin()
@@ -55,16 +45,6 @@ bool Begin()
     for (const std::string& m : made)
         lines += m + "\n";
     return WriteAll(journalFd, lines);
-}
-
-void RemoveEmptyChain(std::string folder)
-{
-    while (!folder.empty() && folder != "/" && !IsProtectedFolder(folder))
-    {
-        if (rmdir(folder.c_str()) != 0)
-            return;
-        folder = folder.substr(0, folder.rfind('/'));
-    }
 }
 
 struct TJournal
@@ -124,38 +104,53 @@ void RollBack(const TJournal& j)
     }
 }
 
-void Finish(const TJournal& j)
+// Applies a committed journal; false when a part of it could not be applied (it can be applied again).
+bool Finish(const TJournal& j)
 {
+    bool ok = true;
     for (const auto& [from, to] : j.renames)
         if (PathExists(from))
         {
-            rename(from.c_str(), to.c_str());
+            ok = rename(from.c_str(), to.c_str()) == 0 && ok;
             Step();
         }
     if (!j.edits.empty())
     {
         TRegistryStore store = LoadStore(g.registryPath);
         for (const std::string& e : j.edits)
-            ApplyEdit(store, e);
-        SaveStore(g.registryPath, store);
+            ok = ApplyEdit(store, e) && ok;
+        ok = SaveStore(g.registryPath, store) && ok;
         Step();
     }
     for (const std::string& d : j.deletions)
     {
         struct stat st;
-        if (lstat(d.c_str(), &st) == 0)
-        {
-            if (S_ISDIR(st.st_mode))
-                rmdir(d.c_str());
-            else
-                unlink(d.c_str());
-        }
+        if (lstat(d.c_str(), &st) != 0)
+            continue;
+        if (S_ISDIR(st.st_mode))
+            ok = (rmdir(d.c_str()) == 0 || errno == ENOTEMPTY || errno == EEXIST) && ok; // what else is there stays
+        else
+            ok = unlink(d.c_str()) == 0 && ok;
     }
+    return ok;
+}
+
+// A line of the journal holds one path or one edit.
+bool JournalLine(const std::string& s)
+{
+    return s.find('\n') == std::string::npos && s.find('\0') == std::string::npos;
+}
+
+bool AbsoluteLine(const std::string& s)
+{
+    return !s.empty() && s[0] == '/' && JournalLine(s);
 }
 } // namespace
 
 bool JournalAdd(const std::string& path)
 {
+    if (!AbsoluteLine(path))
+        return false;
     if (!Begin())
         return false;
     bool ok = WriteAll(journalFd, path + "\n");
@@ -171,22 +166,32 @@ bool JournalActive()
 bool JournalCommit(const std::vector<std::pair<std::string, std::vector<uint8_t>>>& files,
                    const std::vector<std::string>& edits, const std::vector<std::string>& deletions)
 {
+    // What cannot be applied is refused before the commit line: the run is then rolled back.
+    for (const std::string& e : edits)
+        if (!JournalLine(e) || !ValidEdit(e))
+            return false;
+    for (const std::string& d : deletions)
+        if (!AbsoluteLine(d))
+            return false;
     if (!Begin())
         return false;
     std::string tail;
     for (const auto& [path, bytes] : files)
     {
-        std::string tmp = path + ".tmp";
-        unlink(tmp.c_str());
-        if (!JournalAdd(tmp))
+        size_t slash = path.rfind('/');
+        if (!AbsoluteLine(path) || slash == 0)
             return false;
-        int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (fd < 0)
+        const std::string folder = path.substr(0, slash), tmp = TemporaryName(path.substr(slash + 1));
+        int folderFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        int fd = folderFd < 0 ? -1 : CreateJournaledTemporary(folderFd, folder, tmp, 0644);
+        bool ok = fd >= 0 && WriteAllBytes(fd, bytes.data(), bytes.size());
+        if (fd >= 0)
+            ok = close(fd) == 0 && ok;
+        if (folderFd >= 0)
+            close(folderFd);
+        if (!ok)
             return false;
-        bool ok = WriteAll(fd, std::string(bytes.begin(), bytes.end()));
-        if (close(fd) != 0 || !ok)
-            return false;
-        tail += ">" + tmp + "\t" + path + "\n";
+        tail += ">" + folder + "/" + tmp + "\t" + path + "\n";
     }
     if (syncfs(journalFd) != 0)
         return false;
@@ -199,16 +204,18 @@ bool JournalCommit(const std::vector<std::pair<std::string, std::vector<uint8_t>
     if (!WriteAll(journalFd, tail) || fdatasync(journalFd) != 0)
         return false;
     Step();
+    // From here the run is committed: what is not applied now stays in the journal for the next start.
     TJournal j;
     std::vector<uint8_t> bytes;
-    ReadWholeFile(g.journalPath, bytes);
-    ParseJournal(std::string(bytes.begin(), bytes.end()), j);
-    Finish(j);
+    const bool applied = ReadWholeFile(g.journalPath, bytes) &&
+                         ParseJournal(std::string(bytes.begin(), bytes.end()), j) && j.committed && Finish(j);
     close(journalFd);
     journalFd = -1;
+    if (!applied)
+        return false;
     unlink(g.journalPath.c_str());
     Step();
-    RemoveEmptyChain(g.keepFolder);
+    RemoveEmptyFolders(g.keepFolder);
     return true;
 }
 
@@ -224,9 +231,11 @@ void JournalRollback()
         return;
     TJournal j;
     ParseJournal(std::string(bytes.begin(), bytes.end()), j);
+    if (j.committed)
+        return; // committed: the next start finishes it
     RollBack(j);
     unlink(g.journalPath.c_str());
-    RemoveEmptyChain(g.keepFolder);
+    RemoveEmptyFolders(g.keepFolder);
 }
 
 int RecoverJournal()
@@ -241,11 +250,17 @@ int RecoverJournal()
         return -1;
     }
     if (j.committed)
-        Finish(j);
+    {
+        if (!Finish(j))
+        {
+            ShowMessage(0, "Instalation LOG file error!", "Error !", MB_OK | MB_ICONSTOP);
+            return -1; // kept: the next start tries again
+        }
+    }
     else
         RollBack(j);
     unlink(g.journalPath.c_str());
-    RemoveEmptyChain(g.keepFolder);
+    RemoveEmptyFolders(g.keepFolder);
     return 1;
 }
 

@@ -115,8 +115,8 @@ int RunSetup(const std::vector<std::string>& args)
     else
     {
         g.kitFolder = g.listPath.substr(0, g.listPath.rfind('/'));
-        g.targetFolder = g.programFiles + "/" + g.companyName + "/" + g.productName;
-        g.programFolderName = g.folderName;
+        if (!SetInstallFolders())
+            return -2;
     }
     g.archivePath = g.kitFolder + "/setup.cab";
     g.bitmapPath = g.kitFolder + "/setup.bmp";

@@ -47,7 +47,7 @@ struct TControl
     int progress = 0, range = 1;
 };
 
-enum { IDCANCEL = 2, ID_NEXT = 1003, ID_BACK = 1004, ID_BROWSE = 1011, ID_OK_PANEL = 1 };
+enum { ID_NEXT = 1003, ID_BACK = 1004, ID_BROWSE = 1011, ID_OK_PANEL = 1 };
 
 struct TPageWindow
 {

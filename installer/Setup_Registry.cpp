@@ -61,6 +61,11 @@ const char* RegistryHive(const TRegRecord* r)
     return nullptr;
 }
 
+std::string StoreKey(const std::string& hive, const std::string& keyPath)
+{
+    return keyPath.empty() ? hive : hive + "\\" + keyPath;
+}
+
 void ApplyRegistryRecord(const TRegRecord* r, bool write)
 {
     if (r->kind >= 3)
@@ -72,7 +77,7 @@ void ApplyRegistryRecord(const TRegRecord* r, bool write)
             if (write)
                 WriteRegistryValue(hive, keyPath, r->name, r->data, r->kind);
             else if (r->kind >= 4)
-                g.storeEdits.push_back(EditDeleteValue(std::string(hive) + "\\" + keyPath, r->name));
+                g.storeEdits.push_back(EditDeleteValue(StoreKey(hive, keyPath), r->name));
         }
     }
     for (TRegRecord* c : Each<TRegRecord>(r->children))
@@ -130,9 +135,7 @@ std::string ParseBinary(const std::string& hex)
 void WriteRegistryValue(const std::string& hive, const std::string& keyPath, const std::string& name,
                         const std::string& data, int kind)
 {
-    std::string key = hive + "\\" + keyPath;
-    if (keyPath.empty())
-        key = hive;
+    const std::string key = StoreKey(hive, keyPath);
     if (kind == 3 || name.empty())
     {
         g.storeEdits.push_back(EditEnsureKey(key));
@@ -181,9 +184,31 @@ void ApplyRegistryTree()
     }
 }
 
+bool RegistryKeysStorable(const TRegRecord* r, std::string& bad)
+{
+    if (!r)
+        return true;
+    std::string keyPath;
+    const char* hive = r->kind >= 3 ? RegistryHive(r) : nullptr;
+    if (hive && RegistryKeyPath(r, keyPath) && !ValidEdit(EditEnsureKey(StoreKey(hive, keyPath))))
+    {
+        bad = StoreKey(hive, keyPath);
+        return false;
+    }
+    for (TRegRecord* c : Each<TRegRecord>(r->children))
+        if (!RegistryKeysStorable(c, bad))
+            return false;
+    return true;
+}
+
+std::string UninstallKeyOf(const std::string& installName)
+{
+    return "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + installName;
+}
+
 std::string UninstallKey()
 {
-    return "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + g.script.InstallName();
+    return UninstallKeyOf(g.script.InstallName());
 }
 
 bool IsProductInstalled()

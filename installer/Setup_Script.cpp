@@ -1,5 +1,6 @@
 // The install list "setup.lst": reader, writer and look-ups.
 #include "installer/Setup.h"
+#include "installer/Setup_Store.h"
 
 #include <cstring>
 #include <sys/stat.h>
@@ -16,6 +17,7 @@ const int kMaxDepth = 128;
 
 struct TDamaged
 {
+    std::string why; // said on standard error beside the box
 };
 
 // Bounded little-endian reader; any overrun or damage throws TDamaged.
@@ -120,24 +122,13 @@ struct TWriter
     }
 };
 
-// A plain name: not empty, not "." or "..", no '/', '\', ':' or control character.
-bool PlainName(const std::string& s)
-{
-    if (s.empty() || s == "." || s == "..")
-        return false;
-    for (unsigned char c : s)
-        if (c < 32 || c == 127 || c == '/' || c == '\\' || c == ':')
-            return false;
-    return true;
-}
-
 bool PlainPath(const std::string& path)
 {
     size_t start = 0;
     for (;;)
     {
         size_t bs = path.find('\\', start);
-        if (!PlainName(path.substr(start, bs == std::string::npos ? std::string::npos : bs - start)))
+        if (!IsPlainName(path.substr(start, bs == std::string::npos ? std::string::npos : bs - start)))
             return false;
         if (bs == std::string::npos)
             return true;
@@ -579,7 +570,8 @@ bool ParseSetupScript(const std::vector<uint8_t>& bytes, TSetupScript& s)
 {
     FreeSetupScript(s);
     char magic[40] = {};
-    std::memcpy(magic, bytes.data(), bytes.size() < 40 ? bytes.size() : 40);
+    if (!bytes.empty())
+        std::memcpy(magic, bytes.data(), bytes.size() < 40 ? bytes.size() : 40);
     char want[40] = {};
     std::memcpy(want, kMagic, sizeof kMagic);
     if (bytes.size() < 40 || std::memcmp(magic, want, 40) != 0)
@@ -607,26 +599,39 @@ bool ParseSetupScript(const std::vector<uint8_t>& bytes, TSetupScript& s)
         // The install name: a plain name, terminated inside its field.
         const char* name = (const char*)s.settings + SETTINGS_NAME;
         size_t len = strnlen(name, SETTINGS_NAME_END - SETTINGS_NAME);
-        if (len == SETTINGS_NAME_END - SETTINGS_NAME || !PlainName(std::string(name, len)))
+        if (len == SETTINGS_NAME_END - SETTINGS_NAME || !IsPlainName(std::string(name, len)))
             throw TDamaged{};
+        const std::string uninstallKey = "HKEY_LOCAL_MACHINE\\" + UninstallKeyOf(Cp1252ToUtf8(std::string(name, len)));
+        if (!ValidEdit(EditEnsureKey(uninstallKey)))
+            throw TDamaged{"the install name cannot name a registry key: " + uninstallKey};
         ReadLists(r, s);
+        std::string badKey;
+        if (!RegistryKeysStorable(s.registry, badKey))
+            throw TDamaged{"a registry record names a key the registry store cannot hold: " + badKey};
         int32_t trailer = 8;
         r.TryInt(trailer);
         s.trailer = trailer;
         if (trailer != 78)
             throw TDamaged{};
     }
-    catch (const TDamaged&)
+    catch (const TDamaged& d)
     {
+        if (!d.why.empty())
+            std::fprintf(stderr, "setup: %s\n", d.why.c_str());
         ok = false;
     }
     if (!ok)
     {
         FreeSetupScript(s);
-        ShowMessage(0, kBadFile, "Fatal Error !", MB_OK | MB_ICONSTOP);
+        ShowBadInstallList();
         return false;
     }
     return true;
+}
+
+void ShowBadInstallList()
+{
+    ShowMessage(0, kBadFile, "Fatal Error !", MB_OK | MB_ICONSTOP);
 }
 
 std::vector<uint8_t> WriteSetupScript(TSetupScript& s, const char* sourceFolder)

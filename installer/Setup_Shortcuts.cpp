@@ -2,6 +2,7 @@
 // autostart.
 #include "installer/Setup.h"
 
+#include <algorithm>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -103,29 +104,22 @@ std::string XmlEscape(const std::string& s)
     return out;
 }
 
-bool PlainFolderName(const std::string& n)
-{
-    if (n.empty() || n == "." || n == "..")
-        return false;
-    for (unsigned char c : n)
-        if (c < 32 || c == '/' || c == '\\' || c == ':')
-            return false;
-    return true;
-}
-
 // A new or replaced small file through a journaled temporary.
 bool WriteSmallFile(const std::string& path, const std::string& text, int mode)
 {
-    std::string tmp = path + ".tmp";
-    if (!PathExists(path) && !JournalAdd(path))
+    if (!WriteFileJournaled(path, std::vector<uint8_t>(text.begin(), text.end()), mode))
         return false;
-    if (!JournalAdd(tmp))
-        return false;
-    if (!WriteFileAtomic(path, std::vector<uint8_t>(text.begin(), text.end()), mode))
-        return false;
-    chmod(path.c_str(), mode);
     AddOwnedFile(path);
     return true;
+}
+
+// Deletes a file setup wrote (and emptied folders); another stays.
+void DeleteOwned(const std::string& path)
+{
+    if (std::find(g.ownedFiles.begin(), g.ownedFiles.end(), path) == g.ownedFiles.end())
+        return;
+    if (DeleteFileAndEmptyFolders(path) >= 0)
+        DropOwnedFile(path);
 }
 
 // The folder below applications, "" when the link is not in a sub-folder of it.
@@ -163,20 +157,15 @@ void MenuFiles(const std::string& folder, const std::string& file, std::string& 
 
 void DeleteLink(const std::string& folder, const std::string& file)
 {
-    DeleteFileAndEmptyFolders(file);
-    DropOwnedFile(file);
+    DeleteOwned(file);
     g.report.push_back("Delete shortcut " + file);
     if (!MenuFolder(folder).empty())
     {
         std::string dir, menu, menuText, dirText;
         MenuFiles(folder, file, dir, menu, menuText, dirText);
-        DeleteFileAndEmptyFolders(menu);
-        DropOwnedFile(menu);
+        DeleteOwned(menu);
         if (!IsDirectory(folder))
-        {
-            DeleteFileAndEmptyFolders(dir);
-            DropOwnedFile(dir);
-        }
+            DeleteOwned(dir);
     }
 }
 
@@ -250,9 +239,13 @@ std::string ShortcutFolderPath(const TShortcut* r, int allUsers)
         size_t bs = n.rfind('\\');
         part = bs == std::string::npos ? "" : n.substr(bs + 1);
     }
-    for (char& c : part)
-        if (c == '\\')
-            c = '/';
+    // Every folder part is a plain name: none leads out of the special folder.
+    std::vector<std::string> names;
+    if (!SplitFolderName(part, names))
+        return "";
+    part.clear();
+    for (const std::string& x : names)
+        part += (part.empty() ? "" : "/") + x;
     if (!r->parent)
         return part;
     std::string folder = ShortcutFolderPath(r->parent, allUsers);
@@ -297,8 +290,9 @@ void CreateShortcuts(TShortcut* r)
             if (bs != std::string::npos)
                 name = name.substr(bs + 1);
             std::string file = folder + "/" + name + ".desktop";
-            bool plain = PlainFolderName(name) && PlainFolderName(sub);
-            if (remove)
+            // A name that is not plain is never made, so never removed.
+            const bool plain = IsPlainName(name) && IsPlainName(sub);
+            if (plain && remove)
                 DeleteLink(folder, file);
             else if (plain && CreateDirectoryPath(folder))
                 CreateLink(r, folder, file, name);

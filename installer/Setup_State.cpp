@@ -137,4 +137,30 @@ bool ReadSetupScript()
     return true;
 }
 
+bool SetInstallFolders()
+{
+    // A text missing in the chosen language is empty: it adds no folder, but the target is never
+    // Program Files itself.
+    auto partOk = [](const std::string& t) { return t.empty() || IsPlainName(t); };
+    std::vector<std::string> parts;
+    const char* bad = !partOk(g.companyName) ? "COMPANY_NAME"
+                    : !partOk(g.productName) || (g.companyName.empty() && g.productName.empty()) ? "PRODUCT_NAME"
+                    : !SplitFolderName(g.folderName, parts) ? "FOLDER_NAME"
+                                                            : nullptr;
+    if (bad)
+    {
+        std::string text;
+        LookupText(text, bad);
+        std::fprintf(stderr, "setup: %s \"%s\" is not a plain folder name\n", bad, text.c_str());
+        ShowBadInstallList();
+        return false;
+    }
+    g.targetFolder = g.programFiles;
+    for (const std::string* part : {&g.companyName, &g.productName})
+        if (!part->empty())
+            g.targetFolder += "/" + *part;
+    g.programFolderName = g.folderName;
+    return true;
+}
+
 } // namespace setup

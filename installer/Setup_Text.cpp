@@ -163,7 +163,9 @@ int LookupText(std::string& out, const char* key)
 
 int ShowMessage(uint32_t owner, const std::string& text, const std::string& caption, int style)
 {
-    int buttons = (style & 0xF) == MB_YESNO ? plat::BOX_YESNO : plat::BOX_OK;
+    int buttons = (style & 0xF) == MB_YESNO         ? plat::BOX_YESNO
+                  : (style & 0xF) == MB_RETRYCANCEL ? plat::BOX_RETRYCANCEL
+                                                    : plat::BOX_OK;
     int icon = style & 0xF0;
     return plat::AskMessageBox(owner ? owner : g.page, caption.c_str(), text.c_str(), buttons, icon);
 }
@@ -233,6 +235,55 @@ bool IsDirectory(const std::string& path)
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool WriteAllBytes(int fd, const void* data, size_t size)
+{
+    const char* p = (const char*)data;
+    size_t done = 0;
+    while (done < size)
+    {
+        ssize_t n = write(fd, p + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+        {
+            if (n == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        done += (size_t)n;
+    }
+    return true;
+}
+
+bool IsPlainName(const std::string& s)
+{
+    if (s.empty() || s == "." || s == "..")
+        return false;
+    for (unsigned char c : s)
+        if (c < 32 || c == 127 || c == '/' || c == '\\' || c == ':')
+            return false;
+    return true;
+}
+
+bool SplitFolderName(const std::string& text, std::vector<std::string>& parts)
+{
+    parts.clear();
+    if (text.empty())
+        return true;
+    size_t start = 0;
+    for (;;)
+    {
+        size_t sep = text.find_first_of("\\/", start);
+        std::string part = text.substr(start, sep == std::string::npos ? std::string::npos : sep - start);
+        if (!IsPlainName(part))
+            return false;
+        parts.push_back(part);
+        if (sep == std::string::npos)
+            return true;
+        start = sep + 1;
+    }
+}
+
 bool WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes, int mode)
 {
     std::string tmp = path + ".tmp";
@@ -240,20 +291,7 @@ bool WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes,
     int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd < 0)
         return false;
-    size_t done = 0;
-    bool ok = true;
-    while (done < bytes.size())
-    {
-        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-        {
-            ok = false;
-            break;
-        }
-        done += (size_t)n;
-    }
+    bool ok = WriteAllBytes(fd, bytes.data(), bytes.size());
     if (ok && fsync(fd) != 0)
         ok = false;
     if (close(fd) != 0)

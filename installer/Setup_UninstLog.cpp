@@ -125,7 +125,8 @@ bool ParseUninstallLog(const std::vector<uint8_t>& bytes)
     FreeStringList(g.installedGroups);
     FreeStringList(g.installedGroupsAtStart);
     char magic[kMagicSize] = {};
-    std::memcpy(magic, bytes.data(), std::min(bytes.size(), kMagicSize));
+    if (!bytes.empty())
+        std::memcpy(magic, bytes.data(), std::min(bytes.size(), kMagicSize));
     char want[kMagicSize] = {};
     std::memcpy(want, kLogMagic, sizeof kLogMagic);
     bool ok = bytes.size() >= kMagicSize && std::memcmp(magic, want, kMagicSize) == 0;
@@ -143,9 +144,11 @@ bool ParseUninstallLog(const std::vector<uint8_t>& bytes)
         return false;
     }
     std::string folder, target;
+    std::vector<std::string> folderParts;
     int32_t language = 0;
     ok = r.List(g.installedComponentsAtStart, nullptr) && r.List(g.installedGroups, &g.installedGroupsAtStart) &&
-         r.Buffer(folder) && r.Buffer(target) && r.Int(language) && !target.empty() && target[0] == '/';
+         r.Buffer(folder) && r.Buffer(target) && r.Int(language) && !target.empty() && target[0] == '/' &&
+         SplitFolderName(folder, folderParts);
     if (!ok)
     {
         FreeStringList(g.installedComponentsAtStart);

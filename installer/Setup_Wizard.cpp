@@ -506,9 +506,16 @@ bool LeavePage(int button)
             g.targetFolder = t;
         }
         break;
-    case 8:
+    case 8: {
+        std::vector<std::string> parts;
         g.programFolderName = p.Find(1012)->text;
+        if (button == ID_NEXT && !SplitFolderName(g.programFolderName, parts))
+        {
+            p.focus = p.Index(1012);
+            return false; // a folder part that is not a plain name
+        }
         break;
+    }
     case 17:
         if (button == ID_NEXT)
         {
@@ -847,12 +854,7 @@ bool ChooseLanguage()
     LookupText(g.folderName, "FOLDER_NAME");
     LookupText(g.titleMain, "TITLE_MAIN");
     LookupText(g.titleCaption, "TITLE_CAPTIONBAR");
-    if (!g.maintenance)
-    {
-        g.targetFolder = g.programFiles + "/" + g.companyName + "/" + g.productName;
-        g.programFolderName = g.folderName;
-    }
-    return true;
+    return g.maintenance || SetInstallFolders();
 }
 
 int RunWizard()

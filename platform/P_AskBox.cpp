@@ -58,8 +58,8 @@ std::vector<TShownBox> TakeShownBoxes()
 
 int AskMessageBox(uint32_t owner, const char* caption, const char* text, int buttons, int icon)
 {
-    const bool yesNo = buttons == BOX_YESNO;
-    const int escapeAnswer = yesNo ? ANSWER_NO : ANSWER_OK;
+    const bool yesNo = buttons == BOX_YESNO, retryCancel = buttons == BOX_RETRYCANCEL;
+    const int escapeAnswer = yesNo ? ANSWER_NO : retryCancel ? ANSWER_CANCEL : ANSWER_OK;
     std::string body = PlainText(text);
     {
         std::lock_guard<std::mutex> lock(boxMutex);
@@ -82,6 +82,12 @@ int AskMessageBox(uint32_t owner, const char* caption, const char* text, int but
     {
         btn[0] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, ANSWER_YES, "Yes"};
         btn[1] = {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, ANSWER_NO, "No"};
+        count = 2;
+    }
+    else if (retryCancel)
+    {
+        btn[0] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, ANSWER_RETRY, "Retry"};
+        btn[1] = {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, ANSWER_CANCEL, "Cancel"};
         count = 2;
     }
     else

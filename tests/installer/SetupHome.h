@@ -78,12 +78,24 @@ struct TSetupHome
             for (TComponent* c : Each<TComponent>(g.script.components->children))
                 c->selected = ListHasNoCase(g.installedComponentsAtStart, ComponentPath(c));
         }
-        else
-        {
-            g.targetFolder = g.programFiles + "/" + g.companyName + "/" + g.productName;
-            g.programFolderName = g.folderName;
-        }
+        else if (!SetInstallFolders())
+            return false;
         return true;
+    }
+
+    // Rewrites the kit's list with the text of one key changed.
+    void SetKitText(const std::string& key, const std::string& text)
+    {
+        std::vector<unsigned char> b = ReadBytes(kit + "/setup.lst");
+        setup::TSetupScript s;
+        if (!setup::ParseSetupScript(std::vector<uint8_t>(b.begin(), b.end()), s))
+            std::abort();
+        for (setup::TTextEntry* e : Each<setup::TTextEntry>(s.texts))
+            if (e->key == key)
+                *(std::string*)e->texts.ElementAt(0) = text;
+        std::vector<uint8_t> w = setup::WriteSetupScript(s);
+        setup::FreeSetupScript(s);
+        WriteBytes(kit + "/setup.lst", std::vector<unsigned char>(w.begin(), w.end()));
     }
 
     // Every path below HOME with its size ("d" for folders), sorted.

@@ -2,8 +2,10 @@
 // roll-back, and removal.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fcntl.h>
 #include <set>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -86,6 +88,75 @@ TEST(SetupInstallPass, InstallsTheKitAndRemoveLeavesOnlyTheGamesFiles)
     for (size_t p = 0, q; (q = after.find('\n', p)) != std::string::npos; p = q + 1) a.insert(after.substr(p, q - p));
     for (size_t p = 0, q; (q = expected.find('\n', p)) != std::string::npos; p = q + 1) e.insert(expected.substr(p, q - p));
     EXPECT_EQ(a, e) << after;
+    ResetRunState();
+}
+
+TEST(SetupInstallPass, RemovalDeletesALinkInTheInstallNeverWhatItNames)
+{
+    TSetupHome h;
+    ASSERT_TRUE(h.Start(0, -1));
+    ASSERT_EQ(RunInstallPass(), 1);
+    const std::string target = h.home + "/.local/share/vornk project/vornk";
+    const std::string menu = h.home + "/.local/share/applications/vornk";
+    // The user's own folders, linked in where the install's Docs and menu folder were.
+    const std::string texts = h.home + "/MyTexts", myMenu = h.home + "/MyMenu";
+    WriteText(texts + "/readme.txt", "my readme");
+    WriteText(texts + "/license.txt", "my license");
+    WriteText(myMenu + "/vornk.desktop", "my entry");
+    Shell("rm -r '" + target + "/Docs' '" + menu + "'");
+    ASSERT_EQ(symlink(texts.c_str(), (target + "/Docs").c_str()), 0);
+    ASSERT_EQ(symlink(myMenu.c_str(), menu.c_str()), 0);
+    ASSERT_TRUE(h.Start(1, 2));
+    ASSERT_EQ(RemoveUninstallEntry(), 1);
+    EXPECT_EQ(ReadText(texts + "/readme.txt"), "my readme");
+    EXPECT_EQ(ReadText(texts + "/license.txt"), "my license");
+    EXPECT_EQ(ReadText(myMenu + "/vornk.desktop"), "my entry");
+    EXPECT_FALSE(PathExists(target + "/Docs")); // the links themselves go
+    EXPECT_FALSE(PathExists(menu));
+    EXPECT_FALSE(PathExists(target));
+    ResetRunState();
+}
+
+TEST(SetupInstallPass, FolderNamesThatAreNotPlainFailOnInstallAndOnRemoval)
+{
+    TSetupHome h;
+    const std::vector<unsigned char> list = ReadBytes(h.kit + "/setup.lst");
+    const std::string before = h.Tree();
+    struct
+    {
+        const char* key;
+        const char* text;
+    } texts[] = {{"COMPANY_NAME", "../../../escape"}, {"PRODUCT_NAME", ".."}, {"COMPANY_NAME", "./"},
+                 {"PRODUCT_NAME", "a/b"}, {"FOLDER_NAME", "../../../../menu-escape"},
+                 {"FOLDER_NAME", "vornk\\..\\..\\..\\x"}, {"FOLDER_NAME", "/abs"}};
+    for (const auto& t : texts)
+    {
+        SCOPED_TRACE(std::string(t.key) + " " + t.text);
+        WriteBytes(h.kit + "/setup.lst", list);
+        h.SetKitText(t.key, t.text);
+        plat::TakeShownBoxes();
+        EXPECT_FALSE(h.Start(0, -1));
+        std::vector<plat::TShownBox> boxes = plat::TakeShownBoxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, "Bad Instalation file \n Installation abort !");
+        EXPECT_EQ(h.Tree(), before);
+    }
+    WriteBytes(h.kit + "/setup.lst", list);
+    // A program-folder name that leads out of the menu, however it came: no link made or deleted there.
+    const std::string escape = "../../../../menu-escape";
+    ASSERT_TRUE(h.Start(0, -1));
+    g.programFolderName = escape;
+    ASSERT_EQ(RunInstallPass(false), 1);
+    EXPECT_EQ(Shell("cd '" + h.root + "' && find . -name '*.desktop'"), "./home/Desktop/vornk.desktop\n");
+    JournalRollback();
+    ASSERT_EQ(h.Tree(), before);
+    ASSERT_TRUE(h.Start(0, -1));
+    ASSERT_EQ(RunInstallPass(), 1);
+    WriteText(h.root + "/menu-escape/vornk.desktop", "not setup's");
+    ASSERT_TRUE(h.Start(1, 2));
+    g.programFolderName = escape;
+    ASSERT_EQ(RemoveUninstallEntry(), 1);
+    EXPECT_EQ(ReadText(h.root + "/menu-escape/vornk.desktop"), "not setup's");
     ResetRunState();
 }
 
@@ -274,14 +345,90 @@ TEST(SetupInstallArchive, MembersMissingDamagedAndLinks)
     mkdir(outside.c_str(), 0755);
     ASSERT_TRUE(CreateFolderChain(target, false));
     ASSERT_EQ(symlink(outside.c_str(), (target + "/Docs").c_str()), 0);
-    plat::QueueBoxAnswer(plat::ANSWER_OK);
-    plat::QueueBoxAnswer(plat::ANSWER_OK);
-    ASSERT_EQ(RunInstallPass(), 1);
+    plat::TakeShownBoxes();
+    ASSERT_EQ(RunInstallPass(), 0); // the box's Cancel ends the install
     EXPECT_EQ(Shell("ls -A '" + outside + "'"), "");
     std::vector<plat::TShownBox> boxes = plat::TakeShownBoxes();
-    ASSERT_EQ(boxes.size(), 2u);
+    ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, "Failed to copy file");
-    EXPECT_EQ(boxes[0].text, "CANT COPY " + target + "/Docs/readme.txt");
+    EXPECT_EQ(boxes[0].text, "CANT COPY " + target + "/Docs/readme.txt\nNot a directory");
+    JournalRollback();
+    ResetRunState();
+}
+
+TEST(SetupInstallArchive, AFileThatCannotBeCopiedEndsTheInstallAndRollsBack)
+{
+    TSetupHome h;
+    const std::string before = h.Tree();
+    const std::vector<unsigned char> cab = ReadBytes(h.kit + "/setup.cab");
+    const std::string med = h.home + "/.local/share/vornk project/vornk/vornk.med";
+    struct TCase
+    {
+        const char* name;
+        std::vector<int> answers;
+        std::function<void()> spoil, mend;
+        std::string text;
+        bool nothingWritten;
+    };
+    auto damaged = [&] {
+        std::vector<unsigned char> z = cab;
+        size_t at = std::string(z.begin(), z.end()).find(std::string(100, 'm'));
+        ASSERT_NE(at, std::string::npos);
+        for (size_t i : {at + 7, at + 1000, at + 3333})
+            z[i] ^= 0x5A;
+        WriteBytes(h.kit + "/setup.cab", z);
+    };
+    const std::string copy = "CANT COPY " + med + "\n";
+    std::vector<TCase> cases = {
+        {"truncated archive", {plat::ANSWER_CANCEL},
+         [&] { WriteBytes(h.kit + "/setup.cab", std::vector<unsigned char>(cab.begin(), cab.begin() + cab.size() / 2)); },
+         [] {}, "CANT COPY " + h.kit + "/setup.cab\nNot a zip archive", true},
+        {"damaged data", {plat::ANSWER_CANCEL}, damaged, [] {}, copy + "the archive's copy of the file is damaged", false},
+        {"retried, then cancelled", {plat::ANSWER_RETRY, plat::ANSWER_CANCEL}, damaged, [] {},
+         copy + "the archive's copy of the file is damaged", false},
+        // A full disk: writes past 4 KiB fail (vornk.med is 5000 bytes).
+        {"write failure", {plat::ANSWER_CANCEL},
+         [] {
+             signal(SIGXFSZ, SIG_IGN);
+             rlimit r{4096, RLIM_INFINITY};
+             setrlimit(RLIMIT_FSIZE, &r);
+         },
+         [] {
+             rlimit r{RLIM_INFINITY, RLIM_INFINITY};
+             setrlimit(RLIMIT_FSIZE, &r);
+             signal(SIGXFSZ, SIG_DFL);
+         },
+         copy + "File too large", false},
+    };
+    for (const TCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        WriteBytes(h.kit + "/setup.cab", cab);
+        ASSERT_TRUE(h.Start(0, -1));
+        c.spoil();
+        plat::TakeShownBoxes();
+        for (int a : c.answers)
+            plat::QueueBoxAnswer(a);
+        const int rc = RunInstallPass();
+        c.mend();
+        EXPECT_EQ(rc, 0);
+        EXPECT_EQ(g.abort, 1);
+        EXPECT_FALSE(g.passFinished);
+        if (c.nothingWritten)
+        {
+            EXPECT_EQ(h.Tree(), before);
+        }
+        std::vector<plat::TShownBox> boxes = plat::TakeShownBoxes();
+        ASSERT_EQ(boxes.size(), c.answers.size());
+        for (const plat::TShownBox& b : boxes)
+        {
+            EXPECT_EQ(b.caption, "Failed to copy file");
+            EXPECT_EQ(b.text, c.text);
+            EXPECT_EQ(b.buttons, plat::BOX_RETRYCANCEL);
+        }
+        JournalRollback();
+        EXPECT_EQ(h.Tree(), before);
+    }
     plat::ClearBoxAnswers();
     ResetRunState();
 }
@@ -341,6 +488,72 @@ TEST(SetupInstallJournal, AKilledRunIsRolledBackOrFinishedNeverBetween)
     }
     EXPECT_GT(seenBefore, 10);
     EXPECT_GE(seenAfter, 3);
+    ResetRunState();
+}
+
+TEST(SetupInstallJournal, AChainThroughWhatTheUserHadFailsAndLeavesItInPlace)
+{
+    TSetupHome h;
+    WriteText(h.home + "/notes.txt", "notes");
+    WriteText(h.home + "/report.odt", "report");
+    WriteText(h.home + "/Documents", "documents");
+    ASSERT_EQ(symlink("nowhere", (h.home + "/dangling").c_str()), 0);
+    const std::string before = h.Tree();
+    // The roll-back of a cancelled run, and the recovery after a killed one.
+    for (const std::function<void()>& undo : std::vector<std::function<void()>>{
+             [] { JournalRollback(); }, [] { ResetJournalForTests(); EXPECT_EQ(RecoverJournal(), 1); }})
+    {
+        ASSERT_TRUE(h.Start(0, -1));
+        plat::TakeShownBoxes();
+        for (const char* path : {"/notes.txt", "/report.odt/vornk", "/Documents/vornk/deeper", "/dangling/vornk"})
+        {
+            SCOPED_TRACE(path);
+            EXPECT_EQ(CreateDirectoryPath(h.home + path), 0);
+            std::vector<plat::TShownBox> boxes = plat::TakeShownBoxes();
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0].caption, "Failed to create directory");
+        }
+        EXPECT_EQ(CreateDirectoryPath(h.home + "/made/by/setup"), 1);
+        undo();
+        EXPECT_EQ(h.Tree(), before);
+    }
+    ResetRunState();
+}
+
+TEST(SetupInstallJournal, ACommitThatCannotBeAppliedIsAFailureAndIsFinishedLater)
+{
+    TSetupHome h;
+    const std::string before = h.Tree();
+    // An edit the store cannot hold is refused before the commit line: the run rolls back.
+    ASSERT_TRUE(h.Start(0, -1));
+    ASSERT_EQ(RunInstallPass(false), 1);
+    EXPECT_FALSE(JournalCommit({}, {EditEnsureKey("HKEY_LOCAL_MACHINE\\vo]rk")}, {}));
+    JournalRollback();
+    EXPECT_EQ(h.Tree(), before);
+
+    // The store cannot be written: the install reports failure and the journal stays committed.
+    const std::string blocker = h.home + "/.config/ROZEdaduderoze";
+    WriteText(blocker, "not a folder");
+    ASSERT_TRUE(h.Start(0, -1));
+    plat::TakeShownBoxes();
+    EXPECT_EQ(RunInstallPass(), 0);
+    EXPECT_EQ(g.abort, 1);
+    std::vector<plat::TShownBox> boxes = plat::TakeShownBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Instalation LOG file error!");
+    JournalRollback(); // a committed run is not rolled back
+    EXPECT_TRUE(PathExists(g.journalPath));
+    // The next start finishes it once it can.
+    ASSERT_TRUE(h.Start(0, -1));
+    EXPECT_EQ(RecoverJournal(), -1);
+    unlink(blocker.c_str());
+    EXPECT_EQ(RecoverJournal(), 1);
+    EXPECT_FALSE(PathExists(g.journalPath));
+    EXPECT_TRUE(IsProductInstalled());
+    ASSERT_TRUE(h.Start(1, 2));
+    ASSERT_EQ(RemoveUninstallEntry(), 1);
+    EXPECT_EQ(h.Tree(), before);
+    plat::TakeShownBoxes();
     ResetRunState();
 }
 

@@ -204,6 +204,71 @@ TEST(SetupPageRuns, CancelAsksAndRollsBackAndASecondSetupStops)
     close(fd);
 }
 
+TEST(SetupPageRuns, FolderPagesKeepWhatCannotBeAFolderAndCancelLeavesTheUsersFiles)
+{
+    TSetupHome h;
+    WriteText(h.home + "/notes.txt", "notes");
+    const std::string before = h.Tree();
+    // The destination page: an existing file named as the folder; Enter fails and stays, then Cancel.
+    static std::string typed;
+    static int page;
+    typed = h.home + "/notes.txt";
+    page = 5;
+    const auto typeOnPage = [](int n) {
+        if (n == page)
+        {
+            CurrentPage()->Find(page == 5 ? 1014 : 1012)->text = typed;
+            Key(plat::VK_RETURN);
+            Key(plat::VK_ESCAPE);
+        }
+        else
+            Key(plat::VK_RETURN);
+    };
+    onPage = typeOnPage;
+    plat::TakeShownBoxes();
+    plat::QueueBoxAnswer(plat::ANSWER_OK);
+    plat::QueueBoxAnswer(plat::ANSWER_YES);
+    EXPECT_EQ(RunKit(h), 1);
+    EXPECT_EQ(shown, (std::vector<int>{1, 2, 3, 4, 5}));
+    std::vector<plat::TShownBox> boxes = plat::TakeShownBoxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].caption, "Failed to create directory");
+    EXPECT_EQ(boxes[1].text, "Abort Setup?");
+    EXPECT_EQ(h.Tree(), before);
+    EXPECT_EQ(ReadText(h.home + "/notes.txt"), "notes");
+
+    // The program-folder page: a name leading out of the menu stays on the page.
+    typed = "../../../../menu-escape";
+    page = 8;
+    onPage = typeOnPage;
+    plat::QueueBoxAnswer(plat::ANSWER_YES);
+    EXPECT_EQ(RunKit(h), 1);
+    EXPECT_EQ(shown, (std::vector<int>{1, 2, 3, 4, 5, 6, 8}));
+    boxes = plat::TakeShownBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Abort Setup?");
+    EXPECT_EQ(h.Tree(), before);
+    plat::ClearBoxAnswers();
+}
+
+TEST(SetupPageRuns, AnArchiveThatCannotBeReadEndsTheRunWithNothingLeft)
+{
+    TSetupHome h;
+    const std::string before = h.Tree();
+    std::vector<unsigned char> cab = ReadBytes(h.kit + "/setup.cab");
+    cab.resize(cab.size() - 30);
+    WriteBytes(h.kit + "/setup.cab", cab);
+    onPage = [](int) { Key(plat::VK_RETURN); };
+    plat::TakeShownBoxes();
+    EXPECT_EQ(RunKit(h), 1); // the box's Cancel, headless
+    EXPECT_EQ(shown, (std::vector<int>{1, 2, 3, 4, 5, 6, 8, 9, 10}));
+    std::vector<plat::TShownBox> boxes = plat::TakeShownBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Failed to copy file");
+    EXPECT_EQ(boxes[0].text.substr(0, 10 + h.kit.size() + 10), "CANT COPY " + h.kit + "/setup.cab");
+    EXPECT_EQ(h.Tree(), before);
+}
+
 TEST(SetupPageSkins, GradientsButtonFaceCaptionAndColourSlots)
 {
     TSetupHome h;

@@ -121,6 +121,7 @@ TEST(SetupScriptFile, DamagedListsGiveTheDesignedMessage)
     std::vector<TCase> cases = {
         {"magic", [](auto& b) { b[3] ^= 1; }, "Unknow file format"},
         {"short magic", [](auto& b) { b.resize(20); }, "Unknow file format"},
+        {"empty", [](auto& b) { std::vector<uint8_t>().swap(b); }, "Unknow file format"}, // as read from an empty file
         {"version 2", [](auto& b) { PutInt(b, 40, 2); }, "Version is newer than program"},
         {"cut before the version", [](auto& b) { b.resize(42); }, "Version is newer than program"},
         {"cut after the version", [](auto& b) { b.resize(50); }, bad},
@@ -128,6 +129,8 @@ TEST(SetupScriptFile, DamagedListsGiveTheDesignedMessage)
         {"trailer", [](auto& b) { PutInt(b, b.size() - 4, 77); }, bad},
         {"empty install name", [=](auto& b) { b[settings + 4] = 0; }, bad},
         {"install name with '/'", [=](auto& b) { b[settings + 5] = '/'; }, bad},
+        {"install name with ']'", [=](auto& b) { b[settings + 6] = ']'; }, bad}, // no registry key could hold it
+        {"install name with '['", [=](auto& b) { b[settings + 4] = '['; }, bad},
         {"unterminated install name", [=](auto& b) { std::memset(&b[settings + 4], 'a', 1560); }, bad},
         {"group count negative", [=](auto& b) { PutInt(b, firstList, -1); }, bad},
         {"group count huge", [=](auto& b) { PutInt(b, firstList, 0x7FFFFFFF); }, bad},
@@ -178,6 +181,25 @@ TEST(SetupScriptFile, BadPathsLanguagesAndNestingAreRefused)
     EXPECT_TRUE(parseWith([](TSetupScript& s) { ((TFileGroup*)s.groups.ElementAt(0))->destination = "<UNINSTALLDIR>\\a b\\c"; }));
     EXPECT_FALSE(parseWith([](TSetupScript& s) { s.languages.AddTail(new TLanguage{0, 103}); }));
     EXPECT_TRUE(parseWith([](TSetupScript& s) { s.languages.AddTail(new TLanguage{0, 102}); }));
+    // Registry keys the store cannot hold; value names and data are quoted there, so any goes.
+    auto lastKey = [](TSetupScript& s) {
+        TRegRecord* r = s.registry;
+        while (r->children.Count())
+            r = (TRegRecord*)r->children.ElementAt(0);
+        return r->parent; // the value's key
+    };
+    for (const char* k : {"vo]rk", "[vornk", "a\\\\b", "tab\there", ""})
+    {
+        SCOPED_TRACE(k);
+        EXPECT_FALSE(parseWith([&](TSetupScript& s) { lastKey(s)->name = k; }));
+    }
+    EXPECT_TRUE(parseWith([&](TSetupScript& s) { lastKey(s)->name = "a\\b c"; }));
+    EXPECT_TRUE(parseWith([&](TSetupScript& s) {
+        TRegRecord* v = (TRegRecord*)lastKey(s)->children.ElementAt(0);
+        v->name = "Install]Path\"[\n";
+        v->data = "]x[";
+    }));
+    EXPECT_TRUE(parseWith([](TSetupScript& s) { ((TRegRecord*)s.registry->children.ElementAt(0))->name = "HKEY_[none]"; })); // no hive: never applied
     EXPECT_FALSE(parseWith([](TSetupScript& s) {
         TComponent* c = s.components;
         for (int i = 0; i < 130; ++i)
@@ -270,6 +292,7 @@ TEST(SetupUninstallLog, ZeroLengthEndsAListAndDamageIsRefused)
     };
     std::vector<TCase> cases = {
         {"magic", [](auto& v) { v[0] = 'x'; }, "Unknow file format"},
+        {"empty", [](auto& v) { std::vector<uint8_t>().swap(v); }, "Unknow file format"},
         {"version", [](auto& v) { PutInt(v, 43, 2); }, "Version is newer than program"},
         {"cut before language", [](auto& v) { v.resize(v.size() - 2); }, "Unknow file format"},
         {"count beyond bytes", [](auto& v) { PutInt(v, 47, 100000); }, "Unknow file format"},
@@ -278,6 +301,8 @@ TEST(SetupUninstallLog, ZeroLengthEndsAListAndDamageIsRefused)
         {"buffer without zero", [](auto& v) { std::memset(&v[v.size() - 3004], 'x', 3000); }, "Unknow file format"},
         {"relative target", [](auto& v) { v[v.size() - 3004] = 't'; }, "Unknow file format"},
         {"empty target", [](auto& v) { v[v.size() - 3004] = 0; }, "Unknow file format"},
+        {"program folder leaving the menu", [](auto& v) { std::memcpy(&v[v.size() - 6004], "vornk\\..\\..", 12); },
+         "Unknow file format"},
     };
     for (const TCase& c : cases)
     {

@@ -80,11 +80,13 @@ TEST(PictureWindowHeadless, BoxesTakeQueuedAnswersElseTheEscapeAnswer)
     // Headless, nothing queued: Escape's answer.
     EXPECT_EQ(AskMessageBox(0, "Uninstall", "Remove application?", BOX_YESNO, BOX_ICON_QUESTION), ANSWER_NO);
     EXPECT_EQ(AskMessageBox(0, "Error", "line one\r\nline two", BOX_OK, BOX_ICON_STOP), ANSWER_OK);
+    EXPECT_EQ(AskMessageBox(0, "Failed to copy file", "CANT COPY x", BOX_RETRYCANCEL, BOX_ICON_STOP), ANSWER_CANCEL);
     std::vector<TShownBox> boxes = TakeShownBoxes();
-    ASSERT_EQ(boxes.size(), 3u);
+    ASSERT_EQ(boxes.size(), 4u);
     EXPECT_EQ(boxes[0].caption, "Dravonetser");
     EXPECT_EQ(boxes[0].text, "Abort Setup?");
     EXPECT_EQ(boxes[1].buttons, BOX_YESNO);
     EXPECT_EQ(boxes[2].text, "line one\nline two");
+    EXPECT_EQ(boxes[3].buttons, BOX_RETRYCANCEL);
     EXPECT_TRUE(TakeShownBoxes().empty());
 }
