@@ -231,8 +231,6 @@ TEST(SetupScriptFile, FuzzedListsEndCleanly)
                            return seeds;
                        },
                        [](const TFuzzBytes& b) {
-                           if (b.empty())
-                               return;
                            TSetupScript s;
                            ParseSetupScript(std::vector<uint8_t>(b.begin(), b.end()), s);
                            FreeSetupScript(s);
@@ -412,8 +410,6 @@ TEST(SetupReadersFuzz, LogOwnedFilesStoreAndBitmapEndCleanly)
     std::vector<TFuzzReader> readers = {
         {"setup-log", [&] { return std::vector<TFuzzBytes>{TFuzzBytes(log.begin(), log.end())}; },
          [](const TFuzzBytes& b) {
-             if (b.empty())
-                 return;
              ParseUninstallLog(std::vector<uint8_t>(b.begin(), b.end()));
              plat::TakeShownBoxes();
              ResetRunState();
