@@ -3,6 +3,7 @@
 #include "engine/C_DataFileWriter.h"
 #include "engine/C_File.h"
 #include "engine/C_TGA.h"
+#include "engine/GlobalFunc_Screen.h"
 #include "frontend/C_BriefingScene.h"
 #include "frontend/C_Campaign.h"
 #include "frontend/C_CtrlBriefing.h"
@@ -128,6 +129,62 @@ TEST_F(BriefingLogicTest, ClicksSelectAndBeginStarts)
     CtrlBriefing.ChooseCampaign(0);
     EXPECT_EQ(CtrlBriefing.selectedFlag, 1);
     EXPECT_TRUE(CtrlBriefing.form.controls[CtrlBriefing.beginButton]->visible);
+}
+
+// A mission that could not start leaves its reason with the briefing; the next click or key only
+// puts it away.
+TEST_F(BriefingLogicTest, MissionErrorGoesOnAClickOrAKey)
+{
+    States();
+    for (int input : {0, 13, 27})
+    {
+        SCOPED_TRACE(input);
+        CtrlBriefing.missionError = "Map file not found \"Maps\\gone.world\"";
+        CtrlBriefing.hoveredFlag = 0;
+        CtrlBriefing.selectedFlag = -1;
+        if (input == 0)
+            CtrlBriefing.OnMouseButtonDown(1);
+        else
+            CtrlBriefing.OnChar(static_cast<uint32_t>(input));
+        EXPECT_STREQ(CtrlBriefing.missionError.c_str(), "");
+        EXPECT_EQ(CtrlBriefing.selectedFlag, -1);
+        EXPECT_EQ(CtrlBriefing.form.result, -1);
+    }
+    // Then clicks select again.
+    CtrlBriefing.OnMouseButtonDown(1);
+    EXPECT_EQ(CtrlBriefing.selectedFlag, 0);
+}
+
+// A message shows its file paths as written ("Maps\nowhere.world" is no line break) and breaks at
+// its own line ends and at the width.
+TEST(BriefingMessage, PathsAsWrittenAndItsOwnLineEnds)
+{
+    const auto saved = GlobalFunc::MeasureTextWidth;
+    GlobalFunc::MeasureTextWidth = FixedWidth;
+    struct Case
+    {
+        const char* text;
+        int width;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"Map file not found \"Maps\\nowhere.world\" in \"Campaigns\\NEW.TXT\" line 6", 1000,
+         {"Map file not found \"Maps\\nowhere.world\" in \"Campaigns\\NEW.TXT\" line 6"}},
+        {"Error compiling cutscene\nNo cutscene definition started in \"Campaigns\\N.TXT\" line 4", 1000,
+         {"Error compiling cutscene", "No cutscene definition started in \"Campaigns\\N.TXT\" line 4"}},
+        {"one two three\nfour", 80, {"one two", "three", "four"}},
+        {"", 80, {}},
+    };
+    for (const Case& c : cases)
+    {
+        CStrList lines;
+        CCtrlBriefing::MessageLines(c.text, c.width, lines);
+        std::vector<std::string> got;
+        for (int i = 0; i < lines.count; ++i)
+            got.push_back(lines.items[i]->c_str());
+        EXPECT_EQ(got, c.lines) << c.text;
+    }
+    GlobalFunc::MeasureTextWidth = saved;
 }
 
 TEST_F(BriefingLogicTest, ObjectivesFormShowsStoryAndClosesOnEnterOrEscape)
