@@ -359,3 +359,28 @@ TEST(BriefingKitFrame, MarkerUnderTheFlagPointAndFlagsDrawn)
     CloseKitGame();
     std::filesystem::remove_all(dir);
 }
+
+// On the kit's screen: the objectives form darkens the scene behind it (black at alpha 144 over
+// grey gives 383838), it does not black it out.
+TEST(BriefingObjectivesFrame, DarkensTheSceneBehindIt)
+{
+    const std::string why = OpenKitScreen("InGame/Menus/options.tga");
+    if (!why.empty()) GTEST_SKIP() << why;
+    CCampaignScenario row;
+    row.story = "A story";
+    row.objectives = "Win\\n";
+    BriefingObjectives.SetScenario(&row);
+    ASSERT_TRUE(CtrlBriefing.PushForm(&BriefingObjectives));
+    BeginTestFrame(0x808080);
+    CtrlBriefing.UpdateForms();
+    EndTestFrame();
+    ASSERT_GT(BriefingObjectives.x, 8);
+    for (const auto& [x, y] : {std::pair{4, 4}, std::pair{1019, 763}, std::pair{BriefingObjectives.x - 4, 384}})
+    {
+        const uint32_t p = ReadFramePixel(x, y);
+        for (int shift : {0, 8, 16})
+            EXPECT_NEAR(static_cast<int>((p >> shift) & 0xFF), 0x38, 2) << x << "," << y << std::hex << " " << p;
+    }
+    CtrlBriefing.DestroyAllForms();
+    CloseKitScreen();
+}
