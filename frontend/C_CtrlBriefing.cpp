@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "effects/C_Music.h"
@@ -23,6 +24,7 @@
 #include "frontend/C_CtrlCutscene.h"
 #include "frontend/C_CtrlMainMenu.h"
 #include "frontend/F_BriefingObjectives.h"
+#include "platform/P_System.h"
 #include "ui/C_CtrlGame.h"
 #include "ui/C_GUI_Forms.h"
 #include "ui/C_GUI_Lists.h"
@@ -127,11 +129,14 @@ void CCtrlBriefing::RenderMesh()
 
 void CCtrlBriefing::LoadFlagPositions()
 {
-    const std::string disk = std::string(GetDataPath()) + FlagPositionsFile;
+    // Computed once and kept in the data folder, beside a data file that lacks it.
+    const std::string disk = plat::ResolvePath((GetDataFolder() + FlagPositionsFile).c_str());
     if (ReadFlagPositions(FlagPositionsFile, &flagTable) || ReadFlagPositions(disk.c_str(), &flagTable, true))
         return;
     ComputeFlagPositions(meshes[0].scene, &flagTable);
     const std::vector<uint8_t> bytes = FlagPositionBytes(flagTable);
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(disk).parent_path(), ec);
     if (!WriteWholeFile(disk.c_str(), bytes.data(), bytes.size()))
         TheLog.Write((std::string("Cannot write file: ") + disk).c_str());
 }

@@ -265,6 +265,38 @@ TEST(BriefingFlagTable, FlatQuartersInterpolateAndMissingGivesOrigin)
     std::filesystem::remove_all(dir);
 }
 
+// With a data file mounted that lacks the table, the table is computed, written to the folder that
+// holds the data file, and read back from there the next time.
+TEST(BriefingFlagTable, KeptInTheDataFolderBesideTheDataFile)
+{
+    const std::string dir = MakeTempFolder("flagfolder");
+    ASSERT_FALSE(dir.empty());
+    CDataFileWriter writer;
+    const std::string text = "GENERAL { ID : 1 }";
+    ASSERT_TRUE(writer.AddMember("Campaigns\\One.txt", text.data(), text.size()));
+    std::filesystem::create_directories(dir + "/data");
+    ASSERT_TRUE(writer.Write((dir + "/data/vornk.med").c_str()));
+    MountDataFile((dir + "/data/vornk.med").c_str(), 1);
+    CtrlBriefing.flagTable.clear();
+    CtrlBriefing.LoadFlagPositions();
+    const std::string kept = dir + "/data/Frontend/Briefing/flagpos.pos";
+    EXPECT_EQ(ReadBytes(kept).size(), static_cast<size_t>(FlagTableBytes));
+    EXPECT_EQ(CtrlBriefing.flagTable.size(), static_cast<size_t>(FlagTableFloats));
+    // Another table in its place is the one read.
+    const std::vector<uint8_t> sevens = FlagPositionBytes(std::vector<float>(FlagTableFloats, 7.0f));
+    WriteBytes(kept, std::vector<unsigned char>(sevens.begin(), sevens.end()));
+    CtrlBriefing.LoadFlagPositions();
+    ASSERT_EQ(CtrlBriefing.flagTable.size(), static_cast<size_t>(FlagTableFloats));
+    EXPECT_EQ(CtrlBriefing.flagTable[0], 7.0f);
+    EXPECT_EQ(CtrlBriefing.flagTable[FlagTableFloats - 1], 7.0f);
+    // Nothing beside the data file under a glued name.
+    for (const auto& entry : std::filesystem::directory_iterator(dir + "/data"))
+        EXPECT_TRUE(entry.path().filename() == "vornk.med" || entry.path().filename() == "Frontend") << entry.path();
+    ShutdownFileSystem();
+    CtrlBriefing.flagTable.clear();
+    std::filesystem::remove_all(dir);
+}
+
 TEST(BriefingFlagTable, ViewPutsTheTableInFrontOfTheCamera)
 {
     // The table's centre lies ahead of the camera and on the screen.
