@@ -388,7 +388,8 @@ bool CCampaign::CompileScript(CTokenizer& tokenizer)
         {
             tokenizer.Close();
             failed = true;
-            result = "Error compiling cutscene";
+            // The heading, then the script error with its file and line on a line of its own.
+            result = (std::string("Error compiling cutscene\n") + cutscenes.lastError.c_str()).c_str();
             return false;
         }
     }

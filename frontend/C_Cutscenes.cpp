@@ -144,6 +144,7 @@ void CCutscenes::Reset()
     items.Clear();
     playingDefinition = -1;
     openDefinition = -1;
+    lastError = "";
 }
 
 void CCutscenes::AddCommandDef(int32_t opcode, const char* name, int32_t argCount, uint32_t stringArgs,
@@ -171,6 +172,7 @@ void CCutscenes::ReportError(CTokenizer& tokenizer, const char* message)
                               std::to_string(tokenizer.line);
     TheLog.Write("!!! Campaign script file compilation error !!!");
     TheLog.Write(where.c_str());
+    lastError = where.c_str();
     if (definitions.IsValidIndex(openDefinition))
     {
         TCutsceneDefinition& d = definitions[openDefinition];
@@ -184,6 +186,7 @@ bool CCutscenes::CompileCommand(CTokenizer& tokenizer)
     if (!definitions.IsValidIndex(openDefinition))
     {
         LogAssert("#DEBUG: No cutscene definition started", __LINE__, Source);
+        ReportError(tokenizer, "No cutscene definition started");
         return false;
     }
     const std::string name = tokenizer.NextToken();

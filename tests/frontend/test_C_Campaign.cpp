@@ -153,8 +153,11 @@ TEST_F(CampaignCompileTest, ErrorsWithTheirLine)
         {"SCENARIO { ID : 4 REQUIRES : 1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17 }",
          At("Too many requirements for this scenario: 4", 1), 0},
         {"CUTSCENE { ID : 1 SCRIPT { SLEEP ( 1 ) } FOO }", At("Illegal token \"FOO\"", 1), 0},
-        {"CUTSCENE { ID : 1 SCRIPT { NAP ( 1 ) } }", "Error compiling cutscene", 0},
-        {"CUTSCENE { SCRIPT { SLEEP ( 1 ) } }", "Error compiling cutscene", 0},
+        // A script's error: the heading, then the error with its file and line.
+        {"CUTSCENE { ID : 1\r\nSCRIPT { NAP ( 1 ) } }",
+         "Error compiling cutscene\n" + At("Invalid campaign script command \"NAP\"", 2), 0},
+        {"CUTSCENE {\r\nSCRIPT { SLEEP ( 1 ) } }",
+         "Error compiling cutscene\n" + At("No cutscene definition started", 2), 0},
     };
     for (const Case& c : cases)
     {
@@ -168,7 +171,7 @@ TEST_F(CampaignCompileTest, ErrorsWithTheirLine)
     EXPECT_NE(log.find("!!! Campaign file compilation error !!!\r\n" + At("\":\" Expected", 1) + "\r\n"),
               std::string::npos);
     EXPECT_NE(log.find("!!! Campaign script file compilation error !!!\r\n" +
-                       At("Invalid campaign script command \"NAP\"", 1) + "\r\n"),
+                       At("Invalid campaign script command \"NAP\"", 2) + "\r\n"),
               std::string::npos);
     // REQUIRES with sixteen ids is fine; NONE ends the list wherever it stands.
     EXPECT_TRUE(Compile("SCENARIO { REQUIRES : 1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16 }"));
@@ -211,7 +214,7 @@ TEST_F(CampaignCompileTest, LimitsAtTheirEdgeAndOnePast)
     EXPECT_TRUE(Compile("CUTSCENE{ID:1 SCRIPT{" + repeat("END()\n", 65536) + "}}"));
     EXPECT_EQ(campaign.cutscenes.commands.Count(), 65536);
     EXPECT_FALSE(Compile("CUTSCENE{ID:1 SCRIPT{" + repeat("END()\n", 65537) + "}}"));
-    EXPECT_STREQ(campaign.result.c_str(), "Error compiling cutscene");
+    EXPECT_EQ(campaign.result.c_str(), "Error compiling cutscene\n" + At("Too many cutscene commands", 65537));
     ASSERT_EQ(campaign.cutscenes.definitions.Count(), 1);
     ASSERT_NE(campaign.cutscenes.definitions[0].error, nullptr);
     EXPECT_STREQ(campaign.cutscenes.definitions[0].error->c_str(), At("Too many cutscene commands", 65537).c_str());
@@ -246,7 +249,7 @@ TEST_F(CampaignCompileTest, KitCampaignUsesEveryCommand)
 }
 
 // Seeded mutants of the kit campaign: each compiles, or stops at one error naming its file and
-// line (a cutscene's error kept with its definition).
+// line (a cutscene's error also kept with its definition).
 TEST_F(CampaignCompileTest, KitCampaignMutants)
 {
     const std::string text = ReadText(KitDir + "Campaigns/beacons.txt");
@@ -277,16 +280,11 @@ TEST_F(CampaignCompileTest, KitCampaignMutants)
             EXPECT_EQ(result, "Succesful") << round;
             continue;
         }
-        if (result == "Error compiling cutscene")
-        {
-            // The script's error sits with its definition; a command outside any definition is
-            // refused through the assert logger alone.
+        if (result.rfind("Error compiling cutscene\n", 0) == 0)
             for (const TCutsceneDefinition& d : campaign.cutscenes.definitions)
                 if (d.error)
                     EXPECT_NE(std::string(d.error->c_str()).find(" in \"Campaigns\\t.txt\" line "), std::string::npos)
                         << round;
-            continue;
-        }
         EXPECT_NE(result.find(" in \"Campaigns\\t.txt\" line "), std::string::npos) << round << ": " << result;
     }
 }

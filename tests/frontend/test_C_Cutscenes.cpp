@@ -211,10 +211,10 @@ TEST_F(CutscenePlayTest, ArgumentKindsChecked)
         WriteText(dir + "Campaigns/c.txt", std::string("CUTSCENE { ID : 1 SCRIPT { ") + c.script + " } }");
         CCampaign& campaign = fixture.Campaign();
         EXPECT_FALSE(campaign.Compile("Campaigns\\c.txt")) << c.script;
-        EXPECT_STREQ(campaign.result.c_str(), "Error compiling cutscene");
+        const std::string located = std::string(c.message) + " in \"Campaigns\\c.txt\" line 1";
+        EXPECT_EQ(campaign.result.c_str(), "Error compiling cutscene\n" + located);
         ASSERT_NE(campaign.cutscenes.definitions[0].error, nullptr) << c.script;
-        EXPECT_EQ(std::string(campaign.cutscenes.definitions[0].error->c_str()),
-                  std::string(c.message) + " in \"Campaigns\\c.txt\" line 1");
+        EXPECT_EQ(campaign.cutscenes.definitions[0].error->c_str(), located);
         // The failed definition plays its error until the user leaves.
         EXPECT_TRUE(campaign.cutscenes.Start(1));
         EXPECT_TRUE(campaign.cutscenes.Update(10));
