@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/C_File.h"
 #include "engine/C_Localizer.h"
 #include "engine/C_Log.h"
 #include "engine/C_Tokenizer.h"
@@ -67,8 +68,12 @@ CCampaignScenario* CCampaign::FindScenario(int32_t scenarioId)
 void CCampaign::ReportError(CTokenizer& tokenizer, const char* message)
 {
     tokenizer.Close();
-    const std::string where = std::string(message) + " in \"" + tokenizer.name.c_str() + "\" line " +
-                              std::to_string(tokenizer.line);
+    ReportErrorAt(tokenizer.name.c_str(), tokenizer.line, message);
+}
+
+void CCampaign::ReportErrorAt(const char* name, int line, const char* message)
+{
+    const std::string where = std::string(message) + " in \"" + name + "\" line " + std::to_string(line);
     TheLog.Write("!!! Campaign file compilation error !!!");
     TheLog.Write(where.c_str());
     result = where.c_str();
@@ -221,6 +226,7 @@ bool CCampaign::CompileScenario(CTokenizer& tokenizer)
 {
     if (!Expect(tokenizer, "{", "\"{\" Expected")) return false;
     CCampaignScenario row;
+    int32_t mapLine = 0;
     for (;;)
     {
         const std::string key = tokenizer.NextToken();
@@ -253,7 +259,10 @@ bool CCampaign::CompileScenario(CTokenizer& tokenizer)
         else if (key == "TITLE")
             ok = ReadString(tokenizer, &row.title, true);
         else if (key == "MAP")
+        {
             ok = ReadFileName(tokenizer, &row.map);
+            mapLine = tokenizer.line;
+        }
         else if (key == "SKIN")
         {
             ok = ReadFileName(tokenizer, &row.skin);
@@ -299,6 +308,24 @@ bool CCampaign::CompileScenario(CTokenizer& tokenizer)
             }
         }
         if (!ok) return false;
+    }
+    // A mission that cannot be found or whose map is missing could only end at once in defeat.
+    if (row.id == -1)
+    {
+        ReportError(tokenizer, "\"ID\" Expected");
+        return false;
+    }
+    if (row.map.Length() == 0)
+    {
+        ReportError(tokenizer, "\"MAP\" Expected");
+        return false;
+    }
+    const std::string mapFile = std::string("Maps\\") + row.map.c_str();
+    if (!FileExists(mapFile.c_str()))
+    {
+        tokenizer.Close();
+        ReportErrorAt(tokenizer.name.c_str(), mapLine, ("Map file not found \"" + mapFile + "\"").c_str());
+        return false;
     }
     if (scenarios.Count() >= MaxScenarios)
     {

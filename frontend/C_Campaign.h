@@ -67,6 +67,7 @@ class CCampaign
     bool failed = false;
 
   private:
+    void ReportErrorAt(const char* name, int line, const char* message);
     bool Expect(CTokenizer& tokenizer, const char* token, const char* message);
     bool ReadNumber(CTokenizer& tokenizer, int32_t* out);
     bool ReadString(CTokenizer& tokenizer, CStr* out, bool localise);

@@ -101,9 +101,11 @@ namespace
 TEST_F(CampaignTest, LookupsByIdSurviveARescan)
 {
     WriteText(dir + "Campaigns/a.txt", "GENERAL { ID : 2 } SCENARIO { ID : 5 MAP : \"a.world\" }\r\n");
+    WriteText(dir + "Maps/a.world", "");
     CDataFileWriter writer;
-    const std::string extra = "GENERAL { ID : 3 } SCENARIO { ID : 5 }";
+    const std::string extra = "GENERAL { ID : 3 } SCENARIO { ID : 5 MAP : \"x.world\" }";
     ASSERT_TRUE(writer.AddMember("Campaigns\\Extra.txt", extra.data(), extra.size()));
+    ASSERT_TRUE(writer.AddMember("Maps\\x.world", extra.data(), 1));
     ASSERT_TRUE(writer.Write((dir + "extra.med").c_str()));
     GlobalFunc::ScanCampaigns();
     TheMission.campaignId = 2;

@@ -326,9 +326,10 @@ TEST(BriefingKitFrame, MarkerUnderTheFlagPointAndFlagsDrawn)
     ASSERT_TRUE(marker.Save((dir + "/marker.tga").c_str()));
     const std::vector<unsigned char> picture = ReadBytes(dir + "/marker.tga");
     const std::string campaign = "GENERAL { ID : 77 TITLE : \"Marker\" MAP : \"Frontend\\Briefing\\Maps\\marker.tga\" }\r\n"
-                                 "SCENARIO { ID : 1 VISIBLE : NO FLAGPOS : 120 , 140 }\r\n";
+                                 "SCENARIO { ID : 1 MAP : \"marker.world\" VISIBLE : NO FLAGPOS : 120 , 140 }\r\n";
     CDataFileWriter writer;
     ASSERT_TRUE(writer.AddMember("Campaigns\\Marker.txt", campaign.data(), campaign.size()));
+    ASSERT_TRUE(writer.AddMember("Maps\\marker.world", campaign.data(), 1));
     ASSERT_TRUE(writer.AddMember("Frontend\\Briefing\\Maps\\marker.tga", picture.data(), picture.size()));
     ASSERT_TRUE(writer.Write((dir + "/marker.med").c_str()));
     MountAdditionalDataFile((dir + "/marker.med").c_str());
