@@ -1,6 +1,7 @@
 #include "frontend/C_Campaign.h"
 
 #include <string>
+#include <unordered_map>
 
 #include "engine/C_File.h"
 #include "engine/C_Localizer.h"
@@ -87,6 +88,8 @@ bool CCampaign::Compile(const char* path)
     currentCutscene = -1;
     result = "Succesful";
     failed = false;
+    file = path;
+    requiresLines.clear();
     TheLog.Write((std::string("Compiling campaign script:") + path).c_str());
 
     CTokenizer tokenizer;
@@ -126,6 +129,62 @@ bool CCampaign::Compile(const char* path)
         if (!ok) return false;
     }
     tokenizer.Close();
+    return CheckRequirements();
+}
+
+bool CCampaign::CheckRequirements()
+{
+    const int32_t count = scenarios.Count();
+    const auto fail = [this](int32_t row, const std::string& message) {
+        const size_t r = static_cast<size_t>(row);
+        ReportErrorAt(file.c_str(), r < requiresLines.size() ? requiresLines[r] : 0, message.c_str());
+        return false;
+    };
+    // The rows each row requires, by index (lookups take the first row with an id).
+    std::unordered_map<int32_t, int32_t> rowOf;
+    for (int32_t r = count - 1; r >= 0; --r)
+        rowOf[scenarios[r].id] = r;
+    std::vector<std::vector<int32_t>> needs(static_cast<size_t>(count));
+    for (int32_t r = 0; r < count; ++r)
+    {
+        const CCampaignScenario& row = scenarios[r];
+        for (int32_t k = 0; k < row.requirementCount && k < CCampaignScenario::MaxRequirements; ++k)
+        {
+            const int32_t wanted = row.requirements[k];
+            if (wanted == row.id) return fail(r, "Scenario requires itself: " + std::to_string(wanted));
+            const auto found = rowOf.find(wanted);
+            if (found == rowOf.end()) return fail(r, "Required scenario not found: " + std::to_string(wanted));
+            needs[static_cast<size_t>(r)].push_back(found->second);
+        }
+    }
+    // A walk down the requirements that meets a row still on its path has found a cycle.
+    enum : uint8_t { Unseen, OnPath, Done };
+    std::vector<uint8_t> mark(static_cast<size_t>(count), Unseen);
+    for (int32_t start = 0; start < count; ++start)
+    {
+        if (mark[static_cast<size_t>(start)] != Unseen) continue;
+        std::vector<std::pair<int32_t, size_t>> path{{start, 0}};
+        mark[static_cast<size_t>(start)] = OnPath;
+        while (!path.empty())
+        {
+            auto& [row, next] = path.back();
+            const std::vector<int32_t>& edges = needs[static_cast<size_t>(row)];
+            if (next == edges.size())
+            {
+                mark[static_cast<size_t>(row)] = Done;
+                path.pop_back();
+                continue;
+            }
+            const int32_t to = edges[next++];
+            if (mark[static_cast<size_t>(to)] == OnPath)
+                return fail(row, "Circular requirements for this scenario: " + std::to_string(scenarios[row].id));
+            if (mark[static_cast<size_t>(to)] == Unseen)
+            {
+                mark[static_cast<size_t>(to)] = OnPath;
+                path.emplace_back(to, 0);
+            }
+        }
+    }
     return true;
 }
 
@@ -226,7 +285,7 @@ bool CCampaign::CompileScenario(CTokenizer& tokenizer)
 {
     if (!Expect(tokenizer, "{", "\"{\" Expected")) return false;
     CCampaignScenario row;
-    int32_t mapLine = 0;
+    int32_t mapLine = 0, requiresLine = 0;
     for (;;)
     {
         const std::string key = tokenizer.NextToken();
@@ -286,6 +345,7 @@ bool CCampaign::CompileScenario(CTokenizer& tokenizer)
             ok = ReadNoneOrNumber(tokenizer, &row.outroCutscene);
         else if (key == "REQUIRES")
         {
+            requiresLine = tokenizer.line;
             row.requirementCount = 0;
             for (;;)
             {
@@ -333,6 +393,7 @@ bool CCampaign::CompileScenario(CTokenizer& tokenizer)
         return false;
     }
     scenarios.Add(row);
+    requiresLines.push_back(requiresLine);
     return true;
 }
 

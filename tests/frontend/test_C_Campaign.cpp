@@ -120,6 +120,7 @@ TEST_F(CampaignCompileTest, KeysAndValues)
     EXPECT_EQ(bare.requirementCount, 0);
     EXPECT_EQ(campaign.FindScenario(3), &campaign.scenarios[1]);
     EXPECT_EQ(campaign.FindScenario(-1), nullptr);
+    EXPECT_STREQ(campaign.file.c_str(), "Campaigns\\t.txt");
 
     // A rescan empties the rows; an empty file compiles.
     ASSERT_TRUE(Compile(""));
@@ -185,6 +186,13 @@ TEST_F(CampaignCompileTest, ErrorsWithTheirLine)
         {"SCENARIO { ID : 1 MAP : \"\" }", At("\"MAP\" Expected", 1), 0},
         {"SCENARIO { ID : 1\r\nMAP : \"Campaign\\gone.world\"\r\n}",
          At("Map file not found \"Maps\\Campaign\\gone.world\"", 2), 0},
+        // Requirements name missions of the campaign, never the mission itself or a circle.
+        {Row(1, "\r\nREQUIRES : 7"), At("Required scenario not found: 7", 2), 1},
+        {Row(1) + Row(2, "REQUIRES : 1 , 2"), At("Scenario requires itself: 2", 2), 2},
+        {Row(1, "REQUIRES : 3") + Row(2, "REQUIRES : 1") + Row(3, "REQUIRES : 2"),
+         At("Circular requirements for this scenario: 2", 2), 3},
+        {Row(1) + Row(2, "REQUIRES : 1 , 3") + Row(3, "REQUIRES : 4") + Row(4, "REQUIRES : 1 , 3"),
+         At("Circular requirements for this scenario: 4", 4), 4},
     };
     for (const Case& c : cases)
     {
@@ -200,7 +208,8 @@ TEST_F(CampaignCompileTest, ErrorsWithTheirLine)
     EXPECT_NE(log.find("!!! Campaign script file compilation error !!!\r\n" +
                        At("Invalid campaign script command \"NAP\"", 2) + "\r\n"),
               std::string::npos);
-    // REQUIRES with sixteen ids is fine; NONE ends the list wherever it stands.
+    // REQUIRES with sixteen ids is fine; NONE ends the list wherever it stands; a chain and a
+    // diamond of requirements are no circles.
     std::string sixteen;
     for (int id = 1; id <= 16; ++id)
         sixteen += Row(id);
@@ -211,6 +220,8 @@ TEST_F(CampaignCompileTest, ErrorsWithTheirLine)
         << campaign.result.c_str();
     EXPECT_EQ(campaign.scenarios[1].requirementCount, 1);
     EXPECT_EQ(campaign.scenarios[1].id, 2);
+    EXPECT_TRUE(Compile(Row(4, "REQUIRES : 2 , 3") + Row(2, "REQUIRES : 1") + Row(3, "REQUIRES : 1") + Row(1)))
+        << campaign.result.c_str();
 }
 
 TEST_F(CampaignCompileTest, LimitsAtTheirEdgeAndOnePast)
