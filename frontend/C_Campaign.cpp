@@ -89,6 +89,7 @@ bool CCampaign::Compile(const char* path)
     result = "Succesful";
     failed = false;
     file = path;
+    idLine = 0;
     requiresLines.clear();
     TheLog.Write((std::string("Compiling campaign script:") + path).c_str());
 
@@ -188,6 +189,19 @@ bool CCampaign::CheckRequirements()
     return true;
 }
 
+bool CCampaign::CheckIdUnique(const CCampaign* earlier, int count)
+{
+    for (int i = 0; i < count; ++i)
+        if (&earlier[i] != this && earlier[i].id == id)
+        {
+            ReportErrorAt(file.c_str(), idLine > 0 ? idLine : 1,
+                          ("Campaign ID " + std::to_string(id) + " already used by \"" + earlier[i].file.c_str() +
+                           "\"").c_str());
+            return false;
+        }
+    return true;
+}
+
 bool CCampaign::Expect(CTokenizer& tokenizer, const char* token, const char* message)
 {
     if (tokenizer.NextToken() == token) return true;
@@ -266,7 +280,10 @@ bool CCampaign::CompileGeneral(CTokenizer& tokenizer)
         {
             if (!Expect(tokenizer, ":", "\":\" Expected")) return false;
             if (key == "ID")
+            {
                 ok = ReadNumber(tokenizer, &id);
+                idLine = tokenizer.line;
+            }
             else if (key == "TITLE")
                 ok = ReadString(tokenizer, &title, true);
             else

@@ -57,6 +57,9 @@ class CCampaign
 
     // The first row with the id; null for none.
     CCampaignScenario* FindScenario(int32_t scenarioId);
+    // Refuses the campaign when one of the records before it has its id: both would share one
+    // row of results. False when refused.
+    bool CheckIdUnique(const CCampaign* earlier, int count);
 
     int32_t id = 0;
     CStr title;
@@ -66,7 +69,8 @@ class CCampaign
     int32_t currentCutscene = -1;
     CStr result;
     bool failed = false;
-    CStr file; // the file compiled
+    CStr file;          // the file compiled
+    int32_t idLine = 0; // the line of GENERAL's ID, 0 when none was given
 
   private:
     void ReportErrorAt(const char* name, int line, const char* message);

@@ -121,6 +121,7 @@ TEST_F(CampaignCompileTest, KeysAndValues)
     EXPECT_EQ(campaign.FindScenario(3), &campaign.scenarios[1]);
     EXPECT_EQ(campaign.FindScenario(-1), nullptr);
     EXPECT_STREQ(campaign.file.c_str(), "Campaigns\\t.txt");
+    EXPECT_EQ(campaign.idLine, 2);
 
     // A rescan empties the rows; an empty file compiles.
     ASSERT_TRUE(Compile(""));
