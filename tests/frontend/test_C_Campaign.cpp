@@ -328,10 +328,14 @@ TEST_F(CampaignCompileTest, KitCampaignMutants)
             continue;
         }
         if (result.rfind("Error compiling cutscene\n", 0) == 0)
+        {
             for (const TCutsceneDefinition& d : campaign.cutscenes.definitions)
-                if (d.error)
-                    EXPECT_NE(std::string(d.error->c_str()).find(" in \"Campaigns\\t.txt\" line "), std::string::npos)
-                        << round;
+            {
+                if (!d.error) continue;
+                EXPECT_NE(std::string(d.error->c_str()).find(" in \"Campaigns\\t.txt\" line "), std::string::npos)
+                    << round;
+            }
+        }
         EXPECT_NE(result.find(" in \"Campaigns\\t.txt\" line "), std::string::npos) << round << ": " << result;
     }
 }
