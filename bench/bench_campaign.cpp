@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -24,9 +25,11 @@ std::string MakeCampaign()
     for (int i = 0; i < 1000; ++i)
     {
         const std::string n = std::to_string(i);
+        const std::string needs =
+            i < 3 ? std::string("NONE") : std::to_string(i - 3) + " , " + std::to_string(i - 2) + " , " + std::to_string(i - 1);
         text += "SCENARIO { ID : " + n + " TITLE : \"Mission " + n + "\" MAP : \"Campaign\\m" + n +
                 ".world\" SKIN : \"InGame\\Skins\\Default\" FLAGPOS : " + n + " , " + n +
-                " VISIBLE : YES REQUIRES : 1 , 2 , 3 SUMMARY : NO LASTMISSION : NO AUTOSTART : NONE "
+                " VISIBLE : YES REQUIRES : " + needs + " SUMMARY : NO LASTMISSION : NO AUTOSTART : NONE "
                 "INTROCUTSCENE : " + n + " OUTROCUTSCENE : NONE\r\n"
                 "STORY { \"A long story of the mission, told in a few plain words.\" \"And a second line.\"\r\n"
                 "  \"A third line of the story, long enough to bring the file to about one megabyte.\" }\r\n"
@@ -47,6 +50,10 @@ void BM_CampaignCompile(benchmark::State& state)
     const std::string dir = bench::ScratchFolder("bench_campaign");
     const std::string text = MakeCampaign();
     std::ofstream(dir + "c.txt", std::ios::binary) << text;
+    // The maps the missions name are looked for.
+    std::filesystem::create_directories(dir + "Maps/Campaign");
+    for (int i = 0; i < 1000; ++i)
+        std::ofstream(dir + "Maps/Campaign/m" + std::to_string(i) + ".world");
     Config.Logging = 0;
     MountDataFile(dir.c_str(), 0);
     double ours = 0, ref = 0;

@@ -250,6 +250,13 @@ const char* GetDataPath()
     return g_dataPath.c_str();
 }
 
+std::string GetDataFolder()
+{
+    if (g_mode != 1) return g_dataPath;
+    const size_t cut = g_dataPath.find_last_of("/\\");
+    return cut == std::string::npos ? std::string() : g_dataPath.substr(0, cut + 1);
+}
+
 void NormalizePath(CStr* path)
 {
     if (path) Normalize(path);

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // One member of a mounted data file.
 struct TDataFileEntry
@@ -106,6 +107,9 @@ void ListFiles(const char* folder, CStrList* out);
 bool FileExists(const char* path);
 bool RenameFile(const char* from, const char* to);
 const char* GetDataPath();
+// The data folder: the loose folder, or the one that holds the data file; what the program
+// computes once and keeps (caches) is written there.
+std::string GetDataFolder();
 void NormalizePath(CStr* path);
 int FindFreeFileBuffer();
 void EmulateDiscSeek(uint64_t containerOffset);

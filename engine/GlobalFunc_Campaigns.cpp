@@ -20,7 +20,8 @@ void ScanCampaigns()
     {
         TheCampaigns = new CCampaign[count];
         for (int i = 0; i < count; ++i)
-            TheCampaigns[i].Compile((std::string("Campaigns\\") + files.items[i]->c_str()).c_str());
+            if (TheCampaigns[i].Compile((std::string("Campaigns\\") + files.items[i]->c_str()).c_str()))
+                TheCampaigns[i].CheckIdUnique(TheCampaigns, i);
     }
     TheCampaignCount = count;
 }

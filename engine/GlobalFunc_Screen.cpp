@@ -85,7 +85,7 @@ bool IsAreaFree(int x, int y, int size, int kind)
     return true;
 }
 
-void SplitTextToLines(int font, int maxWidth, const char* text, CStrList& lines)
+void SplitTextToLines(int font, int maxWidth, const char* text, CStrList& lines, bool forcedBreaks)
 {
     std::string source(text ? text : "");
     if (source.empty() || source.back() != ' ')
@@ -110,7 +110,7 @@ void SplitTextToLines(int font, int maxWidth, const char* text, CStrList& lines)
         const char c = source[i];
         if (c == ' ')
             placeWord();
-        else if (c == '\\' && i + 1 < source.size() && (source[i + 1] == 'n' || source[i + 1] == 'N'))
+        else if (forcedBreaks && c == '\\' && i + 1 < source.size() && (source[i + 1] == 'n' || source[i + 1] == 'N'))
         {
             placeWord();
             lines.Add(line.c_str());

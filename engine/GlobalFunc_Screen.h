@@ -24,7 +24,9 @@ bool IsMouseInRect(int x, int y, int width, int height);
 void DrawRect(int x0, int y0, int x1, int y1, uint32_t color);
 void MapToMinimap(float blockX, float blockY, float* out);
 bool IsAreaFree(int x, int y, int size, int kind);
-void SplitTextToLines(int font, int maxWidth, const char* text, CStrList& lines);
+// Word wrap to the width; a backslash and n force a break (unless forcedBreaks is false: text such
+// as a file path, shown as written).
+void SplitTextToLines(int font, int maxWidth, const char* text, CStrList& lines, bool forcedBreaks = true);
 // The measure used by SplitTextToLines; tests replace it with a fixed-width font.
 extern int (*MeasureTextWidth)(int font, const char* text);
 } // namespace GlobalFunc

@@ -1,7 +1,9 @@
 #include "frontend/C_Campaign.h"
 
 #include <string>
+#include <unordered_map>
 
+#include "engine/C_File.h"
 #include "engine/C_Localizer.h"
 #include "engine/C_Log.h"
 #include "engine/C_Tokenizer.h"
@@ -67,8 +69,12 @@ CCampaignScenario* CCampaign::FindScenario(int32_t scenarioId)
 void CCampaign::ReportError(CTokenizer& tokenizer, const char* message)
 {
     tokenizer.Close();
-    const std::string where = std::string(message) + " in \"" + tokenizer.name.c_str() + "\" line " +
-                              std::to_string(tokenizer.line);
+    ReportErrorAt(tokenizer.name.c_str(), tokenizer.line, message);
+}
+
+void CCampaign::ReportErrorAt(const char* name, int line, const char* message)
+{
+    const std::string where = std::string(message) + " in \"" + name + "\" line " + std::to_string(line);
     TheLog.Write("!!! Campaign file compilation error !!!");
     TheLog.Write(where.c_str());
     result = where.c_str();
@@ -82,6 +88,9 @@ bool CCampaign::Compile(const char* path)
     currentCutscene = -1;
     result = "Succesful";
     failed = false;
+    file = path;
+    idLine = 0;
+    requiresLines.clear();
     TheLog.Write((std::string("Compiling campaign script:") + path).c_str());
 
     CTokenizer tokenizer;
@@ -121,6 +130,75 @@ bool CCampaign::Compile(const char* path)
         if (!ok) return false;
     }
     tokenizer.Close();
+    return CheckRequirements();
+}
+
+bool CCampaign::CheckRequirements()
+{
+    const int32_t count = scenarios.Count();
+    const auto fail = [this](int32_t row, const std::string& message) {
+        const size_t r = static_cast<size_t>(row);
+        ReportErrorAt(file.c_str(), r < requiresLines.size() ? requiresLines[r] : 0, message.c_str());
+        return false;
+    };
+    // The rows each row requires, by index (lookups take the first row with an id).
+    std::unordered_map<int32_t, int32_t> rowOf;
+    for (int32_t r = count - 1; r >= 0; --r)
+        rowOf[scenarios[r].id] = r;
+    std::vector<std::vector<int32_t>> needs(static_cast<size_t>(count));
+    for (int32_t r = 0; r < count; ++r)
+    {
+        const CCampaignScenario& row = scenarios[r];
+        for (int32_t k = 0; k < row.requirementCount && k < CCampaignScenario::MaxRequirements; ++k)
+        {
+            const int32_t wanted = row.requirements[k];
+            if (wanted == row.id) return fail(r, "Scenario requires itself: " + std::to_string(wanted));
+            const auto found = rowOf.find(wanted);
+            if (found == rowOf.end()) return fail(r, "Required scenario not found: " + std::to_string(wanted));
+            needs[static_cast<size_t>(r)].push_back(found->second);
+        }
+    }
+    // A walk down the requirements that meets a row still on its path has found a cycle.
+    enum : uint8_t { Unseen, OnPath, Done };
+    std::vector<uint8_t> mark(static_cast<size_t>(count), Unseen);
+    for (int32_t start = 0; start < count; ++start)
+    {
+        if (mark[static_cast<size_t>(start)] != Unseen) continue;
+        std::vector<std::pair<int32_t, size_t>> path{{start, 0}};
+        mark[static_cast<size_t>(start)] = OnPath;
+        while (!path.empty())
+        {
+            auto& [row, next] = path.back();
+            const std::vector<int32_t>& edges = needs[static_cast<size_t>(row)];
+            if (next == edges.size())
+            {
+                mark[static_cast<size_t>(row)] = Done;
+                path.pop_back();
+                continue;
+            }
+            const int32_t to = edges[next++];
+            if (mark[static_cast<size_t>(to)] == OnPath)
+                return fail(row, "Circular requirements for this scenario: " + std::to_string(scenarios[row].id));
+            if (mark[static_cast<size_t>(to)] == Unseen)
+            {
+                mark[static_cast<size_t>(to)] = OnPath;
+                path.emplace_back(to, 0);
+            }
+        }
+    }
+    return true;
+}
+
+bool CCampaign::CheckIdUnique(const CCampaign* earlier, int count)
+{
+    for (int i = 0; i < count; ++i)
+        if (&earlier[i] != this && earlier[i].id == id)
+        {
+            ReportErrorAt(file.c_str(), idLine > 0 ? idLine : 1,
+                          ("Campaign ID " + std::to_string(id) + " already used by \"" + earlier[i].file.c_str() +
+                           "\"").c_str());
+            return false;
+        }
     return true;
 }
 
@@ -202,7 +280,10 @@ bool CCampaign::CompileGeneral(CTokenizer& tokenizer)
         {
             if (!Expect(tokenizer, ":", "\":\" Expected")) return false;
             if (key == "ID")
+            {
                 ok = ReadNumber(tokenizer, &id);
+                idLine = tokenizer.line;
+            }
             else if (key == "TITLE")
                 ok = ReadString(tokenizer, &title, true);
             else
@@ -221,6 +302,7 @@ bool CCampaign::CompileScenario(CTokenizer& tokenizer)
 {
     if (!Expect(tokenizer, "{", "\"{\" Expected")) return false;
     CCampaignScenario row;
+    int32_t mapLine = 0, requiresLine = 0;
     for (;;)
     {
         const std::string key = tokenizer.NextToken();
@@ -253,7 +335,10 @@ bool CCampaign::CompileScenario(CTokenizer& tokenizer)
         else if (key == "TITLE")
             ok = ReadString(tokenizer, &row.title, true);
         else if (key == "MAP")
+        {
             ok = ReadFileName(tokenizer, &row.map);
+            mapLine = tokenizer.line;
+        }
         else if (key == "SKIN")
         {
             ok = ReadFileName(tokenizer, &row.skin);
@@ -277,6 +362,7 @@ bool CCampaign::CompileScenario(CTokenizer& tokenizer)
             ok = ReadNoneOrNumber(tokenizer, &row.outroCutscene);
         else if (key == "REQUIRES")
         {
+            requiresLine = tokenizer.line;
             row.requirementCount = 0;
             for (;;)
             {
@@ -300,12 +386,31 @@ bool CCampaign::CompileScenario(CTokenizer& tokenizer)
         }
         if (!ok) return false;
     }
+    // A mission that cannot be found or whose map is missing could only end at once in defeat.
+    if (row.id == -1)
+    {
+        ReportError(tokenizer, "\"ID\" Expected");
+        return false;
+    }
+    if (row.map.Length() == 0)
+    {
+        ReportError(tokenizer, "\"MAP\" Expected");
+        return false;
+    }
+    const std::string mapFile = std::string("Maps\\") + row.map.c_str();
+    if (!FileExists(mapFile.c_str()))
+    {
+        tokenizer.Close();
+        ReportErrorAt(tokenizer.name.c_str(), mapLine, ("Map file not found \"" + mapFile + "\"").c_str());
+        return false;
+    }
     if (scenarios.Count() >= MaxScenarios)
     {
         ReportError(tokenizer, "Too many scenarios");
         return false;
     }
     scenarios.Add(row);
+    requiresLines.push_back(requiresLine);
     return true;
 }
 
@@ -388,7 +493,8 @@ bool CCampaign::CompileScript(CTokenizer& tokenizer)
         {
             tokenizer.Close();
             failed = true;
-            result = "Error compiling cutscene";
+            // The heading, then the script error with its file and line on a line of its own.
+            result = (std::string("Error compiling cutscene\n") + cutscenes.lastError.c_str()).c_str();
             return false;
         }
     }

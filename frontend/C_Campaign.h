@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/C_Str.h"
 #include "engine/T_Array.h"
@@ -56,6 +57,9 @@ class CCampaign
 
     // The first row with the id; null for none.
     CCampaignScenario* FindScenario(int32_t scenarioId);
+    // Refuses the campaign when one of the records before it has its id: both would share one
+    // row of results. False when refused.
+    bool CheckIdUnique(const CCampaign* earlier, int count);
 
     int32_t id = 0;
     CStr title;
@@ -65,8 +69,14 @@ class CCampaign
     int32_t currentCutscene = -1;
     CStr result;
     bool failed = false;
+    CStr file;          // the file compiled
+    int32_t idLine = 0; // the line of GENERAL's ID, 0 when none was given
 
   private:
+    void ReportErrorAt(const char* name, int line, const char* message);
+    // Every required scenario exists, none requires itself, and no chain of requirements comes
+    // back to where it began.
+    bool CheckRequirements();
     bool Expect(CTokenizer& tokenizer, const char* token, const char* message);
     bool ReadNumber(CTokenizer& tokenizer, int32_t* out);
     bool ReadString(CTokenizer& tokenizer, CStr* out, bool localise);
@@ -74,6 +84,8 @@ class CCampaign
     bool ReadNoneOrNumber(CTokenizer& tokenizer, int32_t* out);
     bool ReadFileName(CTokenizer& tokenizer, CStr* out);
     bool CompileTextBlock(CTokenizer& tokenizer, CStr* out, bool lines);
+
+    std::vector<int32_t> requiresLines; // per scenario row: the line of its REQUIRES, 0 for none
 };
 
 // The campaign list: one record per file of "Campaigns\", built with array new.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "effects/C_Music.h"
@@ -23,6 +24,7 @@
 #include "frontend/C_CtrlCutscene.h"
 #include "frontend/C_CtrlMainMenu.h"
 #include "frontend/F_BriefingObjectives.h"
+#include "platform/P_System.h"
 #include "ui/C_CtrlGame.h"
 #include "ui/C_GUI_Forms.h"
 #include "ui/C_GUI_Lists.h"
@@ -127,11 +129,14 @@ void CCtrlBriefing::RenderMesh()
 
 void CCtrlBriefing::LoadFlagPositions()
 {
-    const std::string disk = std::string(GetDataPath()) + FlagPositionsFile;
+    // Computed once and kept in the data folder, beside a data file that lacks it.
+    const std::string disk = plat::ResolvePath((GetDataFolder() + FlagPositionsFile).c_str());
     if (ReadFlagPositions(FlagPositionsFile, &flagTable) || ReadFlagPositions(disk.c_str(), &flagTable, true))
         return;
     ComputeFlagPositions(meshes[0].scene, &flagTable);
     const std::vector<uint8_t> bytes = FlagPositionBytes(flagTable);
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(disk).parent_path(), ec);
     if (!WriteWholeFile(disk.c_str(), bytes.data(), bytes.size()))
         TheLog.Write((std::string("Cannot write file: ") + disk).c_str());
 }
@@ -382,6 +387,31 @@ void CCtrlBriefing::DrawFlagTooltip()
     Print(4, x + 5, y + 5 + GameFonts[0].lineHeight, status.c_str(), colour);
 }
 
+void CCtrlBriefing::MessageLines(const char* text, int width, CStrList& lines)
+{
+    for (const char* from = text ? text : ""; *from;)
+    {
+        const char* end = std::strchr(from, '\n');
+        const std::string part = end ? std::string(from, end) : std::string(from);
+        GlobalFunc::SplitTextToLines(4, width, part.c_str(), lines, false);
+        from = end ? end + 1 : from + part.size();
+    }
+}
+
+void CCtrlBriefing::DrawMessage(const char* heading, const char* text)
+{
+    const int w = messagePicture ? messagePicture->width : 600;
+    const int h = messagePicture ? messagePicture->height : 200;
+    const int x = 512 - w / 2;
+    if (messagePicture) messagePicture->Render(x, 180);
+    Print(0, 512, 200, heading, 0xFFFFFF, 2);
+    CStrList lines;
+    MessageLines(text, std::max(1, w - 40), lines);
+    const int lineHeight = std::max(1, GameFonts[4].lineHeight);
+    for (int i = 0; i < lines.count && 230 + (i + 1) * lineHeight <= 180 + h; ++i)
+        Print(4, x + 20, 230 + i * lineHeight, lines.items[i]->c_str(), 0xFFFFFF);
+}
+
 void CCtrlBriefing::ChooseCampaign(int index)
 {
     if (index == currentCampaign || index < 0 || index >= TheCampaignCount) return;
@@ -476,19 +506,10 @@ CCtrlBase* CCtrlBriefing::Run1Frame()
         hoveredFlag = nearestFlag;
     }
     UpdateForms();
-    if (campaign && campaign->failed)
-    {
-        const int w = messagePicture ? messagePicture->width : 600;
-        const int h = messagePicture ? messagePicture->height : 200;
-        const int x = 512 - w / 2;
-        if (messagePicture) messagePicture->Render(x, 180);
-        Print(0, 512, 200, textCampaignError.c_str(), 0xFFFFFF, 2);
-        CStrList lines;
-        GlobalFunc::SplitTextToLines(4, std::max(1, w - 40), campaign->result.c_str(), lines);
-        const int lineHeight = std::max(1, GameFonts[4].lineHeight);
-        for (int i = 0; i < lines.count && 230 + (i + 1) * lineHeight <= 180 + h; ++i)
-            Print(4, x + 20, 230 + i * lineHeight, lines.items[i]->c_str(), 0xFFFFFF);
-    }
+    if (missionError.Length() > 0)
+        DrawMessage(LocaleText("MSG_LOADGAME_ERROR"), missionError.c_str());
+    else if (campaign && campaign->failed)
+        DrawMessage(textCampaignError.c_str(), campaign->result.c_str());
     if (Config.ShowFps)
     {
         char text[32];
@@ -550,6 +571,11 @@ void CCtrlBriefing::OnMouseMove(int x, int y)
 
 void CCtrlBriefing::OnMouseButtonDown(int button)
 {
+    if (missionError.Length() > 0)
+    {
+        missionError = "";
+        return;
+    }
     if (GUIInterface* top = TopForm())
     {
         if (top->HitTest(MousePosition.x, MousePosition.y)) top->OnMouseButtonDown(MousePosition.x, MousePosition.y);
@@ -588,6 +614,11 @@ void CCtrlBriefing::OnKeyDown(uint32_t key)
 void CCtrlBriefing::OnChar(uint32_t character)
 {
     if (character == 9 || character >= 1024) return;
+    if (missionError.Length() > 0)
+    {
+        missionError = "";
+        return;
+    }
     if (GUIInterface* top = TopForm())
         top->OnKey(static_cast<int>(character));
     else if (!(character == 13 && !form.controls[beginButton]->visible))

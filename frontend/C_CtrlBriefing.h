@@ -55,6 +55,11 @@ class CCtrlBriefing : public CCtrlBase
     // Draws the flag at the table point; true when the pointer hits it (depth: its view depth).
     bool DrawFlag(C3DObject& mesh, int flagX, int flagY, int texture, int frame, float* depth);
     void DrawFlagTooltip();
+    // The message picture with a heading and a text laid out in it.
+    void DrawMessage(const char* heading, const char* text);
+    // A message's lines in font 4: its paths as written, broken only at its own line ends and to
+    // the width.
+    static void MessageLines(const char* text, int width, CStrList& lines);
     // The table point of a FLAGPOS (its quarters clamped to the grid).
     const float* TablePoint(int flagX, int flagY) const;
     // "(h:mm.ss)" of a play time in seconds.
@@ -75,6 +80,8 @@ class CCtrlBriefing : public CCtrlBase
     C2DImage* messagePicture = nullptr;
     CStr mapName;
     CStr mapError; // why the map picture was not used
+    // Why the last mission could not start: shown over the scene until a click or a key.
+    CStr missionError;
     int32_t currentCampaign = -1;
     int32_t hoveredFlag = -1;
     int32_t selectedFlag = -1;

@@ -43,10 +43,7 @@ void CCtrlObjectives::FreeScene()
 std::string CCtrlObjectives::ColourFilePath(const char* meshFile)
 {
     namespace fs = std::filesystem;
-    fs::path folder(GetDataPath());
-    std::error_code ec;
-    if (!fs::is_directory(folder, ec))
-        folder = folder.parent_path();
+    const fs::path folder(GetDataFolder());
     std::string name = meshFile ? meshFile : "";
     for (char& c : name)
         if (c == '\\')

@@ -144,6 +144,7 @@ void CCutscenes::Reset()
     items.Clear();
     playingDefinition = -1;
     openDefinition = -1;
+    lastError = "";
 }
 
 void CCutscenes::AddCommandDef(int32_t opcode, const char* name, int32_t argCount, uint32_t stringArgs,
@@ -171,6 +172,7 @@ void CCutscenes::ReportError(CTokenizer& tokenizer, const char* message)
                               std::to_string(tokenizer.line);
     TheLog.Write("!!! Campaign script file compilation error !!!");
     TheLog.Write(where.c_str());
+    lastError = where.c_str();
     if (definitions.IsValidIndex(openDefinition))
     {
         TCutsceneDefinition& d = definitions[openDefinition];
@@ -184,6 +186,7 @@ bool CCutscenes::CompileCommand(CTokenizer& tokenizer)
     if (!definitions.IsValidIndex(openDefinition))
     {
         LogAssert("#DEBUG: No cutscene definition started", __LINE__, Source);
+        ReportError(tokenizer, "No cutscene definition started");
         return false;
     }
     const std::string name = tokenizer.NextToken();
@@ -204,14 +207,9 @@ bool CCutscenes::CompileCommand(CTokenizer& tokenizer)
     for (int32_t a = 0; a < argCount; ++a)
     {
         const std::string token = tokenizer.NextToken();
-        const bool wantString = (commandDefs[def].stringArgs >> a) & 1u;
-        if (wantString)
+        // Any quoted token stands for its index in the string list, wherever it stands.
+        if (IsQuoted(token))
         {
-            if (!IsQuoted(token))
-            {
-                ReportError(tokenizer, ("String constant expected \"" + token + "\"").c_str());
-                return false;
-            }
             if (token.size() - 2 > 4096)
             {
                 ReportError(tokenizer, "String constant too long");
@@ -230,6 +228,11 @@ bool CCutscenes::CompileCommand(CTokenizer& tokenizer)
             }
             strings.Add(value.c_str());
             command.args[a] = strings.count - 1;
+        }
+        else if ((commandDefs[def].stringArgs >> a) & 1u)
+        {
+            ReportError(tokenizer, ("String constant expected \"" + token + "\"").c_str());
+            return false;
         }
         else if (!ParseNumber(token, &command.args[a]))
         {
@@ -360,9 +363,11 @@ bool CCutscenes::Execute(const TCutsceneCommand& c, int32_t elapsed)
 {
     const int32_t* a = c.args;
     bool wait = false;
-    auto waitFor = [this](int64_t time, bool clickEnds) {
+    // A wait with a time goes on once the clock reaches its start plus the time (at once when the
+    // time is negative); WAITCLICK has no time.
+    auto waitFor = [this](bool timed, int64_t time, bool clickEnds) {
         if (waitStart == -1) waitStart = clock;
-        const bool timeUp = time >= 0 && static_cast<int64_t>(clock) >= static_cast<int64_t>(waitStart) + time;
+        const bool timeUp = timed && static_cast<int64_t>(clock) >= static_cast<int64_t>(waitStart) + time;
         const bool clicked = clickEnds && clickTime != -1 && clickTime > waitStart;
         if (timeUp || clicked)
         {
@@ -410,7 +415,7 @@ bool CCutscenes::Execute(const TCutsceneCommand& c, int32_t elapsed)
     }
     case CSC_SHOWIMAGE: AddImageItem(a[0], a[1], a[2], a[3], 0, 0); break;
     case CSC_HIDEIMAGE: RemoveImageItem(a[0]); break;
-    case CSC_SLEEP: wait = waitFor(a[0], false); break;
+    case CSC_SLEEP: wait = waitFor(true, a[0], false); break;
     case CSC_FADEINTEXT:
     case CSC_FADEINTEXTFROMFILE:
     case CSC_SHOWTEXT:
@@ -439,8 +444,8 @@ bool CCutscenes::Execute(const TCutsceneCommand& c, int32_t elapsed)
         break;
     case CSC_STOPSOUND: TheSoundStream.Stop(); break;
     case CSC_WAITSOUND: wait = IsSoundPlaying(); break;
-    case CSC_WAITCLICK: wait = waitFor(-1, true); break;
-    case CSC_WAITCLICKTIMEOUT: wait = waitFor(a[0], true); break;
+    case CSC_WAITCLICK: wait = waitFor(false, 0, true); break;
+    case CSC_WAITCLICKTIMEOUT: wait = waitFor(true, a[0], true); break;
     case CSC_WAITIMAGEFADE: {
         const int32_t i = FindImageItem(a[0]);
         wait = i >= 0 && (items[i].state == 1 || items[i].state == 2);

@@ -151,6 +151,7 @@ class CCutscenes
     CStrList strings;
     T_Array<TCutscenePicture> pictures;
     int32_t openDefinition = -1;
+    CStr lastError; // the last script error with its file and line, kept until the next compile
     int32_t playingDefinition = -1;
     int32_t programCounter = 0;
     int32_t clock = 0;

@@ -62,7 +62,8 @@ void FBriefingObjectives::Destroy()
 
 void FBriefingObjectives::Render1Frame()
 {
-    DrawBox(-1, -1, 1024, 768, 0x90000000u);
+    // The scene shows through, darkened.
+    DrawBox(-1, -1, 1024, 768, 0x000000u, 144);
     Render();
     const int lineHeight = GameFonts[4].lineHeight;
     int row = y + 70;

@@ -817,6 +817,12 @@ CCtrlBase* CCtrlGame::Run1Frame()
     if (startFailed)
     {
         startFailed = false;
+        if (CtrlBriefing.missionError.Length() > 0)
+        {
+            // A campaign mission that could not start.
+            TheMission.missionResult = 0;
+            return &CtrlBriefing;
+        }
         pendingGameCommand = GAMECOMMAND_MAINMENU;
     }
     else

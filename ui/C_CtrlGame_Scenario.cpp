@@ -9,6 +9,7 @@
 #include "engine/C_MemoryBlock.h"
 #include "engine/GlobalFunc_Paths.h"
 #include "frontend/C_Campaign.h"
+#include "frontend/C_CtrlBriefing.h"
 #include "frontend/C_RandomMapStart.h"
 #include "ui/C_MessageLog.h"
 #include "ui/C_Mission.h"
@@ -51,19 +52,28 @@ void CCtrlGame::StartScenario()
     {
     case 0: {
         CCampaignScenario* record = TheMission.GetMissionRecord();
+        CStr error;
+        bool loaded;
         if (!record)
         {
             LogAssert("#DEBUG: No current scenario at game startup", __LINE__, "C_CtrlGame");
-            LoadMapFile(TheMap, "..\\maps\\ai-test-2.world", false);
-            break;
+            loaded = LoadMapFile(TheMap, "..\\maps\\ai-test-2.world", false, &error);
         }
-        if (!IsSafeRelativePath(record->map.c_str()))
+        else if (!IsSafeRelativePath(record->map.c_str()))
         {
-            TheLog.Write((std::string("Refused map path: ") + record->map.c_str()).c_str());
+            error = (std::string("Refused map path: ") + record->map.c_str()).c_str();
+            TheLog.Write(error.c_str());
             LoadMapFile(TheMap, nullptr, false);
-            break;
+            loaded = false;
         }
-        LoadMapFile(TheMap, (std::string("Maps\\") + record->map.c_str()).c_str(), false);
+        else
+            loaded = LoadMapFile(TheMap, (std::string("Maps\\") + record->map.c_str()).c_str(), false, &error);
+        if (!loaded)
+        {
+            // The empty map would end at once in defeat: back to the briefing, which says why.
+            CtrlBriefing.missionError = error;
+            startFailed = true;
+        }
         break;
     }
     case 1: {

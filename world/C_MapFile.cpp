@@ -959,7 +959,7 @@ bool ReadMapFile(CGameMap& map, CMemoryBlock& stream, bool editor, const char** 
     return true;
 }
 
-void LoadMapFile(CGameMap& map, const char* path, bool editor)
+bool LoadMapFile(CGameMap& map, const char* path, bool editor, CStr* error)
 {
     TheLog.Write((std::string("Loading map file: ") + (path ? path : "")).c_str());
     GlobalFunc::CBuildingCountBatch buildingCounts;
@@ -986,13 +986,19 @@ void LoadMapFile(CGameMap& map, const char* path, bool editor)
         if (ReadMapBytes(map, data, size, editor, &reason, &used))
         {
             TheLog.Write("Loading end");
-            return;
+            return true;
         }
-        TheLog.Write((std::string("Damaged file: ") + path + " (" + (reason ? reason : "") + ")").c_str());
+        const std::string damaged = std::string("Damaged file: ") + path + " (" + (reason ? reason : "") + ")";
+        TheLog.Write(damaged.c_str());
+        if (error) *error = damaged.c_str();
     }
     else
+    {
         TheLog.Write("Map file not found, creating new 64x64 map");
+        if (error) *error = (std::string("Map file not found \"") + (path ? path : "") + "\"").c_str();
+    }
     map.New(64, 64, 0, map.theme);
+    return false;
 }
 
 bool ReadMapSlotTypes(const char* path, uint32_t types[MapPlayerSlots])

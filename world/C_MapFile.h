@@ -5,6 +5,7 @@
 
 class CGameMap;
 class CMemoryBlock;
+class CStr;
 class CTexture;
 
 // Camera angles 315 and 315, distance 500; view offset 50, 50, 500.
@@ -20,8 +21,8 @@ extern bool DeferLoadShading;
 extern int NetworkOwnSlot;
 
 // Reads the file and sets up the map and the players; a missing or damaged file gives a new
-// 64 x 64 map with the current theme.
-void LoadMapFile(CGameMap& map, const char* path, bool editor);
+// 64 x 64 map with the current theme, false, and the reason in *error.
+bool LoadMapFile(CGameMap& map, const char* path, bool editor, CStr* error = nullptr);
 // Parses the stream from its start. The whole stream is checked first: a damaged one (false, the
 // reason in *reason) changes nothing.
 bool ReadMapFile(CGameMap& map, CMemoryBlock& stream, bool editor, const char** reason = nullptr);

@@ -81,6 +81,47 @@ TEST_F(CampaignTest, ScanInDataFile)
     EXPECT_STREQ(TheCampaigns[0].result.c_str(), "Succesful");
 }
 
+// Two campaign files with one ID would play one's maps for the other and share one row of results:
+// the one listed later is refused, naming the other, wherever the two come from.
+TEST_F(CampaignTest, ASecondFileWithTheSameIdIsRefused)
+{
+    WriteText(dir + "Maps/m.world", "");
+    const std::string one = "GENERAL {\r\nID : 4 }\r\nSCENARIO { ID : 1 MAP : \"m.world\" }\r\n";
+    WriteText(dir + "Campaigns/one.txt", one);
+    WriteText(dir + "Campaigns/two.txt", one);
+    WriteText(dir + "Campaigns/three.txt", "GENERAL { ID : 5 }\r\n");
+    GlobalFunc::ScanCampaigns();
+    ASSERT_EQ(TheCampaignCount, 3);
+    int refused = -1;
+    for (int i = 0; i < TheCampaignCount; ++i)
+        if (TheCampaigns[i].failed) refused = i;
+    ASSERT_GE(refused, 0);
+    const CCampaign& later = TheCampaigns[refused];
+    const CCampaign* first = FindCampaign(4);
+    ASSERT_NE(first, nullptr);
+    EXPECT_FALSE(first->failed);
+    EXPECT_LT(first, &later);
+    EXPECT_EQ(std::string(later.result.c_str()), "Campaign ID 4 already used by \"" + std::string(first->file.c_str()) +
+                                                     "\" in \"" + later.file.c_str() + "\" line 2");
+    for (int i = 0; i < TheCampaignCount; ++i)
+        EXPECT_EQ(TheCampaigns[i].failed, i == refused) << TheCampaigns[i].result.c_str();
+
+    // One campaign in the main data file, its copy in an additional one.
+    CDataFileWriter main, extra;
+    ASSERT_TRUE(main.AddMember("Campaigns\\One.txt", one.data(), one.size()));
+    ASSERT_TRUE(main.AddMember("Maps\\m.world", one.data(), 1));
+    ASSERT_TRUE(main.Write((dir + "vornk.med").c_str()));
+    ASSERT_TRUE(extra.AddMember("Campaigns\\Copy.txt", one.data(), one.size()));
+    ASSERT_TRUE(extra.Write((dir + "extra.med").c_str()));
+    MountDataFile((dir + "vornk.med").c_str(), 1);
+    MountAdditionalDataFile((dir + "extra.med").c_str());
+    GlobalFunc::ScanCampaigns();
+    ASSERT_EQ(TheCampaignCount, 2);
+    EXPECT_FALSE(TheCampaigns[0].failed) << TheCampaigns[0].result.c_str();
+    EXPECT_TRUE(TheCampaigns[1].failed);
+    EXPECT_NE(std::string(TheCampaigns[1].result.c_str()).find("Campaign ID 4 already used by"), std::string::npos);
+}
+
 TEST_F(CampaignTest, MissingFile)
 {
     CCampaign campaign;
@@ -101,9 +142,11 @@ namespace
 TEST_F(CampaignTest, LookupsByIdSurviveARescan)
 {
     WriteText(dir + "Campaigns/a.txt", "GENERAL { ID : 2 } SCENARIO { ID : 5 MAP : \"a.world\" }\r\n");
+    WriteText(dir + "Maps/a.world", "");
     CDataFileWriter writer;
-    const std::string extra = "GENERAL { ID : 3 } SCENARIO { ID : 5 }";
+    const std::string extra = "GENERAL { ID : 3 } SCENARIO { ID : 5 MAP : \"x.world\" }";
     ASSERT_TRUE(writer.AddMember("Campaigns\\Extra.txt", extra.data(), extra.size()));
+    ASSERT_TRUE(writer.AddMember("Maps\\x.world", extra.data(), 1));
     ASSERT_TRUE(writer.Write((dir + "extra.med").c_str()));
     GlobalFunc::ScanCampaigns();
     TheMission.campaignId = 2;

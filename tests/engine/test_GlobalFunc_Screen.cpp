@@ -14,11 +14,11 @@
 
 namespace
 {
-std::vector<std::string> Wrap(const char* text, int maxWidth)
+std::vector<std::string> Wrap(const char* text, int maxWidth, bool forcedBreaks = true)
 {
     GlobalFunc::MeasureTextWidth = FixedWidth;
     CStrList lines;
-    GlobalFunc::SplitTextToLines(0, maxWidth, text, lines);
+    GlobalFunc::SplitTextToLines(0, maxWidth, text, lines, forcedBreaks);
     std::vector<std::string> out;
     for (int i = 0; i < lines.count; i++)
         out.push_back(lines.items[i]->c_str());
@@ -48,6 +48,8 @@ TEST(ScreenHelpers, WordWrapTable)
     };
     for (const Case& c : cases)
         EXPECT_EQ(Wrap(c.text, 50), c.lines) << c.text;
+    // Without forced breaks a path stays as written, and only the width breaks it.
+    EXPECT_EQ(Wrap("a\\new b\\N", 50, false), (L{"a\\new", "b\\N"}));
 }
 
 TEST(ScreenHelpers, IsAreaFreeTable)

@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <regex>
 #include <string>
 
 namespace
@@ -26,6 +28,7 @@ class CampaignCompileTest : public ::testing::Test
         MountDataFile(dir.c_str(), 0);
         Config.Logging = 1;
         TheLog.Create((dir + "test.log").c_str());
+        WriteText(dir + "Maps/m.world", "");
     }
     void TearDown() override
     {
@@ -42,6 +45,22 @@ class CampaignCompileTest : public ::testing::Test
     static std::string At(const std::string& message, int line)
     {
         return message + " in \"Campaigns\\t.txt\" line " + std::to_string(line);
+    }
+    // A scenario section with its ID, an existing map and the other keys given.
+    static std::string Row(int id, const std::string& keys = "")
+    {
+        return "SCENARIO { ID : " + std::to_string(id) + " MAP : \"m.world\" " + keys + " }\r\n";
+    }
+    // Empty files for the maps the scenarios name: only their presence is checked.
+    void WriteMapsOf(const std::string& text)
+    {
+        const std::regex map("MAP\\s*:\\s*\"([^\"]*\\.world)\"", std::regex::icase);
+        for (std::sregex_iterator m(text.begin(), text.end(), map), end; m != end; ++m)
+        {
+            std::string name = (*m)[1];
+            std::replace(name.begin(), name.end(), '\\', '/');
+            WriteText(dir + "Maps/" + name, "");
+        }
     }
     std::string dir;
     CCampaign campaign;
@@ -60,8 +79,9 @@ TEST_F(CampaignCompileTest, KeysAndValues)
                        "  OBJECTIVES { \"Hold\" \"Win\" }\r\n"
                        "  ID : 9\r\n"
                        "}\r\n"
-                       "SCENARIO { ID : 3 SKIN : \"Skins\\Blue\\\" REQUIRES : NONE }\r\n"
-                       "SCENARIO { }\r\n";
+                       "SCENARIO { ID : 3 MAP : \"m.world\" SKIN : \"Skins\\Blue\\\" REQUIRES : NONE }\r\n"
+                       "SCENARIO { ID : 4 MAP : \"m.world\" }\r\n";
+    WriteMapsOf(text);
     ASSERT_TRUE(Compile(text)) << campaign.result.c_str();
     EXPECT_STREQ(campaign.result.c_str(), "Succesful");
     EXPECT_EQ(campaign.id, 7);
@@ -88,9 +108,9 @@ TEST_F(CampaignCompileTest, KeysAndValues)
     EXPECT_STREQ(a.objectives.c_str(), "Hold\\nWin\\n");
     EXPECT_STREQ(campaign.scenarios[1].skin.c_str(), "Skins\\Blue\\");
     EXPECT_EQ(campaign.scenarios[1].requirementCount, 0);
-    // A row the file leaves bare starts with the sound defaults.
+    // A row that gives only its ID and map starts with the sound defaults.
     const CCampaignScenario& bare = campaign.scenarios[2];
-    EXPECT_EQ(bare.id, -1);
+    EXPECT_EQ(bare.id, 4);
     EXPECT_TRUE(bare.visible);
     EXPECT_TRUE(bare.summary);
     EXPECT_FALSE(bare.lastMission);
@@ -100,6 +120,8 @@ TEST_F(CampaignCompileTest, KeysAndValues)
     EXPECT_EQ(bare.requirementCount, 0);
     EXPECT_EQ(campaign.FindScenario(3), &campaign.scenarios[1]);
     EXPECT_EQ(campaign.FindScenario(-1), nullptr);
+    EXPECT_STREQ(campaign.file.c_str(), "Campaigns\\t.txt");
+    EXPECT_EQ(campaign.idLine, 2);
 
     // A rescan empties the rows; an empty file compiles.
     ASSERT_TRUE(Compile(""));
@@ -111,7 +133,8 @@ TEST_F(CampaignCompileTest, LocaleKeysAndEmptySkin)
 {
     WriteText(dir + "Locale/English/t.txt", "BRF_TEST_TITLE, \"Localised\"\r\n");
     ASSERT_TRUE(TheLocalizer.LoadFile("Locale\\English\\t.txt"));
-    ASSERT_TRUE(Compile("SCENARIO { TITLE : \"BRF_TEST_TITLE\" MAP : \"BRF_TEST_TITLE\" SKIN : \"\" "
+    WriteText(dir + "Maps/BRF_TEST_TITLE", "");
+    ASSERT_TRUE(Compile("SCENARIO { ID : 1 TITLE : \"BRF_TEST_TITLE\" MAP : \"BRF_TEST_TITLE\" SKIN : \"\" "
                         "STORY { \"BRF_TEST_TITLE\" } OBJECTIVES { \"Plain\" } }"));
     const CCampaignScenario& row = campaign.scenarios[0];
     EXPECT_STREQ(row.title.c_str(), "Localised");
@@ -127,7 +150,7 @@ TEST_F(CampaignCompileTest, ErrorsWithTheirLine)
 {
     struct Case
     {
-        const char* text;
+        std::string text;
         std::string result;
         int rowsKept;
     };
@@ -143,7 +166,7 @@ TEST_F(CampaignCompileTest, ErrorsWithTheirLine)
         {"SCENARIO { FLAGPOS : 1 2 }", At("\",\" Expected", 1), 0},
         {"SCENARIO { COLOUR : 1 }", At("Illegal token \"COLOUR\"", 1), 0},
         {"GENERAL { SKIN : \"x\" }", At("Illegal token \"SKIN\"", 1), 0},
-        {"SCENARIO { ID : 1 }\r\nSCENARIO {\r\nID : 2", At("Illegal token \"\"", 3), 1},
+        {"SCENARIO { ID : 1 MAP : \"m.world\" }\r\nSCENARIO {\r\nID : 2", At("Illegal token \"\"", 3), 1},
         {"SCENARIO { REQUIRES : 1 , x }", At("Invalid numeric value \"X\"", 1), 0},
         {"SCENARIO { STORY \"a\" }", At("\"{\" Expected", 1), 0},
         {"SCENARIO { STORY { x } }", At("String constant expected \"X\"", 1), 0},
@@ -153,8 +176,24 @@ TEST_F(CampaignCompileTest, ErrorsWithTheirLine)
         {"SCENARIO { ID : 4 REQUIRES : 1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17 }",
          At("Too many requirements for this scenario: 4", 1), 0},
         {"CUTSCENE { ID : 1 SCRIPT { SLEEP ( 1 ) } FOO }", At("Illegal token \"FOO\"", 1), 0},
-        {"CUTSCENE { ID : 1 SCRIPT { NAP ( 1 ) } }", "Error compiling cutscene", 0},
-        {"CUTSCENE { SCRIPT { SLEEP ( 1 ) } }", "Error compiling cutscene", 0},
+        // A script's error: the heading, then the error with its file and line.
+        {"CUTSCENE { ID : 1\r\nSCRIPT { NAP ( 1 ) } }",
+         "Error compiling cutscene\n" + At("Invalid campaign script command \"NAP\"", 2), 0},
+        {"CUTSCENE {\r\nSCRIPT { SLEEP ( 1 ) } }",
+         "Error compiling cutscene\n" + At("No cutscene definition started", 2), 0},
+        // A mission must be found by its ID and its map must be in the data.
+        {"SCENARIO { MAP : \"m.world\"\r\n}", At("\"ID\" Expected", 2), 0},
+        {"SCENARIO { ID : 1\r\n}", At("\"MAP\" Expected", 2), 0},
+        {"SCENARIO { ID : 1 MAP : \"\" }", At("\"MAP\" Expected", 1), 0},
+        {"SCENARIO { ID : 1\r\nMAP : \"Campaign\\gone.world\"\r\n}",
+         At("Map file not found \"Maps\\Campaign\\gone.world\"", 2), 0},
+        // Requirements name missions of the campaign, never the mission itself or a circle.
+        {Row(1, "\r\nREQUIRES : 7"), At("Required scenario not found: 7", 2), 1},
+        {Row(1) + Row(2, "REQUIRES : 1 , 2"), At("Scenario requires itself: 2", 2), 2},
+        {Row(1, "REQUIRES : 3") + Row(2, "REQUIRES : 1") + Row(3, "REQUIRES : 2"),
+         At("Circular requirements for this scenario: 2", 2), 3},
+        {Row(1) + Row(2, "REQUIRES : 1 , 3") + Row(3, "REQUIRES : 4") + Row(4, "REQUIRES : 1 , 3"),
+         At("Circular requirements for this scenario: 4", 4), 4},
     };
     for (const Case& c : cases)
     {
@@ -168,14 +207,22 @@ TEST_F(CampaignCompileTest, ErrorsWithTheirLine)
     EXPECT_NE(log.find("!!! Campaign file compilation error !!!\r\n" + At("\":\" Expected", 1) + "\r\n"),
               std::string::npos);
     EXPECT_NE(log.find("!!! Campaign script file compilation error !!!\r\n" +
-                       At("Invalid campaign script command \"NAP\"", 1) + "\r\n"),
+                       At("Invalid campaign script command \"NAP\"", 2) + "\r\n"),
               std::string::npos);
-    // REQUIRES with sixteen ids is fine; NONE ends the list wherever it stands.
-    EXPECT_TRUE(Compile("SCENARIO { REQUIRES : 1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16 }"));
-    EXPECT_EQ(campaign.scenarios[0].requirementCount, 16);
-    EXPECT_TRUE(Compile("SCENARIO { REQUIRES : 5 , NONE ID : 2 }"));
-    EXPECT_EQ(campaign.scenarios[0].requirementCount, 1);
-    EXPECT_EQ(campaign.scenarios[0].id, 2);
+    // REQUIRES with sixteen ids is fine; NONE ends the list wherever it stands; a chain and a
+    // diamond of requirements are no circles.
+    std::string sixteen;
+    for (int id = 1; id <= 16; ++id)
+        sixteen += Row(id);
+    EXPECT_TRUE(Compile(sixteen + Row(17, "REQUIRES : 1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16")))
+        << campaign.result.c_str();
+    EXPECT_EQ(campaign.scenarios[16].requirementCount, 16);
+    EXPECT_TRUE(Compile(Row(5) + "SCENARIO { REQUIRES : 5 , NONE ID : 2 MAP : \"m.world\" }"))
+        << campaign.result.c_str();
+    EXPECT_EQ(campaign.scenarios[1].requirementCount, 1);
+    EXPECT_EQ(campaign.scenarios[1].id, 2);
+    EXPECT_TRUE(Compile(Row(4, "REQUIRES : 2 , 3") + Row(2, "REQUIRES : 1") + Row(3, "REQUIRES : 1") + Row(1)))
+        << campaign.result.c_str();
 }
 
 TEST_F(CampaignCompileTest, LimitsAtTheirEdgeAndOnePast)
@@ -188,19 +235,20 @@ TEST_F(CampaignCompileTest, LimitsAtTheirEdgeAndOnePast)
         return out;
     };
     // String length.
-    EXPECT_TRUE(Compile("SCENARIO { TITLE : " + quoted(4096) + " }"));
-    EXPECT_FALSE(Compile("SCENARIO { TITLE : " + quoted(4097) + " }"));
+    EXPECT_TRUE(Compile(Row(1, "TITLE : " + quoted(4096))));
+    EXPECT_FALSE(Compile(Row(1, "TITLE : " + quoted(4097))));
     EXPECT_EQ(campaign.result.c_str(), At("String constant too long", 1));
     // Story and objectives text: 16 strings of 4,095 plus blanks stay below; one more passes 65,536.
-    EXPECT_TRUE(Compile("SCENARIO { STORY { " + repeat(quoted(4095) + " ", 16) + "} }"));
-    EXPECT_FALSE(Compile("SCENARIO { STORY { " + repeat(quoted(4095) + " ", 17) + "} }"));
+    EXPECT_TRUE(Compile(Row(1, "STORY { " + repeat(quoted(4095) + " ", 16) + "}")));
+    EXPECT_FALSE(Compile(Row(1, "STORY { " + repeat(quoted(4095) + " ", 17) + "}")));
     EXPECT_EQ(campaign.result.c_str(), At("Text too long", 1));
-    EXPECT_FALSE(Compile("SCENARIO { OBJECTIVES { " + repeat(quoted(4000) + " ", 17) + "} }"));
+    EXPECT_FALSE(Compile(Row(1, "OBJECTIVES { " + repeat(quoted(4000) + " ", 17) + "}")));
     EXPECT_EQ(campaign.result.c_str(), At("Text too long", 1));
     // Scenarios.
-    EXPECT_TRUE(Compile(repeat("SCENARIO{}\n", 1024)));
+    const std::string scenario = "SCENARIO{ID:1 MAP:\"m.world\"}\n";
+    EXPECT_TRUE(Compile(repeat(scenario, 1024)));
     EXPECT_EQ(campaign.scenarios.Count(), 1024);
-    EXPECT_FALSE(Compile(repeat("SCENARIO{}\n", 1025)));
+    EXPECT_FALSE(Compile(repeat(scenario, 1025)));
     EXPECT_EQ(campaign.result.c_str(), At("Too many scenarios", 1025));
     EXPECT_EQ(campaign.scenarios.Count(), 1024);
     // Cutscene definitions.
@@ -211,7 +259,7 @@ TEST_F(CampaignCompileTest, LimitsAtTheirEdgeAndOnePast)
     EXPECT_TRUE(Compile("CUTSCENE{ID:1 SCRIPT{" + repeat("END()\n", 65536) + "}}"));
     EXPECT_EQ(campaign.cutscenes.commands.Count(), 65536);
     EXPECT_FALSE(Compile("CUTSCENE{ID:1 SCRIPT{" + repeat("END()\n", 65537) + "}}"));
-    EXPECT_STREQ(campaign.result.c_str(), "Error compiling cutscene");
+    EXPECT_EQ(campaign.result.c_str(), "Error compiling cutscene\n" + At("Too many cutscene commands", 65537));
     ASSERT_EQ(campaign.cutscenes.definitions.Count(), 1);
     ASSERT_NE(campaign.cutscenes.definitions[0].error, nullptr);
     EXPECT_STREQ(campaign.cutscenes.definitions[0].error->c_str(), At("Too many cutscene commands", 65537).c_str());
@@ -231,6 +279,7 @@ TEST_F(CampaignCompileTest, KitCampaignUsesEveryCommand)
 {
     const std::string text = ReadText(KitDir + "Campaigns/beacons.txt");
     ASSERT_FALSE(text.empty());
+    WriteMapsOf(text);
     ASSERT_TRUE(Compile(text)) << campaign.result.c_str();
     EXPECT_EQ(campaign.id, 1);
     ASSERT_EQ(campaign.scenarios.Count(), 3);
@@ -246,11 +295,12 @@ TEST_F(CampaignCompileTest, KitCampaignUsesEveryCommand)
 }
 
 // Seeded mutants of the kit campaign: each compiles, or stops at one error naming its file and
-// line (a cutscene's error kept with its definition).
+// line (a cutscene's error also kept with its definition).
 TEST_F(CampaignCompileTest, KitCampaignMutants)
 {
     const std::string text = ReadText(KitDir + "Campaigns/beacons.txt");
     ASSERT_FALSE(text.empty());
+    WriteMapsOf(text);
     uint32_t seed = 20261213;
     const auto next = [&seed](uint32_t n) {
         seed = seed * 214013u + 2531011u;
@@ -277,15 +327,14 @@ TEST_F(CampaignCompileTest, KitCampaignMutants)
             EXPECT_EQ(result, "Succesful") << round;
             continue;
         }
-        if (result == "Error compiling cutscene")
+        if (result.rfind("Error compiling cutscene\n", 0) == 0)
         {
-            // The script's error sits with its definition; a command outside any definition is
-            // refused through the assert logger alone.
             for (const TCutsceneDefinition& d : campaign.cutscenes.definitions)
-                if (d.error)
-                    EXPECT_NE(std::string(d.error->c_str()).find(" in \"Campaigns\\t.txt\" line "), std::string::npos)
-                        << round;
-            continue;
+            {
+                if (!d.error) continue;
+                EXPECT_NE(std::string(d.error->c_str()).find(" in \"Campaigns\\t.txt\" line "), std::string::npos)
+                    << round;
+            }
         }
         EXPECT_NE(result.find(" in \"Campaigns\\t.txt\" line "), std::string::npos) << round << ": " << result;
     }

@@ -3,6 +3,7 @@
 #include "engine/C_DataFileWriter.h"
 #include "engine/C_File.h"
 #include "engine/C_TGA.h"
+#include "engine/GlobalFunc_Screen.h"
 #include "frontend/C_BriefingScene.h"
 #include "frontend/C_Campaign.h"
 #include "frontend/C_CtrlBriefing.h"
@@ -130,6 +131,62 @@ TEST_F(BriefingLogicTest, ClicksSelectAndBeginStarts)
     EXPECT_TRUE(CtrlBriefing.form.controls[CtrlBriefing.beginButton]->visible);
 }
 
+// A mission that could not start leaves its reason with the briefing; the next click or key only
+// puts it away.
+TEST_F(BriefingLogicTest, MissionErrorGoesOnAClickOrAKey)
+{
+    States();
+    for (int input : {0, 13, 27})
+    {
+        SCOPED_TRACE(input);
+        CtrlBriefing.missionError = "Map file not found \"Maps\\gone.world\"";
+        CtrlBriefing.hoveredFlag = 0;
+        CtrlBriefing.selectedFlag = -1;
+        if (input == 0)
+            CtrlBriefing.OnMouseButtonDown(1);
+        else
+            CtrlBriefing.OnChar(static_cast<uint32_t>(input));
+        EXPECT_STREQ(CtrlBriefing.missionError.c_str(), "");
+        EXPECT_EQ(CtrlBriefing.selectedFlag, -1);
+        EXPECT_EQ(CtrlBriefing.form.result, -1);
+    }
+    // Then clicks select again.
+    CtrlBriefing.OnMouseButtonDown(1);
+    EXPECT_EQ(CtrlBriefing.selectedFlag, 0);
+}
+
+// A message shows its file paths as written ("Maps\nowhere.world" is no line break) and breaks at
+// its own line ends and at the width.
+TEST(BriefingMessage, PathsAsWrittenAndItsOwnLineEnds)
+{
+    const auto saved = GlobalFunc::MeasureTextWidth;
+    GlobalFunc::MeasureTextWidth = FixedWidth;
+    struct Case
+    {
+        const char* text;
+        int width;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"Map file not found \"Maps\\nowhere.world\" in \"Campaigns\\NEW.TXT\" line 6", 1000,
+         {"Map file not found \"Maps\\nowhere.world\" in \"Campaigns\\NEW.TXT\" line 6"}},
+        {"Error compiling cutscene\nNo cutscene definition started in \"Campaigns\\N.TXT\" line 4", 1000,
+         {"Error compiling cutscene", "No cutscene definition started in \"Campaigns\\N.TXT\" line 4"}},
+        {"one two three\nfour", 80, {"one two", "three", "four"}},
+        {"", 80, {}},
+    };
+    for (const Case& c : cases)
+    {
+        CStrList lines;
+        CCtrlBriefing::MessageLines(c.text, c.width, lines);
+        std::vector<std::string> got;
+        for (int i = 0; i < lines.count; ++i)
+            got.push_back(lines.items[i]->c_str());
+        EXPECT_EQ(got, c.lines) << c.text;
+    }
+    GlobalFunc::MeasureTextWidth = saved;
+}
+
 TEST_F(BriefingLogicTest, ObjectivesFormShowsStoryAndClosesOnEnterOrEscape)
 {
     for (int key : {13, 27})
@@ -208,6 +265,38 @@ TEST(BriefingFlagTable, FlatQuartersInterpolateAndMissingGivesOrigin)
     std::filesystem::remove_all(dir);
 }
 
+// With a data file mounted that lacks the table, the table is computed, written to the folder that
+// holds the data file, and read back from there the next time.
+TEST(BriefingFlagTable, KeptInTheDataFolderBesideTheDataFile)
+{
+    const std::string dir = MakeTempFolder("flagfolder");
+    ASSERT_FALSE(dir.empty());
+    CDataFileWriter writer;
+    const std::string text = "GENERAL { ID : 1 }";
+    ASSERT_TRUE(writer.AddMember("Campaigns\\One.txt", text.data(), text.size()));
+    std::filesystem::create_directories(dir + "/data");
+    ASSERT_TRUE(writer.Write((dir + "/data/vornk.med").c_str()));
+    MountDataFile((dir + "/data/vornk.med").c_str(), 1);
+    CtrlBriefing.flagTable.clear();
+    CtrlBriefing.LoadFlagPositions();
+    const std::string kept = dir + "/data/Frontend/Briefing/flagpos.pos";
+    EXPECT_EQ(ReadBytes(kept).size(), static_cast<size_t>(FlagTableBytes));
+    EXPECT_EQ(CtrlBriefing.flagTable.size(), static_cast<size_t>(FlagTableFloats));
+    // Another table in its place is the one read.
+    const std::vector<uint8_t> sevens = FlagPositionBytes(std::vector<float>(FlagTableFloats, 7.0f));
+    WriteBytes(kept, std::vector<unsigned char>(sevens.begin(), sevens.end()));
+    CtrlBriefing.LoadFlagPositions();
+    ASSERT_EQ(CtrlBriefing.flagTable.size(), static_cast<size_t>(FlagTableFloats));
+    EXPECT_EQ(CtrlBriefing.flagTable[0], 7.0f);
+    EXPECT_EQ(CtrlBriefing.flagTable[FlagTableFloats - 1], 7.0f);
+    // Nothing beside the data file under a glued name.
+    for (const auto& entry : std::filesystem::directory_iterator(dir + "/data"))
+        EXPECT_TRUE(entry.path().filename() == "vornk.med" || entry.path().filename() == "Frontend") << entry.path();
+    ShutdownFileSystem();
+    CtrlBriefing.flagTable.clear();
+    std::filesystem::remove_all(dir);
+}
+
 TEST(BriefingFlagTable, ViewPutsTheTableInFrontOfTheCamera)
 {
     // The table's centre lies ahead of the camera and on the screen.
@@ -237,9 +326,10 @@ TEST(BriefingKitFrame, MarkerUnderTheFlagPointAndFlagsDrawn)
     ASSERT_TRUE(marker.Save((dir + "/marker.tga").c_str()));
     const std::vector<unsigned char> picture = ReadBytes(dir + "/marker.tga");
     const std::string campaign = "GENERAL { ID : 77 TITLE : \"Marker\" MAP : \"Frontend\\Briefing\\Maps\\marker.tga\" }\r\n"
-                                 "SCENARIO { ID : 1 VISIBLE : NO FLAGPOS : 120 , 140 }\r\n";
+                                 "SCENARIO { ID : 1 MAP : \"marker.world\" VISIBLE : NO FLAGPOS : 120 , 140 }\r\n";
     CDataFileWriter writer;
     ASSERT_TRUE(writer.AddMember("Campaigns\\Marker.txt", campaign.data(), campaign.size()));
+    ASSERT_TRUE(writer.AddMember("Maps\\marker.world", campaign.data(), 1));
     ASSERT_TRUE(writer.AddMember("Frontend\\Briefing\\Maps\\marker.tga", picture.data(), picture.size()));
     ASSERT_TRUE(writer.Write((dir + "/marker.med").c_str()));
     MountAdditionalDataFile((dir + "/marker.med").c_str());
@@ -301,4 +391,29 @@ TEST(BriefingKitFrame, MarkerUnderTheFlagPointAndFlagsDrawn)
     ThePlayerProfiles.Clear();
     CloseKitGame();
     std::filesystem::remove_all(dir);
+}
+
+// On the kit's screen: the objectives form darkens the scene behind it (black at alpha 144 over
+// grey gives 383838), it does not black it out.
+TEST(BriefingObjectivesFrame, DarkensTheSceneBehindIt)
+{
+    const std::string why = OpenKitScreen("InGame/Menus/options.tga");
+    if (!why.empty()) GTEST_SKIP() << why;
+    CCampaignScenario row;
+    row.story = "A story";
+    row.objectives = "Win\\n";
+    BriefingObjectives.SetScenario(&row);
+    ASSERT_TRUE(CtrlBriefing.PushForm(&BriefingObjectives));
+    BeginTestFrame(0x808080);
+    CtrlBriefing.UpdateForms();
+    EndTestFrame();
+    ASSERT_GT(BriefingObjectives.x, 8);
+    for (const auto& [x, y] : {std::pair{4, 4}, std::pair{1019, 763}, std::pair{BriefingObjectives.x - 4, 384}})
+    {
+        const uint32_t p = ReadFramePixel(x, y);
+        for (int shift : {0, 8, 16})
+            EXPECT_NEAR(static_cast<int>((p >> shift) & 0xFF), 0x38, 2) << x << "," << y << std::hex << " " << p;
+    }
+    CtrlBriefing.DestroyAllForms();
+    CloseKitScreen();
 }

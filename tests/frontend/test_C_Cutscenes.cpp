@@ -77,6 +77,9 @@ TEST_F(CutscenePlayTest, SleepsAndTheEnd)
         {"END ( ) SLEEP ( 100 )", 40, 0},         // END at once
         {"MOUSESKIPENABLE ( ) STOPSOUND ( )", 1, 1},
         {"WAITSOUND ( ) END ( )", 10, 1},         // no sound stream plays here
+        {"SLEEP ( -5 ) END ( )", 40, 1},          // a time already past goes on at once
+        {"WAITCLICKTIMEOUT ( -1 ) END ( )", 40, 1},
+        {"WAITCLICKTIMEOUT ( 0 ) END ( )", 40, 1},
     };
     for (const Case& c : cases)
     {
@@ -195,7 +198,7 @@ TEST_F(CutscenePlayTest, ArgumentKindsChecked)
         const char* message;
     };
     const Case cases[] = {
-        {"SLEEP ( \"x\" )", "Invalid numeric value \"\"x\"\""},
+        {"SLEEP ( x )", "Invalid numeric value \"X\""},
         {"PLAYSOUND ( 5 )", "String constant expected \"5\""},
         {"SLEEP ( 1 , 2 )", "\")\" Expected"},
         {"SETTEXTAREA ( 1 , 2 )", "\",\" Expected"},
@@ -208,14 +211,33 @@ TEST_F(CutscenePlayTest, ArgumentKindsChecked)
         WriteText(dir + "Campaigns/c.txt", std::string("CUTSCENE { ID : 1 SCRIPT { ") + c.script + " } }");
         CCampaign& campaign = fixture.Campaign();
         EXPECT_FALSE(campaign.Compile("Campaigns\\c.txt")) << c.script;
-        EXPECT_STREQ(campaign.result.c_str(), "Error compiling cutscene");
+        const std::string located = std::string(c.message) + " in \"Campaigns\\c.txt\" line 1";
+        EXPECT_EQ(campaign.result.c_str(), "Error compiling cutscene\n" + located);
         ASSERT_NE(campaign.cutscenes.definitions[0].error, nullptr) << c.script;
-        EXPECT_EQ(std::string(campaign.cutscenes.definitions[0].error->c_str()),
-                  std::string(c.message) + " in \"Campaigns\\c.txt\" line 1");
+        EXPECT_EQ(campaign.cutscenes.definitions[0].error->c_str(), located);
         // The failed definition plays its error until the user leaves.
         EXPECT_TRUE(campaign.cutscenes.Start(1));
         EXPECT_TRUE(campaign.cutscenes.Update(10));
     }
+}
+
+// A quoted token stands for its index in the string list wherever it stands, also where a number
+// is expected.
+TEST_F(CutscenePlayTest, QuotedTokensAreStringIndexesAnywhere)
+{
+    CCutscenes& cs = Play("SHOWTEXT ( 1 , 0 , 0 , 0 , \"a\" ) IMAGE ( \"1\" , \"valley.tga\" ) "
+                          "SLEEP ( \"x\" ) SHOWIMAGE ( \"y\" , 0 , 0 , 1 ) END ( )");
+    ASSERT_EQ(cs.strings.count, 5);
+    const TCutsceneCommand& image = cs.commands[1];
+    EXPECT_EQ(image.opcode, CSC_IMAGE);
+    EXPECT_EQ(image.args[0], 1);
+    EXPECT_STREQ(cs.StringArg(image.args[0]), "1");
+    EXPECT_STREQ(cs.StringArg(image.args[1]), "valley.tga");
+    EXPECT_EQ(cs.commands[2].args[0], 3); // SLEEP for 3 ms
+    EXPECT_EQ(cs.commands[3].args[0], 4);
+    EXPECT_EQ(StepsToEnd(cs, 4), 5); // text, picture, two steps of sleep, the picture item; END
+    EXPECT_EQ(cs.FindPicture(1), 0);
+    EXPECT_EQ(cs.FindImageItem(4), 1);
 }
 
 TEST_F(CutscenePlayTest, ScreenHandsOver)

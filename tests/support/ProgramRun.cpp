@@ -1,4 +1,5 @@
 #include "tests/support/ProgramRun.h"
+#include "frontend/C_BriefingScene.h"
 #include "tests/support/TestFiles.h"
 
 #include <cstdio>
@@ -87,6 +88,21 @@ std::string ProgramRun::Log() const
 void ProgramRun::Remove() const
 {
     if (!dir.empty()) fs::remove_all(dir);
+}
+
+bool BriefingFlagScreenPoint(int flagX, int flagY, int* x, int* y)
+{
+    std::vector<float> table;
+    const std::string file = std::string(TestBinaryDir()) + "/kit-src/Frontend/Briefing/flagpos.pos";
+    if (!ReadFlagPositions(file.c_str(), &table, true)) return false;
+    const float* p = &table[(static_cast<size_t>(flagX / 4) * FlagGridSide + static_cast<size_t>(flagY / 4)) * 3];
+    const float scene[3] = {p[0] * BriefingView::Scale, -p[1] * BriefingView::Scale + 0.3f, p[2] * BriefingView::Scale};
+    float view[3], sx, sy;
+    BriefingView::SceneToView(scene, view);
+    if (!BriefingView::ToScreen(view, &sx, &sy)) return false;
+    *x = static_cast<int>(sx);
+    *y = static_cast<int>(sy);
+    return true;
 }
 
 std::string ReadWholeTextFile(const fs::path& path)

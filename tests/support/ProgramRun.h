@@ -35,6 +35,10 @@ extern const char* const ProgramMenuToRandomGame;
 // Waits until the game's resources are loaded and its render states set for the first frame.
 extern const char* const ProgramWaitForGame;
 
+// The screen point of a briefing flag at FLAGPOS (flagX, flagY): its table point from the built kit,
+// a little above the ground, through the briefing's view. False when the table cannot be read.
+bool BriefingFlagScreenPoint(int flagX, int flagY, int* x, int* y);
+
 std::string ReadWholeTextFile(const std::filesystem::path& path);
 // A screenshot as 0xRRGGBB pixels, rows top first (empty if it cannot be read).
 std::vector<uint32_t> ScreenshotPixels(const std::filesystem::path& png);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -747,9 +748,12 @@ TEST_F(CtrlGameTest, ScenarioStartModes)
     theme.water1 = {0xFF0A1400};
     theme.water2 = {0xFF000000};
     WriteTestTheme(folder, "continental.theme", BuildTestTheme(theme));
+    WriteText(folder + "Maps/junk.world", "not a map");
     CCampaignFixture campaign;
-    const int refused = 1, none = -1;
+    const int refused = 1, missing = 2, damaged = 3, none = -1;
     campaign.AddRow(refused).map = "..\\x.world";
+    campaign.AddRow(missing).map = "gone.world";
+    campaign.AddRow(damaged).map = "junk.world";
     struct Case
     {
         const char* name;
@@ -759,16 +763,21 @@ TEST_F(CtrlGameTest, ScenarioStartModes)
         int width; // -1: nothing loaded
         int modeAfter;
         bool failed;
+        const char* briefingError; // the start of what the briefing is given to show
     };
+    // A campaign mission whose map does not load goes back to the briefing, which says why.
     const Case cases[] = {
-        {"campaign mission without a record", 0, none, false, 64, 0, false},
-        {"refused map path", 0, refused, false, 64, 0, false},
-        {"saved game that fails", 1, none, false, -1, 1, true},
-        {"saved campaign game that fails", 1, refused, false, -1, 0, true},
-        {"new map", 2, none, false, 64, 2, false},
-        {"damaged map image", 3, none, true, 64, 3, false},
-        {"unknown mode", 5, none, false, -1, 5, false},
-        {"map file without a name", 4, none, false, 64, 4, false},
+        {"campaign mission without a record", 0, none, false, 64, 0, true,
+         "Map file not found \"..\\maps\\ai-test-2.world\""},
+        {"refused map path", 0, refused, false, 64, 0, true, "Refused map path: ..\\x.world"},
+        {"missing map", 0, missing, false, 64, 0, true, "Map file not found \"Maps\\gone.world\""},
+        {"damaged map", 0, damaged, false, 64, 0, true, "Damaged file: Maps\\junk.world ("},
+        {"saved game that fails", 1, none, false, -1, 1, true, ""},
+        {"saved campaign game that fails", 1, refused, false, -1, 0, true, ""},
+        {"new map", 2, none, false, 64, 2, false, ""},
+        {"damaged map image", 3, none, true, 64, 3, false, ""},
+        {"unknown mode", 5, none, false, -1, 5, false, ""},
+        {"map file without a name", 4, none, false, 64, 4, false, ""},
     };
     for (const Case& c : cases)
     {
@@ -784,11 +793,16 @@ TEST_F(CtrlGameTest, ScenarioStartModes)
             TheMemoryBlock.Write(junk, sizeof junk);
         }
         CtrlGame.startFailed = false;
+        CtrlBriefing.missionError = "";
         CtrlGame.StartScenario();
         EXPECT_EQ(TheMap.width, c.width == -1 ? 0 : c.width);
         EXPECT_EQ(TheMission.startMode, c.modeAfter);
         EXPECT_EQ(CtrlGame.startFailed, c.failed);
+        const std::string error = CtrlBriefing.missionError.c_str();
+        EXPECT_EQ(error.substr(0, std::strlen(c.briefingError)), c.briefingError);
+        EXPECT_EQ(error.empty(), *c.briefingError == 0) << error;
     }
+    CtrlBriefing.missionError = "";
     TheMap.Free();
     for (CPlayer& player : Players)
         player.Free(); // the new maps' players
