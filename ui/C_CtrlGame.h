@@ -89,6 +89,7 @@ class CCtrlGame : public CCtrlBase
 
     void Init() override;
     CCtrlBase* Run1Frame() override;
+    const char* ScreenName() const override { return "Game"; }
     void Shutdown() override;
     void OnMouseMove(int x, int y) override;
     void OnMouseButtonDown(int button) override;
