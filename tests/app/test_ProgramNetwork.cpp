@@ -39,21 +39,22 @@ std::string WaitForLine(const fs::path& log, const std::string& line)
     return "waituntil \"'" + line + "' in " + log.string() + "\" grep -q '" + line + "' '" + log.string() + "'\n";
 }
 
-// From the game: the game menu's Exit and Yes, back on the page the game was started from; Back to the
-// multi player page and the main page, then the exit prompt's Yes.
+// From the join or host page: Back to the multi player page and the main page, then the exit
+// prompt's Yes; the exit status goes to result.txt.
+const char* const ExitFromThePage = "reach 'Menu Multi' xdotool key Escape\n"
+                                    "reach 'Menu Main' xdotool key Escape\n"
+                                    "reach 'Menu Exit' xdotool key Escape\n"
+                                    "xdotool key Return\n"
+                                    "waitexit\n"
+                                    "echo \"exit=$code\" > result.txt\n";
+
+// From the game: the game menu's Exit and Yes, back on the page the game was started from, then out.
 std::string LeaveAndExit(const char* page)
 {
     return std::string("logafter 'InGame.Menus.menu.tga' xdotool key F10\n"
                        "logafter 'panel-perg' xdotool mousemove 512 576 click 1\n"
                        "reach '") +
-           page +
-           "' xdotool key Return\n"
-           "reach 'Menu Multi' xdotool key Escape\n"
-           "reach 'Menu Main' xdotool key Escape\n"
-           "reach 'Menu Exit' xdotool key Escape\n"
-           "xdotool key Return\n"
-           "waitexit\n"
-           "echo \"exit=$code\" > result.txt\n";
+           page + "' xdotool key Return\n" + ExitFromThePage;
 }
 } // namespace
 
@@ -130,16 +131,10 @@ TEST(ProgramNetwork, AJoinWithoutAHostComesBackToTheJoinPage)
                               "reach 'Menu Join' xdotool mousemove 519 360 click 1\n"  // Join battle
                               "xdotool key Return\n" +
                               WaitForLine(run.Folder() / "Kelmarch.log", "Invalid game number") +
-                              // The join page again, its failure shown: Back twice, then the exit
-                              // prompt's Yes.
+                              // The join page again, its failure shown.
                               "waitframe 'Menu Join' 2\n"
-                              "still join.png 20\n"
-                              "reach 'Menu Multi' xdotool key Escape\n"
-                              "reach 'Menu Main' xdotool key Escape\n"
-                              "reach 'Menu Exit' xdotool key Escape\n"
-                              "xdotool key Return\n"
-                              "waitexit\n"
-                              "echo \"exit=$code\" > result.txt\n";
+                              "still join.png 20\n" +
+                              ExitFromThePage;
     EXPECT_EQ(run.Run(steps), 0);
     const std::string log = run.Log();
     size_t at = 0;
