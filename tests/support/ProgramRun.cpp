@@ -42,6 +42,9 @@ const char* const ProgramStart =
     "waituntil \"the game's window\" windowup\n"
     // A window the virtual display refused (seen now and then on a loaded machine): the run is made again.
     "if haslog 'Unable to create the game window'; then kill -9 $pid; exit 75; fi\n"
+    // The game learns where the pointer is before its first page: a page lights the entry under the
+    // pointer it last heard of (none heard: the screen's centre) when it is built.
+    "xdotool mousemove 1000 750; sleep 0.2; xdotool mousemove 1023 767\n"
     // The curtain has opened on the main page.
     "waitframe 'Menu Main'\n";
 
