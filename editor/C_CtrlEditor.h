@@ -15,6 +15,7 @@ class CCtrlEditor : public CCtrlBase
   public:
     void Init() override;
     CCtrlBase* Run1Frame() override;
+    const char* ScreenName() const override { return "Editor"; }
     void Shutdown() override;
     void OnMouseMove(int x, int y) override;
     void OnMouseButtonDown(int button) override;

@@ -370,6 +370,7 @@ void CD3D8Game::SetController(CCtrlBase* controller)
 {
     std::lock_guard<std::mutex> lock(tickLock);
     currentController.store(controller);
+    shownScreen.clear();
 }
 
 void CD3D8Game::SwitchController(CCtrlBase* next)
@@ -378,6 +379,7 @@ void CD3D8Game::SwitchController(CCtrlBase* next)
     if (CCtrlBase* old = currentController.load())
         old->Shutdown();
     currentController.store(next);
+    shownScreen.clear();
 }
 
 void CD3D8Game::Frame()
@@ -395,6 +397,7 @@ void CD3D8Game::Frame()
     if (IsCloseRequested())
         next = nullptr; // the window manager's close ends the program in order
     EndDraw();
+    LogFirstFrame(current);
     if (next == current)
         return;
     SwitchController(next);
@@ -404,6 +407,17 @@ void CD3D8Game::Frame()
     next->pendingGameCommand = 0;
     SetupRenderStates();
     TheCursors.ClipToScreen();
+}
+
+void CD3D8Game::LogFirstFrame(const CCtrlBase* drawn)
+{
+    if (!Config.Logging || !D3DDevice)
+        return;
+    const char* name = drawn->ScreenName();
+    if (!name || shownScreen == name)
+        return;
+    shownScreen = name;
+    TheLog.Write(("First frame:" + shownScreen).c_str());
 }
 
 void CD3D8Game::BeginDraw()

@@ -111,6 +111,8 @@ class CD3D8Game
     uint32_t lastEstimate = 0;
     int framesPerSecond = 0;
     int framesCounted = 0;
+    // The screen name of the last frame presented ("" after a controller switch): a new one is logged.
+    std::string shownScreen;
 
     // Held by OnTimerTick for the whole countdown and by a controller switch, so no OnTimer of a
     // controller runs during or after its Shutdown.
@@ -126,6 +128,8 @@ class CD3D8Game
     void FillPresentParameters();
     void LoadBaseRamp();
     void SwitchController(CCtrlBase* next);
+    // After a frame is presented: "First frame:<name>" when the controller's screen name is new.
+    void LogFirstFrame(const CCtrlBase* drawn);
 };
 
 extern CD3D8Game TheGame;

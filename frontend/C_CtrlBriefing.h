@@ -35,6 +35,7 @@ class CCtrlBriefing : public CCtrlBase
 
     void Init() override;
     CCtrlBase* Run1Frame() override;
+    const char* ScreenName() const override { return "Briefing"; }
     void Shutdown() override;
     void OnMouseMove(int x, int y) override;
     void OnMouseButtonDown(int button) override;

@@ -32,6 +32,7 @@ class CCtrlCredits : public CCtrlBase
 
     void Init() override;
     CCtrlBase* Run1Frame() override;
+    const char* ScreenName() const override { return "Credits"; }
     void Shutdown() override;
     void OnMouseMove(int x, int y) override;
     void OnMouseButtonDown(int button) override;

@@ -14,6 +14,7 @@ class CCtrlCutscene : public CCtrlBase
   public:
     void Init() override;
     CCtrlBase* Run1Frame() override;
+    const char* ScreenName() const override { return "Cutscene"; }
     void Shutdown() override;
     void OnMouseButtonDown(int button) override;
     void OnMouseButtonUp(int button) override;

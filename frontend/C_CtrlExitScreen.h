@@ -13,6 +13,7 @@ class CCtrlExitScreen : public CCtrlBase
   public:
     void Init() override;
     CCtrlBase* Run1Frame() override;
+    const char* ScreenName() const override { return "ExitScreen"; }
     void Shutdown() override;
     // The show runs its course: input changes nothing.
     void OnMouseButtonDown(int) override {}

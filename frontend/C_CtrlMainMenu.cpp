@@ -184,6 +184,7 @@ void CCtrlMainMenu::Init()
     pageForm->Create();
     pageForm->SetRect(MenuPageX, MenuPageY, MenuPageW, MenuPageH);
     nextController = this;
+    drawnPage = MENU_PAGE_NONE;
     soundUpdateDue = true;
     pendingClockTicks = 0;
     if (introClock >= 1440.0f)
@@ -359,6 +360,7 @@ CCtrlBase* CCtrlMainMenu::Run1Frame()
         StageState("CCtrlMainMenu::Run1Frame()/8", plat::D3DTSS_ADDRESSU, plat::D3DTADDRESS_CLAMP);
         StageState("CCtrlMainMenu::Run1Frame()/9", plat::D3DTSS_ADDRESSV, plat::D3DTADDRESS_CLAMP);
         pageForm->Render1Frame();
+        drawnPage = currentPage;
         if (currentPage == MENU_PAGE_MAIN)
         {
             const int y = pageForm->GetAbsY();
@@ -381,6 +383,32 @@ CCtrlBase* CCtrlMainMenu::Run1Frame()
         GameFonts[0].Print(1023, 740, text, 0xFFFFFFFFu, 1);
     }
     return nextController;
+}
+
+const char* CCtrlMainMenu::ScreenName() const
+{
+    switch (drawnPage)
+    {
+    case MENU_PAGE_MAIN: return "Menu Main";
+    case MENU_PAGE_SINGLE: return "Menu Single";
+    case MENU_PAGE_MULTI: return "Menu Multi";
+    case MENU_PAGE_LOAD: return "Menu Load";
+    case MENU_PAGE_OPTIONS: return "Menu Options";
+    case MENU_PAGE_EXIT: return "Menu Exit";
+    case MENU_PAGE_CAMPAIGN: return "Menu Campaign";
+    case MENU_PAGE_SCENARIO: return "Menu Scenario";
+    case MENU_PAGE_RANDOM: return "Menu Random";
+    case MENU_PAGE_NEWHERO: return "Menu NewHero";
+    case MENU_PAGE_DELETEHERO: return "Menu DeleteHero";
+    case MENU_PAGE_HOST: return "Menu Host";
+    case MENU_PAGE_JOIN: return "Menu Join";
+    case MENU_PAGE_AUDIO: return "Menu Audio";
+    case MENU_PAGE_VIDEO: return "Menu Video";
+    case MENU_PAGE_DETAILS: return "Menu Details";
+    case MENU_PAGE_GAMEPLAY: return "Menu Gameplay";
+    case MENU_PAGE_AUTOSAVE: return "Menu Autosave";
+    default: return "Menu";
+    }
 }
 
 void CCtrlMainMenu::OnMouseMove(int x, int y)

@@ -71,6 +71,8 @@ class CCtrlMainMenu : public CCtrlBase
 
     void Init() override;
     CCtrlBase* Run1Frame() override;
+    // "Menu", then "Menu <page>" for the page the last frame drew.
+    const char* ScreenName() const override;
     void Shutdown() override;
     void OnMouseMove(int x, int y) override;
     void OnMouseButtonDown(int button) override;
@@ -108,6 +110,7 @@ class CCtrlMainMenu : public CCtrlBase
     std::atomic<bool> soundUpdateDue{false};
     std::atomic<int32_t> pendingClockTicks{0};
     TMenuPageId currentPage = MENU_PAGE_NONE;
+    TMenuPageId drawnPage = MENU_PAGE_NONE;
     FMenuPage* pageForm = nullptr;
     CCtrlBase* nextController = this;
     float clockStep = 0.038f;

@@ -41,6 +41,7 @@ class CCtrlObjectives : public CCtrlBase
 
     void Init() override;
     CCtrlBase* Run1Frame() override { return nullptr; }
+    const char* ScreenName() const override { return "Objectives"; }
     void Shutdown() override {}
     void OnMouseMove(int x, int y) override;
     void OnMouseButtonDown(int) override {}

@@ -15,6 +15,7 @@ class CCtrlRandomMapProgress : public CCtrlBase, public CRandomMapProgress
     CCtrlRandomMapProgress();
     void Init() override { InitScreen(); }
     CCtrlBase* Run1Frame() override;
+    const char* ScreenName() const override { return "RandomMapProgress"; }
     void Shutdown() override { ShutdownScreen(); }
     void OnMouseMove(int x, int y) override;
 

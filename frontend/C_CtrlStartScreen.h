@@ -10,6 +10,7 @@ class CCtrlStartScreen : public CCtrlBase
   public:
     void Init() override;
     CCtrlBase* Run1Frame() override;
+    const char* ScreenName() const override { return "StartScreen"; }
     void Shutdown() override;
     void OnMouseButtonDown(int) override { leave = true; }
     void OnKeyDown(uint32_t) override { leave = true; }

@@ -27,6 +27,7 @@ class CCtrlSummary : public CCtrlBase
 
     void Init() override;
     CCtrlBase* Run1Frame() override;
+    const char* ScreenName() const override { return "Summary"; }
     void Shutdown() override;
     void OnMouseMove(int x, int y) override;
     void OnMouseButtonDown(int button) override;

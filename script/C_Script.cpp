@@ -302,6 +302,8 @@ void CScript::Reset()
     rules.Clear();
     for (auto& list : eventHandlers)
         list.Clear();
+    for (int32_t& row : eventKeywordRows)
+        row = -1;
     timers.Clear();
     conditions.Clear();
     instructions.Clear();

@@ -30,6 +30,9 @@ class CCtrlBase
     virtual void OnTimer(int timer); // on the timer thread
     virtual void onSetCustomRenderStates();
     virtual ~CCtrlBase() = default; // after the fourteen operations, which keep their slot order
+    // The short name of what the last frame drew, for the log's "First frame:" line (tests wait on
+    // it); null writes none.
+    virtual const char* ScreenName() const { return nullptr; }
 
     // False, silently, when the stack is full or the form is already open.
     bool PushForm(GUIInterface* form);

@@ -91,6 +91,7 @@ class CCtrlGame : public CCtrlBase
     // Init; the editor runs it without network play.
     void InitGame(bool networkPlay);
     CCtrlBase* Run1Frame() override;
+    const char* ScreenName() const override { return "Game"; }
     void Shutdown() override;
     void OnMouseMove(int x, int y) override;
     void OnMouseButtonDown(int button) override;

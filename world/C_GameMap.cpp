@@ -271,6 +271,9 @@ int CGameMap::OccupiedMismatches() const
 void CGameMap::Free()
 {
     FreeMinimap();
+    // The minimap's view outline goes with the map: the next map's first minimap shows none of it.
+    for (TMapPoint& corner : screenCornerBlocks)
+        corner = TMapPoint{};
     if (theme == -1)
     {
         std::memset(AITiltMap, 0, sizeof(AITiltMap));

@@ -50,51 +50,51 @@ TEST(Program, MenuWalkStartsARandomGameAndEndsThroughTheExitPrompt)
     if (!run.SkipReason().empty()) GTEST_SKIP() << run.SkipReason();
     const fs::path dir = run.Folder();
     const std::string steps =
-        // The pointer crosses an empty part of the page once the window is up: no entry stays lit
-        // from wherever the window first saw it.
-        // Again once the curtain has surely gone: a page still coming up may miss the first crossing.
-        std::string("xdotool mousemove 300 130; sleep 0.5; xdotool mousemove 1023 767; sleep 3\n"
-                    "xdotool mousemove 300 130; sleep 0.5; xdotool mousemove 1023 767; sleep 1\n"
+        // The pointer crosses an empty part of the page: no entry stays lit from wherever the window
+        // first saw it.
+        std::string("xdotool mousemove 300 130; sleep 0.5; xdotool mousemove 1023 767\n"
                     "still page1.png 20\n"
-                    "xdotool mousemove 512 436 click 1; sleep 4\n" // Credits
-                    "import -window root credits.png\n"
-                    "xdotool type q; sleep 3\n" // a typed key: back to the menu
-                    "xdotool mousemove 1023 767; sleep 1\n") +
-        ProgramMenuToRandomGame + ProgramWaitForGame +
-        "sleep 5\n"
+                    "mean() { convert \"$1\" ${2:+-crop $2 +repage} -alpha off -colorspace gray -format '%[fx:mean]' "
+                    "info:; }\n"
+                    "lit() { awk \"BEGIN { exit !($(mean \"$1\") > 0) }\"; }\n"
+                    "reach Credits xdotool mousemove 512 436 click 1\n"
+                    "shootuntil credits.png lit credits.png\n"
+                    "reach 'Menu Main' xdotool type q\n" // a typed key: back to the menu
+                    "xdotool mousemove 1023 767\n") +
+        ProgramMenuToRandomGame +
         "import -window root running.png\n"
-        "xdotool key Pause; sleep 1\n"
+        "xdotool key Pause\n"
         "still paused.png 15\n"
-        "xdotool key Pause; sleep 3\n"
-        "import -window root resumed.png\n"
-        "xdotool keydown Right; sleep 1; xdotool keyup Right; sleep 1\n"
-        "import -window root scrolled.png\n"
+        "xdotool key Pause\n"
+        "changed paused.png resumed.png\n"
+        "xdotool keydown Right; sleep 1; xdotool keyup Right\n"
+        "changed resumed.png scrolled.png\n"
         "xdotool key F11\n"
-        "for i in $(seq 1 50); do [ -f VORNK_Screen_000.tga ] && break; sleep 0.1; done\n"
+        "waitfile VORNK_Screen_000.tga\n"
         // F10, Surrender, Yes: the summary; the economy tab, then Restart: the same game again.
-        "surrender() { xdotool key F10; sleep 3; xdotool mousemove 512 506 click 1; sleep 2; xdotool key Return;\n"
-        "  for i in $(seq 1 300); do [ $(grep -cF 'Summary\\back.tga' Kelmarch.log) -ge $1 ] && break; sleep 0.1;\n"
-        "  done; sleep 2; }\n"
-        "surrender 1\n"
-        "xdotool mousemove 256 120; sleep 0.5; xdotool click 1; sleep 2\n"
-        "import -window root summary.png\n"
-        "xdotool mousemove 650 710; sleep 0.5; xdotool click 1\n" // Restart
-        "for i in $(seq 1 1200); do awk '/sucessfuly/{n++} n>=2&&/Creating Gamma ramp/{ok=1} END{exit !ok}' "
-        "Kelmarch.log 2>/dev/null && break; sleep 0.1; done\n"
-        "sleep 3\n"
-        "surrender 2\n"
-        "xdotool mousemove 860 710; sleep 0.5; xdotool click 1; sleep 3\n" // Main menu: the set-up page
-        "still setup.png 20\n"
-        "xdotool key Escape; sleep 0.5; xdotool key Escape; sleep 0.5; xdotool key Escape; sleep 0.5\n"
-        "xdotool key Return\n" // Yes: the exit show
-        "begun=$(date +%s); sleep 4\n"
-        "import -window root exitshow.png\n"
+        "surrender() { logafter 'InGame.Menus.menu.tga' xdotool key F10\n"
+        "  logafter 'panel-perg' xdotool mousemove 512 506 click 1\n"
+        "  reach Summary xdotool key Return; }\n"
+        "surrender\n"
+        "economy() { awk \"BEGIN { exit !($(mean \"$1\" 100x30+206+105) > $(mean \"$1\" 100x30+72+105) + 0.1) }\"; }\n"
+        "xdotool mousemove 256 120; sleep 0.5; xdotool click 1\n"
+        "shootuntil summary.png economy summary.png\n"
+        "xdotool mousemove 650 710; sleep 0.5\n"
+        "reach Game xdotool click 1\n" // Restart
+        "surrender\n"
+        "xdotool mousemove 860 710; sleep 0.5\n"
+        "reach 'Menu Random' xdotool click 1\n" // Main menu: the set-up page
+        "import -window root setup.png\n"
+        "reach 'Menu Single' xdotool key Escape\n"
+        "reach 'Menu Main' xdotool key Escape\n"
+        "reach 'Menu Exit' xdotool key Escape\n"
+        "begun=$(date +%s)\n"
+        "reach ExitScreen xdotool key Return\n" // Yes: the exit show
+        "shootuntil exitshow.png lit exitshow.png\n"
         "xdotool key Escape; xdotool mousemove 100 100 click 1\n"
-        "for i in $(seq 1 450); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done\n"
+        "waitexit\n"
         "echo $(( $(date +%s) - begun )) > show.txt\n"
-        "kill -TERM $pid 2>/dev/null\n"
-        "wait $pid\n"
-        "echo \"exit=$?\" > result.txt\n";
+        "echo \"exit=$code\" > result.txt\n";
     EXPECT_EQ(run.Run(steps), 0);
 
     const std::string s = run.Log();

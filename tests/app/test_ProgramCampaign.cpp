@@ -50,28 +50,35 @@ TEST(ProgramCampaign, BriefingIntroAndMissionStart)
     ASSERT_TRUE(FlagScreenPoint(120, 140, &fx, &fy));
     const std::string flag = std::to_string(fx) + " " + std::to_string(fy);
     const fs::path dir = run.Folder();
+    // Pixels of a shot's crop that pass an -fx test.
+    const std::string countStep = "count() { convert \"$1\" -crop \"$2\" +repage -alpha off -fx \"$3\" -format "
+                              "'%[fx:int(mean*w*h+0.5)]' info:; }\n";
+    const std::string flagCrop = "50x50+" + std::to_string(fx - 10) + "+" + std::to_string(fy - 40);
     const std::string steps =
-        std::string("xdotool mousemove 1023 767; sleep 6\n") +
-        "xdotool mousemove 519 237 click 1; sleep 1\n" // Start game
-        "xdotool mousemove 269 560 click 1; sleep 1\n" // New hero
-        "xdotool key Return; sleep 1\n"                // Create
-        "xdotool mousemove 719 262; sleep 0.3; xdotool mousemove 720 262 click 1; sleep 2\n" // Campaign
-        "for i in $(seq 1 300); do grep -q 'Mesh loaded' Kelmarch.log && break; sleep 0.1; done; sleep 2\n"
-        "xdotool mousemove 100 640; sleep 0.3; xdotool mousemove 100 642 click 1; sleep 2\n" // The Beacons
-        "xdotool mousemove " + flag + "; sleep 0.5; xdotool mousemove " + flag + "; sleep 1\n"
-        "still hover.png 10\n"
-        "xdotool click 1; sleep 1\n"
-        "xdotool mousemove 900 367; sleep 0.3; xdotool mousemove 901 367 click 1\n" // Begin
-        // The intro's picture fades in once it is loaded: a loaded machine may take long to get there.
-        "for i in $(seq 1 600); do grep -q 'valley.tga' Kelmarch.log && break; sleep 0.1; done; sleep 3\n"
-        "import -window root intro.png\n"
-        "xdotool key Escape; sleep 1\n" +
-        ProgramWaitForGame +
+        countStep +
+        "red() { [ \"$(count \"$1\" " + flagCrop + " 'r>150/255&&g<90/255&&b<90/255')\" -gt 20 ]; }\n"
+        "picture() { [ \"$(count \"$1\" 640x480+192+40 'r>200/255&&g>120/255&&b<140/255')\" -gt 1000 ]; }\n"
+        "reach 'Menu Single' xdotool mousemove 519 237 click 1\n" // Start game
+        "reach 'Menu NewHero' xdotool mousemove 269 560 click 1\n" // New hero
+        "reach 'Menu Single' xdotool key Return\n"                 // Create
+        "xdotool mousemove 719 262; sleep 0.3\n"
+        "reach Briefing xdotool mousemove 720 262 click 1\n" // Campaign
+        "xdotool mousemove 100 640; sleep 0.3\n"
+        "xdotool mousemove 100 642 click 1; sleep 0.5\n" // The Beacons
+        "xdotool mousemove " + flag + "; sleep 0.5; xdotool mousemove " + flag + "\n"
+        // The flags stand once the campaign is chosen; the one under the pointer turns red.
+        "shootuntil hover.png red hover.png\n"
+        "xdotool click 1; sleep 0.5\n"
+        "xdotool mousemove 900 367; sleep 0.3\n"
+        "reach Cutscene xdotool mousemove 901 367 click 1\n" // Begin
+        // The intro's picture fades in once it is loaded.
+        "shootuntil intro.png picture intro.png\n"
+        "reach Game xdotool key Escape\n"
         // The mission script's opening dialog.
-        "for i in $(seq 1 1800); do grep -q 'Scripts.guide.tga' Kelmarch.log && break; sleep 0.1; done\n"
-        "sleep 3; import -window root dialog.png\n"
-        "kill -TERM $pid 2>/dev/null\n"
-        "wait $pid\n";
+        "waitlog 'Scripts.guide.tga'\n"
+        "import -window root dialog.png\n"
+        "kill -TERM $pid\n"
+        "waitexit\n";
     run.Run(steps);
 
     const std::string log = run.Log();

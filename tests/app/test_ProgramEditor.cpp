@@ -19,11 +19,7 @@ TEST(ProgramEditor, PaintRaiseHouseSaveExportAndExit)
     // Panel positions: main menu buttons at (5 + 45 (i mod 4), 240 + 45 (i div 4)), sub-menu from
     // y 400, all 40 x 40; the editor menu (380 x 520) stands centred, its buttons 40 apart from 200.
     const std::string steps =
-        "xdotool mousemove 1023 767; sleep 6\n" // the curtain opens
-        "xdotool mousemove 520 597 click 1\n"   // World editor
-        "for i in $(seq 1 1200); do grep -q 'Initialize editor control finished' Kelmarch.log 2>/dev/null && "
-        "break; sleep 0.1; done\n"
-        "sleep 3\n"
+        "reach Editor xdotool mousemove 520 597 click 1\n" // World editor
         "xdotool mousemove 25 305 click 1; sleep 0.5\n"  // Edit terrain
         "xdotool mousemove 70 420 click 1; sleep 0.5\n"  // the second texture
         "xdotool mousemove 600 400 click 1; sleep 0.5\n" // paint
@@ -35,25 +31,22 @@ TEST(ProgramEditor, PaintRaiseHouseSaveExportAndExit)
         "xdotool mousemove 25 420 click 1; sleep 0.5\n"  // House
         "xdotool mousemove 520 560; sleep 1; xdotool click 1; sleep 0.5\n"
         "xdotool mousemove 800 650; sleep 0.5\n"
-        "xdotool key F10; sleep 1\n"
-        "xdotool mousemove 512 424 click 1; sleep 1\n"  // Save map
+        "logafter 'InGame.Menus.menu.tga' xdotool key F10\n"
+        "logafter 'panel-perg-2-full.tga' xdotool mousemove 512 424 click 1\n" // Save map
         "xdotool mousemove 400 120 click 1; sleep 0.3\n"
         "xdotool type walk; sleep 0.3\n"
-        "xdotool mousemove 700 730 click 1; sleep 1\n"  // Save
-        "xdotool mousemove 512 504 click 1; sleep 1\n"  // (Export map)
+        "xdotool mousemove 700 730 click 1\n" // Save
+        "waitfile walk.world\n"
+        "logafter 'panel-perg-2-full.tga' xdotool mousemove 512 504 click 1\n" // (Export map)
         "xdotool mousemove 500 120 click 1; sleep 0.3\n"
         "xdotool type walk; sleep 0.3\n"
-        "xdotool mousemove 870 730 click 1; sleep 1\n"  // Export
-        "xdotool mousemove 512 584 click 1; sleep 1\n"  // Exit
-        "for i in $(seq 1 300); do grep -q 'Shutting down editor panel' Kelmarch.log 2>/dev/null && break; "
-        "sleep 0.1; done\n"
-        "still menu.png 20\n" // the main menu has settled
-        "xdotool mousemove 520 527 click 1; sleep 1\n" // Exit: the prompt
-        "still prompt.png 10\n"
+        "xdotool mousemove 870 730 click 1\n" // Export
+        "waitfile walk.export\n"
+        "reach 'Menu Main' xdotool mousemove 512 584 click 1\n" // Exit
+        "reach 'Menu Exit' xdotool mousemove 520 527 click 1\n" // Exit: the prompt
         "xdotool key Return\n"
-        "for i in $(seq 1 300); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done\n"
-        "if kill -0 $pid 2>/dev/null; then echo running > exit.code; kill -TERM $pid; fi\n"
-        "wait $pid; code=$?; [ -f exit.code ] || echo $code > exit.code\n";
+        "waitexit\n"
+        "echo $code > exit.code\n";
     EXPECT_EQ(run.Run(steps), 0);
     const std::string log = run.Log();
     EXPECT_NE(log.find("--- Initialize editor control finished ---"), std::string::npos);

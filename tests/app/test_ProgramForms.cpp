@@ -25,12 +25,9 @@ TEST(ProgramForms, OptionsFormAfterASliderAndABoxMatchesItsImage)
     if (!run.SkipReason().empty()) GTEST_SKIP() << run.SkipReason();
     const fs::path dir = run.Folder();
     const std::string steps =
-        std::string("xdotool mousemove 1023 767; sleep 6\n" // the curtain opens
-                    "import -window root page1.png\n") +
-        ProgramMenuToRandomGame + ProgramWaitForGame +
-        "sleep 3\n"
-        "xdotool key F10; sleep 1\n"
-        "xdotool mousemove 512 471 click 1; sleep 1\n" // Options
+        std::string("import -window root page1.png\n") + ProgramMenuToRandomGame +
+        "logafter 'InGame.Menus.menu.tga' xdotool key F10\n"
+        "logafter 'InGame.Menus.options.tga' xdotool mousemove 512 471 click 1\n" // Options
         // Sound volume: pressed at the track's left part, dragged right, released.
         "xdotool mousemove 360 266 mousedown 1; sleep 0.3; xdotool mousemove 440 266; sleep 0.3; xdotool "
         "mouseup 1\n"
@@ -41,8 +38,8 @@ TEST(ProgramForms, OptionsFormAfterASliderAndABoxMatchesItsImage)
         "  convert options.png -crop 692x512+166+128 +repage -depth 8 rgb:now.rgb;\n"
         "  if cmp -s now.rgb last.rgb; then same=$((same+1)); else same=0; fi;\n"
         "  [ $same -ge 2 ] && break; mv now.rgb last.rgb; done\n"
-        "kill -TERM $pid 2>/dev/null\n"
-        "wait $pid\n";
+        "kill -TERM $pid\n"
+        "waitexit\n";
     EXPECT_EQ(run.Run(steps), 0);
     // The game ran and both forms opened.
     const std::string log = run.Log();

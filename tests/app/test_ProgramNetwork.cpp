@@ -22,34 +22,40 @@ namespace
 // for seconds (the X servers repeat keys only after 5 s: a repeated Ctrl+M is an Enter).
 std::string Chat(const std::string& text, const fs::path& otherLog)
 {
-    return "for try in 1 2 3 4 5; do\n"
-           "  xdotool keydown ctrl keydown shift keydown m; sleep 3; xdotool keyup m keyup shift keyup ctrl\n"
+    return "sent() { grep -q 'Network message:" + text + "' '" + otherLog.string() +
+           "' 2>/dev/null; }\n"
+           "chat() { xdotool keydown ctrl keydown shift keydown m; sleep 3; xdotool keyup m keyup shift keyup ctrl\n"
            "  sleep 1; xdotool type --delay 50 '" +
            text +
            "'; sleep 0.5; xdotool key Return\n"
-           "  for i in $(seq 1 50); do grep -q 'Network message:" +
-           text + "' '" + otherLog.string() +
-           "' 2>/dev/null && break 2; sleep 0.1; done\n"
-           "done\n";
+           "  for i in $(seq 1 100); do sent && return 0; sleep 0.1; done; return 1; }\n"
+           "waituntil \"the other game to show '" +
+           text + "'\" chat\n";
 }
 
+// Until the other game's log holds the line.
 std::string WaitForLine(const fs::path& log, const std::string& line)
 {
-    return "for i in $(seq 1 1800); do grep -q '" + line + "' '" + log.string() +
-           "' 2>/dev/null && break; sleep 0.1; done\n";
+    return "waituntil \"'" + line + "' in " + log.string() + "\" grep -q '" + line + "' '" + log.string() + "'\n";
 }
 
-// From the game: the game menu's Exit and Yes, then from the menu page the exit prompt's Yes.
-const char* const LeaveAndExit = "xdotool key F10; sleep 3\n"
-                                 "xdotool mousemove 512 576 click 1; sleep 2\n"
-                                 "xdotool key Return; sleep 5\n"
-                                 "xdotool key Escape; sleep 0.5; xdotool key Escape; sleep 0.5; "
-                                 "xdotool key Escape; sleep 0.5\n"
-                                 "xdotool key Return\n"
-                                 "for i in $(seq 1 300); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done\n"
-                                 "kill -TERM $pid 2>/dev/null\n"
-                                 "wait $pid\n"
-                                 "echo \"exit=$?\" > result.txt\n";
+// From the join or host page: Back to the multi player page and the main page, then the exit
+// prompt's Yes; the exit status goes to result.txt.
+const char* const ExitFromThePage = "reach 'Menu Multi' xdotool key Escape\n"
+                                    "reach 'Menu Main' xdotool key Escape\n"
+                                    "reach 'Menu Exit' xdotool key Escape\n"
+                                    "xdotool key Return\n"
+                                    "waitexit\n"
+                                    "echo \"exit=$code\" > result.txt\n";
+
+// From the game: the game menu's Exit and Yes, back on the page the game was started from, then out.
+std::string LeaveAndExit(const char* page)
+{
+    return std::string("logafter 'InGame.Menus.menu.tga' xdotool key F10\n"
+                       "logafter 'panel-perg' xdotool mousemove 512 576 click 1\n"
+                       "reach '") +
+           page + "' xdotool key Return\n" + ExitFromThePage;
+}
 } // namespace
 
 TEST(ProgramNetwork, HostAndJoinThroughThePagesChatAndLeave)
@@ -63,22 +69,19 @@ TEST(ProgramNetwork, HostAndJoinThroughThePagesChatAndLeave)
     setenv("VORNK_DISCOVERY_ADDRESS", "127.0.0.1", 1);
     const fs::path hostLog = host.Folder() / "Kelmarch.log", clientLog = client.Folder() / "Kelmarch.log";
 
-    const std::string toPages = "xdotool mousemove 1023 767; sleep 3\n"
-                                "still page1.png 20\n"
-                                "xdotool mousemove 519 177 click 1; sleep 1\n"; // Multi player
+    const std::string toPages = "reach 'Menu Multi' xdotool mousemove 519 177 click 1\n"; // Multi player
     const std::string hostSteps = toPages +
-                                  "xdotool mousemove 519 300 click 1; sleep 1\n" // Host battle
-                                  "xdotool key Return\n" +                       // Continue: crossing
-                                  ProgramWaitForGame + WaitForLine(hostLog, "Player joinedClient ID=1") +
-                                  "sleep 2\n" + Chat("hello from host", clientLog) +
-                                  WaitForLine(hostLog, "Player leaved1") + LeaveAndExit;
-    const std::string clientSteps = toPages + WaitForLine(hostLog, "Game resources have been loaded") +
-                                    "sleep 2\n"
-                                    "xdotool mousemove 519 360 click 1; sleep 1\n" // Join battle
-                                    "xdotool key Return\n" +
-                                    ProgramWaitForGame + "sleep 3\n" + Chat("hello from client", hostLog) +
-                                    WaitForLine(clientLog, "Network message:hello from host") + "sleep 2\n" +
-                                    LeaveAndExit;
+                                  "reach 'Menu Host' xdotool mousemove 519 300 click 1\n" // Host battle
+                                  "reach Game xdotool key Return\n" +                     // Continue: crossing
+                                  WaitForLine(hostLog, "Player joinedClient ID=1") +
+                                  Chat("hello from host", clientLog) + WaitForLine(hostLog, "Player leaved1") +
+                                  LeaveAndExit("Menu Host");
+    // The join once the host plays its map.
+    const std::string clientSteps = toPages + "reach 'Menu Join' xdotool mousemove 519 360 click 1\n" + // Join battle
+                                    WaitForLine(hostLog, "First frame:Game") +
+                                    "reach Game xdotool key Return\n" + Chat("hello from client", hostLog) +
+                                    WaitForLine(clientLog, "Network message:hello from host") +
+                                    LeaveAndExit("Menu Join");
     int hostResult = -1, clientResult = -1;
     std::thread hosting([&] { hostResult = host.Run(hostSteps); });
     std::thread joining([&] { clientResult = client.Run(clientSteps); });
@@ -124,22 +127,14 @@ TEST(ProgramNetwork, AJoinWithoutAHostComesBackToTheJoinPage)
         GTEST_SKIP() << run.SkipReason();
     std::ofstream(run.Folder() / "vornk.cfg", std::ios::app) << "WINSOCKPORT=" << nettest::FreePort() << "\r\n";
     setenv("VORNK_DISCOVERY_ADDRESS", "127.0.0.1", 1);
-    const std::string steps = "xdotool mousemove 1023 767; sleep 3\n"
-                              "still page1.png 20\n"
-                              "xdotool mousemove 519 177 click 1; sleep 1\n" // Multi player
-                              "xdotool mousemove 519 360 click 1; sleep 1\n" // Join battle
+    const std::string steps = "reach 'Menu Multi' xdotool mousemove 519 177 click 1\n" // Multi player
+                              "reach 'Menu Join' xdotool mousemove 519 360 click 1\n"  // Join battle
                               "xdotool key Return\n" +
                               WaitForLine(run.Folder() / "Kelmarch.log", "Invalid game number") +
-                              "sleep 5\n"
-                              "still join.png 20\n"
-                              // The join page again: Back twice, then the exit prompt's Yes.
-                              "xdotool key Escape; sleep 0.5; xdotool key Escape; sleep 0.5; "
-                              "xdotool key Escape; sleep 0.5\n"
-                              "xdotool key Return\n"
-                              "for i in $(seq 1 300); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done\n"
-                              "kill -TERM $pid 2>/dev/null\n"
-                              "wait $pid\n"
-                              "echo \"exit=$?\" > result.txt\n";
+                              // The join page again, its failure shown.
+                              "waitframe 'Menu Join' 2\n"
+                              "still join.png 20\n" +
+                              ExitFromThePage;
     EXPECT_EQ(run.Run(steps), 0);
     const std::string log = run.Log();
     size_t at = 0;

@@ -15,39 +15,32 @@ TEST(ProgramSaveLoad, SavedGameLoadsFromTheMainMenuAndLeavesNothingBehind)
     const ProgramRun run("saveload");
     if (!run.SkipReason().empty()) GTEST_SKIP() << run.SkipReason();
     const fs::path dir = run.Folder();
+    // F10, Exit, Yes: the menu page the game was started from.
+    const auto leave = [](const char* page) {
+        return std::string("logafter 'InGame.Menus.menu.tga' xdotool key F10\n"
+                           "logafter 'panel-perg' xdotool mousemove 512 576 click 1\n"
+                           "reach '") +
+               page + "' xdotool key Return\n";
+    };
     const std::string steps =
-        std::string("still page1.png 20\n") +
-        ProgramMenuToRandomGame + ProgramWaitForGame +
-        "sleep 6\n"
-        "xdotool key F10; sleep 2\n"
-        "xdotool mousemove 512 366 click 1; sleep 2\n" // Save
+        std::string(ProgramMenuToRandomGame) +
+        "logafter 'InGame.Menus.menu.tga' xdotool key F10\n"
+        "logafter 'InGame.Menus.options.tga' xdotool mousemove 512 366 click 1\n" // Save
         "xdotool type Kept; sleep 0.5; xdotool key Return\n"
-        "for i in $(seq 1 300); do [ -f Kept.save ] && break; sleep 0.1; done; sleep 2\n"
-        "xdotool key F10; sleep 2\n"
-        "xdotool mousemove 512 576 click 1; sleep 2\n" // Exit, Yes: the set-up page
-        "xdotool key Return\n"
-        "still setup.png 20\n"
-        "xdotool key Escape; sleep 1; xdotool key Escape\n"
-        "still main.png 15\n"
-        "xdotool mousemove 519 307; sleep 0.5; xdotool click 1\n" // Load game
-        "still loadpage.png 15\n"
+        "waitfile Kept.save\n" +
+        leave("Menu Random") +
+        "reach 'Menu Single' xdotool key Escape\n"
+        "reach 'Menu Main' xdotool key Escape\n"
+        "reach 'Menu Load' xdotool mousemove 519 307 click 1\n" // Load game
         "xdotool mousemove 300 210; sleep 0.3; xdotool mousemove 302 211; sleep 0.3; xdotool click 1; sleep 0.5\n"
-        "xdotool mousemove 269 620; sleep 0.3; xdotool click 1\n" // Load
-        // The second game's first frame.
-        "for i in $(seq 1 1200); do awk '/sucessfuly/{n++} n==2&&/Creating Gamma ramp/{ok=1} END{exit !ok}' "
-        "Kelmarch.log && break; sleep 0.1; done\n"
-        "sleep 6\n"
-        "import -window root loaded.png\n"
-        "xdotool key F10; sleep 2\n"
-        "xdotool mousemove 512 576 click 1; sleep 2\n"
+        "xdotool mousemove 269 620; sleep 0.3\n"
+        "reach Game xdotool click 1\n" // Load: the second game's first frame
+        "import -window root loaded.png\n" +
+        leave("Menu Main") +
+        "reach 'Menu Exit' xdotool key Escape\n"
         "xdotool key Return\n"
-        "still setup2.png 20\n"
-        "xdotool key Escape; sleep 0.5; xdotool key Escape; sleep 0.5; xdotool key Escape; sleep 0.5\n"
-        "xdotool key Return\n"
-        "for i in $(seq 1 300); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done\n"
-        "kill -TERM $pid 2>/dev/null\n"
-        "wait $pid\n"
-        "echo \"exit=$?\" > result.txt\n";
+        "waitexit\n"
+        "echo \"exit=$code\" > result.txt\n";
     run.Run(steps);
     const std::string log = run.Log();
     EXPECT_TRUE(fs::exists(dir / "Kept.save"));

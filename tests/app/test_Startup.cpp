@@ -80,19 +80,23 @@ class StartupRun : public ::testing::Test
         {
             const std::string leave =
                 quit == Quit::ThroughPrompt
-                    // Escape opens the menu's exit prompt, Enter says Yes; repeated until the curtain
-                    // has given way.
-                    ? "for i in $(seq 1 60); do kill -0 $pid 2>/dev/null || break; "
-                      "xdotool key Escape; sleep 0.3; xdotool key Return; sleep 0.7; done\n"
-                    : "sleep 2; kill -TERM $pid\n";
+                    // Escape opens the menu's exit prompt, Enter says Yes, once the curtain has opened
+                    // on the main page.
+                    ? "until first 'First frame:Menu Main'; do sleep 0.1; done; xdotool key Escape\n"
+                      "until first 'First frame:Menu Exit'; do sleep 0.1; done; xdotool key Return\n"
+                    // A close once the first screen has been drawn.
+                    : "until first 'First frame:'; do sleep 0.1; done; kill -TERM $pid\n";
             WriteText(dir / "run.sh", "cd '" + dir.string() +
                                           "'\n"
                                           "SDL_VIDEODRIVER=x11 " +
                                           leakCheck +
                                           "./vornk 2>stderr.txt & pid=$!\n"
-                                          "for i in $(seq 1 300); do xdotool search --name '^Kelmarch$' "
-                                          ">/dev/null 2>&1 && break; sleep 0.1; done\n" +
+                                          // A zombie is the end too: `kill -0` would still find it.
+                                          "ended() { case \"$(cut -d' ' -f3 /proc/$pid/stat 2>/dev/null)\" in "
+                                          "Z|X|'') return 0;; esac; return 1; }\n"
+                                          "first() { ended || grep -q \"^$1\" Kelmarch.log 2>/dev/null; }\n" +
                                           leave +
+                                          "until ended; do sleep 0.1; done\n"
                                           "wait $pid\n"
                                           "echo $? > exit.txt\n");
             cmd = "timeout 600 " + XvfbRun("-screen 0 1024x768x24") + " sh '" + (dir / "run.sh").string() +

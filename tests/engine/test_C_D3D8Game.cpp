@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -69,6 +70,8 @@ class Recorder : public CCtrlBase
     void OnChar(uint32_t c) override { Add("Char " + std::to_string(c)); }
     void OnTimer(int t) override { Add("Timer " + std::to_string(t)); }
     void onSetCustomRenderStates() override { Add("CustomStates"); }
+    const char* ScreenName() const override { return screen; }
+    const char* screen = nullptr;
 };
 
 std::string Join(const std::vector<std::string>& v)
@@ -586,6 +589,39 @@ TEST_F(GameTest, ControllerSwitchOrderAndQuit)
     EXPECT_EQ(b.pendingGameCommand, 0);
     EXPECT_EQ(TheGame.GetController(), nullptr);
     TheGame.quit = false;
+    CloseDevice();
+}
+
+// Each screen's first presented frame is logged once, again after a switch back, and a screen name
+// that changes within a controller (a menu page) counts as a new screen.
+TEST_F(GameTest, FirstFrameOfEachScreenIsLogged)
+{
+    OpenDevice();
+    const std::string dir = TempDir("firstframe");
+    Config.DataDir = dir.c_str();
+    Config.Logging = 1;
+    TheLog.Create((dir + "Kelmarch.log").c_str());
+    a.screen = "A";
+    b.screen = "B";
+    a.script = {&a, &a, &b, &a};
+    b.script = {&b, &b, &a};
+    for (int i = 0; i < 7; ++i)
+    {
+        if (i == 4)
+            b.screen = "B page";
+        TheGame.Frame();
+    }
+    a.screen = nullptr;
+    TheGame.Frame();
+    Config.Logging = 0;
+    std::string lines;
+    std::istringstream in(ReadText(dir + "Kelmarch.log"));
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("First frame:", 0) == 0)
+            lines += line + "|";
+    EXPECT_EQ(lines, "First frame:A\r|First frame:B\r|First frame:B page\r|First frame:A\r|");
+    TheLog.path = "";
+    fs::remove_all(dir);
     CloseDevice();
 }
 

@@ -242,6 +242,17 @@ std::vector<TFuzzBytes> ConfigSeeds()
             Text("resolution = 1024 , 768 , 32 ; comment\nMUSICVOLUME=200\nDATADIR=..\\data\\\n")};
 }
 
+// The defaults, without the log, the data folder the test's own (a fatal reader error writes its log
+// there).
+void ConfigAsTheTestsSetIt()
+{
+    SetConfigFolder(nullptr);
+    Config.SetDefaults();
+    Config.Logging = 0;
+    Config.DataDir = Folder.c_str();
+    LocalPlayerIndex = 0;
+}
+
 void LoadConfig(const TFuzzBytes& bytes)
 {
     Put("vornk.cfg", bytes);
@@ -249,10 +260,7 @@ void LoadConfig(const TFuzzBytes& bytes)
     ReadConfig();
     EXPECT_GE(Config.SoundVolume, 0);
     EXPECT_LE(Config.SoundVolume, 100);
-    SetConfigFolder(nullptr);
-    Config.SetDefaults();
-    Config.Logging = 0;
-    LocalPlayerIndex = 0;
+    ConfigAsTheTestsSetIt();
 }
 
 // ---- World readers -----------------------------------------------------------------------------
@@ -568,10 +576,7 @@ void RewriteConfig(const TFuzzBytes& bytes)
     EXPECT_EQ(Config.SoundVolume, volume);
     EXPECT_EQ(Config.FogOfWar, fog);
     EXPECT_EQ(Config.Logging, logging);
-    SetConfigFolder(nullptr);
-    Config.SetDefaults();
-    Config.Logging = 0;
-    LocalPlayerIndex = 0;
+    ConfigAsTheTestsSetIt();
 }
 
 // Profiles read, saved and read back: what was saved loads with the same profiles.
@@ -656,10 +661,9 @@ class ReaderFuzz : public ::testing::TestWithParam<TFuzzReader>
         std::filesystem::create_directories(Folder + "Sounds");
         std::filesystem::create_directories(Folder + "Music");
         WriteThemes();
-        Config.Logging = 0;
+        ConfigAsTheTestsSetIt();
         Config.AudioEnabled = 1;
         plat::AudioInitRenderOnly(22050, 2);
-        LocalPlayerIndex = 0;
     }
     static void TearDownTestSuite()
     {

@@ -12,33 +12,51 @@
 namespace fs = std::filesystem;
 
 const char* const ProgramStart =
+    // Every wait gives up after WAITSECONDS (default 300): the walk then stops, naming the wait.
+    "ended() { case \"$(cut -d' ' -f3 /proc/$pid/stat 2>/dev/null)\" in Z|X|'') return 0;; esac; return 1; }\n"
+    "stopwalk() { echo \"run.sh: $*\" >&2; kill -TERM $pid 2>/dev/null;\n"
+    "  for i in $(seq 1 300); do ended && break; sleep 0.1; done; kill -KILL $pid 2>/dev/null; wait $pid; exit 1; }\n"
+    // run.log keeps each wait's seconds, for a look at a slow walk.
+    "waituntil() { what=$1; shift; begun=$(date +%s); end=$(( begun + ${WAITSECONDS:-300} ));\n"
+    "  until \"$@\"; do [ \"$(date +%s)\" -lt \"$end\" ] || stopwalk \"gave up waiting for $what\"; sleep 0.1; done;\n"
+    "  echo \"$(( $(date +%s) - begun )) s for $what\" >&2; }\n"
+    "logcount() { tr -d '\\r' 2>/dev/null <Kelmarch.log | grep -c \"$@\"; }\n"
+    "haslog() { [ \"$(logcount -E \"$1\")\" -ge \"${2:-1}\" ]; }\n"
+    "waitlog() { waituntil \"${2:-1} lines matching '$1'\" haslog \"$1\" \"${2:-1}\"; }\n"
+    "hasframes() { [ \"$(logcount -xF \"First frame:$1\")\" -ge \"$2\" ]; }\n"
+    "waitframe() { waituntil \"frame ${2:-1} of '$1'\" hasframes \"$1\" \"${2:-1}\"; }\n"
+    "reach() { name=$1; shift; n=$(( $(logcount -xF \"First frame:$name\") + 1 )); \"$@\"; waitframe \"$name\" $n; }\n"
+    "logafter() { pattern=$1; shift; n=$(( $(logcount -E \"$pattern\") + 1 )); \"$@\"; waitlog \"$pattern\" $n; }\n"
+    "waitfile() { waituntil \"the file $1\" test -e \"$1\"; }\n"
+    "waitexit() { waituntil \"the game's exit\" ended; wait $pid; code=$?; }\n"
+    "shot() { f=$1; shift; import -window root \"$f\" && \"$@\"; }\n"
+    "shootuntil() { f=$1; shift; waituntil \"a shot $f where $*\" shot \"$f\" \"$@\"; }\n"
+    "differs() { [ \"$(compare -metric AE \"$1\" \"$2\" null: 2>&1)\" != 0 ]; }\n"
+    "changed() { shootuntil \"$2\" differs \"$1\" \"$2\"; }\n"
     "still() { rm -f last.rgb; for i in $(seq 1 $2); do sleep 1; import -window root \"$1\";\n"
     "  convert \"$1\" -depth 8 rgb:now.rgb; cmp -s now.rgb last.rgb && break; mv now.rgb last.rgb; done;\n"
     "  rm -f now.rgb last.rgb; }\n"
-    // `waitlog PATTERN [COUNT]`: until the log holds COUNT lines (1 unless given) matching the extended
-    // regular expression; fails the step after three minutes.
-    "waitlog() { for i in $(seq 1 1800); do [ \"$(grep -cE \"$1\" Kelmarch.log 2>/dev/null)\" -ge \"${2:-1}\" ] && return 0;\n"
-    "  sleep 0.1; done; echo \"waitlog: '$1' not seen ${2:-1} times\" >&2; return 1; }\n"
     // The pointer starts in the corner: a slow start never sees a menu entry under it.
     "xdotool mousemove 1023 767\n"
-    "SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 ./vornk & pid=$!\n"
-    "for i in $(seq 1 200); do xdotool search --name '^Kelmarch$' >/dev/null 2>&1 && break; sleep 0.1; done\n"
+    "env $GAMEENV ./vornk & pid=$!\n"
+    "windowup() { xdotool search --name '^Kelmarch$' >/dev/null 2>&1 || haslog 'Unable to create the game window' || ended; }\n"
+    "waituntil \"the game's window\" windowup\n"
     // A window the virtual display refused (seen now and then on a loaded machine): the run is made again.
-    "if grep -q 'Unable to create the game window' Kelmarch.log 2>/dev/null; then kill -9 $pid; exit 75; fi\n"
-    "for i in $(seq 1 300); do grep -q 'Preloading finished' Kelmarch.log 2>/dev/null && break; sleep 0.1; "
-    "done\n"
-    "sleep 0.5\n";
+    "if haslog 'Unable to create the game window'; then kill -9 $pid; exit 75; fi\n"
+    // The game learns where the pointer is before its first page: a page lights the entry under the
+    // pointer it last heard of (none heard: the screen's centre) when it is built.
+    "xdotool mousemove 1000 750; sleep 0.2; xdotool mousemove 1023 767\n"
+    // The curtain has opened on the main page.
+    "waitframe 'Menu Main'\n";
 
-const char* const ProgramMenuToRandomGame = "xdotool mousemove 519 237 click 1; sleep 1\n" // Start game
-                                            "xdotool mousemove 269 560 click 1; sleep 1\n" // New hero
-                                            "xdotool key Return; sleep 1\n"                // Create
-                                            "xdotool mousemove 719 380 click 1; sleep 1\n" // Random game
+const char* const ProgramMenuToRandomGame = "reach 'Menu Single' xdotool mousemove 519 237 click 1\n" // Start game
+                                            "reach 'Menu NewHero' xdotool mousemove 269 560 click 1\n" // New hero
+                                            "reach 'Menu Single' xdotool key Return\n"                 // Create
+                                            "reach 'Menu Random' xdotool mousemove 719 380 click 1\n"  // Random game
                                             "xdotool mousemove 512 384; sleep 0.5\n"
-                                            "xdotool key Return\n"; // Begin
+                                            "reach Game xdotool key Return\n"; // Begin
 
-const char* const ProgramWaitForGame =
-    "for i in $(seq 1 1200); do awk '/sucessfuly/{f=1} f&&/Creating Gamma ramp/{ok=1} END{exit !ok}' "
-    "Kelmarch.log 2>/dev/null && break; sleep 0.1; done\n";
+const char* const ProgramWaitForGame = "waitframe Game\n";
 
 ProgramRun::ProgramRun(const std::string& tag)
 {
@@ -65,11 +83,12 @@ ProgramRun::ProgramRun(const std::string& tag)
 
 int ProgramRun::Run(const std::string& steps) const
 {
-    std::ofstream(dir / "run.sh") << "cd '" << dir.string() << "'\n" << ProgramStart << steps;
+    std::ofstream(dir / "run.sh") << "cd '" << dir.string() << "'\nGAMEENV='" << environment << "'\n"
+                                  << ProgramStart << steps;
     int status = 0;
     for (int attempt = 0; attempt < 3; ++attempt)
     {
-        const std::string cmd = "timeout 900 " + XvfbRun("-screen 0 1024x768x24 -ardelay 5000") + " sh '" +
+        const std::string cmd = "timeout 1500 " + XvfbRun("-screen 0 1024x768x24 -ardelay 5000") + " sh '" +
                                 (dir / "run.sh").string() + "' >'" + (dir / "run.log").string() + "' 2>&1";
         status = system(cmd.c_str());
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 75)
@@ -77,6 +96,11 @@ int ProgramRun::Run(const std::string& steps) const
         fprintf(stderr, "ProgramRun: the virtual display refused the game's window; running again\n");
         fs::remove(dir / "Kelmarch.log");
     }
+    // A wait that gave up says so in run.log: shown with the test's output.
+    std::istringstream out(ReadWholeTextFile(dir / "run.log"));
+    for (std::string line; std::getline(out, line);)
+        if (line.rfind("run.sh: ", 0) == 0)
+            fprintf(stderr, "%s (in %s)\n", line.c_str(), dir.c_str());
     return status;
 }
 

@@ -20,19 +20,44 @@ class ProgramRun
     std::string Log() const;
     // Deletes the folder (a failing test leaves it for a look).
     void Remove() const;
+    // The game's environment changes, as `env` takes them (-u NAME unsets).
+    std::string environment = "SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
 
   private:
     std::filesystem::path dir;
     std::string skipReason;
 };
 
-// Shell lines for run.sh. The start lines launch the game, wait for its window and the end of
-// preloading; `still NAME N` shoots until two shots a second apart agree (a busy game lags the input);
-// `waitlog PATTERN [COUNT]` waits until the log holds COUNT lines matching PATTERN (grep -E).
+// Shell lines for run.sh, run by sh in the game's folder under its own X server. The start lines
+// launch the game ($pid) and wait until the curtain has opened on the main page. A step waits for what
+// it needs, never for a fixed time (a fixed sleep only paces input), and each wait gives up after
+// WAITSECONDS (default 300): the walk then stops, the game is ended and run.log names the wait (the test
+// shows that line). The steps:
+//   reach NAME COMMAND...  runs the input COMMAND (e.g. `xdotool mousemove 519 237 click 1`), then
+//                          waits until the screen NAME draws its first frame after it;
+//   waitframe NAME [COUNT] until the log holds COUNT (1 unless given) "First frame:NAME" lines. The
+//                          game logs "First frame:<screen>" after presenting the first frame of each
+//                          screen: StartScreen, "Menu" (the curtain), "Menu <page>" (Main, Single,
+//                          Multi, Load, Options, Exit, Campaign, Scenario, Random, NewHero, DeleteHero,
+//                          Host, Join, Audio, Video, Details, Gameplay, Autosave), Briefing, Cutscene,
+//                          Objectives, RandomMapProgress, Game, Summary, Credits, ExitScreen, Editor;
+//   logafter PATTERN COMMAND...  runs the input COMMAND, then waits for one more line matching PATTERN
+//                          (grep -E) than the log held before it: a form that loads its picture;
+//   waitlog PATTERN [COUNT] until the log holds COUNT lines matching PATTERN (grep -E);
+//   waitfile FILE          until FILE exists;
+//   waitexit               until the game has ended; its exit status is then in $code;
+//   shootuntil FILE TEST...  shoots the screen into FILE until the shell command TEST succeeds (it may
+//                          read FILE);
+//   changed REF FILE       shoots the screen into FILE until it differs from the shot REF;
+//   still FILE N           shoots the screen into FILE until two shots a second apart agree, at most N
+//                          times (a page that has settled; not for a running map);
+//   haslog PATTERN [COUNT], logcount GREP-ARGS..., ended, differs A B: the tests behind the waits;
+//   waituntil WHAT TEST...  the wait behind them all: until the shell command TEST succeeds.
 extern const char* const ProgramStart;
-// From the main page: Start game, New hero, Create, Random game, Begin.
+// From the main page: Start game, New hero, Create, Random game, Begin; ends when the map's first
+// frame is drawn.
 extern const char* const ProgramMenuToRandomGame;
-// Waits until the game's resources are loaded and its render states set for the first frame.
+// Waits until the map's first frame is drawn (its resources loaded).
 extern const char* const ProgramWaitForGame;
 
 // The screen point of a briefing flag at FLAGPOS (flagX, flagY): its table point from the built kit,

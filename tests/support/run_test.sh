@@ -1,20 +1,33 @@
 #!/usr/bin/env bash
-# Runs one test program. LeakSanitizer's tracer can crash at exit, after the tests have run ("Tracer
-# caught signal", "LeakSanitizer has encountered a fatal error"): it walks the dynamic thread-local
-# blocks, and those of a GL driver unloaded before exit may be stale. The leak check never happened,
-# so such a run is made again without scanning thread-local storage (use_tls=0): pointers held only
-# there would then count as leaks, so the check is stricter, not weaker. Any other result stands.
+# Runs one test program in a new empty working folder, and fails the run when the program left
+# anything there: every test writes into a temporary folder of its own, never where it was started.
+# LeakSanitizer's tracer can crash at exit, after the tests have run ("Tracer caught signal",
+# "LeakSanitizer has encountered a fatal error"): it walks the dynamic thread-local blocks, and those
+# of a GL driver unloaded before exit may be stale. The leak check never happened, so such a run is
+# made again without scanning thread-local storage (use_tls=0): pointers held only there would then
+# count as leaks, so the check is stricter, not weaker. Any other result stands.
 out=$(mktemp)
-trap 'rm -f "$out"' EXIT
+work=$(mktemp -d "${TMPDIR:-/tmp}/vornk-cwd-XXXXXX")
+trap 'rm -f "$out"; rm -rf "$work"' EXIT
+program=$1
+shift
+case "$program" in /*) ;; *) program=$PWD/$program ;; esac
+cd "$work" || exit 1
 for attempt in 1 2 3; do
-    "$@" >"$out" 2>&1
+    "$program" "$@" >"$out" 2>&1
     rc=$?
     cat "$out"
     if [ "$rc" -eq 0 ] || ! grep -q "LeakSanitizer has encountered a fatal error" "$out" ||
         grep -q "ERROR: LeakSanitizer: detected memory leaks" "$out"; then
-        exit "$rc"
+        break
     fi
     echo "run_test.sh: LeakSanitizer's tracer failed; running the program again without scanning thread-local storage"
     export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}use_tls=0"
 done
+left=$(ls -A "$work")
+if [ -n "$left" ]; then
+    echo "run_test.sh: the tests left files in their working folder (a test writes into a temporary folder of its own):"
+    ls -lA "$work"
+    [ "$rc" -ne 0 ] || rc=1
+fi
 exit "$rc"

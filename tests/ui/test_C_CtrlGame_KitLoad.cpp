@@ -48,6 +48,7 @@ TEST(GameResourcesOnKit, WholeLogStepsAndSharedFilesReadOnce)
     TheLog.Create((folder + "/game.log").c_str());
     CtrlGame.ResourcesLoaded = false;
     CLoadingScreen::UpdateMusicHook = [] {};
+    Steps = 0;
     CLoadingScreen::PumpMessagesHook = [] { ++Steps; };
     CtrlGame.LoadGameResources();
     CLoadingScreen::UpdateMusicHook = nullptr;

@@ -110,6 +110,8 @@ TEST_F(PanelOnKit, PanelFrameWithWorkersSelected)
     local.wood = 1234;
     local.stone = 567;
     local.gold = 89;
+    // Drawn now, whatever an earlier test left of the minimap's timer.
+    CtrlGame.minimapDue = true;
     CtrlGame.UpdateMinimap();
     MousePosition = {600, 300};
     BeginTestFrame(0);
