@@ -1,8 +1,6 @@
 // The whole program under xvfb: a new hero opens the briefing, chooses the kit campaign, hovers and
 // selects its first flag, begins through the intro cutscene (Escape) into the mission, whose script
 // opens its dialog.
-#include "engine/C_File.h"
-#include "frontend/C_BriefingScene.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TestFiles.h"
 
@@ -18,22 +16,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-// The screen point of a kit flag: its table point a little above the ground, through the view.
-bool FlagScreenPoint(int flagX, int flagY, int* x, int* y)
-{
-    std::vector<float> table;
-    const std::string file = std::string(TestBinaryDir()) + "/kit-src/Frontend/Briefing/flagpos.pos";
-    if (!ReadFlagPositions(file.c_str(), &table, true)) return false;
-    const float* p = &table[(static_cast<size_t>(flagX / 4) * FlagGridSide + static_cast<size_t>(flagY / 4)) * 3];
-    const float scene[3] = {p[0] * BriefingView::Scale, -p[1] * BriefingView::Scale + 0.3f, p[2] * BriefingView::Scale};
-    float view[3], sx, sy;
-    BriefingView::SceneToView(scene, view);
-    if (!BriefingView::ToScreen(view, &sx, &sy)) return false;
-    *x = static_cast<int>(sx);
-    *y = static_cast<int>(sy);
-    return true;
-}
-
 std::string Pixel(const std::vector<uint32_t>& pixels, int x, int y)
 {
     char text[16];
@@ -47,7 +29,7 @@ TEST(ProgramCampaign, BriefingIntroAndMissionStart)
     const ProgramRun run("campaign");
     if (!run.SkipReason().empty()) GTEST_SKIP() << run.SkipReason();
     int fx = 0, fy = 0;
-    ASSERT_TRUE(FlagScreenPoint(120, 140, &fx, &fy));
+    ASSERT_TRUE(BriefingFlagScreenPoint(120, 140, &fx, &fy));
     const std::string flag = std::to_string(fx) + " " + std::to_string(fy);
     const fs::path dir = run.Folder();
     // Pixels of a shot's crop that pass an -fx test.

@@ -58,29 +58,33 @@ TEST(ProgramCampaignErrors, ObjectivesDarkenAndADamagedMapComesBackToTheBriefing
     const std::string flag = std::to_string(fx) + " " + std::to_string(fy);
     // The additional data file's campaign is listed first.
     const std::string steps =
-        std::string("still menu.png 20\n") + // the curtain has opened
-        "xdotool mousemove 519 237 click 1; sleep 1\n" // Start game
-        "xdotool mousemove 269 560 click 1; sleep 1\n"                // New hero
-        "xdotool key Return; sleep 1\n"                               // Create
-        "xdotool mousemove 719 262; sleep 0.3; xdotool mousemove 720 262 click 1\n" // Campaign
-        "waitlog 'Mesh loaded' 3; sleep 1\n"
-        "xdotool mousemove 100 640; sleep 0.3; xdotool mousemove 100 642 click 1; sleep 1\n" // Broken
-        "xdotool mousemove " + flag + "; sleep 0.5; xdotool mousemove " + flag + "; sleep 0.5\n"
-        "xdotool click 1; sleep 1\n"
-        "xdotool mousemove 1000 20; sleep 0.5\n"
+        std::string("reach 'Menu Single' xdotool mousemove 519 237 click 1\n") + // Start game
+        "reach 'Menu NewHero' xdotool mousemove 269 560 click 1\n"                // New hero
+        "reach 'Menu Single' xdotool key Return\n"                                 // Create
+        "xdotool mousemove 719 262; sleep 0.3\n"
+        "reach Briefing xdotool mousemove 720 262 click 1\n" // Campaign
+        "xdotool mousemove 100 640; sleep 0.3\n"
+        "xdotool mousemove 100 642 click 1; sleep 0.5\n" // Broken
+        "xdotool mousemove " + flag + "; sleep 0.5; xdotool mousemove " + flag + "\n"
+        "xdotool click 1; sleep 0.5\n"
+        "xdotool mousemove 1000 20\n"
         "still table.png 10\n"
-        "xdotool mousemove 900 420; sleep 0.3; xdotool mousemove 901 422 click 1; sleep 1\n" // Objectives
+        "xdotool mousemove 900 420; sleep 0.3\n"
+        "xdotool mousemove 901 422 click 1\n" // Objectives
+        "changed table.png objectives.png\n"
         "still objectives.png 10\n"
-        "xdotool key Escape; sleep 1\n"
-        "xdotool mousemove 900 365; sleep 0.3; xdotool mousemove 901 367 click 1\n" // Begin
-        "waitlog 'Damaged file: Maps.broken.world'\n"
-        "waitlog 'Mesh loaded' 6\n"
+        "xdotool key Escape\n"
+        "changed objectives.png back.png\n"
+        "xdotool mousemove 900 365; sleep 0.3\n"
+        "logafter 'Damaged file: Maps.broken.world' xdotool mousemove 901 367 click 1\n" // Begin
+        "waitframe Briefing 2\n"
         "xdotool mousemove 1000 20\n"
         "still message.png 10\n"
-        "xdotool click 1; sleep 1\n"
+        "xdotool click 1; sleep 0.5\n"
+        "changed message.png dismissed.png\n"
         "still dismissed.png 10\n"
-        "kill -TERM $pid 2>/dev/null\n"
-        "wait $pid\n";
+        "kill -TERM $pid\n"
+        "waitexit\n";
     run.Run(steps);
 
     const std::string log = run.Log();
