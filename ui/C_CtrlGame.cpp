@@ -675,6 +675,8 @@ CCtrlBase* CCtrlGame::RunGameCommand()
         const char* key = save ? (ok ? "MSG_SAVEGAME_OK" : "MSG_SAVEGAME_ERROR")
                                : (ok ? "MSG_LOADGAME_OK" : "MSG_LOADGAME_ERROR");
         MessageLog.Add(Text(key), ok ? 0xFFFFFF : 0xFF0000);
+        if (!save && startFailed)
+            ReturnToLoadPage(); // the running game could not be kept either
         OnKeyDown(19);
         pendingGameCommand = 0;
         return this;
@@ -728,6 +730,13 @@ CCtrlBase* CCtrlGame::Run1Frame()
         CtrlMainMenu.currentPage = networkFailurePage;
         CtrlMainMenu.networkFailure = networkFailureText.c_str();
         networkFailurePage = 0;
+        startFailed = false;
+        pendingGameCommand = GAMECOMMAND_MAINMENU;
+        return RunGameCommand();
+    }
+    if (startFailed)
+    {
+        // Nothing to play or draw: back to the menu at once.
         startFailed = false;
         pendingGameCommand = GAMECOMMAND_MAINMENU;
         return RunGameCommand();
@@ -806,12 +815,6 @@ CCtrlBase* CCtrlGame::Run1Frame()
     else
         Selection.UpdateCursor();
     RunAutosave();
-    if (startFailed)
-    {
-        startFailed = false;
-        pendingGameCommand = GAMECOMMAND_MAINMENU;
-    }
-    else
-        CheckEndOfGame();
+    CheckEndOfGame();
     return RunGameCommand();
 }

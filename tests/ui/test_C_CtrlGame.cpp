@@ -22,6 +22,7 @@
 #include "script/C_Script.h"
 #include "script/C_Script_World.h"
 #include "ui/C_CtrlGame.h"
+#include "ui/C_GUI_Forms.h"
 #include "ui/C_MessageLog.h"
 #include "ui/C_Mission.h"
 #include "ui/C_Selection.h"
@@ -783,11 +784,18 @@ TEST_F(CtrlGameTest, ScenarioStartModes)
             TheMemoryBlock.Write(junk, sizeof junk);
         }
         CtrlGame.startFailed = false;
+        CtrlMainMenu.currentPage = MENU_PAGE_MAIN;
+        CtrlMainMenu.loadFailure = "";
         CtrlGame.StartScenario();
         EXPECT_EQ(TheMap.width, c.width == -1 ? 0 : c.width);
         EXPECT_EQ(TheMission.startMode, c.modeAfter);
         EXPECT_EQ(CtrlGame.startFailed, c.failed);
+        // A refused load goes back to the load page, which says why.
+        EXPECT_EQ(CtrlMainMenu.currentPage, c.failed ? MENU_PAGE_LOAD : MENU_PAGE_MAIN);
+        EXPECT_EQ(std::string(CtrlMainMenu.loadFailure.c_str()), c.failed ? LocaleText("MSG_LOADGAME_ERROR") : "");
     }
+    CtrlMainMenu.currentPage = MENU_PAGE_NONE;
+    CtrlMainMenu.loadFailure = "";
     TheMap.Free();
     for (CPlayer& player : Players)
         player.Free(); // the new maps' players
