@@ -434,12 +434,12 @@ TEST_F(MainMenuTest, ActionsHandOverToTheirScreens)
     EXPECT_EQ(menu.currentPage, 2);
     EXPECT_NE(LogText().find("#DEBUG: breakpoint reached\r\n477 in C_CtrlMainMenu_MenuItems"), std::string::npos);
 
-    // Coming back keeps the page at y 70, with no curtain.
+    // Coming back shows the page where the first visit did, with no curtain.
     menu.ShowPage(23);
     menu.Shutdown();
     menu.Init();
     EXPECT_EQ(menu.currentPage, 23);
-    EXPECT_EQ(menu.pageForm->y, 70);
+    EXPECT_EQ(menu.pageForm->y, MenuPageY);
     EXPECT_EQ(menu.pageForm->count, 49);
     menu.RenderCurtain();
     EXPECT_EQ(menu.lastCurtain, -80);
