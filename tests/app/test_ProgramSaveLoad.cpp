@@ -31,7 +31,7 @@ TEST(ProgramSaveLoad, SavedGameLoadsFromTheMainMenuAndLeavesNothingBehind)
         "still main.png 15\n"
         "xdotool mousemove 519 307; sleep 0.5; xdotool click 1\n" // Load game
         "still loadpage.png 15\n"
-        "xdotool mousemove 300 210; sleep 0.3; xdotool mousemove 302 211; sleep 0.3; xdotool click 1; sleep 0.5\n"
+        "xdotool mousemove 300 190; sleep 0.3; xdotool mousemove 302 191; sleep 0.3; xdotool click 1; sleep 0.5\n"
         "xdotool mousemove 269 620; sleep 0.3; xdotool click 1\n" // Load
         // The second game's first frame.
         "for i in $(seq 1 1200); do awk '/sucessfuly/{n++} n==2&&/Creating Gamma ramp/{ok=1} END{exit !ok}' "
