@@ -110,11 +110,11 @@ void FreeGlobals()
     TheLog.Write("Freeing global resources");
     TheLocalizer.Clear();
     // The static blocks: each element destroyed, then made anew and empty for the rest of the process.
-    for (CPlayer& player : Players)
+    for (int slot = 0; slot < PlayerCount; slot++)
     {
-        player.Free();
-        std::destroy_at(&player);
-        std::construct_at(&player);
+        Players[slot].Free();
+        std::destroy_at(&Players[slot]);
+        std::construct_at(&Players[slot], slot);
     }
     delete[] Objects3D;
     Objects3D = nullptr;

@@ -196,11 +196,9 @@ void CCtrlMainMenu::Init()
     TheGame.timers[1].SetPeriod(1);
     TheGame.timers[0].Start();
     TheGame.timers[1].Start();
+    // A visit after the first rebuilds the kept page where the first one stood.
     if (currentPage != MENU_PAGE_NONE)
-    {
         MainMenuBuildPages();
-        pageForm->y = 70;
-    }
     for (C2DImage*& logo : logos)
         delete logo;
     logos[0] = LoadLogo("MainMenu\\GUI\\logo_product.tga", 0xFF0000);

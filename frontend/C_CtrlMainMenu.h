@@ -122,6 +122,8 @@ class CCtrlMainMenu : public CCtrlBase
     TRandomGameSettings randomSettings;
     // The last failed network start, shown red on the host or join page until the page is left.
     CStr networkFailure;
+    // Why the last load from the load page was refused, shown red there until the page is left.
+    CStr loadFailure;
     // The maps of the host and join pages: a map needs two slots for humans (Local or Multiplayer).
     struct TNetworkMap
     {

@@ -278,7 +278,7 @@ void CCtrlMainMenu::MainMenuBuildPages()
     case MENU_PAGE_LOAD:
     {
         RebuildSaveList();
-        f.Init(5);
+        f.Init(6);
         title(Text("MAIN_LOADGAME"));
         button(100, 540, 100, 60, Text("MAIN_BTN_LOAD"));
         button(580, 540, 100, 60, Text("MAIN_BTN_BACK"));
@@ -287,6 +287,7 @@ void CCtrlMainMenu::MainMenuBuildPages()
             rows += std::string(i ? ";" : "") + saveList.items[i]->c_str();
         list(50, 130, 680, 400, 4, rows, -1);
         button(350, 540, 100, 60, Text("MAIN_BTN_DELETE"));
+        f.AddLabel(50, 100, loadFailure, 0, Red, 0);
         disable({1});
         f.controls[4]->visible = 0;
         f.enterControl = 1;
@@ -730,6 +731,7 @@ TMenuPageId CCtrlMainMenu::MainMenuItemAction()
         case 1:
         {
             const CStr path = SaveFileOfRow(f.controls[3]->GetIntValue());
+            loadFailure = "";
             if (path.Length() == 0)
                 return MENU_PAGE_MAIN;
             StopMusic();
@@ -738,7 +740,7 @@ TMenuPageId CCtrlMainMenu::MainMenuItemAction()
             nextController = gameController;
             return MENU_PAGE_MAIN;
         }
-        case 2: return MENU_PAGE_MAIN;
+        case 2: loadFailure = ""; return MENU_PAGE_MAIN;
         case 3:
             if (c.GetIntValue() >= 0 && c.GetIntValue() < saveList.count)
                 enable({1, 4});

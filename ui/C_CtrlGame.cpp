@@ -677,6 +677,8 @@ CCtrlBase* CCtrlGame::RunGameCommand()
         const char* key = save ? (ok ? "MSG_SAVEGAME_OK" : "MSG_SAVEGAME_ERROR")
                                : (ok ? "MSG_LOADGAME_OK" : "MSG_LOADGAME_ERROR");
         MessageLog.Add(Text(key), ok ? 0xFFFFFF : 0xFF0000);
+        if (!save && startFailed)
+            ReturnToLoadPage(); // the running game could not be kept either
         OnKeyDown(19);
         pendingGameCommand = 0;
         return this;
@@ -738,6 +740,19 @@ CCtrlBase* CCtrlGame::Run1Frame()
         CtrlMainMenu.networkFailure = networkFailureText.c_str();
         networkFailurePage = 0;
         startFailed = false;
+        pendingGameCommand = GAMECOMMAND_MAINMENU;
+        return RunGameCommand();
+    }
+    if (startFailed)
+    {
+        // Nothing to play or draw: back at once, to the briefing when a campaign mission could not
+        // start, else to the menu.
+        startFailed = false;
+        if (CtrlBriefing.missionError.Length() > 0)
+        {
+            TheMission.missionResult = 0;
+            return &CtrlBriefing;
+        }
         pendingGameCommand = GAMECOMMAND_MAINMENU;
         return RunGameCommand();
     }
@@ -814,18 +829,6 @@ CCtrlBase* CCtrlGame::Run1Frame()
     else
         Selection.UpdateCursor();
     RunAutosave();
-    if (startFailed)
-    {
-        startFailed = false;
-        if (CtrlBriefing.missionError.Length() > 0)
-        {
-            // A campaign mission that could not start.
-            TheMission.missionResult = 0;
-            return &CtrlBriefing;
-        }
-        pendingGameCommand = GAMECOMMAND_MAINMENU;
-    }
-    else
-        CheckEndOfGame();
+    CheckEndOfGame();
     return RunGameCommand();
 }

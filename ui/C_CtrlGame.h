@@ -170,10 +170,13 @@ class CCtrlGame : public CCtrlBase
     int32_t researchCheckTechnology = 0;
     // Input is dropped until Init has ended (the loading screen pumps messages).
     bool initialized = false;
-    // A failed save at the game start returns to the main menu on the first frame.
+    // Nothing to play (a refused load, a game that could not go on): the next frame returns to the
+    // main menu before it draws.
     bool startFailed = false;
     // Init started network play (the configured network mode), which Shutdown ends.
     bool networkGame = false;
+    // A refused load with no game left: the menu's load page shows why, in red.
+    void ReturnToLoadPage();
     // A network start that failed: the menu page it returns to (0 none) and the failure line.
     int networkFailurePage = 0;
     std::string networkFailureText;

@@ -11,6 +11,8 @@
 #include "engine/C_Config.h"
 #include "engine/C_D3D8Game.h"
 #include "engine/C_Log.h"
+#include "frontend/C_CtrlMainMenu.h"
+#include "ui/C_GUI_Forms.h"
 #include "ui/C_MessageLog.h"
 #include "ui/C_Mission.h"
 #include "ui/C_Selection.h"
@@ -320,6 +322,13 @@ void OpenMemory(CSaveGame& s, const std::vector<unsigned char>& bytes)
     s.path = "(memory copy)";
 }
 } // namespace
+
+void CCtrlGame::ReturnToLoadPage()
+{
+    CtrlMainMenu.currentPage = MENU_PAGE_LOAD;
+    CtrlMainMenu.loadFailure = LocaleText("MSG_LOADGAME_ERROR");
+    startFailed = true;
+}
 
 bool CCtrlGame::SaveGameFile(const char* path)
 {

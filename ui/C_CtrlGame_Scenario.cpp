@@ -4,14 +4,12 @@
 #include <vector>
 
 #include "engine/C_Config.h"
-#include "engine/C_Localizer.h"
 #include "engine/C_Log.h"
 #include "engine/C_MemoryBlock.h"
 #include "engine/GlobalFunc_Paths.h"
 #include "frontend/C_Campaign.h"
 #include "frontend/C_CtrlBriefing.h"
 #include "frontend/C_RandomMapStart.h"
-#include "ui/C_MessageLog.h"
 #include "ui/C_Mission.h"
 #include "world/C_GameMap.h"
 #include "world/C_MapFile.h"
@@ -81,11 +79,9 @@ void CCtrlGame::StartScenario()
         TheMission.startMode = TheMission.GetMissionRecord() ? 0 : 1;
         if (!ok)
         {
-            // The world would be empty: say so and go back to the main menu on the first frame.
+            // The world would be empty: back to the load page, which says so.
             TheLog.Write("MSG_LOADGAME_ERROR");
-            const char* text = TheLocalizer.GetText("MSG_LOADGAME_ERROR", false);
-            MessageLog.Add(text ? text : "MSG_LOADGAME_ERROR", 0xFF0000);
-            startFailed = true;
+            ReturnToLoadPage();
         }
         break;
     }

@@ -183,7 +183,6 @@ void CGameMap::New(int newWidth, int newHeight, int texture, int newTheme)
         std::memset(slot.technologyStates, 0, sizeof(slot.technologyStates));
         // The slot's values: local, team 0 and no script (which compiles the empty script).
         Players[i].Init(i, 0, PLAYER_LOCAL, nullptr);
-        Players[i].index = i;
         Players[i].name = slot.name.c_str();
     }
     // Local players of one team already ally each other; research progress starts at 0.

@@ -20,7 +20,9 @@
 #include <cstring>
 #include <string>
 
-CPlayer Players[PlayerCount];
+static_assert(PlayerCount == 8, "one initialiser a slot");
+CPlayer Players[PlayerCount] = {CPlayer(0), CPlayer(1), CPlayer(2), CPlayer(3),
+                                CPlayer(4), CPlayer(5), CPlayer(6), CPlayer(7)};
 
 namespace
 {
@@ -40,8 +42,8 @@ bool IsWallOrTrap(int cast)
 }
 } // namespace
 
-CPlayer::CPlayer()
-    : index(0), team(0), kind(PLAYER_DISABLED), colourScheme(0), unitList(nullptr), unitCount(0),
+CPlayer::CPlayer(int slot)
+    : index(slot), team(0), kind(PLAYER_DISABLED), colourScheme(0), unitList(nullptr), unitCount(0),
       buildingList(nullptr), buildingCount(0)
 {
     std::memset(ally, 0, sizeof(ally));

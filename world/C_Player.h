@@ -95,7 +95,8 @@ class CRandomRun;
 class CPlayer
 {
   public:
-    CPlayer();
+    // A player knows its slot among the Players from construction on (0 for one standing alone).
+    explicit CPlayer(int slot = 0);
     CPlayer(const CPlayer&) = delete;
     CPlayer& operator=(const CPlayer&) = delete;
 

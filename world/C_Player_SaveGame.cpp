@@ -163,7 +163,8 @@ bool CPlayer::LoadGame(CSaveGame* stream)
     name = text;
     delete[] text;
 
-    index = stream->ReadInt32();
+    // A player's index is its slot: a save naming another one is damaged.
+    const int32_t savedIndex = stream->ReadInt32();
     team = stream->ReadInt32();
     kind = stream->ReadInt32();
     colourScheme = stream->ReadInt32();
@@ -184,7 +185,7 @@ bool CPlayer::LoadGame(CSaveGame* stream)
     ReadInts(stream, gameCounters, COUNTER_COUNT);
     unitsConverted = stream->ReadInt32();
     buildingsConverted = stream->ReadInt32();
-    if (stream->error || index < 0 || index >= PlayerCount || kind < PLAYER_DISABLED ||
+    if (stream->error || savedIndex != index || kind < PLAYER_DISABLED ||
         kind > PLAYER_DEFEATED)
         return refuse();
     // Counts and stocks within what play produces: the sums over them stay in range. (Buildings a map

@@ -32,7 +32,7 @@ TEST(ProgramSaveLoad, SavedGameLoadsFromTheMainMenuAndLeavesNothingBehind)
         "reach 'Menu Single' xdotool key Escape\n"
         "reach 'Menu Main' xdotool key Escape\n"
         "reach 'Menu Load' xdotool mousemove 519 307 click 1\n" // Load game
-        "xdotool mousemove 300 210; sleep 0.3; xdotool mousemove 302 211; sleep 0.3; xdotool click 1; sleep 0.5\n"
+        "xdotool mousemove 300 190; sleep 0.3; xdotool mousemove 302 191; sleep 0.3; xdotool click 1; sleep 0.5\n"
         "xdotool mousemove 269 620; sleep 0.3\n"
         "reach Game xdotool click 1\n" // Load: the second game's first frame
         "import -window root loaded.png\n" +

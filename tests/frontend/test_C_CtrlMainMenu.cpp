@@ -119,7 +119,7 @@ TEST_F(MainMenuTest, EveryPageHoldsItsControlsWithItsEnterAndEscape)
     {
         TMenuPageId page;
         int count, enter, escape;
-    } cases[] = {{1, 8, -1, 7},   {2, 9, -1, 5},   {3, 4, -1, 3},   {4, 5, 1, 2},    {5, 6, -1, 5},
+    } cases[] = {{1, 8, -1, 7},   {2, 9, -1, 5},   {3, 4, -1, 3},   {4, 6, 1, 2},    {5, 6, -1, 5},
                  {6, 5, 3, 4},    {21, 49, 47, 48}, {22, 49, 47, 48}, {23, 49, 47, 48}, {24, 5, 3, 4},
                  {25, 4, 2, 3},   {31, 8, 4, 5},   {32, 8, 4, 5},  {51, 10, 8, 9},  {52, 15, -1, 4},
                  {53, 27, 25, 26}, {54, 9, 7, 8},  {55, 8, 7, 7}};
@@ -236,6 +236,20 @@ TEST_F(MainMenuTest, SavesAreListedWithTheirDatesAndLoadOpensTheCleanedName)
     Use(1);
     EXPECT_EQ(menu.nextController, &menu);
     EXPECT_EQ(menu.currentPage, 1);
+
+    // A refused load shows why on the page until the page is left, by Back or by Load.
+    for (int leave : {2, 1})
+    {
+        menu.loadFailure = "The game could not be loaded";
+        menu.ShowPage(4);
+        ASSERT_NE(As<CGUILabel>(5), nullptr);
+        EXPECT_STREQ(As<CGUILabel>(5)->text.c_str(), "The game could not be loaded");
+        EXPECT_EQ(As<CGUILabel>(5)->colour, 0xFF0000u);
+        As<CGUIListBox>(3)->selected = 0;
+        Use(leave);
+        EXPECT_EQ(menu.currentPage, 1);
+        EXPECT_STREQ(menu.loadFailure.c_str(), "") << leave;
+    }
     fs::remove_all(saves);
 }
 
@@ -420,12 +434,12 @@ TEST_F(MainMenuTest, ActionsHandOverToTheirScreens)
     EXPECT_EQ(menu.currentPage, 2);
     EXPECT_NE(LogText().find("#DEBUG: breakpoint reached\r\n477 in C_CtrlMainMenu_MenuItems"), std::string::npos);
 
-    // Coming back keeps the page at y 70, with no curtain.
+    // Coming back shows the page where the first visit did, with no curtain.
     menu.ShowPage(23);
     menu.Shutdown();
     menu.Init();
     EXPECT_EQ(menu.currentPage, 23);
-    EXPECT_EQ(menu.pageForm->y, 70);
+    EXPECT_EQ(menu.pageForm->y, MenuPageY);
     EXPECT_EQ(menu.pageForm->count, 49);
     menu.RenderCurtain();
     EXPECT_EQ(menu.lastCurtain, -80);

@@ -85,6 +85,7 @@ TEST_F(MainMenuFrames, MainAndSetUpPagesMatchTheirExpectedImages)
 TEST_F(MainMenuFrames, EveryPageFitsItsPlacesInTheKitFonts)
 {
     MousePosition = {1023, 767};
+    menu.loadFailure = "The game could not be loaded";
     const TMenuPageId pages[] = {MENU_PAGE_MAIN,     MENU_PAGE_SINGLE,   MENU_PAGE_MULTI,      MENU_PAGE_LOAD,
                                  MENU_PAGE_OPTIONS,  MENU_PAGE_EXIT,     MENU_PAGE_CAMPAIGN,   MENU_PAGE_SCENARIO,
                                  MENU_PAGE_RANDOM,   MENU_PAGE_NEWHERO,  MENU_PAGE_DELETEHERO, MENU_PAGE_HOST,

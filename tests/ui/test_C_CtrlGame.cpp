@@ -24,6 +24,7 @@
 #include "script/C_Script.h"
 #include "script/C_Script_World.h"
 #include "ui/C_CtrlGame.h"
+#include "ui/C_GUI_Forms.h"
 #include "ui/C_MessageLog.h"
 #include "ui/C_Mission.h"
 #include "ui/C_Selection.h"
@@ -794,6 +795,8 @@ TEST_F(CtrlGameTest, ScenarioStartModes)
         }
         CtrlGame.startFailed = false;
         CtrlBriefing.missionError = "";
+        CtrlMainMenu.currentPage = MENU_PAGE_MAIN;
+        CtrlMainMenu.loadFailure = "";
         CtrlGame.StartScenario();
         EXPECT_EQ(TheMap.width, c.width == -1 ? 0 : c.width);
         EXPECT_EQ(TheMission.startMode, c.modeAfter);
@@ -801,8 +804,14 @@ TEST_F(CtrlGameTest, ScenarioStartModes)
         const std::string error = CtrlBriefing.missionError.c_str();
         EXPECT_EQ(error.substr(0, std::strlen(c.briefingError)), c.briefingError);
         EXPECT_EQ(error.empty(), *c.briefingError == 0) << error;
+        // A refused load goes back to the load page, which says why.
+        const bool refusedLoad = c.failed && c.mode == 1;
+        EXPECT_EQ(CtrlMainMenu.currentPage, refusedLoad ? MENU_PAGE_LOAD : MENU_PAGE_MAIN);
+        EXPECT_EQ(std::string(CtrlMainMenu.loadFailure.c_str()), refusedLoad ? LocaleText("MSG_LOADGAME_ERROR") : "");
     }
     CtrlBriefing.missionError = "";
+    CtrlMainMenu.currentPage = MENU_PAGE_NONE;
+    CtrlMainMenu.loadFailure = "";
     TheMap.Free();
     for (CPlayer& player : Players)
         player.Free(); // the new maps' players

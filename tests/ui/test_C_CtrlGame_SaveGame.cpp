@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -408,20 +409,31 @@ TEST_F(SaveGameTest, LoadWithoutARunningGameOrOverASmallerMap)
     damaged = WithBody(first, Bytes(damaged.begin() + 24, damaged.end()));
     WriteBytes(folder + "cut.save", damaged);
 
+    // A fresh program: the map never made, the players as start-up makes them (constructed, given
+    // their technologies) and never initialised by a game.
+    const auto fresh = []
+    {
+        TheMap.Free();
+        TheMap.width = TheMap.height = 0;
+        for (int i = 0; i < PlayerCount; ++i)
+        {
+            Players[i].Free();
+            Players[i].~CPlayer();
+            new (&Players[i]) CPlayer(i);
+        }
+        BuildTechnologyTree();
+    };
     struct Running
     {
         const char* name;
         std::function<void()> make;
+        bool damagedFirst; // a refused load comes first (it initialises the players)
     };
     const Running states[] = {
-        {"fresh program",
-         []
-         {
-             TheMap.Free();
-             TheMap.width = TheMap.height = 0;
-         }},
-        {"back at the menu after a game", [] { TheMap.Free(); }},
-        {"a 32 x 32 map running", [] { TheMap.New(32, 32, 0, MAPTHEME_CONTINENTAL); }},
+        {"fresh program", fresh, false},
+        {"fresh program, a damaged save first", fresh, true},
+        {"back at the menu after a game", [] { TheMap.Free(); }, true},
+        {"a 32 x 32 map running", [] { TheMap.New(32, 32, 0, MAPTHEME_CONTINENTAL); }, false},
     };
     for (const Running& state : states)
     {
@@ -434,8 +446,7 @@ TEST_F(SaveGameTest, LoadWithoutARunningGameOrOverASmallerMap)
             Players[i].Init(i, i, PLAYER_DISABLED, nullptr);
         ASSERT_EQ(GlobalFunc::GetUnitReferences(), 0);
         state.make();
-        const bool running = TheMap.theme != -1;
-        if (!running)
+        if (state.damagedFirst)
         {
             CtrlGame.startFailed = false;
             EXPECT_FALSE(CtrlGame.LoadGameFile((folder + "cut.save").c_str()));

@@ -869,6 +869,7 @@ TEST_F(PlayerTest, DamagedSectionsAreRefused)
                           {"negative units", units, 0xFFFFFFFF},
                           {"kind 5", fixed + 8, 5},
                           {"index 8", fixed, 8},
+                          {"index of another slot", fixed, 1},
                           {"name longer than the body", section, 0x7FFFFFFF},
                           {"empty name", section, 0},
                           {"cursor", fixed + 565 + 8 + 512 * 8, 0xFFFFFFFF},

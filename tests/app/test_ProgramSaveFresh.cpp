@@ -1,0 +1,224 @@
+// The whole program started fresh, as a player starts it, on the sample kit: a save holding computer
+// players' units, made in one run, is the first thing the next run loads from the main menu, and the
+// game plays on; a damaged save is refused on the load page with the red message while the program
+// goes on; and the main page stands where it stood at start-up after a visit to the credits.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/support/ProgramRun.h"
+#include "world/C_SaveGame.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+// The main page's entries and the load page's places (1024 x 768, the page at its start-up place).
+const char* const ClickLoadGame = "xdotool mousemove 519 307; sleep 0.5; xdotool click 1\n";
+const char* const ClickFirstSave = "xdotool mousemove 300 190; sleep 0.3; xdotool mousemove 302 191; sleep 0.3; "
+                                   "xdotool click 1; sleep 0.5\n";
+const char* const ClickLoad = "xdotool mousemove 269 620; sleep 0.3; xdotool click 1\n";
+const char* const ClickBack = "xdotool mousemove 749 620; sleep 0.3; xdotool click 1\n";
+
+// Keys that reach the menu within one frame count once: each step waits until the screen settles.
+// From the main page: Exit, Yes, the exit show skipped; the program's exit status in result.txt.
+const char* const ProgramExit = "xdotool mousemove 1023 767; xdotool key Escape\n"
+                                "still exitprompt.png 20\n"
+                                "xdotool key Return\n"
+                                "waitlog 'exit-1\\.tga'\n"
+                                "xdotool key Escape; xdotool mousemove 100 100 click 1\n"
+                                "for i in $(seq 1 600); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done\n"
+                                "kill -TERM $pid 2>/dev/null\n"
+                                "wait $pid\n"
+                                "echo \"exit=$?\" > result.txt\n";
+
+// From the running game: the game menu, Leave to the main menu, Yes: the menu's kept page.
+const char* const LeaveGame = "xdotool key F10\n"
+                              "still gamemenu.png 20\n"
+                              "xdotool mousemove 512 570 click 1\n"
+                              "still leaveprompt.png 20\n"
+                              "xdotool key Return\n"
+                              "waitlog 'dummyback1\\.tga' 2\n"
+                              "xdotool mousemove 1023 767\n"
+                              "still menu.png 30\n";
+// One menu page back.
+const char* const PageBack = "xdotool key Escape\n"
+                             "still back.png 20\n";
+
+void WriteConfig(const fs::path& dir, const std::string& extra)
+{
+    std::ofstream(dir / "vornk.cfg") << "LOGGING=ON\r\nAUDIOENABLED=ON\r\nRESOLUTION=1024,768,32\r\n" << extra;
+}
+
+// The units of each player in a save's reference table; empty when the file fails its checks.
+std::map<int, int> UnitsByOwner(const fs::path& save)
+{
+    std::map<int, int> units;
+    CSaveGame load;
+    if (!load.OpenForLoad(save.string().c_str()))
+        return units;
+    const uint32_t count = load.ReadUInt32();
+    for (uint32_t i = 0; i < count && !load.error; ++i)
+    {
+        const uint32_t kind = load.ReadUInt32();
+        const int32_t owner = load.ReadInt32();
+        const int32_t cast = load.ReadInt32();
+        if (kind == 0)
+        {
+            ++units[owner];
+            continue;
+        }
+        load.ReadInt32(); // a building's resource kind and tree cast, and a decoration's subtype
+        load.ReadInt32();
+        if (cast == 18)
+            load.ReadInt32();
+    }
+    load.Close();
+    return units;
+}
+
+// The pixels of a screenshot's rectangle that differ from another's.
+int DifferingPixels(const fs::path& a, const fs::path& b, int x0, int y0, int x1, int y1)
+{
+    const std::vector<uint32_t> pa = ScreenshotPixels(a), pb = ScreenshotPixels(b);
+    if (pa.size() != 1024u * 768u || pb.size() != pa.size())
+        return -1;
+    int differing = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            differing += pa[static_cast<size_t>(y) * 1024 + x] != pb[static_cast<size_t>(y) * 1024 + x];
+    return differing;
+}
+
+// Strong red pixels (the menu's red text) inside a rectangle of a screenshot.
+int RedPixels(const fs::path& png, int x0, int y0, int x1, int y1)
+{
+    const std::vector<uint32_t> p = ScreenshotPixels(png);
+    if (p.size() != 1024u * 768u)
+        return -1;
+    int red = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+        {
+            const uint32_t c = p[static_cast<size_t>(y) * 1024 + x];
+            red += (c >> 16 & 0xFF) > 200 && (c >> 8 & 0xFF) < 80 && (c & 0xFF) < 80;
+        }
+    return red;
+}
+} // namespace
+
+// A random game's save, made in one run of the program, holds computer players' units. The next run,
+// a fresh program, loads it first thing from the main menu and plays on: a minute later its autosave
+// still holds every player's units, and the program leaves the game and ends cleanly.
+TEST(ProgramSaveFresh, ASavedGameIsTheFirstLoadOfAFreshProgramAndPlaysOn)
+{
+    const ProgramRun run("savefresh");
+    if (!run.SkipReason().empty()) GTEST_SKIP() << run.SkipReason();
+    const fs::path dir = run.Folder();
+    WriteConfig(dir, "AUTOSAVE=OFF\r\n");
+    const std::string make = std::string("still page1.png 20\n") + ProgramMenuToRandomGame + ProgramWaitForGame +
+                             "xdotool key F10\n"
+                             "still gamemenu.png 20\n"
+                             "xdotool mousemove 512 358 click 1\n" // Save game
+                             "still savedialog.png 20\n"
+                             "xdotool type Kept; sleep 0.5; xdotool key Return\n"
+                             "for i in $(seq 1 600); do [ -f Kept.save ] && break; sleep 0.1; done\n" +
+                             LeaveGame + PageBack + PageBack + ProgramExit; // the random game's page, then Start game
+    run.Run(make);
+    ASSERT_EQ(ReadWholeTextFile(dir / "result.txt"), "exit=0\n") << ReadWholeTextFile(dir / "run.log");
+    const std::map<int, int> saved = UnitsByOwner(dir / "Kept.save");
+    ASSERT_GE(saved.size(), 2u) << "the save holds units of the player and of a computer player";
+
+    fs::rename(dir / "Kelmarch.log", dir / "first.log");
+    fs::remove(dir / "result.txt");
+    WriteConfig(dir, "AUTOSAVE=1\r\n");
+    const std::string load = std::string("still page1.png 20\n") + ClickLoadGame + "still loadpage.png 20\n" +
+                             ClickFirstSave + ClickLoad + ProgramWaitForGame +
+                             "for i in $(seq 1 1800); do [ -f __Autosave__.save ] && break; sleep 0.1; done\n"
+                             "import -window root played.png\n" +
+                             LeaveGame + ProgramExit; // back on the main page, where Load was chosen
+    run.Run(load);
+    const std::string log = run.Log();
+    EXPECT_EQ(log.find("Loading the saved game failed"), std::string::npos);
+    EXPECT_EQ(log.find("MSG_LOADGAME_ERROR"), std::string::npos);
+    EXPECT_NE(log.find("--- Game resources have been loaded sucessfuly ---"), std::string::npos);
+    const std::map<int, int> later = UnitsByOwner(dir / "__Autosave__.save");
+    for (const auto& [owner, count] : saved)
+        EXPECT_GT(later.count(owner) ? later.at(owner) : 0, 0) << "units of player " << owner << " after a minute";
+    for (const char* line : {"Units:0", "Buildings:0", "Strings:0"})
+        EXPECT_NE(log.find(std::string("\r\n") + line + "\r\n"), std::string::npos) << line;
+    EXPECT_EQ(ReadWholeTextFile(dir / "result.txt"), "exit=0\n");
+    if (!HasFailure()) run.Remove();
+}
+
+// Damaged saves chosen on the load page of a fresh program (one whose body the reader refuses, one
+// that is not a save at all) bring the player back to the load page, which says in red that the game
+// could not be loaded; no frame is drawn over the freed map, and the program goes on and ends cleanly.
+TEST(ProgramSaveFresh, ADamagedSaveIsRefusedOnTheLoadPageInRed)
+{
+    const ProgramRun run("savedamaged");
+    if (!run.SkipReason().empty()) GTEST_SKIP() << run.SkipReason();
+    const fs::path dir = run.Folder();
+    {
+        CSaveGame save; // a reference table whose one entry is of no known kind
+        ASSERT_TRUE(save.OpenForSave((dir / "Broken.save").string().c_str()));
+        save.WriteUInt32(1);
+        save.WriteUInt32(7);
+        save.WriteInt32(1);
+        save.WriteInt32(2);
+        save.Close();
+        ASSERT_FALSE(save.error);
+    }
+    std::ofstream(dir / "Garbage.save") << "not a saved game";
+    const std::string steps = std::string("still page1.png 20\n") + ClickLoadGame + "still loadpage.png 20\n" +
+                              ClickFirstSave + ClickLoad + "waitlog MSG_LOADGAME_ERROR 1\n"
+                              "xdotool mousemove 1023 767\n"
+                              "still refused1.png 30\n"
+                              "xdotool mousemove 300 208; sleep 0.3; xdotool mousemove 302 209; sleep 0.3; "
+                              "xdotool click 1; sleep 0.5\n" +
+                              ClickLoad + "waitlog MSG_LOADGAME_ERROR 2\n"
+                              "xdotool mousemove 1023 767\n"
+                              "still refused2.png 30\n" +
+                              ClickBack + "xdotool mousemove 1023 767\n"
+                              "still main.png 20\n" +
+                              ProgramExit;
+    run.Run(steps);
+    const std::string log = run.Log();
+    EXPECT_NE(log.find("Loading the saved game failed: Error reading file"), std::string::npos);
+    EXPECT_EQ(log.find("out of map"), std::string::npos);
+    // The red line under the load page's title, and none once the page is left.
+    for (const char* shot : {"refused1.png", "refused2.png"})
+        EXPECT_GT(RedPixels(dir / shot, 160, 140, 600, 176), 100) << shot;
+    EXPECT_EQ(RedPixels(dir / "main.png", 0, 0, 1024, 768), 0);
+    EXPECT_EQ(ReadWholeTextFile(dir / "result.txt"), "exit=0\n");
+    if (!HasFailure()) run.Remove();
+}
+
+// The main page after a visit to the credits is drawn where it was at start-up, pixel for pixel.
+TEST(ProgramSaveFresh, TheMainPageStandsStillAcrossTheCredits)
+{
+    const ProgramRun run("menucredits");
+    if (!run.SkipReason().empty()) GTEST_SKIP() << run.SkipReason();
+    const fs::path dir = run.Folder();
+    // The pointer rests on an empty part of the page for both shots: no entry is lit.
+    const std::string steps = "still page1.png 20\n"
+                              "xdotool mousemove 300 130\n"
+                              "still before.png 20\n"
+                              "xdotool mousemove 512 447 click 1\n" // Credits
+                              "waitlog 'Credits.back\\.tga'\n"
+                              "still credits.png 10\n"
+                              "xdotool type q\n" // a typed key: back to the menu
+                              "waitlog 'dummyback1\\.tga' 2\n"
+                              "xdotool mousemove 300 130\n"
+                              "still after.png 20\n" +
+                              std::string(ProgramExit);
+    run.Run(steps);
+    EXPECT_NE(DifferingPixels(dir / "before.png", dir / "credits.png", 0, 0, 1024, 768), 0);
+    EXPECT_EQ(DifferingPixels(dir / "before.png", dir / "after.png", 0, 0, 1024, 768), 0);
+    EXPECT_EQ(ReadWholeTextFile(dir / "result.txt"), "exit=0\n");
+    if (!HasFailure()) run.Remove();
+}
