@@ -41,20 +41,14 @@ std::string WaitForLine(const fs::path& log, const std::string& line)
 
 // From the join or host page: Back to the multi player page and the main page, then the exit
 // prompt's Yes; the exit status goes to result.txt.
-const char* const ExitFromThePage = "reach 'Menu Multi' xdotool key Escape\n"
-                                    "reach 'Menu Main' xdotool key Escape\n"
-                                    "reach 'Menu Exit' xdotool key Escape\n"
-                                    "xdotool key Return\n"
-                                    "waitexit\n"
-                                    "echo \"exit=$code\" > result.txt\n";
+const std::string ExitFromThePage = std::string("reach 'Menu Multi' xdotool key Escape\n"
+                                                "reach 'Menu Main' xdotool key Escape\n") +
+                                    ProgramExitFromMain;
 
 // From the game: the game menu's Exit and Yes, back on the page the game was started from, then out.
 std::string LeaveAndExit(const char* page)
 {
-    return std::string("logafter 'InGame.Menus.menu.tga' xdotool key F10\n"
-                       "logafter 'panel-perg' xdotool mousemove 512 576 click 1\n"
-                       "reach '") +
-           page + "' xdotool key Return\n" + ExitFromThePage;
+    return ProgramLeaveGame(page) + ExitFromThePage;
 }
 } // namespace
 

@@ -17,37 +17,14 @@ namespace fs = std::filesystem;
 
 namespace
 {
-// The main page's entries and the load page's places (1024 x 768, the page at its start-up place).
-const char* const ClickLoadGame = "xdotool mousemove 519 307; sleep 0.5; xdotool click 1\n";
-const char* const ClickFirstSave = "xdotool mousemove 300 190; sleep 0.3; xdotool mousemove 302 191; sleep 0.3; "
-                                   "xdotool click 1; sleep 0.5\n";
-const char* const ClickLoad = "xdotool mousemove 269 620; sleep 0.3; xdotool click 1\n";
-const char* const ClickBack = "xdotool mousemove 749 620; sleep 0.3; xdotool click 1\n";
-
-// Keys that reach the menu within one frame count once: each step waits until the screen settles.
-// From the main page: Exit, Yes, the exit show skipped; the program's exit status in result.txt.
-const char* const ProgramExit = "xdotool mousemove 1023 767; xdotool key Escape\n"
-                                "still exitprompt.png 20\n"
-                                "xdotool key Return\n"
-                                "waitlog 'exit-1\\.tga'\n"
-                                "xdotool key Escape; xdotool mousemove 100 100 click 1\n"
-                                "for i in $(seq 1 600); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done\n"
-                                "kill -TERM $pid 2>/dev/null\n"
-                                "wait $pid\n"
-                                "echo \"exit=$?\" > result.txt\n";
-
-// From the running game: the game menu, Leave to the main menu, Yes: the menu's kept page.
-const char* const LeaveGame = "xdotool key F10\n"
-                              "still gamemenu.png 20\n"
-                              "xdotool mousemove 512 570 click 1\n"
-                              "still leaveprompt.png 20\n"
-                              "xdotool key Return\n"
-                              "waitlog 'dummyback1\\.tga' 2\n"
-                              "xdotool mousemove 1023 767\n"
-                              "still menu.png 30\n";
-// One menu page back.
-const char* const PageBack = "xdotool key Escape\n"
-                             "still back.png 20\n";
+// Picks the load page's first (at y 191) or second (at y 209) save, then points at Load.
+std::string PickSave(int y)
+{
+    const std::string at = std::to_string(y);
+    return "xdotool mousemove 300 " + std::to_string(y - 1) + "; sleep 0.3; xdotool mousemove 302 " + at +
+           "; sleep 0.3; xdotool click 1; sleep 0.5\n"
+           "xdotool mousemove 269 620; sleep 0.3\n";
+}
 
 void WriteConfig(const fs::path& dir, const std::string& extra)
 {
@@ -120,14 +97,15 @@ TEST(ProgramSaveFresh, ASavedGameIsTheFirstLoadOfAFreshProgramAndPlaysOn)
     if (!run.SkipReason().empty()) GTEST_SKIP() << run.SkipReason();
     const fs::path dir = run.Folder();
     WriteConfig(dir, "AUTOSAVE=OFF\r\n");
-    const std::string make = std::string("still page1.png 20\n") + ProgramMenuToRandomGame + ProgramWaitForGame +
-                             "xdotool key F10\n"
-                             "still gamemenu.png 20\n"
-                             "xdotool mousemove 512 358 click 1\n" // Save game
-                             "still savedialog.png 20\n"
+    const std::string make = std::string(ProgramMenuToRandomGame) +
+                             "logafter 'InGame.Menus.menu.tga' xdotool key F10\n"
+                             "logafter 'InGame.Menus.options.tga' xdotool mousemove 512 366 click 1\n" // Save
                              "xdotool type Kept; sleep 0.5; xdotool key Return\n"
-                             "for i in $(seq 1 600); do [ -f Kept.save ] && break; sleep 0.1; done\n" +
-                             LeaveGame + PageBack + PageBack + ProgramExit; // the random game's page, then Start game
+                             "waitfile Kept.save\n" +
+                             ProgramLeaveGame("Menu Random") +
+                             "reach 'Menu Single' xdotool key Escape\n"
+                             "reach 'Menu Main' xdotool key Escape\n" +
+                             ProgramExitFromMain;
     run.Run(make);
     ASSERT_EQ(ReadWholeTextFile(dir / "result.txt"), "exit=0\n") << ReadWholeTextFile(dir / "run.log");
     const std::map<int, int> saved = UnitsByOwner(dir / "Kept.save");
@@ -136,11 +114,11 @@ TEST(ProgramSaveFresh, ASavedGameIsTheFirstLoadOfAFreshProgramAndPlaysOn)
     fs::rename(dir / "Kelmarch.log", dir / "first.log");
     fs::remove(dir / "result.txt");
     WriteConfig(dir, "AUTOSAVE=1\r\n");
-    const std::string load = std::string("still page1.png 20\n") + ClickLoadGame + "still loadpage.png 20\n" +
-                             ClickFirstSave + ClickLoad + ProgramWaitForGame +
-                             "for i in $(seq 1 1800); do [ -f __Autosave__.save ] && break; sleep 0.1; done\n"
+    const std::string load = "reach 'Menu Load' xdotool mousemove 519 307 click 1\n" + PickSave(191) +
+                             "reach Game xdotool click 1\n"
+                             "waitfile __Autosave__.save\n"
                              "import -window root played.png\n" +
-                             LeaveGame + ProgramExit; // back on the main page, where Load was chosen
+                             ProgramLeaveGame("Menu Main") + ProgramExitFromMain; // the page Load was chosen on
     run.Run(load);
     const std::string log = run.Log();
     EXPECT_EQ(log.find("Loading the saved game failed"), std::string::npos);
@@ -174,18 +152,17 @@ TEST(ProgramSaveFresh, ADamagedSaveIsRefusedOnTheLoadPageInRed)
         ASSERT_FALSE(save.error);
     }
     std::ofstream(dir / "Garbage.save") << "not a saved game";
-    const std::string steps = std::string("still page1.png 20\n") + ClickLoadGame + "still loadpage.png 20\n" +
-                              ClickFirstSave + ClickLoad + "waitlog MSG_LOADGAME_ERROR 1\n"
+    // Each refusal draws the load page anew, with the red line under its title.
+    const std::string steps = "reach 'Menu Load' xdotool mousemove 519 307 click 1\n" + PickSave(191) +
+                              "reach 'Menu Load' xdotool click 1\n"
+                              "import -window root refused1.png\n" +
+                              PickSave(209) +
+                              "reach 'Menu Load' xdotool click 1\n"
+                              "import -window root refused2.png\n"
                               "xdotool mousemove 1023 767\n"
-                              "still refused1.png 30\n"
-                              "xdotool mousemove 300 208; sleep 0.3; xdotool mousemove 302 209; sleep 0.3; "
-                              "xdotool click 1; sleep 0.5\n" +
-                              ClickLoad + "waitlog MSG_LOADGAME_ERROR 2\n"
-                              "xdotool mousemove 1023 767\n"
-                              "still refused2.png 30\n" +
-                              ClickBack + "xdotool mousemove 1023 767\n"
-                              "still main.png 20\n" +
-                              ProgramExit;
+                              "reach 'Menu Main' xdotool key Escape\n"
+                              "import -window root main.png\n" +
+                              ProgramExitFromMain;
     run.Run(steps);
     const std::string log = run.Log();
     EXPECT_NE(log.find("Loading the saved game failed: Error reading file"), std::string::npos);
@@ -204,18 +181,14 @@ TEST(ProgramSaveFresh, TheMainPageStandsStillAcrossTheCredits)
     const ProgramRun run("menucredits");
     if (!run.SkipReason().empty()) GTEST_SKIP() << run.SkipReason();
     const fs::path dir = run.Folder();
-    // The pointer rests on an empty part of the page for both shots: no entry is lit.
-    const std::string steps = "still page1.png 20\n"
-                              "xdotool mousemove 300 130\n"
-                              "still before.png 20\n"
-                              "xdotool mousemove 512 447 click 1\n" // Credits
-                              "waitlog 'Credits.back\\.tga'\n"
-                              "still credits.png 10\n"
-                              "xdotool type q\n" // a typed key: back to the menu
-                              "waitlog 'dummyback1\\.tga' 2\n"
-                              "xdotool mousemove 300 130\n"
-                              "still after.png 20\n" +
-                              std::string(ProgramExit);
+    // The pointer rests in the corner, on no entry, for both shots of the main page.
+    const std::string steps = std::string("import -window root before.png\n"
+                                          "reach Credits xdotool mousemove 512 447 click 1\n"
+                                          "xdotool mousemove 1023 767\n"
+                                          "import -window root credits.png\n"
+                                          "reach 'Menu Main' xdotool type q\n" // a typed key: back to the menu
+                                          "import -window root after.png\n") +
+                              ProgramExitFromMain;
     run.Run(steps);
     EXPECT_NE(DifferingPixels(dir / "before.png", dir / "credits.png", 0, 0, 1024, 768), 0);
     EXPECT_EQ(DifferingPixels(dir / "before.png", dir / "after.png", 0, 0, 1024, 768), 0);

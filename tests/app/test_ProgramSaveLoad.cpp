@@ -15,20 +15,13 @@ TEST(ProgramSaveLoad, SavedGameLoadsFromTheMainMenuAndLeavesNothingBehind)
     const ProgramRun run("saveload");
     if (!run.SkipReason().empty()) GTEST_SKIP() << run.SkipReason();
     const fs::path dir = run.Folder();
-    // F10, Exit, Yes: the menu page the game was started from.
-    const auto leave = [](const char* page) {
-        return std::string("logafter 'InGame.Menus.menu.tga' xdotool key F10\n"
-                           "logafter 'panel-perg' xdotool mousemove 512 576 click 1\n"
-                           "reach '") +
-               page + "' xdotool key Return\n";
-    };
     const std::string steps =
         std::string(ProgramMenuToRandomGame) +
         "logafter 'InGame.Menus.menu.tga' xdotool key F10\n"
         "logafter 'InGame.Menus.options.tga' xdotool mousemove 512 366 click 1\n" // Save
         "xdotool type Kept; sleep 0.5; xdotool key Return\n"
         "waitfile Kept.save\n" +
-        leave("Menu Random") +
+        ProgramLeaveGame("Menu Random") +
         "reach 'Menu Single' xdotool key Escape\n"
         "reach 'Menu Main' xdotool key Escape\n"
         "reach 'Menu Load' xdotool mousemove 519 307 click 1\n" // Load game
@@ -36,11 +29,7 @@ TEST(ProgramSaveLoad, SavedGameLoadsFromTheMainMenuAndLeavesNothingBehind)
         "xdotool mousemove 269 620; sleep 0.3\n"
         "reach Game xdotool click 1\n" // Load: the second game's first frame
         "import -window root loaded.png\n" +
-        leave("Menu Main") +
-        "reach 'Menu Exit' xdotool key Escape\n"
-        "xdotool key Return\n"
-        "waitexit\n"
-        "echo \"exit=$code\" > result.txt\n";
+        ProgramLeaveGame("Menu Main") + ProgramExitFromMain;
     run.Run(steps);
     const std::string log = run.Log();
     EXPECT_TRUE(fs::exists(dir / "Kept.save"));

@@ -56,7 +56,18 @@ const char* const ProgramMenuToRandomGame = "reach 'Menu Single' xdotool mousemo
                                             "xdotool mousemove 512 384; sleep 0.5\n"
                                             "reach Game xdotool key Return\n"; // Begin
 
-const char* const ProgramWaitForGame = "waitframe Game\n";
+std::string ProgramLeaveGame(const char* page)
+{
+    return std::string("logafter 'InGame.Menus.menu.tga' xdotool key F10\n"
+                       "logafter 'panel-perg' xdotool mousemove 512 576 click 1\n"
+                       "reach '") +
+           page + "' xdotool key Return\n";
+}
+
+const char* const ProgramExitFromMain = "reach 'Menu Exit' xdotool key Escape\n"
+                                        "xdotool key Return\n"
+                                        "waitexit\n"
+                                        "echo \"exit=$code\" > result.txt\n";
 
 ProgramRun::ProgramRun(const std::string& tag)
 {

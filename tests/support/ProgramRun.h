@@ -57,8 +57,12 @@ extern const char* const ProgramStart;
 // From the main page: Start game, New hero, Create, Random game, Begin; ends when the map's first
 // frame is drawn.
 extern const char* const ProgramMenuToRandomGame;
-// Waits until the map's first frame is drawn (its resources loaded).
-extern const char* const ProgramWaitForGame;
+// From the running game: the game menu's Exit and Yes; ends when PAGE, the menu page the game was
+// started from, draws its first frame.
+std::string ProgramLeaveGame(const char* page);
+// From the main page: the exit prompt's Yes; ends when the game has ended, its exit status written to
+// result.txt as "exit=N".
+extern const char* const ProgramExitFromMain;
 
 // The screen point of a briefing flag at FLAGPOS (flagX, flagY): its table point from the built kit,
 // a little above the ground, through the briefing's view. False when the table cannot be read.
