@@ -296,9 +296,9 @@ void FSetTechTree::Render1Frame()
         }
         const uint32_t state = d.technologyStates[id];
         if (state == TECHSTATE_DISABLED)
-            DrawBox(ix - 30, iy, ix + 10, iy + 40, 0x60FF0000);
+            DrawBox(ix - 30, iy, ix + 10, iy + 40, 0xFF0000, 0x60);
         else if (state == TECHSTATE_RESEARCHED)
-            DrawBox(ix - 30, iy, ix + 10, iy + 40, 0x6000FF00);
+            DrawBox(ix - 30, iy, ix + 10, iy + 40, 0x00FF00, 0x60);
     }
     RenderControls();
 }
@@ -407,7 +407,7 @@ void FAvailableTypes::Render1Frame()
         if (on && !*on && e.button >= 0 && e.button < count)
         {
             const int bx = controls[e.button]->GetAbsX(), by = controls[e.button]->GetAbsY();
-            DrawBox(bx, by, bx + 40, by + 40, 0x60FF0000);
+            DrawBox(bx, by, bx + 40, by + 40, 0xFF0000, 0x60);
         }
     }
 }

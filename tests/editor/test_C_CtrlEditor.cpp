@@ -622,6 +622,53 @@ TEST_F(CtrlEditorKit, TechnologyTreeFollowsTheRequirementsAndCancelRestores)
     EXPECT_EQ(CtrlEditor.formCount, 0);
 }
 
+// A disabled entry is tinted red and a researched one green (alpha 0x60) over its icon, which still
+// shows through; an enabled one is left as drawn.
+TEST_F(CtrlEditorKit, TechnologyAndAvailableTypeStatesTintTheIcons)
+{
+    const auto frame = [](GUIInterface& form, int x, int y) {
+        BeginTestFrame(0x808080);
+        CtrlEditor.UpdateForms();
+        EndTestFrame();
+        return ReadFramePixel(form.x + x, form.y + y);
+    };
+    // Channel by channel: colour at alpha 0x60 over what was drawn.
+    const auto expectTint = [](uint32_t drawn, uint32_t under, uint32_t colour, const char* what) {
+        for (int shift : {0, 8, 16})
+        {
+            const int a = 0x60, c = (colour >> shift) & 0xFF, u = (under >> shift) & 0xFF;
+            EXPECT_NEAR(static_cast<int>((drawn >> shift) & 0xFF), (c * a + u * (255 - a)) / 255, 3)
+                << what << std::hex << " drawn " << drawn << " under " << under;
+        }
+    };
+    TPlayerDefaults& d = TheMap.playerDefaults[1];
+    for (uint32_t& s : d.technologyStates)
+        s = TECHSTATE_ENABLED;
+    SetTechTreeForm.player = 1;
+    ASSERT_TRUE(CtrlEditor.PushForm(&SetTechTreeForm));
+    ASSERT_GE(SetTechTreeForm.pageCounts[0], 2);
+    // Entries 0 and 1 of the first page: icons at (40, 140) and (40, 190), 40 x 40.
+    const uint32_t under0 = frame(SetTechTreeForm, 60, 160), under1 = frame(SetTechTreeForm, 60, 210);
+    d.technologyStates[SetTechTreeForm.pages[0][0]] = TECHSTATE_DISABLED;
+    d.technologyStates[SetTechTreeForm.pages[0][1]] = TECHSTATE_RESEARCHED;
+    expectTint(frame(SetTechTreeForm, 60, 160), under0, 0xFF0000, "disabled technology");
+    expectTint(frame(SetTechTreeForm, 60, 210), under1, 0x00FF00, "researched technology");
+    SetTechTreeForm.OnControlClicked(SetTechTreeForm.cancelButton);
+
+    AvailableUnitsForm.player = 1;
+    ASSERT_TRUE(CtrlEditor.PushForm(&AvailableUnitsForm));
+    ASSERT_FALSE(AvailableUnitsForm.entries.empty());
+    const TAvailableEntry& e = AvailableUnitsForm.entries[0];
+    CGUIControl* button = AvailableUnitsForm.controls[e.button];
+    const int bx = button->GetAbsX() - AvailableUnitsForm.x + 20, by = button->GetAbsY() - AvailableUnitsForm.y + 20;
+    *AvailableUnitsForm.Enabled(e) = 1;
+    const uint32_t under = frame(AvailableUnitsForm, bx, by);
+    *AvailableUnitsForm.Enabled(e) = 0;
+    expectTint(frame(AvailableUnitsForm, bx, by), under, 0xFF0000, "disabled unit type");
+    AvailableUnitsForm.OnControlClicked(AvailableUnitsForm.cancelButton);
+    EXPECT_EQ(CtrlEditor.formCount, 0);
+}
+
 TEST_F(CtrlEditorKit, DependencyListLeavesTheLivePlayerAsItWas)
 {
     CPlayer& p = Players[3];
