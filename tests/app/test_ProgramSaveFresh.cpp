@@ -17,15 +17,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-// Picks the load page's first (at y 191) or second (at y 209) save, then points at Load.
-std::string PickSave(int y)
-{
-    const std::string at = std::to_string(y);
-    return "xdotool mousemove 300 " + std::to_string(y - 1) + "; sleep 0.3; xdotool mousemove 302 " + at +
-           "; sleep 0.3; xdotool click 1; sleep 0.5\n"
-           "xdotool mousemove 269 620; sleep 0.3\n";
-}
-
 void WriteConfig(const fs::path& dir, const std::string& extra)
 {
     std::ofstream(dir / "vornk.cfg") << "LOGGING=ON\r\nAUDIOENABLED=ON\r\nRESOLUTION=1024,768,32\r\n" << extra;
@@ -97,12 +88,7 @@ TEST(ProgramSaveFresh, ASavedGameIsTheFirstLoadOfAFreshProgramAndPlaysOn)
     if (!run.SkipReason().empty()) GTEST_SKIP() << run.SkipReason();
     const fs::path dir = run.Folder();
     WriteConfig(dir, "AUTOSAVE=OFF\r\n");
-    const std::string make = std::string(ProgramMenuToRandomGame) +
-                             "logafter 'InGame.Menus.menu.tga' xdotool key F10\n"
-                             "logafter 'InGame.Menus.options.tga' xdotool mousemove 512 366 click 1\n" // Save
-                             "xdotool type Kept; sleep 0.5; xdotool key Return\n"
-                             "waitfile Kept.save\n" +
-                             ProgramLeaveGame("Menu Random") +
+    const std::string make = ProgramMenuToRandomGame + ProgramSaveGame("Kept") + ProgramLeaveGame("Menu Random") +
                              "reach 'Menu Single' xdotool key Escape\n"
                              "reach 'Menu Main' xdotool key Escape\n" +
                              ProgramExitFromMain;
@@ -114,7 +100,7 @@ TEST(ProgramSaveFresh, ASavedGameIsTheFirstLoadOfAFreshProgramAndPlaysOn)
     fs::rename(dir / "Kelmarch.log", dir / "first.log");
     fs::remove(dir / "result.txt");
     WriteConfig(dir, "AUTOSAVE=1\r\n");
-    const std::string load = "reach 'Menu Load' xdotool mousemove 519 307 click 1\n" + PickSave(191) +
+    const std::string load = "reach 'Menu Load' xdotool mousemove 519 307 click 1\n" + ProgramPickSave(191) +
                              "reach Game xdotool click 1\n"
                              "waitfile __Autosave__.save\n"
                              "import -window root played.png\n" +
@@ -153,10 +139,10 @@ TEST(ProgramSaveFresh, ADamagedSaveIsRefusedOnTheLoadPageInRed)
     }
     std::ofstream(dir / "Garbage.save") << "not a saved game";
     // Each refusal draws the load page anew, with the red line under its title.
-    const std::string steps = "reach 'Menu Load' xdotool mousemove 519 307 click 1\n" + PickSave(191) +
+    const std::string steps = "reach 'Menu Load' xdotool mousemove 519 307 click 1\n" + ProgramPickSave(191) +
                               "reach 'Menu Load' xdotool click 1\n"
                               "import -window root refused1.png\n" +
-                              PickSave(209) +
+                              ProgramPickSave(209) +
                               "reach 'Menu Load' xdotool click 1\n"
                               "import -window root refused2.png\n"
                               "xdotool mousemove 1023 767\n"

@@ -16,17 +16,11 @@ TEST(ProgramSaveLoad, SavedGameLoadsFromTheMainMenuAndLeavesNothingBehind)
     if (!run.SkipReason().empty()) GTEST_SKIP() << run.SkipReason();
     const fs::path dir = run.Folder();
     const std::string steps =
-        std::string(ProgramMenuToRandomGame) +
-        "logafter 'InGame.Menus.menu.tga' xdotool key F10\n"
-        "logafter 'InGame.Menus.options.tga' xdotool mousemove 512 366 click 1\n" // Save
-        "xdotool type Kept; sleep 0.5; xdotool key Return\n"
-        "waitfile Kept.save\n" +
-        ProgramLeaveGame("Menu Random") +
+        ProgramMenuToRandomGame + ProgramSaveGame("Kept") + ProgramLeaveGame("Menu Random") +
         "reach 'Menu Single' xdotool key Escape\n"
         "reach 'Menu Main' xdotool key Escape\n"
-        "reach 'Menu Load' xdotool mousemove 519 307 click 1\n" // Load game
-        "xdotool mousemove 300 190; sleep 0.3; xdotool mousemove 302 191; sleep 0.3; xdotool click 1; sleep 0.5\n"
-        "xdotool mousemove 269 620; sleep 0.3\n"
+        "reach 'Menu Load' xdotool mousemove 519 307 click 1\n" + // Load game
+        ProgramPickSave(191) +
         "reach Game xdotool click 1\n" // Load: the second game's first frame
         "import -window root loaded.png\n" +
         ProgramLeaveGame("Menu Main") + ProgramExitFromMain;

@@ -64,6 +64,20 @@ std::string ProgramLeaveGame(const char* page)
            page + "' xdotool key Return\n";
 }
 
+std::string ProgramSaveGame(const char* name)
+{
+    return std::string("logafter 'InGame.Menus.menu.tga' xdotool key F10\n"
+                       "logafter 'InGame.Menus.options.tga' xdotool mousemove 512 366 click 1\n" // Save game
+                       "xdotool type ") +
+           name + "; sleep 0.5; xdotool key Return\nwaitfile " + name + ".save\n";
+}
+
+std::string ProgramPickSave(int y)
+{
+    return "xdotool mousemove 300 " + std::to_string(y - 1) + "; sleep 0.3; xdotool mousemove 302 " +
+           std::to_string(y) + "; sleep 0.3; xdotool click 1; sleep 0.5\nxdotool mousemove 269 620; sleep 0.3\n";
+}
+
 const char* const ProgramExitFromMain = "reach 'Menu Exit' xdotool key Escape\n"
                                         "xdotool key Return\n"
                                         "waitexit\n"

@@ -60,6 +60,10 @@ extern const char* const ProgramMenuToRandomGame;
 // From the running game: the game menu's Exit and Yes; ends when PAGE, the menu page the game was
 // started from, draws its first frame.
 std::string ProgramLeaveGame(const char* page);
+// From the running game: the game menu's Save game, NAME typed and Enter; ends when NAME.save exists.
+std::string ProgramSaveGame(const char* name);
+// On the load page: picks the save listed at Y (the first at 191, the next at 209), then points at Load.
+std::string ProgramPickSave(int y);
 // From the main page: the exit prompt's Yes; ends when the game has ended, its exit status written to
 // result.txt as "exit=N".
 extern const char* const ProgramExitFromMain;
