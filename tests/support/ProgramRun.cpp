@@ -16,8 +16,9 @@ const char* const ProgramStart =
     "ended() { case \"$(cut -d' ' -f3 /proc/$pid/stat 2>/dev/null)\" in Z|X|'') return 0;; esac; return 1; }\n"
     "stopwalk() { echo \"run.sh: $*\" >&2; kill -TERM $pid 2>/dev/null;\n"
     "  for i in $(seq 1 300); do ended && break; sleep 0.1; done; kill -KILL $pid 2>/dev/null; wait $pid; exit 1; }\n"
-    // run.log keeps each wait's seconds, for a look at a slow walk.
-    "waituntil() { what=$1; shift; begun=$(date +%s); end=$(( begun + ${WAITSECONDS:-300} ));\n"
+    // run.log keeps each wait's seconds, for a look at a slow walk. Its names are local: a walk's own
+    // variables survive its waits.
+    "waituntil() { local what=$1 begun end; shift; begun=$(date +%s); end=$(( begun + ${WAITSECONDS:-300} ));\n"
     "  until \"$@\"; do [ \"$(date +%s)\" -lt \"$end\" ] || stopwalk \"gave up waiting for $what\"; sleep 0.1; done;\n"
     "  echo \"$(( $(date +%s) - begun )) s for $what\" >&2; }\n"
     "logcount() { tr -d '\\r' 2>/dev/null <Kelmarch.log | grep -c \"$@\"; }\n"
