@@ -69,24 +69,14 @@ TEST(ProgramCampaign, BriefingIntroAndMissionStart)
     EXPECT_EQ(log.find("Damaged file"), std::string::npos);
     EXPECT_NE(log.find("Maps\\Campaign\\beacons_1.world"), std::string::npos);
     // The hovered flag is red; the intro shows its picture; the mission's script opened its dialog.
-    const auto count = [](const std::vector<uint32_t>& pixels, int x0, int y0, int x1, int y1, auto test) {
-        int n = 0;
-        for (int y = std::max(0, y0); y < std::min(768, y1); ++y)
-            for (int x = std::max(0, x0); x < std::min(1024, x1); ++x)
-            {
-                const uint32_t p = pixels[static_cast<size_t>(y) * 1024 + x];
-                n += test(static_cast<int>(p >> 16 & 255), static_cast<int>(p >> 8 & 255), static_cast<int>(p & 255));
-            }
-        return n;
-    };
     const std::vector<uint32_t> hover = ScreenshotPixels(dir / "hover.png");
     ASSERT_EQ(hover.size(), 1024u * 768u);
-    EXPECT_GT(count(hover, fx - 10, fy - 40, fx + 40, fy + 10, [](int r, int g, int b) { return r > 150 && g < 90 && b < 90; }),
+    EXPECT_GT(SumOverBox(hover, fx - 10, fy - 40, fx + 40, fy + 10, [](int r, int g, int b) { return r > 150 && g < 90 && b < 90; }),
               20)
         << "flag at " << flag << ": " << Pixel(hover, fx, fy);
     const std::vector<uint32_t> intro = ScreenshotPixels(dir / "intro.png");
     ASSERT_EQ(intro.size(), 1024u * 768u);
-    EXPECT_GT(count(intro, 192, 40, 832, 520, [](int r, int g, int b) { return r > 200 && g > 120 && b < 140; }), 1000);
+    EXPECT_GT(SumOverBox(intro, 192, 40, 832, 520, [](int r, int g, int b) { return r > 200 && g > 120 && b < 140; }), 1000);
     EXPECT_NE(log.find("Loading 2D Image:Maps\\Scripts\\guide.tga"), std::string::npos);
     if (!HasFailure()) run.Remove();
 }

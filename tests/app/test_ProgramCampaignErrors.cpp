@@ -27,18 +27,6 @@ const char* const BrokenCampaign = "GENERAL { ID : 90 TITLE : \"Broken\" MAP : \
                                    "    STORY { \"A story.\" } OBJECTIVES { \"Win.\" }\r\n"
                                    "}\r\n";
 
-// Over the box of a 1024 x 768 shot: the sum of f(r, g, b).
-long Sum(const std::vector<uint32_t>& pixels, int x0, int y0, int x1, int y1, const std::function<int(int, int, int)>& f)
-{
-    long n = 0;
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x)
-        {
-            const uint32_t p = pixels[static_cast<size_t>(y) * 1024 + x];
-            n += f(static_cast<int>(p >> 16 & 255), static_cast<int>(p >> 8 & 255), static_cast<int>(p & 255));
-        }
-    return n;
-}
 } // namespace
 
 TEST(ProgramCampaignErrors, ObjectivesDarkenAndADamagedMapComesBackToTheBriefing)
@@ -102,15 +90,15 @@ TEST(ProgramCampaignErrors, ObjectivesDarkenAndADamagedMapComesBackToTheBriefing
         ASSERT_EQ(shot->size(), 1024u * 768u);
     // Left of the form the table shows through at 111/255 of its light (black at alpha 144).
     const auto light = [](int r, int g, int b) { return r + g + b; };
-    const double before = static_cast<double>(Sum(table, 10, 100, 110, 600, light));
-    const double behind = static_cast<double>(Sum(objectives, 10, 100, 110, 600, light));
+    const double before = static_cast<double>(SumOverBox(table, 10, 100, 110, 600, light));
+    const double behind = static_cast<double>(SumOverBox(objectives, 10, 100, 110, 600, light));
     ASSERT_GT(before, 0.0);
     EXPECT_GT(behind / before, 0.3);
     EXPECT_LT(behind / before, 0.6);
     // The message's white heading, gone after the click.
     const auto white = [](int r, int g, int b) { return r > 224 && g > 224 && b > 224 ? 1 : 0; };
-    const long heading = Sum(message, 312, 195, 712, 228, white);
+    const long heading = SumOverBox(message, 312, 195, 712, 228, white);
     EXPECT_GT(heading, 40);
-    EXPECT_LT(Sum(dismissed, 312, 195, 712, 228, white), heading / 4);
+    EXPECT_LT(SumOverBox(dismissed, 312, 195, 712, 228, white), heading / 4);
     if (!HasFailure()) run.Remove();
 }

@@ -68,14 +68,7 @@ int RedPixels(const fs::path& png, int x0, int y0, int x1, int y1)
     const std::vector<uint32_t> p = ScreenshotPixels(png);
     if (p.size() != 1024u * 768u)
         return -1;
-    int red = 0;
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x)
-        {
-            const uint32_t c = p[static_cast<size_t>(y) * 1024 + x];
-            red += (c >> 16 & 0xFF) > 200 && (c >> 8 & 0xFF) < 80 && (c & 0xFF) < 80;
-        }
-    return red;
+    return static_cast<int>(SumOverBox(p, x0, y0, x1, y1, [](int r, int g, int b) { return r > 200 && g < 80 && b < 80; }));
 }
 } // namespace
 

@@ -2,6 +2,7 @@
 #include "frontend/C_BriefingScene.h"
 #include "tests/support/TestFiles.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -176,4 +177,19 @@ std::vector<uint32_t> ScreenshotPixels(const fs::path& png)
         pixels[i] = uint32_t(uint8_t(rgb[3 * i])) << 16 | uint32_t(uint8_t(rgb[3 * i + 1])) << 8 |
                     uint8_t(rgb[3 * i + 2]);
     return pixels;
+}
+
+long SumOverBox(const std::vector<uint32_t>& pixels, int x0, int y0, int x1, int y1,
+                const std::function<int(int, int, int)>& f)
+{
+    if (pixels.size() != 1024u * 768u)
+        return 0;
+    long n = 0;
+    for (int y = std::max(0, y0); y < std::min(768, y1); ++y)
+        for (int x = std::max(0, x0); x < std::min(1024, x1); ++x)
+        {
+            const uint32_t p = pixels[static_cast<size_t>(y) * 1024 + x];
+            n += f(static_cast<int>(p >> 16 & 255), static_cast<int>(p >> 8 & 255), static_cast<int>(p & 255));
+        }
+    return n;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -75,3 +76,6 @@ bool BriefingFlagScreenPoint(int flagX, int flagY, int* x, int* y);
 std::string ReadWholeTextFile(const std::filesystem::path& path);
 // A screenshot as 0xRRGGBB pixels, rows top first (empty if it cannot be read).
 std::vector<uint32_t> ScreenshotPixels(const std::filesystem::path& png);
+// Over the box (x0, y0)-(x1, y1) of a 1024 x 768 shot, clipped to it: the sum of f(r, g, b).
+long SumOverBox(const std::vector<uint32_t>& pixels, int x0, int y0, int x1, int y1,
+                const std::function<int(int, int, int)>& f);
