@@ -4,6 +4,8 @@
 
 #include "engine/C_Config.h"
 #include "engine/C_Log.h"
+#include "units/C_Unit.h"
+#include "units/C_UnitClassTable.h"
 #include "world/C_Player.h"
 #include "world/GlobalFunc_Files.h"
 
@@ -29,6 +31,38 @@ TNetUnitHit DecodeUnitHit(const TNetMessage& message)
     return {words[0], words[1], words[2], words[3], words[4], words[5]};
 }
 
+static_assert(NetMaxPlayers == PlayerCount, "a network slot is a player");
+
+TNetHitRules CurrentHitRules()
+{
+    TNetHitRules rules;
+    for (int p = 0; p < PlayerCount; ++p)
+    {
+        rules.playerKind[p] = Players[p].kind;
+        rules.unitCount[p] = Players[p].unitList ? Players[p].unitCount : 0;
+    }
+    rules.maxDamage = MaxUnitHitDamage();
+    return rules;
+}
+
+const char* UnitHitRefusal(const TNetUnitHit& hit, int sender, const TNetHitRules& rules)
+{
+    auto kindOf = [&](int player) { return IsPlayerIndex(player) ? rules.playerKind[player] : 0; };
+    auto listed = [&](int player, int index) { return index >= 0 && index < rules.unitCount[player]; };
+    if (hit.attackerOwner != sender || kindOf(sender) != PLAYER_MULTIPLAYER)
+        return "the attacker is not the sender's";
+    if ((kindOf(hit.targetOwner) != PLAYER_LOCAL && kindOf(hit.targetOwner) != PLAYER_MULTIPLAYER) ||
+        hit.targetOwner == hit.attackerOwner)
+        return "the target is not another human's";
+    if (!listed(hit.attackerOwner, hit.attackerIndex) || !listed(hit.targetOwner, hit.targetIndex))
+        return "no such unit";
+    if (hit.damage < 0 || hit.damage > rules.maxDamage)
+        return "a damage no unit deals";
+    if (!IsUnitHitKind(hit.kind))
+        return "a kind of hit no unit deals";
+    return nullptr;
+}
+
 void LogRefusedRecord(const TNetMessage& message, int sender, const char* why)
 {
     TheLog.Write(("Network record refused (kind " + std::to_string(message.kind) + " from player " +
@@ -39,6 +73,10 @@ void LogRefusedRecord(const TNetMessage& message, int sender, const char* why)
 bool CMultiplayer::InitAsHost()
 {
     TheLog.Write("Initializing HOST player");
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        relayRules = TNetHitRules(); // until the game's first frame
+    }
     const int code = StartHost(0, Config.WinsockPort, "Host");
     ReportError("CMultiplayer::InitAsHost()", code);
     lastError = code;
@@ -153,10 +191,19 @@ bool CMultiplayer::AcceptsRecord(const TNetMessage& message, int sender)
     const char* why = nullptr;
     if (message.kind < NETKIND_TEXT || message.kind > NETKIND_UNITHIT)
         why = "a kind the game does not send";
-    else if (message.kind == NETKIND_UNITHIT && DecodeUnitHit(message).attackerOwner != sender)
-        why = "the attacker is not the sender's";
+    else if (message.kind == NETKIND_UNITHIT)
+        why = UnitHitRefusal(DecodeUnitHit(message), sender, relayRules);
     if (!why)
         return true;
     LogRefusedRecord(message, sender, why);
     return false;
+}
+
+void CMultiplayer::BeforeDispatch()
+{
+    if (!IsHost())
+        return;
+    const TNetHitRules rules = CurrentHitRules();
+    std::lock_guard<std::mutex> guard(lock);
+    relayRules = rules;
 }

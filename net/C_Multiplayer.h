@@ -32,6 +32,20 @@ struct TNetUnitHit
 };
 TNetMessage EncodeUnitHit(int32_t address, const TNetUnitHit& hit);
 TNetUnitHit DecodeUnitHit(const TNetMessage& message);
+
+// What a hit is checked against: each slot's player kind and unit count, and the most damage a unit
+// deals. All zero: no game, every hit is refused.
+struct TNetHitRules
+{
+    int32_t playerKind[NetMaxPlayers] = {};
+    int32_t unitCount[NetMaxPlayers] = {};
+    int32_t maxDamage = 0;
+};
+// The rules of the game this machine runs (main thread).
+TNetHitRules CurrentHitRules();
+// Why a hit from the sender breaks the rules, null when it keeps them: the attacker is a unit of the
+// sender, a network player; the target a unit of another human; damage and kind what a unit deals.
+const char* UnitHitRefusal(const TNetUnitHit& hit, int sender, const TNetHitRules& rules);
 // Logs that a record from the player was refused, and why.
 void LogRefusedRecord(const TNetMessage& message, int sender, const char* why);
 
@@ -53,14 +67,19 @@ class CMultiplayer : public CNetwork
     void OnMessage(const TNetMessage& message) override;
     void OnPlayerJoined(int slot, const char* name) override;
     void OnPlayerLeft(int slot) override;
-    // A host relays a record of a kind the game sends, and a hit only from its attacker's player.
+    // A host relays a record of a kind the game sends, and a hit only when it keeps the rules.
     bool AcceptsRecord(const TNetMessage& message, int sender) override;
+    // Hands the receive threads the rules of the game as it stands at this frame.
+    void BeforeDispatch() override;
 
     int mode = 0; // 0 none, 1 host, 2 client
     TFoundGame foundGames[MaxFoundGames];
     int foundCount = 0;
     // The code of the last failed start (0 none); -100: no game was found.
     int lastError = 0;
+
+  private:
+    TNetHitRules relayRules; // under lock
 };
 
 constexpr int NetNoGameFound = -100;

@@ -795,6 +795,7 @@ void CNetwork::DispatchEvents()
     if (dispatching)
         return;
     ++dispatching;
+    BeforeDispatch();
     for (int run = 0; run < NetDispatchLimit; ++run)
     {
         TEvent e;

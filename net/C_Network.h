@@ -123,9 +123,12 @@ class CNetwork
     std::string hostName;
 
   protected:
-    // On a host's receive thread, for each ordinary record of a client: false refuses it (neither
-    // relayed nor handed to OnMessage). It may read the record only, never game state.
+    // On a host's receive thread, lock held, for each ordinary record of a client: false refuses it
+    // (neither relayed nor handed to OnMessage). It may read the record and what BeforeDispatch left
+    // under the lock, never game state.
     virtual bool AcceptsRecord(const TNetMessage&, int /*sender*/) { return true; }
+    // Main thread, lock not held, first in each DispatchEvents.
+    virtual void BeforeDispatch() {}
 
     enum class EEvent { Message, Joined, Left };
     struct TEvent

@@ -1,5 +1,5 @@
 // Unit hits from other machines: a host applies and relays only what the game can send, a client
-// only what its host passed on; every refusal is logged.
+// only what its host passed on; every refusal is logged with the player the record came from.
 #include "tests/units/UnitWorld.h"
 
 #include "engine/C_Log.h"
@@ -15,14 +15,13 @@
 #include <filesystem>
 #include <string>
 
-namespace
-{
 struct THitCase
 {
     const char* what;
     TNetUnitHit hit;
     bool refused;
-    bool relayed; // to the other client
+    bool relayed;         // to the other client
+    int32_t address = -1; // as sent: everyone, the host (0) or one client
 };
 
 class NetworkHits : public UnitWorld
@@ -48,12 +47,11 @@ class NetworkHits : public UnitWorld
         plat::ClearMessageQueue();
         UnitWorld::TearDown();
     }
-    int Refusals() const
+    int Refusals(const std::string& line = "Network record refused") const
     {
         const std::string log = ReadText(dir + "/game.log");
         int n = 0;
-        for (size_t at = log.find("Network record refused"); at != std::string::npos;
-             at = log.find("Network record refused", at + 1))
+        for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1))
             ++n;
         return n;
     }
@@ -62,12 +60,13 @@ class NetworkHits : public UnitWorld
         for (CProbeUnit* u : units)
             u->energy = 100.0f;
     }
-    // The target lost the damage (each kind of these cases takes it whole), nobody else lost any.
+    // The target lost the damage (each kind of these cases takes it whole), nobody else lost any; a
+    // record sent to one client only changes nothing here.
     void ExpectOutcome(const THitCase& c) const
     {
         for (int owner = 0; owner < 4; ++owner)
         {
-            const bool hit = !c.refused && owner == c.hit.targetOwner;
+            const bool hit = !c.refused && c.address <= 0 && owner == c.hit.targetOwner;
             EXPECT_FLOAT_EQ(units[owner]->energy, hit ? 100.0f - (float)c.hit.damage : 100.0f) << owner;
         }
     }
@@ -79,7 +78,6 @@ class NetworkHits : public UnitWorld
     std::string dir;
     CProbeUnit* units[4] = {};
 };
-} // namespace
 
 TEST_F(NetworkHits, AHostAppliesAndRelaysOnlyHitsTheSenderCanDeal)
 {
@@ -89,21 +87,28 @@ TEST_F(NetworkHits, AHostAppliesAndRelaysOnlyHitsTheSenderCanDeal)
         {"a hit on the host's unit", {1, 0, 0, 0, 10, 1}, false, true},
         {"a hit on another client's unit", {1, 0, 2, 0, 10, 4}, false, true},
         {"no damage", {1, 0, 0, 0, 0, 2}, false, true},
-        {"INT_MIN damage", {1, 0, 0, 0, INT_MIN, 1}, true, true},
-        {"negative damage", {1, 0, 0, 0, -1000, 1}, true, true},
-        {"more than any unit deals", {1, 0, 0, 0, most + 1, 1}, true, true},
-        {"kind 5", {1, 0, 0, 0, 10, 5}, true, true},
-        {"kind 10", {1, 0, 0, 0, 10, 10}, true, true},
-        {"kind -1", {1, 0, 0, 0, 10, -1}, true, true},
-        {"no such attacker", {1, 1, 0, 0, 10, 1}, true, true},
-        {"no such target", {1, 0, 0, 1, 10, 1}, true, true},
-        {"a target of a computer player", {1, 0, 3, 0, 10, 1}, true, true},
-        {"a target of the attacker's own player", {1, 0, 1, 0, 10, 1}, true, true},
-        {"a target of no player", {1, 0, 8, 0, 10, 1}, true, true},
+        {"a hit for the host alone", {1, 0, 0, 0, 10, 1}, false, false, 0},
+        {"a hit for the other client alone", {1, 0, 2, 0, 10, 1}, false, true, 2},
+        {"INT_MIN damage", {1, 0, 0, 0, INT_MIN, 1}, true, false},
+        {"INT_MAX damage", {1, 0, 0, 0, INT_MAX, 1}, true, false},
+        {"negative damage", {1, 0, 0, 0, -1000, 1}, true, false},
+        {"more than any unit deals", {1, 0, 0, 0, most + 1, 1}, true, false},
+        {"kind 5", {1, 0, 0, 0, 10, 5}, true, false},
+        {"kind 10", {1, 0, 0, 0, 10, 10}, true, false},
+        {"kind 77", {1, 0, 0, 0, 10, 77}, true, false},
+        {"kind -1", {1, 0, 0, 0, 10, -1}, true, false},
+        {"no such attacker", {1, 1, 0, 0, 10, 1}, true, false},
+        {"no such target", {1, 0, 0, 1, 10, 1}, true, false},
+        {"a target of a computer player", {1, 0, 3, 0, 10, 1}, true, false},
+        {"a target of the attacker's own player", {1, 0, 1, 0, 10, 1}, true, false},
+        {"a target of no player", {1, 0, 8, 0, 10, 1}, true, false},
         {"an attacker of another client", {2, 0, 0, 0, 10, 1}, true, false},
         {"an attacker of the host", {0, 0, 2, 0, 10, 1}, true, false},
         {"an attacker of a computer player", {3, 0, 0, 0, 10, 1}, true, false},
         {"an attacker of no player", {-1, 0, 0, 0, 10, 1}, true, false},
+        {"INT_MIN damage for the other client alone", {1, 0, 2, 0, INT_MIN, 1}, true, false, 2},
+        {"an attacker of the host for the other client alone", {0, 0, 2, 0, 10, 1}, true, false, 2},
+        {"a computer player's target for the host alone", {1, 0, 3, 0, 10, 1}, true, false, 0},
     };
     const int port = nettest::FreePort();
     Config.WinsockPort = port;
@@ -130,20 +135,24 @@ TEST_F(NetworkHits, AHostAppliesAndRelaysOnlyHitsTheSenderCanDeal)
         EXPECT_TRUE(other.Read(&got));
         const bool first = got.kind != NETKIND_TEXT;
         if (first)
+        {
             EXPECT_TRUE(other.Read(&got));
+        }
         EXPECT_EQ(got.kind, NETKIND_TEXT);
         EXPECT_TRUE(other.Read(&got));
         EXPECT_EQ(got.kind, NETKIND_SHOWTEXT);
         return first;
     };
+    const std::string fromSender = "Network record refused (kind 3 from player 1)";
     for (const THitCase& c : cases)
     {
         SCOPED_TRACE(c.what);
         Heal();
-        const int refusals = Refusals();
-        send(EncodeUnitHit(-1, c.hit));
+        const int refusals = Refusals(), sendersRefusals = Refusals(fromSender);
+        send(EncodeUnitHit(c.address, c.hit));
         ExpectOutcome(c);
         EXPECT_EQ(Refusals(), refusals + (c.refused ? 1 : 0));
+        EXPECT_EQ(Refusals(fromSender), sendersRefusals + (c.refused ? 1 : 0));
         EXPECT_EQ(relayed(), c.relayed);
     }
     // A kind the game never sends is neither relayed nor handed on.
