@@ -5,7 +5,6 @@
 #include "net/C_Multiplayer.h"
 #include "ui/C_MessageLog.h"
 #include "units/C_Unit.h"
-#include "units/C_UnitClassTable.h"
 
 #include <cstring>
 #include <string>
@@ -14,39 +13,16 @@ namespace
 {
 constexpr uint32_t NetworkTextColour = 0xFFFFFF; // white
 
-bool IsHuman(int player)
+// The player a hit came from. A host's record names its sender; a client's names the client itself
+// (the host stamps each record with its receiver), and a host passes a hit on only from the network
+// player whose unit attacks, so any other hit is the host's own.
+int HitSender(const TNetMessage& message, const TNetUnitHit& hit, int receiver, const TNetHitRules& rules)
 {
-    return IsPlayerIndex(player) && (Players[player].kind == PLAYER_LOCAL || Players[player].kind == PLAYER_MULTIPLAYER);
-}
-
-CUnit* ListedUnit(int player, int listIndex)
-{
-    const CPlayer& p = Players[player];
-    if (!p.unitList || listIndex < 0 || listIndex >= p.unitCount)
-        return nullptr;
-    return p.unitList[listIndex];
-}
-
-// Why a hit record is refused; null when it may be applied. The record names its sender (host) or
-// the receiver itself (client: the host stamps each record with its receiver, and it passes on a hit
-// only from the attacker's own player).
-const char* HitRefusal(const TNetUnitHit& hit, int sender, int receiver, CUnit** attacker, CUnit** target)
-{
-    const bool relayed = sender == receiver;
-    if (!IsPlayerIndex(hit.attackerOwner) || Players[hit.attackerOwner].kind != PLAYER_MULTIPLAYER ||
-        (!relayed && hit.attackerOwner != sender))
-        return "the attacker is not the sender's";
-    if (!IsHuman(hit.targetOwner) || hit.targetOwner == hit.attackerOwner)
-        return "the target is not another human's";
-    *attacker = ListedUnit(hit.attackerOwner, hit.attackerIndex);
-    *target = ListedUnit(hit.targetOwner, hit.targetIndex);
-    if (!*attacker || !*target)
-        return "no such unit";
-    if (hit.damage < 0 || hit.damage > MaxUnitHitDamage())
-        return "a damage no unit deals";
-    if (!IsUnitHitKind(hit.kind))
-        return "a kind of hit no unit deals";
-    return nullptr;
+    if (message.address != receiver) return message.address;
+    const int attacker = hit.attackerOwner;
+    const bool passedOn =
+        IsPlayerIndex(attacker) && attacker != receiver && rules.playerKind[attacker] == PLAYER_MULTIPLAYER;
+    return passedOn ? attacker : 0;
 }
 } // namespace
 
@@ -77,14 +53,16 @@ void CPlayer::OnNetworkMessage(const TNetMessage& message)
     }
     case NETKIND_UNITHIT:
     {
-        CUnit* attacker = nullptr;
-        CUnit* target = nullptr;
         const TNetUnitHit hit = DecodeUnitHit(message);
-        if (const char* why = HitRefusal(hit, sender, index, &attacker, &target))
+        const TNetHitRules rules = CurrentHitRules();
+        const int from = HitSender(message, hit, index, rules);
+        if (const char* why = UnitHitRefusal(hit, from, rules))
         {
-            LogRefusedRecord(message, sender, why);
+            LogRefusedRecord(message, from, why);
             return;
         }
+        CUnit* attacker = Players[hit.attackerOwner].unitList[hit.attackerIndex];
+        CUnit* target = Players[hit.targetOwner].unitList[hit.targetIndex];
         // A unit that died here meanwhile is no refusal.
         if (!attacker->IsAlive() || !target->IsAlive()) return;
         target->ApplyHit(attacker, hit.damage, hit.kind, 1);

@@ -164,26 +164,42 @@ TEST_F(NetworkHits, AHostAppliesAndRelaysOnlyHitsTheSenderCanDeal)
 
 TEST_F(NetworkHits, AClientAppliesOnlyHitsItsHostCouldHavePassedOn)
 {
-    // This machine is the client in slot 1: each record names its own slot, whoever sent it.
+    // This machine is the client in slot 1: each record names its own slot, whoever sent it. The host
+    // passes a hit on only from the network player whose unit attacks; any other is the host's own.
     Players[0].kind = PLAYER_MULTIPLAYER;
     Players[1].kind = PLAYER_LOCAL;
     LocalPlayerIndex = 1;
-    const THitCase cases[] = {
-        {"a hit of the host's unit", {0, 0, 1, 0, 10, 1}, false, false},
-        {"a hit of another client's unit", {2, 0, 1, 0, 10, 4}, false, false},
-        {"a hit between two other humans", {2, 0, 0, 0, 10, 2}, false, false},
-        {"an attacker of this machine's own", {1, 0, 2, 0, 10, 1}, true, false},
-        {"an attacker of a computer player", {3, 0, 1, 0, 10, 1}, true, false},
-        {"INT_MIN damage", {0, 0, 1, 0, INT_MIN, 1}, true, false},
-        {"kind 11", {0, 0, 1, 0, 10, 11}, true, false},
+    struct TClientHitCase
+    {
+        const char* what;
+        TNetUnitHit hit;
+        int refusedFrom; // the sender the refusal names; -1: applied
     };
-    for (const THitCase& c : cases)
+    const TClientHitCase cases[] = {
+        {"a hit of the host's unit", {0, 0, 1, 0, 10, 1}, -1},
+        {"a hit of another client's unit", {2, 0, 1, 0, 10, 4}, -1},
+        {"a hit between two other humans", {2, 0, 0, 0, 10, 2}, -1},
+        {"an attacker of this machine's own", {1, 0, 2, 0, 10, 1}, 0},
+        {"an attacker of a computer player", {3, 0, 1, 0, 10, 1}, 0},
+        {"an attacker of no player", {-1, 0, 1, 0, 10, 1}, 0},
+        {"INT_MIN damage", {0, 0, 1, 0, INT_MIN, 1}, 0},
+        {"kind 11", {0, 0, 1, 0, 10, 11}, 0},
+        {"INT_MIN damage from another client", {2, 0, 1, 0, INT_MIN, 1}, 2},
+        {"kind 77 from another client", {2, 0, 0, 0, 10, 77}, 2},
+        {"a target of the attacker's own player", {2, 0, 2, 0, 10, 1}, 2},
+        {"a target of a computer player", {2, 0, 3, 0, 10, 1}, 2},
+        {"no such attacker", {2, 1, 1, 0, 10, 1}, 2},
+    };
+    for (const TClientHitCase& c : cases)
     {
         SCOPED_TRACE(c.what);
         Heal();
-        const int refusals = Refusals();
+        const std::string from =
+            "Network record refused (kind 3 from player " + std::to_string(c.refusedFrom) + ")";
+        const int refusals = Refusals(), sendersRefusals = Refusals(from);
         Players[1].OnNetworkMessage(EncodeUnitHit(1, c.hit));
-        ExpectOutcome(c);
-        EXPECT_EQ(Refusals(), refusals + (c.refused ? 1 : 0));
+        ExpectOutcome({c.what, c.hit, c.refusedFrom >= 0, false});
+        EXPECT_EQ(Refusals(), refusals + (c.refusedFrom >= 0 ? 1 : 0));
+        EXPECT_EQ(Refusals(from), sendersRefusals + (c.refusedFrom >= 0 ? 1 : 0));
     }
 }
