@@ -198,6 +198,7 @@ void CGameMap::New(int newWidth, int newHeight, int texture, int newTheme)
         block = TMapBlock{};
     std::memset(cornerColour, 0, sizeof(cornerColour));
     std::memset(CornerHeight, 0, sizeof(CornerHeight));
+    std::memset(CornerShade, 0, sizeof(CornerShade));
     std::memset(AITiltMap, 0, sizeof(AITiltMap));
 
     if (theme != -1 && textureCount > 0)

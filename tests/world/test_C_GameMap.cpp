@@ -62,6 +62,7 @@ std::string ThemeFolder()
 
 TEST(GameMap, NewWithoutTheme)
 {
+    TheMap.CornerShade[10 * MapCornerSize + 10] = 0xDCDCDC; // a shade the last map left
     TheMap.New(64, 40, 0, -1);
     EXPECT_EQ(TheMap.theme, -1);
     EXPECT_EQ(TheMap.width, 64);
