@@ -348,7 +348,10 @@ bool CCtrlGame::LoadGameFile(const char* path)
     StopTimers();
     CSaveGame load;
     if (!load.OpenForLoad(path))
+    {
+        TheLog.Write(CStr("Loading the saved game failed: ") + load.status);
         return false;
+    }
 
     // The running game, kept in memory to come back to when the file turns out damaged. From the
     // main menu no game runs (no map): a refused load leaves the world empty.

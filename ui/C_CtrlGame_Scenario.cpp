@@ -78,11 +78,7 @@ void CCtrlGame::StartScenario()
         const bool ok = LoadGameFile(TheMission.saveName.c_str());
         TheMission.startMode = TheMission.GetMissionRecord() ? 0 : 1;
         if (!ok)
-        {
-            // The world would be empty: back to the load page, which says so.
-            TheLog.Write("MSG_LOADGAME_ERROR");
-            ReturnToLoadPage();
-        }
+            ReturnToLoadPage(); // the world would be empty: back to the load page, which says so
         break;
     }
     case 2: TheMap.New(64, 64, 0, 0); break;

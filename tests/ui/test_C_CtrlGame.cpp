@@ -41,6 +41,7 @@
 #include "world/C_GameMap.h"
 #include "world/C_MapView.h"
 #include "world/C_Player.h"
+#include "world/C_SaveGame.h"
 
 namespace
 {
@@ -816,6 +817,61 @@ TEST_F(CtrlGameTest, ScenarioStartModes)
     for (CPlayer& player : Players)
         player.Free(); // the new maps' players
     TheMemoryBlock.Free();
+}
+
+// A saved game refused as it is opened says why in the log, as one refused while it is read does.
+TEST_F(CtrlGameTest, ASaveRefusedAsItOpensLogsWhy)
+{
+    using Bytes = std::vector<unsigned char>;
+    const std::string folder = MakeTempFolder("refusedsave");
+    const std::string path = folder + "/game.save", log = folder + "/game.log";
+    {
+        CSaveGame save;
+        save.OpenForSave(path.c_str());
+        for (uint32_t i = 0; i < 16; ++i)
+            save.WriteUInt32(i);
+        save.Close();
+        ASSERT_FALSE(save.error);
+    }
+    const Bytes whole = ReadBytes(path);
+    ASSERT_EQ(whole.size(), 88u);
+    struct Case
+    {
+        const char* name;
+        void (*damage)(Bytes&); // null: no file
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"cut short", [](Bytes& b) { b.resize(b.size() - 10); }, "CRC error"},
+        {"shorter than its header", [](Bytes& b) { b.resize(10); }, "Error reading file"},
+        {"not a saved game", [](Bytes& b) { b[0] = 'X'; }, "Invalid save game"},
+        {"another version", [](Bytes& b) { b[16] ^= 1; }, "Invalid file version"},
+        {"no file", nullptr, "Error reading file"},
+    };
+    Config.Logging = 1;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::remove(path.c_str());
+        if (c.damage)
+        {
+            Bytes bytes = whole;
+            c.damage(bytes);
+            WriteBytes(path, bytes);
+        }
+        TheLog.Create(log.c_str());
+        TheMission.startMode = 1;
+        TheMission.saveName = path.c_str();
+        CtrlGame.startFailed = false;
+        CtrlGame.StartScenario();
+        EXPECT_TRUE(CtrlGame.startFailed);
+        const std::string text = ReadText(log);
+        EXPECT_NE(text.find(std::string("Loading the saved game failed: ") + c.reason), std::string::npos) << text;
+        EXPECT_EQ(text.find("MSG_LOADGAME_ERROR"), std::string::npos) << text;
+    }
+    Config.Logging = 0;
+    CtrlMainMenu.currentPage = MENU_PAGE_NONE;
+    CtrlMainMenu.loadFailure = "";
 }
 
 TEST_F(CtrlGameTest, ResearchCheckUnlinksLostBuildingsOneAtATime)
