@@ -276,13 +276,15 @@ void CD3D8Game::PumpMessages()
         else if (IsButtonMessage(m.message) && m.window == 0)
         {
             const int x = MessageX(m), y = MessageY(m);
-            if (x != mouseX || y != mouseY || x != frameMouseX || y != frameMouseY)
+            if (loadingPump || x != mouseX || y != mouseY || x != frameMouseX || y != frameMouseY)
             {
                 // The screens learn the button's position first; it acts once a frame has seen it.
                 if (x != mouseX || y != mouseY)
                     HandleMessage(Message{WM_MOUSEMOVE,
                                           (uintptr_t)((leftButton ? MK_LBUTTON : 0) | (rightButton ? MK_RBUTTON : 0)),
                                           m.lParam, m.window});
+                if (loadingPump)
+                    return;
                 waitingButton = m;
                 buttonWaiting = true;
                 return;
@@ -292,6 +294,14 @@ void CD3D8Game::PumpMessages()
         if (!IsKeyboardMessage(m.message))
             return;
     }
+}
+
+void CD3D8Game::PumpMessagesWhileLoading()
+{
+    buttonWaiting = false;
+    loadingPump = true;
+    PumpMessages();
+    loadingPump = false;
 }
 
 void CD3D8Game::HandleMessage(const Message& m)

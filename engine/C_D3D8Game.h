@@ -65,6 +65,9 @@ class CD3D8Game
     // last frame was drawn: one at another point moves the pointer there and waits for a frame, so
     // that every screen's hover (forms, panels, the map) is the one under the button's own position.
     void PumpMessages();
+    // The pump of a screen that loads: no frame follows for the screen a button would act on, so a
+    // button, and one waiting for a frame, is dropped; its position still becomes the pointer's.
+    void PumpMessagesWhileLoading();
     // The window procedure: one message from the queue.
     void HandleMessage(const plat::Message& message);
 
@@ -90,6 +93,7 @@ class CD3D8Game
     int frameMouseY = 0;
     bool buttonWaiting = false;
     plat::Message waitingButton{};
+    bool loadingPump = false; // within PumpMessagesWhileLoading
     bool leftButton = false;
     bool rightButton = false;
     bool shift = false;

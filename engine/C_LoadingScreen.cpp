@@ -65,7 +65,7 @@ void CLoadingScreen::Step()
     if (PumpMessagesHook)
         PumpMessagesHook();
     else
-        TheGame.PumpMessages();
+        TheGame.PumpMessagesWhileLoading();
 }
 
 void CLoadingScreen::End()

@@ -15,6 +15,7 @@
 #include "engine/C_Config.h"
 #include "engine/C_D3D8Game.h"
 #include "engine/C_File.h"
+#include "engine/C_LoadingScreen.h"
 #include "engine/C_Log.h"
 #include "engine/C_TGA.h"
 #include "net/C_Multiplayer.h"
@@ -269,6 +270,47 @@ TEST_F(GameTest, AButtonWaitsForAFrameDrawnAtItsPosition)
         EXPECT_EQ(Join(log), r.expected);
     }
     EXPECT_FALSE(TheGame.buttonWaiting);
+}
+
+// A loading screen pumps messages but draws no frame of a screen: a click made meanwhile, or one
+// still waiting for its frame, is dropped and never acts on the screen shown after the load.
+TEST_F(GameTest, AClickMadeWhileAScreenLoadsIsDropped)
+{
+    CLoadingScreen::UpdateMusicHook = [] {};
+    const intptr_t at30 = MakeMouseLParam(30, 40);
+    struct Row
+    {
+        const char* name;
+        intptr_t at;
+        bool waitingFirst; // a pass between frames first
+    };
+    const Row rows[] = {
+        {"away from the pointer", at30, false},
+        {"at the pointer", 0, false},
+        {"waiting for a frame as the load begins", at30, true},
+    };
+    for (const Row& r : rows)
+    {
+        SCOPED_TRACE(r.name);
+        log.clear();
+        ClearMessageQueue();
+        TheGame.mouseX = TheGame.mouseY = TheGame.frameMouseX = TheGame.frameMouseY = 0;
+        TheGame.buttonWaiting = false;
+        PostWindowMessage(WM_LBUTTONDOWN, 0, r.at);
+        PostWindowMessage(WM_LBUTTONUP, 0, r.at);
+        if (r.waitingFirst)
+            TheGame.PumpMessages();
+        CLoadingScreen screen;
+        for (int i = 0; i < 3; ++i)
+            screen.Step();
+        for (int i = 0; i < 2; ++i)
+        {
+            TheGame.Frame();
+            TheGame.PumpMessages();
+        }
+        EXPECT_EQ(Join(log), std::string(r.at ? "A.Move 30,40|" : "") + "A.Run1Frame|A.Run1Frame|");
+    }
+    CLoadingScreen::UpdateMusicHook = nullptr;
 }
 
 TEST_F(GameTest, ModifierFlagsAndKeyStates)
