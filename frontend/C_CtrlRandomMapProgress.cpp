@@ -90,7 +90,7 @@ int CCtrlRandomMapProgress::UpdateProgress()
     if (CLoadingScreen::PumpMessagesHook)
         CLoadingScreen::PumpMessagesHook();
     else
-        TheGame.PumpMessages();
+        TheGame.PumpMessagesWhileLoading();
     return 1;
 }
 

@@ -9,8 +9,10 @@
 #include "engine/GlobalFunc.h"
 #include "frontend/C_CtrlMainMenu.h"
 #include "frontend/C_CtrlRandomMapProgress.h"
+#include "platform/P_Window.h"
 #include "tests/support/DrawingDevice.h"
 #include "tests/support/RandomMapWorld.h"
+#include "ui/C_CtrlBase.h"
 
 #include <gtest/gtest.h>
 
@@ -104,6 +106,39 @@ TEST_F(ProgressScreenTest, MousePositionsScaleToTheVirtualScreen)
     EXPECT_EQ(screen.mouseY, 384); // 601 x 0.64 = 384.64
     TheGame.screenWidth = width;
     TheGame.screenHeight = height;
+}
+
+// The screen the map is made for comes after the generation's pumps: a click made meanwhile is
+// dropped there and never acts on it.
+TEST_F(ProgressScreenTest, AClickMadeWhileTheMapIsMadeIsDropped)
+{
+    struct ClickCounter : CCtrlBase
+    {
+        int clicks = 0;
+        CCtrlBase* Run1Frame() override { return this; }
+        void OnMouseButtonDown(int) override { ++clicks; }
+        void OnMouseButtonUp(int) override { ++clicks; }
+    } next;
+    CCtrlRandomMapProgress screen;
+    screen.InitScreen();
+    CLoadingScreen::PumpMessagesHook = nullptr;
+    TheGame.SetController(&next);
+    plat::ClearMessageQueue();
+    TheGame.mouseX = TheGame.mouseY = TheGame.frameMouseX = TheGame.frameMouseY = 0;
+    TheGame.buttonWaiting = false;
+    plat::PostWindowMessage(plat::WM_LBUTTONDOWN, 0, plat::MakeMouseLParam(30, 40));
+    plat::PostWindowMessage(plat::WM_LBUTTONUP, 0, plat::MakeMouseLParam(30, 40));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(screen.UpdateProgress(), 1);
+    for (int i = 0; i < 2; ++i)
+    {
+        TheGame.Frame();
+        TheGame.PumpMessages();
+    }
+    EXPECT_EQ(TheGame.mouseX, 30);
+    EXPECT_EQ(next.clicks, 0);
+    TheGame.SetController(nullptr);
+    screen.ShutdownScreen();
 }
 
 TEST_F(ProgressScreenTest, TheRunFillsTheMapBlockTheSameWayTwice)
