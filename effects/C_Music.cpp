@@ -55,8 +55,6 @@ void CMusic::Init()
 
 void CMusic::Clear()
 {
-    if (!AudioOn())
-        return;
     trackCount = 0;
     currentTrack = 0;
 }

@@ -180,7 +180,12 @@ TEST_F(MusicTest, PlaylistIsBoundedAndRefusesUnsafeNames)
     for (int i = 0; i < 65; ++i)
         m.AddTrack(name.c_str());
     EXPECT_EQ(m.trackCount, CMusic::MaxTracks);
+    // Sound turned off keeps no playlist of the last screen.
+    const int audio = Config.AudioEnabled;
+    Config.AudioEnabled = 0;
     m.Clear();
+    Config.AudioEnabled = audio;
+    EXPECT_EQ(m.trackCount, 0);
     WriteBytes(dir.parent_path() / "vornk_outside.wav", a);
     m.AddTrack("..\\vornk_outside.wav");
     m.AddTrack("Music\\..\\..\\vornk_outside.wav");
