@@ -181,9 +181,10 @@ void CGameMap::New(int newWidth, int newHeight, int texture, int newTheme)
         slot.populationLimit = 256;
         slot.scriptName = "";
         std::memset(slot.technologyStates, 0, sizeof(slot.technologyStates));
-        // The slot's values: local, team 0 and no script (which compiles the empty script).
+        // The slot's values: local, team 0, its colour and no script (which compiles the empty script).
         Players[i].Init(i, 0, PLAYER_LOCAL, nullptr);
         Players[i].name = slot.name.c_str();
+        Players[i].colourScheme = static_cast<int32_t>(slot.colourScheme);
     }
     // Local players of one team already ally each other; research progress starts at 0.
     for (CPlayer& player : Players)

@@ -182,6 +182,63 @@ TEST_F(CtrlEditorKit, StartShowsTheWholeMapWithoutFogAndTheGameClearsTheSwitches
     CtrlEditor.panel.current.theme = MAPTHEME_CONTINENTAL;
 }
 
+// From players as start-up makes them (no game played before), each player draws in its slot's
+// colour once the editor opens, makes a new map or loads one.
+TEST_F(CtrlEditorKit, EveryPlayerTakesItsSlotsColourInAFreshProgram)
+{
+    CEditorPanel& panel = CtrlEditor.panel;
+    ASSERT_TRUE(CtrlEditor.PushForm(&SaveMapForm));
+    static_cast<CGUIEditBox*>(SaveMapForm.controls[SaveMapForm.nameBox])->text = "colours";
+    SaveMapForm.OnControlClicked(SaveMapForm.actionButton);
+    struct Case
+    {
+        const char* name;
+        void (*open)();
+    } cases[] = {
+        {"the editor opens",
+         []
+         {
+             CtrlEditor.Shutdown();
+             ResetPlayersAsAtStartUp();
+             CtrlEditor.Init();
+         }},
+        {"a new map",
+         []
+         {
+             ResetPlayersAsAtStartUp();
+             CtrlEditor.panel.NewMap(32);
+         }},
+        {"a map loaded",
+         []
+         {
+             ResetPlayersAsAtStartUp();
+             ASSERT_TRUE(CtrlEditor.panel.LoadMap((Maps + "colours.world").c_str()));
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        c.open();
+        for (int p = 0; p < PlayerCount; ++p)
+            EXPECT_EQ(Players[p].colourScheme, static_cast<int32_t>(TheMap.playerDefaults[p].colourScheme))
+                << p;
+        EXPECT_EQ(Players[1].colourScheme, 1);
+        // Player 2's unit and keep, as drawn and on the minimap.
+        CUnit* unit = Players[1].AddUnit(2, 3, 3);
+        panel.current.player = 1;
+        panel.current.mainMenu = EDIT_MENU_BUILDINGS;
+        panel.current.buildingCast = BC_KEEP;
+        panel.ApplyBrush(12, 12);
+        CBuilding* keep = TheMap.Block(12, 12).building;
+        ASSERT_TRUE(unit && keep);
+        EXPECT_EQ(unit->GetColourScheme(), 1);
+        EXPECT_EQ(keep->GetOwnerColourScheme(), 1);
+        panel.current = CEditorPanel::StartChoices;
+        panel.NewMap(32);
+    }
+    std::filesystem::remove(Maps + "colours.world");
+}
+
 TEST_F(CtrlEditorKit, CommandsApplyOnlyValidValuesToObjectsStillStanding)
 {
     CPlayer& me = Players[0];

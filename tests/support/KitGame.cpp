@@ -20,6 +20,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <system_error>
 #include <unistd.h>
@@ -95,6 +96,17 @@ bool StartRandomGame(const TRandomGameSettings& settings, unsigned seed)
     TheMission.startMode = 3;
     CtrlGame.StartScenario();
     return TheMap.width > 0;
+}
+
+void ResetPlayersAsAtStartUp()
+{
+    for (int i = 0; i < PlayerCount; ++i)
+    {
+        Players[i].Free();
+        Players[i].~CPlayer();
+        new (&Players[i]) CPlayer(i);
+    }
+    BuildTechnologyTree();
 }
 
 void CloseKitGame()

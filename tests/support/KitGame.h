@@ -20,6 +20,9 @@ bool LoadKitMap(const char* file, unsigned seed);
 // seeding, written, and read back by the game's start. False when no map came of it.
 bool StartRandomGame(const TRandomGameSettings& settings, unsigned seed);
 void CloseKitGame();
+// The players as start-up makes them: constructed, given their technologies, never initialised by a
+// game (what a fresh program has before its first map).
+void ResetPlayersAsAtStartUp();
 
 // Free ground for a w x h footprint with one free block round it (no unit, building, blocked mark
 // or water), searched ring by ring out to radius blocks from (x, y). False when there is none.

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include "engine/GlobalFunc.h"
 #include "platform/P_System.h"
 #include "frontend/C_RandomMapStart.h"
+#include "tests/support/KitGame.h"
 #include "tests/support/RandomMapWorld.h"
 #include "tests/support/TestFiles.h"
 #include "platform/P_System.h"
@@ -415,13 +415,7 @@ TEST_F(SaveGameTest, LoadWithoutARunningGameOrOverASmallerMap)
     {
         TheMap.Free();
         TheMap.width = TheMap.height = 0;
-        for (int i = 0; i < PlayerCount; ++i)
-        {
-            Players[i].Free();
-            Players[i].~CPlayer();
-            new (&Players[i]) CPlayer(i);
-        }
-        BuildTechnologyTree();
+        ResetPlayersAsAtStartUp();
     };
     struct Running
     {
