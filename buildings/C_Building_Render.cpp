@@ -39,6 +39,18 @@ C3DObject* Model(uint32_t slot)
     return ModelSlot(slot);
 }
 
+// Owner 9 marks a placement ghost that cannot stand: it pulses, in the model's red mark (slot 9)
+// where the model has one; anything else shows the slot given.
+void ShowSlotOrBlockedMark(C3DObject* object, int owner, int slot)
+{
+    if (owner == 9)
+    {
+        object->brightness = PulseValue.load();
+        if (object->slotCount > 9) slot = 9;
+    }
+    object->currentSlot = slot;
+}
+
 // A turn about the vertical axis by the angle in degrees.
 void Turn(float degrees, float* m)
 {
@@ -287,6 +299,7 @@ void CResourceGoldMine::Render(float)
     C3DObject* object = Get3DObject();
     if (!object) return;
     const float light = object->brightness;
+    ShowSlotOrBlockedMark(object, owner, 0);
     TheMap.MapToScreen(static_cast<float>(x), static_cast<float>(y), 0.0f, position);
     DrawModel(object, ModelFrame(object, animFrame), position, nullptr);
     if (TheMap.theme == 1)
@@ -326,8 +339,7 @@ void CDecoration::Render(float)
 {
     C3DObject* object = Get3DObject();
     if (!object) return;
-    if (owner == 9) object->brightness = PulseValue.load();
-    object->currentSlot = 0;
+    ShowSlotOrBlockedMark(object, owner, 0);
     TheMap.MapToScreen(static_cast<float>(x), static_cast<float>(y), 0.0f, position);
     DrawModel(object, ModelFrame(object, animFrame), position, nullptr);
 }
@@ -337,9 +349,8 @@ void CDecorationMill::Render(float)
     model = 266;
     C3DObject* object = Get3DObject();
     if (!object) return;
-    if (owner == 9) object->brightness = PulseValue.load();
+    ShowSlotOrBlockedMark(object, owner, 0);
     const float light = object->brightness;
-    object->currentSlot = 0;
     TheMap.MapToScreen(static_cast<float>(x), static_cast<float>(y), 0.0f, position);
     DrawModel(object, ModelFrame(object, 0.0f), position, nullptr);
     C3DObject* propeller = Model(MillPropellerModel);

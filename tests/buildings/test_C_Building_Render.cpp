@@ -228,7 +228,8 @@ TEST_F(BuildingRenderTest, FramesFollowTheAnimationInsideTheModel)
 TEST_F(BuildingRenderTest, ResourcesAndDecorationsPickTextureSinkAndBrightness)
 {
     // Trees draw their variant's texture; rocks and trees only at sink 0.0; mines and decorations
-    // ignore the sink; a decoration ghost blinks with the pulse in its own colours.
+    // ignore the sink; a decoration ghost whose model has no red mark blinks with the pulse in its
+    // own colours.
     CResourceTree tree(1);
     tree.variant = 3;
     tree.x = tree.y = 3;
@@ -261,5 +262,39 @@ TEST_F(BuildingRenderTest, ResourcesAndDecorationsPickTextureSinkAndBrightness)
     statue->Render(0.5f);
     EXPECT_EQ(models[285].currentSlot, 0);
     EXPECT_FLOAT_EQ(models[285].brightness, 0.625f);
+}
+
+// Owner 9 marks a placement ghost that cannot stand: a gold mine or decoration then pulses and shows
+// its model's red mark (slot 9) where the model has one; any other owner shows slot 0.
+TEST_F(BuildingRenderTest, AGhostThatCannotStandShowsItsModelsRedMark)
+{
+    PulseValue.store(0.625f);
+    CResourceGoldMine mine;
+    std::unique_ptr<CBuilding> statue(CreateDecoration(19, false)), mill(CreateDecoration(1, false));
+    const struct
+    {
+        const char* name;
+        CBuilding* building;
+        int model;
+    } cases[] = {{"gold mine", &mine, 230}, {"statue", statue.get(), 285}, {"mill", mill.get(), 266}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        C3DObject& model = models[c.model];
+        for (int slots : {10, 1})
+            for (int owner : {9, -1})
+            {
+                model.slotCount = slots;
+                model.currentSlot = 5;
+                model.brightness = 0.4f;
+                c.building->owner = owner;
+                c.building->Render(0.0f);
+                EXPECT_EQ(model.currentSlot, owner == 9 && slots == 10 ? 9 : 0)
+                    << slots << " slots, owner " << owner;
+                EXPECT_FLOAT_EQ(model.brightness, owner == 9 ? 0.625f : 0.4f)
+                    << slots << " slots, owner " << owner;
+            }
+        model.slotCount = 0;
+    }
 }
 } // namespace
