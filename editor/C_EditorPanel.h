@@ -169,10 +169,12 @@ class CEditorPanel
     const char* hint = nullptr;
     // The preview's position for the hovered block, clamped into the map.
     void CentreOn(CBuilding* building, int x, int y);
-    // Centres a new building, mine or decoration on (x, y): true where it may stand (margin as
-    // CanPlace's); otherwise deletes it and says "Can't build there".
-    bool StandsCentred(CBuilding* building, int x, int y, int margin);
-    // Centres a new building on (x, y) and places it finished where it may stand (margin as
-    // CanPlace's); otherwise deletes it and says so. Null does nothing.
-    void PlaceCentred(CBuilding* building, int x, int y, int margin);
+    // Centres a building, mine or decoration on (x, y): true where it may stand (free ground round
+    // it, except round a decoration).
+    bool FitsCentred(CBuilding* building, int x, int y);
+    // FitsCentred for a new one; where it may not stand, deletes it and says "Can't build there".
+    bool StandsCentred(CBuilding* building, int x, int y);
+    // Centres a new building on (x, y) and places it finished where it may stand; otherwise deletes
+    // it and says so. Null does nothing.
+    void PlaceCentred(CBuilding* building, int x, int y);
 };

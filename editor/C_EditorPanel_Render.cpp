@@ -529,13 +529,17 @@ void CEditorPanel::RenderPreview()
     const TMapPoint& h = TheMap.HooveredBlock;
     if (!preview || h.x < 0 || h.y < 0 || (MapViewServices && MapViewServices->IsPointOverGamePanel(MousePosition.x, MousePosition.y)))
         return;
-    CentreOn(preview, h.x, h.y);
     const int player = std::clamp(current.player, 0, PlayerCount - 1);
-    const bool decoration = preview->GetBuildingCast() == BC_DECORATION;
-    const bool fits = preview->CanPlace(LocalPlayerIndex, 1, false, true);
     const int owner = preview->owner;
-    if (!decoration && owner >= 0)
-        preview->owner = fits ? player : 9;
+    // Trees and stones are painted block by block; a building, gold mine or decoration building
+    // shows owner 9 (red) where placing it would say "Can't build there".
+    if (preview->GetBuildingCast() != BC_RESOURCE || preview->GetResourceKind() == RES_GOLD)
+    {
+        const bool fits = FitsCentred(preview, h.x, h.y);
+        preview->owner = !fits ? 9 : (owner >= 0 ? player : owner);
+    }
+    else
+        CentreOn(preview, h.x, h.y);
     C3DObject* look = preview->Get3DObject();
     if (look)
         look->fadeAlpha = 0x80;

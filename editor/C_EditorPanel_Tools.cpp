@@ -251,21 +251,27 @@ void CEditorPanel::CentreOn(CBuilding* building, int x, int y)
     building->y = std::clamp(y - (h - 1) / 2, 0, std::max(0, TheMap.height - h));
 }
 
-bool CEditorPanel::StandsCentred(CBuilding* building, int x, int y, int margin)
+bool CEditorPanel::FitsCentred(CBuilding* building, int x, int y)
 {
     CentreOn(building, x, y);
-    if (building->CanPlace(LocalPlayerIndex, margin, false, true))
+    const int margin = building->GetBuildingCast() == BC_DECORATION ? 0 : 1;
+    return building->CanPlace(LocalPlayerIndex, margin, false, true);
+}
+
+bool CEditorPanel::StandsCentred(CBuilding* building, int x, int y)
+{
+    if (FitsCentred(building, x, y))
         return true;
     delete building;
     MessageLog.Add("Can't build there", 0xFFFF00);
     return false;
 }
 
-void CEditorPanel::PlaceCentred(CBuilding* building, int x, int y, int margin)
+void CEditorPanel::PlaceCentred(CBuilding* building, int x, int y)
 {
     if (!building)
         return;
-    if (!StandsCentred(building, x, y, margin))
+    if (!StandsCentred(building, x, y))
         return;
     building->PlaceOnMap();
     building->AddBuildProgress(0.0f, true);
@@ -278,7 +284,7 @@ void CEditorPanel::PlaceBuilding(int x, int y)
 {
     if (current.player < 0 || current.player >= PlayerCount)
         return;
-    PlaceCentred(Players[current.player].AddBuilding(current.buildingCast, -1, -1), x, y, 1);
+    PlaceCentred(Players[current.player].AddBuilding(current.buildingCast, -1, -1), x, y);
 }
 
 void CEditorPanel::PlaceDecorBuilding(int x, int y)
@@ -286,7 +292,7 @@ void CEditorPanel::PlaceDecorBuilding(int x, int y)
     const int index = current.decorBuilding;
     if (index < 0 || index >= decorBuildList.count || current.player < 0 || current.player >= PlayerCount)
         return;
-    PlaceCentred(Players[current.player].AddDecoration(decorBuildList.entries[index].subtype, -1, -1), x, y, 0);
+    PlaceCentred(Players[current.player].AddDecoration(decorBuildList.entries[index].subtype, -1, -1), x, y);
 }
 
 void CEditorPanel::PlaceResources(int x, int y, int ox, int oy, int s)
@@ -298,7 +304,7 @@ void CEditorPanel::PlaceResources(int x, int y, int ox, int oy, int s)
         CBuilding* mine = player.AddResource(4, -1, -1, 16000, 0);
         if (!mine)
             return;
-        if (!StandsCentred(mine, x, y, 1))
+        if (!StandsCentred(mine, x, y))
             return;
         LevelGround(mine->x, mine->y, mine->GetWidth(), mine->GetHeight());
         mine->PlaceOnMap();

@@ -1028,6 +1028,92 @@ TEST_F(CtrlEditorKit, AFramePicksThePanelButtonUnderThePointerAndTheLoadFormShow
     std::filesystem::remove(Maps + "shown.world");
 }
 
+// A building's, gold mine's or decoration building's ghost where placing it would say "Can't build
+// there" adds only red to the ground under it (its red mark at half alpha: green and blue at most
+// half the ground's); on free ground it shows its own colours.
+TEST_F(CtrlEditorKit, AGhostTurnsRedWhereItCannotStand)
+{
+    CEditorPanel& panel = CtrlEditor.panel;
+    while (MessageLog.count > 0)
+        MessageLog.RemoveOldest();
+    PulseValue.store(1.0f);
+    const auto frame = []
+    {
+        BeginTestFrame(0x000000);
+        CtrlEditor.Run1Frame();
+        EndTestFrame();
+        std::vector<uint32_t> pixels;
+        for (int y = 0; y < 768; ++y)
+            for (int x = 230; x < 1024; ++x)
+                pixels.push_back(ReadFramePixel(x, y));
+        return pixels;
+    };
+    const auto channel = [](uint32_t pixel, int shift) { return static_cast<int>((pixel >> shift) & 0xFF); };
+    struct Case
+    {
+        const char* name;
+        void (*choose)(TEditorChoices&);
+    } cases[] = {
+        {"house",
+         [](TEditorChoices& c)
+         {
+             c.mainMenu = EDIT_MENU_BUILDINGS;
+             c.buildingCast = BC_HOUSE;
+         }},
+        {"gold mine",
+         [](TEditorChoices& c)
+         {
+             c.mainMenu = EDIT_MENU_RESOURCES;
+             c.resourceKind = 4;
+         }},
+        {"decoration building",
+         [](TEditorChoices& c)
+         {
+             c.mainMenu = EDIT_MENU_DECORBUILDING;
+             c.decorBuilding = 14;
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        panel.current = CEditorPanel::StartChoices;
+        panel.RebuildPreview();
+        ASSERT_EQ(panel.preview, nullptr);
+        const std::vector<uint32_t> ground = frame();
+        c.choose(panel.current);
+        panel.RebuildPreview();
+        ASSERT_NE(panel.preview, nullptr);
+        const std::vector<uint32_t> free = frame();
+        CBuilding* ghost = panel.preview;
+        TMapBlock& under = TheMap.Block(ghost->x + ghost->GetWidth() / 2, ghost->y + ghost->GetHeight() / 2);
+        under.blocked = 1;
+        const std::vector<uint32_t> refused = frame();
+        under.blocked = 0;
+        // Over the ghost's pixels, what it adds to the ground's half in each channel.
+        long long count = 0, freeGreen = 0, red = 0, green = 0, blue = 0;
+        for (size_t i = 0; i < ground.size(); ++i)
+        {
+            int change = 0;
+            for (int shift : {0, 8, 16})
+                change += std::abs(channel(free[i], shift) - channel(ground[i], shift));
+            if (change < 24) continue;
+            ++count;
+            freeGreen += channel(free[i], 8) - channel(ground[i], 8) / 2;
+            red += channel(refused[i], 16) - channel(ground[i], 16) / 2;
+            green += channel(refused[i], 8) - channel(ground[i], 8) / 2;
+            blue += channel(refused[i], 0) - channel(ground[i], 0) / 2;
+        }
+        ASSERT_GT(count, 1000);
+        EXPECT_GT(freeGreen / count, 15);
+        EXPECT_GT(red / count, 15);
+        // Layers of the ghost over each other halve the ground again.
+        EXPECT_LE(green / count, 2);
+        EXPECT_LE(blue / count, 2);
+    }
+    panel.current = CEditorPanel::StartChoices;
+    panel.RebuildPreview();
+}
+
 // The panel's hover comes from its frame: a press reaches the editor only once a frame has been drawn
 // where it happened, also when the pointer's move came in a pass without a frame (a loading screen
 // pumps so) or no move came at all.
