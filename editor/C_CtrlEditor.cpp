@@ -24,7 +24,7 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
+#include <optional>
 #include <string>
 
 CCtrlEditor CtrlEditor;
@@ -186,28 +186,37 @@ CCtrlBase* CCtrlEditor::RunEditorCommand()
         return &CtrlMainMenu;
     case 100:
         if (EditedBuildingStands())
-        {
-            const int value = std::atoi(EditValueForm.value.c_str());
-            if (value >= 1000 && value <= 120000)
-                editedBuilding->SetResourceAmount(value);
-        }
+            if (const std::optional<int32_t> amount =
+                    ParseNumberInRange(EditValueForm.value.c_str(), GoldAmountRange))
+                editedBuilding->SetResourceAmount(*amount);
         break;
     case 101:
         if (EditedBuildingStands())
-            editedBuilding->scriptId = static_cast<uint32_t>(std::atoi(EditValueForm.value.c_str()));
+            if (const std::optional<int32_t> id =
+                    ParseNumberInRange(EditValueForm.value.c_str(), SpecialIdRange))
+                editedBuilding->scriptId = static_cast<uint32_t>(*id);
         break;
     case 102:
         if (EditedUnitStands())
-        {
-            editedUnit->scriptId = std::atoi(UnitPropertiesForm.firstText.c_str());
-            editedUnit->customName = UnitPropertiesForm.secondText.c_str();
-        }
+            if (const std::optional<int32_t> id =
+                    ParseNumberInRange(UnitPropertiesForm.firstText.c_str(), IdentifierRange))
+            {
+                editedUnit->scriptId = *id;
+                editedUnit->customName = UnitPropertiesForm.secondText.c_str();
+            }
         break;
     case 103:
         if (EditedBuildingStands())
         {
-            editedBuilding->scriptId = static_cast<uint32_t>(std::atoi(TowerPropertiesForm.firstText.c_str()));
-            editedBuilding->SetArcherCount(std::clamp(std::atoi(TowerPropertiesForm.secondText.c_str()), 1, 5));
+            const std::optional<int32_t> id =
+                ParseNumberInRange(TowerPropertiesForm.firstText.c_str(), IdentifierRange);
+            const std::optional<int32_t> archers =
+                ParseNumberInRange(TowerPropertiesForm.secondText.c_str(), ArcherCountRange);
+            if (id && archers)
+            {
+                editedBuilding->scriptId = static_cast<uint32_t>(*id);
+                editedBuilding->SetArcherCount(*archers);
+            }
         }
         break;
     default: TheLog.Write("#DEBUG: Invalid game command"); return nullptr;
@@ -335,12 +344,14 @@ void CCtrlEditor::OnMouseDoubleClick(int button)
         EditValueForm.caption = "Gold quantity";
         EditValueForm.value = std::to_string(building->GetResourceAmount()).c_str();
         EditValueForm.command = 100;
+        EditValueForm.range = &GoldAmountRange;
     }
     else
     {
         EditValueForm.caption = (std::string("Special id-") + building->GetName()).c_str();
         EditValueForm.value = std::to_string(building->scriptId).c_str();
         EditValueForm.command = 101;
+        EditValueForm.range = &SpecialIdRange;
     }
     EditValueForm.limit = 6;
     PushForm(&EditValueForm);

@@ -6,6 +6,10 @@
 #include "ui/C_GUI_Forms.h"
 #include "ui/C_GUI_Widgets.h"
 
+#include <charconv>
+#include <string>
+#include <string_view>
+
 FEditorMenu EditorMenuForm;
 FEditValue EditValueForm;
 FTowerProperties TowerPropertiesForm;
@@ -22,6 +26,43 @@ void PostEditorCommand(int command)
     CtrlEditor.editorCommand = command;
 }
 } // namespace
+
+const TNumberRange GoldAmountRange{"Gold quantity", 1000, 120000};
+const TNumberRange ArcherCountRange{"Archer count", 1, 5};
+const TNumberRange IdentifierRange{"Identifier", 0, 999999};
+const TNumberRange SpecialIdRange{"Special id", 0, 999999};
+const TNumberRange StartingWoodRange{"Wood", 0, 999999};
+const TNumberRange StartingStoneRange{"Stone", 0, 999999};
+const TNumberRange StartingGoldRange{"Gold", 0, 999999};
+const TNumberRange PopulationLimitRange{"Population limit", 1, 256};
+
+std::optional<int32_t> ParseNumberInRange(const char* text, const TNumberRange& range)
+{
+    std::string_view digits = text ? text : "";
+    while (!digits.empty() && digits.front() == ' ')
+        digits.remove_prefix(1);
+    while (!digits.empty() && digits.back() == ' ')
+        digits.remove_suffix(1);
+    if (digits.size() > 1 && digits.front() == '+' && digits[1] != '-')
+        digits.remove_prefix(1);
+    long long number = 0;
+    const char* end = digits.data() + digits.size();
+    const auto [stop, error] = std::from_chars(digits.data(), end, number);
+    if (digits.empty() || error != std::errc() || stop != end || number < range.minimum ||
+        number > range.maximum)
+        return std::nullopt;
+    return static_cast<int32_t>(number);
+}
+
+std::optional<int32_t> ReadNumberBox(const char* text, const TNumberRange& range)
+{
+    const std::optional<int32_t> number = ParseNumberInRange(text, range);
+    if (!number)
+        ShowEditorMessage((std::string(range.name) + " must be a whole number from " +
+                           std::to_string(range.minimum) + " to " + std::to_string(range.maximum))
+                              .c_str());
+    return number;
+}
 
 void ShowEditorMessage(const char* text)
 {
@@ -105,6 +146,8 @@ void FEditValue::OnControlClicked(int index)
     if (index == enterControl)
     {
         value = controls[1]->GetTextValue();
+        if (range && !ReadNumberBox(value.c_str(), *range))
+            return;
         PostEditorCommand(command);
         CloseForm();
     }
@@ -134,6 +177,9 @@ void FObjectProperties::OnControlClicked(int index)
     {
         firstText = controls[firstBox]->GetTextValue();
         secondText = controls[secondBox]->GetTextValue();
+        if (!ReadNumberBox(firstText.c_str(), IdentifierRange) ||
+            (secondRange && !ReadNumberBox(secondText.c_str(), *secondRange)))
+            return;
         PostEditorCommand(command);
         CloseForm();
     }
@@ -147,6 +193,7 @@ void FTowerProperties::Create()
     OpenFormPicture(*this, ValuePicture, 386, 300);
     Init(8);
     AddLabel(w / 2, 40, "Tower properties", 3, 0xFFFF00, 2);
+    secondRange = &ArcherCountRange;
     Build("Archer count:", 1);
 }
 
@@ -156,6 +203,7 @@ void FUnitProperties::Create()
     OpenFormPicture(*this, ValuePicture, 386, 300);
     Init(8);
     AddLabel(40, 40, "Unit properties", 3, 0xFFFF00, 0);
+    secondRange = nullptr;
     Build("Custom name:", 145);
     AddLabel(w - 40, 50, typeName.c_str(), 1, 0xFFFFFF, 1);
 }

@@ -5,6 +5,32 @@
 #include "engine/C_Str.h"
 #include "ui/C_GUI_Control.h"
 
+#include <cstdint>
+#include <optional>
+
+// A number box's name and the whole numbers it takes.
+struct TNumberRange
+{
+    const char* name;
+    int32_t minimum;
+    int32_t maximum;
+};
+
+extern const TNumberRange GoldAmountRange;   // a gold mine's amount
+extern const TNumberRange ArcherCountRange;  // a tower's archers
+extern const TNumberRange IdentifierRange;   // a unit's or tower's identifier (six digits)
+extern const TNumberRange SpecialIdRange;    // any other object's identifier (six digits)
+extern const TNumberRange StartingWoodRange; // a player's starting resources (six digits)
+extern const TNumberRange StartingStoneRange;
+extern const TNumberRange StartingGoldRange;
+extern const TNumberRange PopulationLimitRange;
+
+// The whole number the text holds (an optional sign and digits, blanks around them) when it lies in
+// the range; nothing otherwise.
+std::optional<int32_t> ParseNumberInRange(const char* text, const TNumberRange& range);
+// As ParseNumberInRange; a text it refuses shows a message over the forms naming the box and range.
+std::optional<int32_t> ReadNumberBox(const char* text, const TNumberRange& range);
+
 class FEditorMenu : public GUIInterface
 {
   public:
@@ -14,7 +40,8 @@ class FEditorMenu : public GUIInterface
     void OnKey(int code) override;
 };
 
-// One value in an edit box; OK posts the command code to the editor.
+// One whole number in an edit box; OK posts the command code to the editor, or refuses a value
+// outside the range with a message and stays open.
 class FEditValue : public GUIInterface
 {
   public:
@@ -26,9 +53,11 @@ class FEditValue : public GUIInterface
     CStr value;
     int32_t limit = 6;
     int32_t command = 0;
+    const TNumberRange* range = &SpecialIdRange;
 };
 
-// Two values (identifier and archer count, or identifier and custom name); OK posts the command.
+// Two values (identifier and archer count, or identifier and custom name); OK posts the command, or
+// refuses a number outside its range with a message and stays open.
 class FObjectProperties : public GUIInterface
 {
   public:
@@ -41,6 +70,8 @@ class FObjectProperties : public GUIInterface
     int32_t command = 0;
     int32_t firstBox = -1;
     int32_t secondBox = -1;
+    // The second box's numbers, or null for a text.
+    const TNumberRange* secondRange = nullptr;
 
   protected:
     void Build(const char* secondCaption, int secondLimit);

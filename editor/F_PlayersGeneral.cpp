@@ -17,7 +17,8 @@
 #include "world/C_Technology.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <iterator>
+#include <optional>
 #include <string>
 
 FPlayersGeneral PlayersGeneralForm;
@@ -133,18 +134,35 @@ void FPlayersGeneral::Destroy()
     ReleaseFormPicture(*this);
 }
 
-void FPlayersGeneral::Store()
+bool FPlayersGeneral::Store()
 {
     TPlayerDefaults& d = TheMap.playerDefaults[player];
+    const struct
+    {
+        int32_t box;
+        const TNumberRange& range;
+        uint32_t& field;
+    } numbers[] = {{woodBox, StartingWoodRange, d.initialWood},
+                   {stoneBox, StartingStoneRange, d.initialStone},
+                   {goldBox, StartingGoldRange, d.initialGold},
+                   {populationBox, PopulationLimitRange, d.populationLimit}};
+    int32_t values[std::size(numbers)] = {};
+    for (size_t i = 0; i < std::size(numbers); ++i)
+    {
+        const std::optional<int32_t> value =
+            ReadNumberBox(controls[numbers[i].box]->GetTextValue(), numbers[i].range);
+        if (!value)
+            return false;
+        values[i] = *value;
+    }
+    for (size_t i = 0; i < std::size(numbers); ++i)
+        numbers[i].field = static_cast<uint32_t>(values[i]);
     d.name = controls[nameBox]->GetTextValue();
     d.scriptName = controls[scriptBox]->GetTextValue();
     d.teamId = static_cast<uint32_t>(controls[teamCombo]->GetIntValue());
     d.playerType = static_cast<uint32_t>(controls[typeCombo]->GetIntValue());
-    d.initialWood = static_cast<uint32_t>(std::atoi(controls[woodBox]->GetTextValue()));
-    d.initialStone = static_cast<uint32_t>(std::atoi(controls[stoneBox]->GetTextValue()));
-    d.initialGold = static_cast<uint32_t>(std::atoi(controls[goldBox]->GetTextValue()));
-    d.populationLimit = static_cast<uint32_t>(std::clamp(std::atoi(controls[populationBox]->GetTextValue()), 1, 256));
     d.enableStarving = controls[starvingBox]->GetBoolValue() ? 1 : 0;
+    return true;
 }
 
 void FPlayersGeneral::CheckSyntax()
@@ -172,15 +190,19 @@ void FPlayersGeneral::OnControlClicked(int index)
     }
     else if (index == okButton)
     {
-        Store();
-        CloseForm();
+        if (Store())
+            CloseForm();
     }
     else if (index == playerCombo)
     {
         const int chosen = controls[playerCombo]->GetIntValue();
         if (chosen == player || chosen < 0 || chosen > 7)
             return;
-        Store();
+        if (!Store())
+        {
+            controls[playerCombo]->SetIntValue(player);
+            return;
+        }
         player = chosen;
         Rebuild();
     }

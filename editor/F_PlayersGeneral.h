@@ -24,8 +24,9 @@ class FPlayersGeneral : public GUIInterface
     void OnControlClicked(int index) override;
     // The controls for the current player (the copy stays as taken at the push).
     void Rebuild();
-    // The typed values into the current player's record.
-    void Store();
+    // The typed values into the current player's record; false (a message shown, nothing stored)
+    // when a number box holds no whole number in its range.
+    bool Store();
     void CheckSyntax();
 
     int32_t player = 0;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -279,7 +280,7 @@ TEST_F(CtrlEditorKit, CommandsApplyOnlyValidValuesToObjectsStillStanding)
     {
         const char* count;
         int archers;
-    } towers[] = {{"0", 1}, {"7", 5}, {"9", 5}, {"3", 3}};
+    } towers[] = {{"3", 3}, {"0", 3}, {"7", 3}, {"abc", 3}, {"5", 5}};
     for (const auto& t : towers)
     {
         TowerPropertiesForm.firstText = "42";
@@ -604,7 +605,7 @@ TEST_F(CtrlEditorKit, PlacingEdgeCases)
     EXPECT_EQ(list.count, 72);
 }
 
-TEST_F(CtrlEditorKit, PlayersGeneralCancelRestoresAllEightAndOkClampsThePopulation)
+TEST_F(CtrlEditorKit, PlayersGeneralCancelRestoresAllEight)
 {
     for (int p = 0; p < 8; ++p)
         TheMap.playerDefaults[p].name = ("P" + std::to_string(p)).c_str();
@@ -626,24 +627,136 @@ TEST_F(CtrlEditorKit, PlayersGeneralCancelRestoresAllEightAndOkClampsThePopulati
     for (int p = 0; p < 8; ++p)
         EXPECT_EQ(std::string(TheMap.playerDefaults[p].name.c_str()), "P" + std::to_string(p));
 
-    struct
-    {
-        const char* text;
-        uint32_t stored;
-    } limits[] = {{"0", 1}, {"999", 256}, {"abc", 1}, {"40", 40}};
-    for (const auto& l : limits)
-    {
-        ASSERT_TRUE(CtrlEditor.PushForm(&PlayersGeneralForm));
-        static_cast<CGUIEditBox*>(f.controls[f.populationBox])->text = l.text;
-        static_cast<CGUIEditBox*>(f.controls[f.nameBox])->text = "a;b";
-        f.OnControlClicked(f.okButton);
-        EXPECT_EQ(TheMap.playerDefaults[0].populationLimit, l.stored) << l.text;
-    }
+    ASSERT_TRUE(CtrlEditor.PushForm(&PlayersGeneralForm));
+    static_cast<CGUIEditBox*>(f.controls[f.nameBox])->text = "a;b";
+    f.OnControlClicked(f.okButton);
+    EXPECT_EQ(CtrlEditor.formCount, 0);
     // A ';' in a name shows as ',' in the player list.
     ASSERT_TRUE(CtrlEditor.PushForm(&PlayersGeneralForm));
     auto* combo = static_cast<CGUIComboBox*>(f.controls[f.playerCombo]);
     ASSERT_EQ(combo->items.count, 8);
     EXPECT_STREQ(combo->items.items[0]->c_str(), "1:a,b");
+    CtrlEditor.DestroyAllForms();
+}
+
+// Every number box of the editor takes only a whole number in its range: anything else is refused
+// with a message naming the box and its range, its form stays open and nothing is stored.
+TEST_F(CtrlEditorKit, NumberBoxesRefuseWhatIsNotAWholeNumberInTheirRange)
+{
+    CPlayer& me = Players[0];
+    CBuilding* mine = me.AddResource(4, 3, 3, 16000, 0);
+    CUnit* unit = me.AddUnit(2, 12, 3);
+    CEditorPanel& panel = CtrlEditor.panel;
+    panel.current.mainMenu = EDIT_MENU_BUILDINGS;
+    panel.current.buildingCast = BC_TOWER;
+    panel.ApplyBrush(16, 16);
+    panel.current.buildingCast = BC_HOUSE;
+    panel.ApplyBrush(22, 22);
+    CBuilding* tower = TheMap.Block(16, 16).building;
+    CBuilding* house = TheMap.Block(22, 22).building;
+    ASSERT_TRUE(mine && unit && tower && house);
+    const auto onObject = [](CUnit* u, CBuilding* b)
+    {
+        return [u, b]
+        {
+            TheMap.hooveredUnit = u;
+            TheMap.hooveredBuilding = b;
+            CtrlEditor.OnMouseDoubleClick(1);
+            TheMap.hooveredUnit = nullptr;
+            TheMap.hooveredBuilding = nullptr;
+        };
+    };
+    const auto playersGeneral = []
+    {
+        PlayersGeneralForm.player = 1;
+        CtrlEditor.PushForm(&PlayersGeneralForm);
+    };
+    FPlayersGeneral& pg = PlayersGeneralForm;
+    const TPlayerDefaults& slot = TheMap.playerDefaults[1];
+    static const int32_t valueBox = 1;
+    struct Box
+    {
+        const char* name;
+        std::function<void()> open;
+        GUIInterface* form;
+        const int32_t* box; // the form's control indices, as the open form has them
+        const int32_t* ok;
+        std::function<long long()> stored;
+        const char* message;
+        long long low, high; // the range the message names
+        const char* good;
+        long long taken;
+    };
+    const Box boxes[] = {
+        {"wood", playersGeneral, &pg, &pg.woodBox, &pg.okButton, [&] { return (long long)slot.initialWood; },
+         "Wood must be a whole number from 0 to 999999", 0, 999999, "250", 250},
+        {"stone", playersGeneral, &pg, &pg.stoneBox, &pg.okButton,
+         [&] { return (long long)slot.initialStone; }, "Stone must be a whole number from 0 to 999999", 0,
+         999999, "999999", 999999},
+        {"gold", playersGeneral, &pg, &pg.goldBox, &pg.okButton, [&] { return (long long)slot.initialGold; },
+         "Gold must be a whole number from 0 to 999999", 0, 999999, "0", 0},
+        {"population limit", playersGeneral, &pg, &pg.populationBox, &pg.okButton,
+         [&] { return (long long)slot.populationLimit; },
+         "Population limit must be a whole number from 1 to 256", 1, 256, "1", 1},
+        {"gold mine's amount", onObject(nullptr, mine), &EditValueForm, &valueBox,
+         &EditValueForm.enterControl, [mine] { return (long long)mine->GetResourceAmount(); },
+         "Gold quantity must be a whole number from 1000 to 120000", 1000, 120000, "120000", 120000},
+        {"tower's archers", onObject(nullptr, tower), &TowerPropertiesForm, &TowerPropertiesForm.secondBox,
+         &TowerPropertiesForm.enterControl, [tower] { return (long long)tower->GetArcherCount(); },
+         "Archer count must be a whole number from 1 to 5", 1, 5, "5", 5},
+        {"tower's identifier", onObject(nullptr, tower), &TowerPropertiesForm, &TowerPropertiesForm.firstBox,
+         &TowerPropertiesForm.enterControl, [tower] { return (long long)tower->scriptId; },
+         "Identifier must be a whole number from 0 to 999999", 0, 999999, "77", 77},
+        {"unit's identifier", onObject(unit, nullptr), &UnitPropertiesForm, &UnitPropertiesForm.firstBox,
+         &UnitPropertiesForm.enterControl, [unit] { return (long long)unit->scriptId; },
+         "Identifier must be a whole number from 0 to 999999", 0, 999999, "+12", 12},
+        {"house's special id", onObject(nullptr, house), &EditValueForm, &valueBox,
+         &EditValueForm.enterControl, [house] { return (long long)house->scriptId; },
+         "Special id must be a whole number from 0 to 999999", 0, 999999, " 9 ", 9},
+    };
+    const auto type = [](GUIInterface* form, int box, const char* text)
+    { static_cast<CGUIEditBox*>(form->controls[box])->text = text; };
+    for (const Box& b : boxes)
+    {
+        SCOPED_TRACE(b.name);
+        CtrlEditor.DestroyAllForms();
+        const long long before = b.stored();
+        const std::string below = std::to_string(b.low - 1), above = std::to_string(b.high + 1);
+        for (const std::string& bad :
+             {below, above, std::string("-5"), std::string("abc"), std::string("12x"), std::string("1 2"),
+              std::string("--1"), std::string(""), std::string("99999999999999999999")})
+        {
+            SCOPED_TRACE(bad);
+            b.open();
+            ASSERT_EQ(CtrlEditor.TopForm(), b.form);
+            type(b.form, *b.box, bad.c_str());
+            b.form->OnControlClicked(*b.ok);
+            ASSERT_EQ(CtrlEditor.formCount, 2);
+            EXPECT_EQ(CtrlEditor.TopForm(), &EditorMessageForm);
+            EXPECT_STREQ(EditorMessageForm.text.c_str(), b.message);
+            EditorMessageForm.OnControlClicked(EditorMessageForm.enterControl);
+            EXPECT_EQ(CtrlEditor.TopForm(), b.form);
+            EXPECT_EQ(CtrlEditor.RunEditorCommand(), &CtrlEditor);
+            EXPECT_EQ(b.stored(), before);
+            CtrlEditor.DestroyAllForms();
+        }
+        b.open();
+        type(b.form, *b.box, b.good);
+        b.form->OnControlClicked(*b.ok);
+        EXPECT_EQ(CtrlEditor.formCount, 0);
+        CtrlEditor.RunEditorCommand();
+        EXPECT_EQ(b.stored(), b.taken);
+    }
+
+    // Another player picked with a bad value typed: the form stays on the player it shows.
+    playersGeneral();
+    type(&pg, pg.woodBox, "-5");
+    pg.controls[pg.playerCombo]->SetIntValue(3);
+    pg.OnControlClicked(pg.playerCombo);
+    EXPECT_EQ(CtrlEditor.TopForm(), &EditorMessageForm);
+    EXPECT_EQ(pg.player, 1);
+    EXPECT_EQ(pg.controls[pg.playerCombo]->GetIntValue(), 1);
+    EXPECT_EQ(slot.initialWood, 250u);
     CtrlEditor.DestroyAllForms();
 }
 
@@ -918,7 +1031,7 @@ TEST_F(CtrlEditorKit, AMapBuiltThroughPanelAndFormsSavesLoadsAndSavesTheSame)
     ASSERT_TRUE(CtrlEditor.PushForm(&PlayersGeneralForm));
     FPlayersGeneral& f = PlayersGeneralForm;
     static_cast<CGUIEditBox*>(f.controls[f.nameBox])->text = "Blue";
-    static_cast<CGUIEditBox*>(f.controls[f.woodBox])->text = "-5";
+    static_cast<CGUIEditBox*>(f.controls[f.woodBox])->text = "25";
     static_cast<CGUIEditBox*>(f.controls[f.scriptBox])->text = "green_valley.ai";
     f.controls[f.typeCombo]->SetIntValue(PLAYER_COMPUTER);
     f.controls[f.teamCombo]->SetIntValue(3);
@@ -968,7 +1081,7 @@ TEST_F(CtrlEditorKit, AMapBuiltThroughPanelAndFormsSavesLoadsAndSavesTheSame)
     ASSERT_TRUE(ReadMapFile(TheMap, stream, false));
     stream.Free();
     EXPECT_STREQ(TheMap.playerDefaults[1].name.c_str(), "Blue");
-    EXPECT_EQ(static_cast<int32_t>(TheMap.playerDefaults[1].initialWood), -5);
+    EXPECT_EQ(TheMap.playerDefaults[1].initialWood, 25u);
     EXPECT_EQ(TheMap.playerDefaults[1].playerType, static_cast<uint32_t>(PLAYER_COMPUTER));
     EXPECT_EQ(TheMap.playerDefaults[1].teamId, 3u);
     EXPECT_EQ(TheMap.playerDefaults[1].technologyStates[5], static_cast<uint32_t>(TECHSTATE_RESEARCHED));
