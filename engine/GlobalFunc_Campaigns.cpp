@@ -20,8 +20,10 @@ void ScanCampaigns()
     {
         TheCampaigns = new CCampaign[count];
         for (int i = 0; i < count; ++i)
-            if (TheCampaigns[i].Compile((std::string("Campaigns\\") + files.items[i]->c_str()).c_str()))
-                TheCampaigns[i].CheckIdUnique(TheCampaigns, i);
+            TheCampaigns[i].Compile((std::string("Campaigns\\") + files.items[i]->c_str()).c_str());
+        // The later-mounted data files list first: which file keeps an ID is known once all compiled.
+        for (int i = 0; i < count; ++i)
+            if (!TheCampaigns[i].failed) TheCampaigns[i].CheckIdUnique(TheCampaigns, count);
     }
     TheCampaignCount = count;
 }

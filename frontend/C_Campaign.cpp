@@ -44,7 +44,7 @@ CCampaign* FindCampaign(int32_t campaignId)
 {
     if (campaignId == -1 || !TheCampaigns) return nullptr;
     for (int i = 0; i < TheCampaignCount; ++i)
-        if (TheCampaigns[i].id == campaignId) return &TheCampaigns[i];
+        if (TheCampaigns[i].id == campaignId && !TheCampaigns[i].failed) return &TheCampaigns[i];
     return nullptr;
 }
 
@@ -90,6 +90,7 @@ bool CCampaign::Compile(const char* path)
     failed = false;
     file = path;
     idLine = 0;
+    dataFile = 0;
     requiresLines.clear();
     TheLog.Write((std::string("Compiling campaign script:") + path).c_str());
 
@@ -100,6 +101,7 @@ bool CCampaign::Compile(const char* path)
         ReportError(tokenizer, (std::string("File not found \"") + path + "\"").c_str());
         return false;
     }
+    if (const TDataFileEntry* member = GetDataFileEntry(tokenizer.entry)) dataFile = member->container;
     // Checked before reading: a hostile file is never read whole.
     if (tokenizer.GetSize() > MaxFileSize)
     {
@@ -189,17 +191,24 @@ bool CCampaign::CheckRequirements()
     return true;
 }
 
-bool CCampaign::CheckIdUnique(const CCampaign* earlier, int count)
+bool CCampaign::CheckIdUnique(const CCampaign* list, int count)
 {
+    const auto first = [](const CCampaign& a, const CCampaign& b) {
+        return a.dataFile != b.dataFile ? a.dataFile < b.dataFile : &a < &b;
+    };
+    // The first of all that compiled with the id: one refused here is never the first.
+    const CCampaign* holder = nullptr;
     for (int i = 0; i < count; ++i)
-        if (&earlier[i] != this && earlier[i].id == id)
-        {
-            ReportErrorAt(file.c_str(), idLine > 0 ? idLine : 1,
-                          ("Campaign ID " + std::to_string(id) + " already used by \"" + earlier[i].file.c_str() +
-                           "\"").c_str());
-            return false;
-        }
-    return true;
+    {
+        const CCampaign& other = list[i];
+        if (&other != this && !other.failed && other.id == id && first(other, *this) &&
+            (!holder || first(other, *holder)))
+            holder = &other;
+    }
+    if (!holder) return true;
+    ReportErrorAt(file.c_str(), idLine > 0 ? idLine : 1,
+                  ("Campaign ID " + std::to_string(id) + " already used by \"" + holder->file.c_str() + "\"").c_str());
+    return false;
 }
 
 bool CCampaign::Expect(CTokenizer& tokenizer, const char* token, const char* message)

@@ -57,9 +57,10 @@ class CCampaign
 
     // The first row with the id; null for none.
     CCampaignScenario* FindScenario(int32_t scenarioId);
-    // Refuses the campaign when one of the records before it has its id: both would share one
-    // row of results. False when refused.
-    bool CheckIdUnique(const CCampaign* earlier, int count);
+    // Refuses the campaign when another record of the list holds its id: one that compiled and
+    // comes first, read from a data file mounted before this one's, or from the same and listed
+    // before it. Both would share one row of results. False when refused.
+    bool CheckIdUnique(const CCampaign* list, int count);
 
     int32_t id = 0;
     CStr title;
@@ -69,8 +70,9 @@ class CCampaign
     int32_t currentCutscene = -1;
     CStr result;
     bool failed = false;
-    CStr file;          // the file compiled
-    int32_t idLine = 0; // the line of GENERAL's ID, 0 when none was given
+    CStr file;            // the file compiled
+    int32_t idLine = 0;   // the line of GENERAL's ID, 0 when none was given
+    int32_t dataFile = 0; // mount position of the data file read: 0 the game's own (or a loose file)
 
   private:
     void ReportErrorAt(const char* name, int line, const char* message);
@@ -92,5 +94,6 @@ class CCampaign
 extern CCampaign* TheCampaigns;
 extern int TheCampaignCount;
 
-// The first campaign with the id; null for none (and for -1).
+// The campaign that holds the id (one that failed to compile or was refused holds none); null for
+// none (and for -1).
 CCampaign* FindCampaign(int32_t campaignId);

@@ -231,12 +231,11 @@ void CCtrlBriefing::Init()
 void CCtrlBriefing::ScanCampaigns()
 {
     GlobalFunc::ScanCampaigns();
-    currentCampaign = -1;
-    const int wanted = ThePlayerProfiles.GetCurrentCampaignId();
+    const CCampaign* wanted = FindCampaign(ThePlayerProfiles.GetCurrentCampaignId());
+    currentCampaign = wanted ? static_cast<int>(wanted - TheCampaigns) : -1;
     std::string items;
     for (int i = 0; i < TheCampaignCount; ++i)
     {
-        if (currentCampaign < 0 && TheCampaigns[i].id == wanted) currentCampaign = i;
         std::string title = TheCampaigns[i].title.c_str();
         std::replace(title.begin(), title.end(), ';', ','); // ';' separates the items
         items += (i ? ";" : "") + title;

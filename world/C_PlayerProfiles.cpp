@@ -345,10 +345,7 @@ void CPlayerProfiles::SetCurrentCampaignId(int id)
 CCampaign* CPlayerProfiles::GetCurrentCampaign() const
 {
     const TPlayerProfile* profile = Current();
-    if (!profile || !TheCampaigns) return nullptr;
-    for (int i = 0; i < TheCampaignCount; i++)
-        if (TheCampaigns[i].id == profile->campaignId) return &TheCampaigns[i];
-    return nullptr;
+    return profile ? FindCampaign(profile->campaignId) : nullptr;
 }
 
 // ---- Saved games ----------------------------------------------------------------------------------

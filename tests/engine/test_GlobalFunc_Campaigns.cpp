@@ -6,6 +6,7 @@
 #include "frontend/C_Campaign.h"
 #include "tests/support/TestFiles.h"
 #include "ui/C_Mission.h"
+#include "world/C_PlayerProfiles.h"
 
 #include <gtest/gtest.h>
 
@@ -82,7 +83,7 @@ TEST_F(CampaignTest, ScanInDataFile)
 }
 
 // Two campaign files with one ID would play one's maps for the other and share one row of results:
-// the one listed later is refused, naming the other, wherever the two come from.
+// of two loose files the one listed later is refused, naming the other.
 TEST_F(CampaignTest, ASecondFileWithTheSameIdIsRefused)
 {
     WriteText(dir + "Maps/m.world", "");
@@ -105,21 +106,80 @@ TEST_F(CampaignTest, ASecondFileWithTheSameIdIsRefused)
                                                      "\" in \"" + later.file.c_str() + "\" line 2");
     for (int i = 0; i < TheCampaignCount; ++i)
         EXPECT_EQ(TheCampaigns[i].failed, i == refused) << TheCampaigns[i].result.c_str();
+}
 
-    // One campaign in the main data file, its copy in an additional one.
-    CDataFileWriter main, extra;
-    ASSERT_TRUE(main.AddMember("Campaigns\\One.txt", one.data(), one.size()));
-    ASSERT_TRUE(main.AddMember("Maps\\m.world", one.data(), 1));
-    ASSERT_TRUE(main.Write((dir + "vornk.med").c_str()));
-    ASSERT_TRUE(extra.AddMember("Campaigns\\Copy.txt", one.data(), one.size()));
-    ASSERT_TRUE(extra.Write((dir + "extra.med").c_str()));
-    MountDataFile((dir + "vornk.med").c_str(), 1);
-    MountAdditionalDataFile((dir + "extra.med").c_str());
-    GlobalFunc::ScanCampaigns();
-    ASSERT_EQ(TheCampaignCount, 2);
-    EXPECT_FALSE(TheCampaigns[0].failed) << TheCampaigns[0].result.c_str();
-    EXPECT_TRUE(TheCampaigns[1].failed);
-    EXPECT_NE(std::string(TheCampaigns[1].result.c_str()).find("Campaign ID 4 already used by"), std::string::npos);
+// Of two campaigns with one ID the first keeps it: the one of the data file mounted first (the
+// game's own before those INCLUDE adds, which list first), else the one listed first in the same
+// data file; each other is refused, naming it. A file that failed to compile holds no ID. Lookups by
+// ID find the one that keeps it.
+TEST_F(CampaignTest, TheFirstMountedDataFileKeepsAnId)
+{
+    const std::string good = "GENERAL {\r\nID : 4 }\r\nSCENARIO { ID : 1 MAP : \"m.world\" }\r\n";
+    const std::string broken = "GENERAL {\r\nID : 4 }\r\nSCENARIO { ID : x }\r\n";
+    using TMembers = std::vector<std::pair<const char*, std::string>>;
+    struct Case
+    {
+        const char* what;
+        TMembers main, extra; // the members of the game's data file and of one INCLUDE adds
+        const char* holder;
+        std::vector<const char*> refused;
+    };
+    const Case cases[] = {
+        {"an added file reuses the game's ID", {{"KIT", good}}, {{"COPY", good}}, "KIT", {"COPY"}},
+        {"two added files reuse it", {{"KIT", good}}, {{"A", good}, {"B", good}}, "KIT", {"A", "B"}},
+        {"one data file: the first listed (its last member)", {{"X", good}, {"Y", good}}, {}, "Y", {"X"}},
+        {"a broken file listed first holds nothing", {{"GOOD", good}, {"BROKEN", broken}}, {}, "GOOD", {}},
+        {"the game's file broken: the added one keeps it", {{"BROKEN", good + "FOO"}}, {{"COPY", good}}, "COPY", {}},
+    };
+    const auto write = [this](const std::string& name, const TMembers& members) {
+        CDataFileWriter writer;
+        for (const auto& [member, text] : members)
+            EXPECT_TRUE(writer.AddMember((std::string("Campaigns\\") + member + ".TXT").c_str(), text.data(),
+                                         text.size()));
+        EXPECT_TRUE(writer.AddMember("Maps\\m.world", "x", 1));
+        EXPECT_TRUE(writer.Write((dir + name).c_str()));
+    };
+    ThePlayerProfiles.Clear();
+    ThePlayerProfiles.AddProfile("Hero");
+    ThePlayerProfiles.SetCurrentCampaignId(4);
+    TheMission.campaignId = 4;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        write("vornk.med", c.main);
+        MountDataFile((dir + "vornk.med").c_str(), 1);
+        if (!c.extra.empty())
+        {
+            write("extra.med", c.extra);
+            MountAdditionalDataFile((dir + "extra.med").c_str());
+        }
+        GlobalFunc::ScanCampaigns();
+        ASSERT_EQ(TheCampaignCount, static_cast<int>(c.main.size() + c.extra.size()));
+        const std::string holder = std::string("Campaigns\\") + c.holder + ".TXT";
+        const CCampaign* kept = FindCampaign(4);
+        ASSERT_NE(kept, nullptr);
+        EXPECT_EQ(kept->file.c_str(), holder);
+        EXPECT_FALSE(kept->failed) << kept->result.c_str();
+        EXPECT_EQ(TheMission.GetCampaign(), kept);
+        EXPECT_EQ(ThePlayerProfiles.GetCurrentCampaign(), kept);
+        int refused = 0;
+        for (int i = 0; i < TheCampaignCount; ++i)
+        {
+            const std::string result = TheCampaigns[i].result.c_str();
+            if (result.find("already used") == std::string::npos) continue;
+            ++refused;
+            const std::string file = TheCampaigns[i].file.c_str();
+            const bool listed = std::any_of(c.refused.begin(), c.refused.end(), [&file](const char* name) {
+                return file == std::string("Campaigns\\") + name + ".TXT";
+            });
+            EXPECT_TRUE(listed) << file;
+            EXPECT_TRUE(TheCampaigns[i].failed);
+            EXPECT_EQ(result, "Campaign ID 4 already used by \"" + holder + "\" in \"" + file + "\" line 2");
+        }
+        EXPECT_EQ(refused, static_cast<int>(c.refused.size()));
+    }
+    TheMission.Reset();
+    ThePlayerProfiles.Clear();
 }
 
 TEST_F(CampaignTest, MissingFile)
