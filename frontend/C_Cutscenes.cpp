@@ -25,6 +25,11 @@ int32_t Clamp32(int64_t v)
     return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
+int32_t TextPosition(int64_t v)
+{
+    return static_cast<int32_t>(std::clamp<int64_t>(v, -CCutscenes::TextReach, CCutscenes::TextReach));
+}
+
 bool IsQuoted(const std::string& token)
 {
     return token.size() >= 2 && token.front() == '"' && token.back() == '"';
@@ -422,7 +427,7 @@ bool CCutscenes::Execute(const TCutsceneCommand& c, int32_t elapsed)
     case CSC_SHOWTEXTFROMFILE: {
         const bool fade = c.opcode == CSC_FADEINTEXT || c.opcode == CSC_FADEINTEXTFROMFILE;
         const bool file = c.opcode == CSC_FADEINTEXTFROMFILE || c.opcode == CSC_SHOWTEXTFROMFILE;
-        const int32_t x = Clamp32(static_cast<int64_t>(textX) + a[1]);
+        const int32_t x = TextPosition(static_cast<int64_t>(textX) + a[1]);
         const int32_t fadeTime = fade ? a[4] : 0;
         const char* s = StringArg(fade ? a[5] : a[4]);
         if (file)
@@ -460,11 +465,11 @@ bool CCutscenes::Execute(const TCutsceneCommand& c, int32_t elapsed)
     case CSC_MOUSESKIPENABLE: mouseSkip = true; break;
     case CSC_MOUSESKIPDISABLE: mouseSkip = false; break;
     case CSC_SETTEXTAREA:
-        textX = a[0];
-        textY = a[1];
+        textX = TextPosition(a[0]);
+        textY = TextPosition(a[1]);
         textWidth = std::max<int32_t>(1, a[2]);
         break;
-    case CSC_SKIPTEXT: textY = Clamp32(static_cast<int64_t>(textY) + a[0]); break;
+    case CSC_SKIPTEXT: textY = TextPosition(static_cast<int64_t>(textY) + a[0]); break;
     default: LogAssert("#DEBUG: Invalid cutscene command", __LINE__, Source); break;
     }
     if (wait) --programCounter;
@@ -533,8 +538,8 @@ void CCutscenes::AddTextItem(int32_t itemId, int32_t x, int32_t y, int32_t font,
     }
     TCutsceneItem item;
     item.id = itemId;
-    item.x = x;
-    item.y = y;
+    item.x = TextPosition(x);
+    item.y = TextPosition(y);
     item.font = font;
     item.colour = colour;
     switch (state)
@@ -551,8 +556,8 @@ void CCutscenes::AddTextItem(int32_t itemId, int32_t x, int32_t y, int32_t font,
                                  lines);
     for (int i = 0; i < lines.count; ++i)
         item.lines.emplace_back(lines.items[i]->c_str());
-    textY = Clamp32(static_cast<int64_t>(textY) +
-                    static_cast<int64_t>(GameFonts[font].lineHeight) * static_cast<int64_t>(item.lines.size()));
+    textY = TextPosition(static_cast<int64_t>(textY) + static_cast<int64_t>(GameFonts[font].lineHeight) *
+                                                           static_cast<int64_t>(item.lines.size()));
     items.Add(std::move(item));
 }
 

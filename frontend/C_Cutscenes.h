@@ -103,6 +103,9 @@ class CCutscenes
     static constexpr int32_t MaxPictures = 256;
     static constexpr int32_t MaxItems = 1024;
     static constexpr int32_t MaxFileText = 65536;
+    // Text positions are kept within this of the screen's origin either way: far past its edges, and
+    // far from overflowing when a line is laid out.
+    static constexpr int32_t TextReach = 32768;
 
     CCutscenes();
     ~CCutscenes();

@@ -176,6 +176,39 @@ TEST_F(CutscenePlayTest, TextAreaMovesDown)
     EXPECT_EQ(cs.textWidth, 300);
 }
 
+// A text area or offset at the ends of 32 bits keeps the text within reach of the screen, so that
+// laying out its line never overflows.
+TEST_F(CutscenePlayTest, TextPositionsStayNearTheScreen)
+{
+    constexpr int32_t Reach = CCutscenes::TextReach;
+    struct Case
+    {
+        const char* script;
+        int32_t x, y, textY; // the text item's place, the text area's next line
+    };
+    const Case cases[] = {
+        {"SETTEXTAREA ( 2147483647 , 560 , 704 ) SHOWTEXT ( 1 , 0 , 0 , 0 , \"a\" )", Reach, 560, 580},
+        {"SETTEXTAREA ( 160 , 560 , 704 ) SHOWTEXT ( 1 , 2147483600 , 0 , 0 , \"a\" )", Reach, 560, 580},
+        {"SETTEXTAREA ( 160 , 560 , 704 ) FADEINTEXT ( 1 , 2147483647 , 0 , 0 , 10 , \"a\" )", Reach, 560, 580},
+        {"SETTEXTAREA ( 1000 , 0 , 704 ) SHOWTEXTFROMFILE ( 1 , 2147483647 , 0 , 0 , \"none\" )", Reach, 0, 20},
+        {"SETTEXTAREA ( -2147483648 , -2147483648 , 704 ) SHOWTEXT ( 1 , -2147483648 , 0 , 0 , \"a\" )", -Reach,
+         -Reach, 20 - Reach},
+        {"SETTEXTAREA ( 0 , 2147483647 , 704 ) SHOWTEXT ( 1 , 0 , 0 , 0 , \"a\" )", 0, Reach, Reach},
+        {"SKIPTEXT ( 2147483647 ) SKIPTEXT ( 2147483647 ) SHOWTEXT ( 1 , 0 , 0 , 0 , \"a\" )", 0, Reach, Reach},
+    };
+    for (const Case& c : cases)
+    {
+        CCutscenes& cs = Play(std::string(c.script) + " END ( )");
+        StepsToEnd(cs, 1);
+        ASSERT_EQ(cs.items.Count(), 1) << c.script;
+        EXPECT_EQ(cs.items[0].x, c.x) << c.script;
+        EXPECT_EQ(cs.items[0].y, c.y) << c.script;
+        EXPECT_EQ(cs.textY, c.textY) << c.script;
+        EXPECT_LE(cs.textX, Reach) << c.script;
+        EXPECT_GE(cs.textX, -Reach) << c.script;
+    }
+}
+
 TEST_F(CutscenePlayTest, TextFromFile)
 {
     WriteText(dir + "Cutscenes/story.txt", "First line\r\nsecond line  \r\n\r\n");
