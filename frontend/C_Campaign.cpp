@@ -90,6 +90,7 @@ bool CCampaign::Compile(const char* path)
     failed = false;
     file = path;
     idLine = 0;
+    generalLine = 0;
     dataFile = 0;
     requiresLines.clear();
     TheLog.Write((std::string("Compiling campaign script:") + path).c_str());
@@ -132,7 +133,24 @@ bool CCampaign::Compile(const char* path)
         if (!ok) return false;
     }
     tokenizer.Close();
-    return CheckRequirements();
+    return CheckRequirements() && CheckComplete(tokenizer.line);
+}
+
+bool CCampaign::CheckComplete(int32_t lastLine)
+{
+    // -1 stands for no campaign, as it does for no mission.
+    if (idLine == 0 || id == -1)
+    {
+        ReportErrorAt(file.c_str(), idLine > 0 ? idLine : (generalLine > 0 ? generalLine : lastLine),
+                      "GENERAL \"ID\" Expected");
+        return false;
+    }
+    if (scenarios.Count() == 0)
+    {
+        ReportErrorAt(file.c_str(), lastLine, "\"SCENARIO\" Expected");
+        return false;
+    }
+    return true;
 }
 
 bool CCampaign::CheckRequirements()
@@ -283,7 +301,11 @@ bool CCampaign::CompileGeneral(CTokenizer& tokenizer)
     for (;;)
     {
         const std::string key = tokenizer.NextToken();
-        if (key == "}") return true;
+        if (key == "}")
+        {
+            generalLine = tokenizer.line;
+            return true;
+        }
         bool ok;
         if (key == "ID" || key == "TITLE" || key == "MAP")
         {

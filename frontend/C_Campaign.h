@@ -79,6 +79,8 @@ class CCampaign
     // Every required scenario exists, none requires itself, and no chain of requirements comes
     // back to where it began.
     bool CheckRequirements();
+    // The campaign has its GENERAL ID (it is found by it) and at least one scenario to play.
+    bool CheckComplete(int32_t lastLine);
     bool Expect(CTokenizer& tokenizer, const char* token, const char* message);
     bool ReadNumber(CTokenizer& tokenizer, int32_t* out);
     bool ReadString(CTokenizer& tokenizer, CStr* out, bool localise);
@@ -88,6 +90,7 @@ class CCampaign
     bool CompileTextBlock(CTokenizer& tokenizer, CStr* out, bool lines);
 
     std::vector<int32_t> requiresLines; // per scenario row: the line of its REQUIRES, 0 for none
+    int32_t generalLine = 0;            // the line that closes the last GENERAL section, 0 for none
 };
 
 // The campaign list: one record per file of "Campaigns\", built with array new.

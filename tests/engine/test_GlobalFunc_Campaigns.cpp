@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -42,24 +43,39 @@ class CampaignTest : public ::testing::Test
     std::string dir;
 };
 
+// Every file is listed; one that is no campaign (no GENERAL ID, or no mission) with its error.
 TEST_F(CampaignTest, ScanCompilesEveryListedFile)
 {
-    WriteText(dir + "Campaigns/first.cmp", "GENERAL { ID : 1 }\r\n");
+    WriteText(dir + "Maps/m.world", "");
+    const std::string mission = "SCENARIO { ID : 1 MAP : \"m.world\" }\r\n";
+    WriteText(dir + "Campaigns/first.cmp", "GENERAL { ID : 1 }\r\n" + mission);
     WriteText(dir + "Campaigns/Second.cmp", "");
+    WriteText(dir + "Campaigns/third.cmp", "GENERAL { ID : 3 }\r\n");
+    WriteText(dir + "Campaigns/fourth.cmp", mission);
     GlobalFunc::ScanCampaigns();
-    ASSERT_EQ(TheCampaignCount, 2);
-    std::vector<std::string> lines;
+    ASSERT_EQ(TheCampaignCount, 4);
+    const std::map<std::string, std::string> results = {
+        {"Campaigns\\first.cmp", "Succesful"},
+        {"Campaigns\\Second.cmp", "GENERAL \"ID\" Expected in \"Campaigns\\Second.cmp\" line 1"},
+        {"Campaigns\\third.cmp", "\"SCENARIO\" Expected in \"Campaigns\\third.cmp\" line 2"},
+        {"Campaigns\\fourth.cmp", "GENERAL \"ID\" Expected in \"Campaigns\\fourth.cmp\" line 2"},
+    };
     for (int i = 0; i < TheCampaignCount; ++i)
     {
-        EXPECT_STREQ(TheCampaigns[i].result.c_str(), "Succesful");
-        EXPECT_FALSE(TheCampaigns[i].failed);
+        const std::string file = TheCampaigns[i].file.c_str();
+        ASSERT_EQ(results.count(file), 1u) << file;
+        EXPECT_EQ(TheCampaigns[i].result.c_str(), results.at(file));
+        EXPECT_EQ(TheCampaigns[i].failed, file != "Campaigns\\first.cmp") << file;
     }
     std::string log = ReadText(dir + "test.log");
     EXPECT_NE(log.find("Compiling campaign script:Campaigns\\first.cmp\r\n"), std::string::npos);
     EXPECT_NE(log.find("Compiling campaign script:Campaigns\\Second.cmp\r\n"), std::string::npos);
+    EXPECT_NE(log.find("!!! Campaign file compilation error !!!\r\n" + results.at("Campaigns\\Second.cmp")),
+              std::string::npos);
 
     // A rescan replaces the list; an empty folder leaves none.
-    std::filesystem::remove(dir + "Campaigns/first.cmp");
+    for (const char* file : {"first", "third", "fourth"})
+        std::filesystem::remove(dir + "Campaigns/" + file + ".cmp");
     GlobalFunc::ScanCampaigns();
     EXPECT_EQ(TheCampaignCount, 1);
     std::filesystem::remove(dir + "Campaigns/Second.cmp");
@@ -71,7 +87,8 @@ TEST_F(CampaignTest, ScanCompilesEveryListedFile)
 TEST_F(CampaignTest, ScanInDataFile)
 {
     CDataFileWriter writer;
-    std::string text = "GENERAL { ID : 2 }";
+    std::string text = "GENERAL { ID : 2 } SCENARIO { ID : 1 MAP : \"m.world\" }";
+    ASSERT_TRUE(writer.AddMember("Maps\\m.world", text.data(), 1));
     ASSERT_TRUE(writer.AddMember("Campaigns\\Main.cmp", text.data(), text.size()));
     ASSERT_TRUE(writer.AddMember("Campaigns\\Sub\\Skip.cmp", text.data(), text.size()));
     ASSERT_TRUE(writer.AddMember("Other\\X.cmp", text.data(), text.size()));
@@ -90,7 +107,7 @@ TEST_F(CampaignTest, ASecondFileWithTheSameIdIsRefused)
     const std::string one = "GENERAL {\r\nID : 4 }\r\nSCENARIO { ID : 1 MAP : \"m.world\" }\r\n";
     WriteText(dir + "Campaigns/one.txt", one);
     WriteText(dir + "Campaigns/two.txt", one);
-    WriteText(dir + "Campaigns/three.txt", "GENERAL { ID : 5 }\r\n");
+    WriteText(dir + "Campaigns/three.txt", "GENERAL { ID : 5 }\r\nSCENARIO { ID : 1 MAP : \"m.world\" }\r\n");
     GlobalFunc::ScanCampaigns();
     ASSERT_EQ(TheCampaignCount, 3);
     int refused = -1;
@@ -225,7 +242,7 @@ TEST_F(CampaignTest, LookupsByIdSurviveARescan)
     EXPECT_EQ(TheMission.GetMissionRecord(), nullptr);
 
     CDataFileWriter main;
-    const std::string first = "GENERAL { ID : 1 }";
+    const std::string first = "GENERAL { ID : 1 } SCENARIO { ID : 1 MAP : \"x.world\" }";
     ASSERT_TRUE(main.AddMember("Campaigns\\Main.txt", first.data(), first.size()));
     ASSERT_TRUE(main.Write((dir + "vornk.med").c_str()));
     MountDataFile((dir + "vornk.med").c_str(), 1);

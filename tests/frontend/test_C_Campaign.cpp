@@ -46,6 +46,8 @@ class CampaignCompileTest : public ::testing::Test
     {
         return message + " in \"Campaigns\\t.txt\" line " + std::to_string(line);
     }
+    // A GENERAL section with its ID, on the first line with what follows.
+    static constexpr const char* Head = "GENERAL { ID : 1 } ";
     // A scenario section with its ID, an existing map and the other keys given.
     static std::string Row(int id, const std::string& keys = "")
     {
@@ -123,8 +125,8 @@ TEST_F(CampaignCompileTest, KeysAndValues)
     EXPECT_STREQ(campaign.file.c_str(), "Campaigns\\t.txt");
     EXPECT_EQ(campaign.idLine, 2);
 
-    // A rescan empties the rows; an empty file compiles.
-    ASSERT_TRUE(Compile(""));
+    // A rescan empties the rows; an empty file is no campaign.
+    EXPECT_FALSE(Compile(""));
     EXPECT_EQ(campaign.scenarios.Count(), 0);
     EXPECT_EQ(campaign.cutscenes.definitions.Count(), 0);
 }
@@ -134,7 +136,7 @@ TEST_F(CampaignCompileTest, LocaleKeysAndEmptySkin)
     WriteText(dir + "Locale/English/t.txt", "BRF_TEST_TITLE, \"Localised\"\r\n");
     ASSERT_TRUE(TheLocalizer.LoadFile("Locale\\English\\t.txt"));
     WriteText(dir + "Maps/BRF_TEST_TITLE", "");
-    ASSERT_TRUE(Compile("SCENARIO { ID : 1 TITLE : \"BRF_TEST_TITLE\" MAP : \"BRF_TEST_TITLE\" SKIN : \"\" "
+    ASSERT_TRUE(Compile(std::string(Head) + "SCENARIO { ID : 1 TITLE : \"BRF_TEST_TITLE\" MAP : \"BRF_TEST_TITLE\" SKIN : \"\" "
                         "STORY { \"BRF_TEST_TITLE\" } OBJECTIVES { \"Plain\" } }"));
     const CCampaignScenario& row = campaign.scenarios[0];
     EXPECT_STREQ(row.title.c_str(), "Localised");
@@ -194,6 +196,14 @@ TEST_F(CampaignCompileTest, ErrorsWithTheirLine)
          At("Circular requirements for this scenario: 2", 2), 3},
         {Row(1) + Row(2, "REQUIRES : 1 , 3") + Row(3, "REQUIRES : 4") + Row(4, "REQUIRES : 1 , 3"),
          At("Circular requirements for this scenario: 4", 4), 4},
+        // A campaign is found by its GENERAL ID and has a mission to play: where the section closes,
+        // else at the end.
+        {"", At("GENERAL \"ID\" Expected", 1), 0},
+        {"; nothing here\r\n\r\n", At("GENERAL \"ID\" Expected", 3), 0},
+        {Row(1) + Row(2), At("GENERAL \"ID\" Expected", 3), 2},
+        {"GENERAL\r\n{ TITLE : \"T\"\r\n}\r\n" + Row(1), At("GENERAL \"ID\" Expected", 3), 1},
+        {"GENERAL {\r\nID : -1 }\r\n" + Row(1), At("GENERAL \"ID\" Expected", 2), 1},
+        {"GENERAL { ID : 3 }\r\nCUTSCENE { ID : 1 }\r\n", At("\"SCENARIO\" Expected", 3), 0},
     };
     for (const Case& c : cases)
     {
@@ -214,14 +224,14 @@ TEST_F(CampaignCompileTest, ErrorsWithTheirLine)
     std::string sixteen;
     for (int id = 1; id <= 16; ++id)
         sixteen += Row(id);
-    EXPECT_TRUE(Compile(sixteen + Row(17, "REQUIRES : 1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16")))
+    EXPECT_TRUE(Compile(Head + sixteen + Row(17, "REQUIRES : 1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16")))
         << campaign.result.c_str();
     EXPECT_EQ(campaign.scenarios[16].requirementCount, 16);
-    EXPECT_TRUE(Compile(Row(5) + "SCENARIO { REQUIRES : 5 , NONE ID : 2 MAP : \"m.world\" }"))
+    EXPECT_TRUE(Compile(Head + Row(5) + "SCENARIO { REQUIRES : 5 , NONE ID : 2 MAP : \"m.world\" }"))
         << campaign.result.c_str();
     EXPECT_EQ(campaign.scenarios[1].requirementCount, 1);
     EXPECT_EQ(campaign.scenarios[1].id, 2);
-    EXPECT_TRUE(Compile(Row(4, "REQUIRES : 2 , 3") + Row(2, "REQUIRES : 1") + Row(3, "REQUIRES : 1") + Row(1)))
+    EXPECT_TRUE(Compile(Head + Row(4, "REQUIRES : 2 , 3") + Row(2, "REQUIRES : 1") + Row(3, "REQUIRES : 1") + Row(1)))
         << campaign.result.c_str();
 }
 
@@ -235,37 +245,38 @@ TEST_F(CampaignCompileTest, LimitsAtTheirEdgeAndOnePast)
         return out;
     };
     // String length.
-    EXPECT_TRUE(Compile(Row(1, "TITLE : " + quoted(4096))));
+    EXPECT_TRUE(Compile(Head + Row(1, "TITLE : " + quoted(4096))));
     EXPECT_FALSE(Compile(Row(1, "TITLE : " + quoted(4097))));
     EXPECT_EQ(campaign.result.c_str(), At("String constant too long", 1));
     // Story and objectives text: 16 strings of 4,095 plus blanks stay below; one more passes 65,536.
-    EXPECT_TRUE(Compile(Row(1, "STORY { " + repeat(quoted(4095) + " ", 16) + "}")));
+    EXPECT_TRUE(Compile(Head + Row(1, "STORY { " + repeat(quoted(4095) + " ", 16) + "}")));
     EXPECT_FALSE(Compile(Row(1, "STORY { " + repeat(quoted(4095) + " ", 17) + "}")));
     EXPECT_EQ(campaign.result.c_str(), At("Text too long", 1));
     EXPECT_FALSE(Compile(Row(1, "OBJECTIVES { " + repeat(quoted(4000) + " ", 17) + "}")));
     EXPECT_EQ(campaign.result.c_str(), At("Text too long", 1));
     // Scenarios.
     const std::string scenario = "SCENARIO{ID:1 MAP:\"m.world\"}\n";
-    EXPECT_TRUE(Compile(repeat(scenario, 1024)));
+    EXPECT_TRUE(Compile(Head + repeat(scenario, 1024)));
     EXPECT_EQ(campaign.scenarios.Count(), 1024);
-    EXPECT_FALSE(Compile(repeat(scenario, 1025)));
+    EXPECT_FALSE(Compile(Head + repeat(scenario, 1025)));
     EXPECT_EQ(campaign.result.c_str(), At("Too many scenarios", 1025));
     EXPECT_EQ(campaign.scenarios.Count(), 1024);
     // Cutscene definitions.
-    EXPECT_TRUE(Compile(repeat("CUTSCENE{ID:1}\n", 1024)));
-    EXPECT_FALSE(Compile(repeat("CUTSCENE{ID:1}\n", 1025)));
+    EXPECT_TRUE(Compile(Head + Row(1) + repeat("CUTSCENE{ID:1}\n", 1024)));
+    EXPECT_FALSE(Compile(Head + repeat("CUTSCENE{ID:1}\n", 1025)));
     EXPECT_EQ(campaign.result.c_str(), At("Too many cutscenes", 1025));
     // Commands and strings.
-    EXPECT_TRUE(Compile("CUTSCENE{ID:1 SCRIPT{" + repeat("END()\n", 65536) + "}}"));
+    EXPECT_TRUE(Compile(Head + Row(1) + "CUTSCENE{ID:1 SCRIPT{" + repeat("END()\n", 65536) + "}}"));
     EXPECT_EQ(campaign.cutscenes.commands.Count(), 65536);
-    EXPECT_FALSE(Compile("CUTSCENE{ID:1 SCRIPT{" + repeat("END()\n", 65537) + "}}"));
-    EXPECT_EQ(campaign.result.c_str(), "Error compiling cutscene\n" + At("Too many cutscene commands", 65537));
+    EXPECT_FALSE(Compile(Head + Row(1) + "CUTSCENE{ID:1 SCRIPT{" + repeat("END()\n", 65537) + "}}"));
+    EXPECT_EQ(campaign.result.c_str(), "Error compiling cutscene\n" + At("Too many cutscene commands", 65538));
     ASSERT_EQ(campaign.cutscenes.definitions.Count(), 1);
     ASSERT_NE(campaign.cutscenes.definitions[0].error, nullptr);
-    EXPECT_STREQ(campaign.cutscenes.definitions[0].error->c_str(), At("Too many cutscene commands", 65537).c_str());
-    EXPECT_TRUE(Compile("CUTSCENE{ID:1 SCRIPT{" + repeat("STOPSOUND()PLAYSOUND(\"a\")\n", 32768) + "}}"));
+    EXPECT_STREQ(campaign.cutscenes.definitions[0].error->c_str(), At("Too many cutscene commands", 65538).c_str());
+    EXPECT_TRUE(Compile(Head + Row(1) + "CUTSCENE{ID:1 SCRIPT{" + repeat("STOPSOUND()PLAYSOUND(\"a\")\n", 32768) + "}}"));
     // File size, checked before reading.
-    EXPECT_TRUE(Compile(std::string(1 << 20, ' ')));
+    const std::string whole = Head + Row(1);
+    EXPECT_TRUE(Compile(whole + std::string((1 << 20) - whole.size(), ' ')));
     EXPECT_FALSE(Compile(std::string((1 << 20) + 1, ' ')));
     EXPECT_EQ(campaign.result.c_str(), At("Campaign file too large", 1));
 }

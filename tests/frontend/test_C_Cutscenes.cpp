@@ -29,6 +29,7 @@ class CutscenePlayTest : public ::testing::Test
         ASSERT_FALSE(dir.empty());
         dir += "/";
         MountDataFile(dir.c_str(), 0);
+        WriteText(dir + "Maps/m.world", "");
         savedLineHeight = GameFonts[0].lineHeight;
         GameFonts[0].lineHeight = 20;
     }
@@ -38,11 +39,11 @@ class CutscenePlayTest : public ::testing::Test
         ShutdownFileSystem();
         std::filesystem::remove_all(dir);
     }
-    // Compiles "GENERAL { ID : 1 } CUTSCENE { ID : 1 SCRIPT { <script> } }" into the fixture's
-    // campaign and starts cutscene 1.
+    // Compiles "GENERAL { ID : 1 } SCENARIO { ... } CUTSCENE { ID : 1 SCRIPT { <script> } }" into
+    // the fixture's campaign and starts cutscene 1.
     CCutscenes& Play(const std::string& script)
     {
-        WriteText(dir + "Campaigns/c.txt", "GENERAL { ID : 1 }\r\nCUTSCENE { ID : 1 SCRIPT {\r\n" + script +
+        WriteText(dir + "Campaigns/c.txt", "GENERAL { ID : 1 } SCENARIO { ID : 1 MAP : \"m.world\" }\r\nCUTSCENE { ID : 1 SCRIPT {\r\n" + script +
                                                "\r\n} }\r\nCUTSCENE { ID : 2 }\r\n");
         EXPECT_TRUE(fixture.Campaign().Compile("Campaigns\\c.txt")) << fixture.Campaign().result.c_str();
         CCutscenes& c = fixture.Campaign().cutscenes;
