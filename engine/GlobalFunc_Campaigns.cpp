@@ -2,14 +2,20 @@
 #include "engine/GlobalFunc.h"
 #include "frontend/C_Campaign.h"
 
+#include <set>
 #include <string>
 
 namespace GlobalFunc
 {
 void ScanCampaigns()
 {
+    CStrList listed;
+    ListFiles("Campaigns\\", &listed);
+    // A name in several data files is one file, the one opening it reads.
     CStrList files;
-    ListFiles("Campaigns\\", &files);
+    std::set<std::string> seen;
+    for (int i = 0; i < listed.count; ++i)
+        if (seen.insert(listed.items[i]->c_str()).second) files.Add(listed.items[i]->c_str());
 
     delete[] TheCampaigns;
     TheCampaigns = nullptr;

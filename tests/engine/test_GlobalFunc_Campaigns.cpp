@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -147,6 +148,7 @@ TEST_F(CampaignTest, TheFirstMountedDataFileKeepsAnId)
         {"one data file: the first listed (its last member)", {{"X", good}, {"Y", good}}, {}, "Y", {"X"}},
         {"a broken file listed first holds nothing", {{"GOOD", good}, {"BROKEN", broken}}, {}, "GOOD", {}},
         {"the game's file broken: the added one keeps it", {{"BROKEN", good + "FOO"}}, {{"COPY", good}}, "COPY", {}},
+        {"an added file of the game's file's name replaces it", {{"KIT", good}}, {{"KIT", good}}, "KIT", {}},
     };
     const auto write = [this](const std::string& name, const TMembers& members) {
         CDataFileWriter writer;
@@ -171,7 +173,11 @@ TEST_F(CampaignTest, TheFirstMountedDataFileKeepsAnId)
             MountAdditionalDataFile((dir + "extra.med").c_str());
         }
         GlobalFunc::ScanCampaigns();
-        ASSERT_EQ(TheCampaignCount, static_cast<int>(c.main.size() + c.extra.size()));
+        std::set<std::string> names; // a name in two data files is one campaign
+        for (const TMembers* members : {&c.main, &c.extra})
+            for (const auto& member : *members)
+                names.insert(member.first);
+        ASSERT_EQ(TheCampaignCount, static_cast<int>(names.size()));
         const std::string holder = std::string("Campaigns\\") + c.holder + ".TXT";
         const CCampaign* kept = FindCampaign(4);
         ASSERT_NE(kept, nullptr);
