@@ -14,7 +14,7 @@
 
 namespace fs = std::filesystem;
 
-namespace
+namespace test_ProgramTwoGames
 {
 struct TwoGamesCase
 {
@@ -31,7 +31,8 @@ bool Holds(const fs::path& log, const std::string& line)
 {
     return ReadWholeTextFile(log).find(line) != std::string::npos;
 }
-} // namespace
+} // namespace test_ProgramTwoGames
+using namespace test_ProgramTwoGames;
 
 TEST_P(ProgramTwoGames, TheSecondStartsWhileTheFirstPlaysAMap)
 {

@@ -18,7 +18,7 @@
 
 namespace fs = std::filesystem;
 
-namespace
+namespace test_Startup
 {
 using Members = std::map<std::string, std::string>;
 
@@ -181,7 +181,8 @@ class StartupRun : public ::testing::Test
     fs::path game, dir;
     std::string config, configWritten;
 };
-} // namespace
+} // namespace test_Startup
+using namespace test_Startup;
 
 TEST_F(StartupRun, NoIncludeStartsAndQuitsInOrder)
 {
