@@ -10,7 +10,7 @@
 
 #include <vector>
 
-namespace
+namespace test_C_Build_Classes
 {
 class BuildClassTest : public UnitWorld
 {
@@ -38,7 +38,8 @@ class BuildClassTest : public UnitWorld
     }
     static void Research(int player, int id) { Players[player].technologies[id].progress = 100.0f; }
 };
-} // namespace
+} // namespace test_C_Build_Classes
+using namespace test_C_Build_Classes;
 
 TEST_F(BuildClassTest, FactoryMakesEveryCastWithItsConstants)
 {
@@ -269,7 +270,7 @@ TEST_F(BuildClassTest, HouseCompletionCountsAndMessages)
     EXPECT_EQ(MessageLog.count, messages + 1) << "finishNow shows no message";
 }
 
-namespace
+namespace test_C_Build_Classes
 {
 std::vector<TPanelButton> Buttons(CBuilding* b)
 {
@@ -284,7 +285,7 @@ bool Has(const std::vector<TPanelButton>& list, int kind, int value)
         if (b.kind == kind && b.value == value) return true;
     return false;
 }
-} // namespace
+} // namespace test_C_Build_Classes
 
 TEST_F(BuildClassTest, PanelShowsWhatTheStateAllows)
 {

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace test_C_Build_Render
 {
 struct TDrawn
 {
@@ -104,7 +104,8 @@ class BuildRenderTest : public UnitWorld
     C3DObject* savedObjects = nullptr;
     std::vector<TDrawn> drawn;
 };
-} // namespace
+} // namespace test_C_Build_Render
+using namespace test_C_Build_Render;
 
 TEST_F(BuildRenderTest, ModelTextureBrightnessAndCoversPerCase)
 {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace test_C_Building
 {
 // A building whose hit points and damage factors the test sets.
 class CHitProbe : public CBuilding
@@ -77,7 +77,8 @@ void PutU32(std::vector<unsigned char>& b, size_t at, uint32_t v)
     for (int i = 0; i < 4; i++)
         b[at + static_cast<size_t>(i)] = static_cast<unsigned char>(v >> (8 * i));
 }
-} // namespace
+} // namespace test_C_Building
+using namespace test_C_Building;
 
 TEST_F(BuildingTest, HitAppliesTheFactorOfItsKind)
 {

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-namespace
+namespace test_C_Building_KitShots
 {
 constexpr int Archers = 3;
 
@@ -22,7 +22,8 @@ bool Standing(const CBuilding* target, int x, int y)
 {
     return TheMap.IsOnMap(x, y) && TheMap.Block(x, y).building == target;
 }
-} // namespace
+} // namespace test_C_Building_KitShots
+using namespace test_C_Building_KitShots;
 
 TEST_F(ShotsOnKitModels, ArchersDamageSitesAtEveryStageAndTraps)
 {

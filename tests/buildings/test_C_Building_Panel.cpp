@@ -7,7 +7,7 @@
 #include "ui/C_GamePanel.h"
 #include "world/C_Technology.h"
 
-namespace
+namespace test_C_Building_Panel
 {
 class BuildingPanelTest : public UnitWorld
 {
@@ -54,7 +54,8 @@ class BuildingPanelTest : public UnitWorld
     CGamePanel panel;
     TScreenPoint savedMouse{};
 };
-} // namespace
+} // namespace test_C_Building_Panel
+using namespace test_C_Building_Panel;
 
 TEST_F(BuildingPanelTest, UnitAndTechnologyButtonsRunThroughClickAndKey)
 {

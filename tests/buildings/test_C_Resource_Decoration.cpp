@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-namespace
+namespace test_C_Resource_Decoration
 {
 class ResourceTest : public ::testing::Test
 {
@@ -410,7 +410,8 @@ TEST_F(ResourceTest, ClassDataSavesAndLoadsBackAndRefusesDamage)
         EXPECT_FALSE(LoadClass(b.get(), saved));
     }
 }
-} // namespace
+} // namespace test_C_Resource_Decoration
+using namespace test_C_Resource_Decoration;
 
 // Resources in pooled slots: many at once (past one chunk), freed in mixed order and made again,
 // some made on another thread and freed here; each keeps its own values.
