@@ -41,7 +41,7 @@
 #include "world/C_Player.h"
 #include "world/C_Technology.h"
 
-namespace
+namespace test_C_CtrlEditor
 {
 bool KitOpen = false;
 std::string Maps;
@@ -153,7 +153,8 @@ class CtrlEditorKit : public ::testing::Test
         CtrlEditor.panel.ApplyBrush(x, y);
     }
 };
-} // namespace
+} // namespace test_C_CtrlEditor
+using namespace test_C_CtrlEditor;
 
 TEST_F(CtrlEditorKit, StartShowsTheWholeMapWithoutFogAndTheGameClearsTheSwitchesAgain)
 {
