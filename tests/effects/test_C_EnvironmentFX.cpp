@@ -14,7 +14,7 @@
 #include "world/C_GameMap.h"
 #include "world/C_Player.h"
 
-namespace
+namespace test_C_EnvironmentFX
 {
 struct Recorder : CEnvironmentOutput
 {
@@ -99,7 +99,8 @@ struct EnvironmentTest : ::testing::Test
                 TheMap.Block(x, y).waterLevel = (int16_t)level;
     }
 };
-} // namespace
+} // namespace test_C_EnvironmentFX
+using namespace test_C_EnvironmentFX;
 
 TEST(EnvironmentShares, SinglePrecisionProductsTruncate)
 {

@@ -22,7 +22,7 @@
 
 namespace fs = std::filesystem;
 
-namespace
+namespace test_C_Music
 {
 constexpr int Chunk = 5512; // frames, about 0.25 s
 
@@ -94,7 +94,8 @@ class MusicTest : public ::testing::Test
     }
     fs::path dir;
 };
-} // namespace
+} // namespace test_C_Music
+using namespace test_C_Music;
 
 TEST_F(MusicTest, TracksChainInOrderWithoutGapsOrStaleBytes)
 {

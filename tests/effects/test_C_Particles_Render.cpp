@@ -34,7 +34,7 @@
 
 using namespace plat;
 
-namespace
+namespace test_C_Particles_Render
 {
 
 const std::string KitDir = std::string(TestBinaryDir()) + "/kit-src/";
@@ -461,9 +461,10 @@ TEST_F(ParticlesDeviceTest, FramesOfThePassesMatchExpectedImages)
     }
     MountDataFile("", 0);
 }
-} // namespace
+} // namespace test_C_Particles_Render
+using namespace test_C_Particles_Render;
 
-namespace
+namespace test_C_Particles_Render
 {
 // A building that notes the brightness its model has when it draws itself.
 class CRuinProbe : public CBuilding
@@ -481,7 +482,7 @@ class CRuinProbe : public CBuilding
     float lastSink = -1.0f;
     int draws = 0;
 };
-} // namespace
+} // namespace test_C_Particles_Render
 
 // A ruin draws its building with the model's brightness set to the fog level of its block.
 TEST_F(ParticlesRenderTest, RuinsDrawAtTheFogLevel)

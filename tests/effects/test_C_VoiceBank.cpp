@@ -21,7 +21,7 @@
 
 namespace fs = std::filesystem;
 
-namespace
+namespace test_C_VoiceBank
 {
 std::vector<std::string> Split(const std::string& list)
 {
@@ -95,7 +95,8 @@ class VoiceBankTest : public ::testing::Test
     fs::path dir;
     CVoiceBank bank;
 };
-} // namespace
+} // namespace test_C_VoiceBank
+using namespace test_C_VoiceBank;
 
 TEST(SoundBankTable, TotalsRangesAndEmptySlots)
 {
