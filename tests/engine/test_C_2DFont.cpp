@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace test_C_2DFont
 {
 std::string Folder;
 
@@ -45,7 +45,8 @@ void WriteTestFont(const char* name, int w, int h)
     block('C', 31);
     ASSERT_TRUE(WriteFontFile((Folder + name).c_str(), w, h, adv.data(), cov.data()));
 }
-} // namespace
+} // namespace test_C_2DFont
+using namespace test_C_2DFont;
 
 TEST_F(FontTest, LayoutOf16x16Cells)
 {

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-namespace
+namespace test_C_2DImage
 {
 class ImageTest : public ::testing::Test
 {
@@ -32,7 +32,8 @@ uint16_t Texel(const CTexture& t, int x, int y)
     const plat::Texture::Level& l = t.texture->levels[0];
     return l.texels[(size_t)y * l.width + x];
 }
-} // namespace
+} // namespace test_C_2DImage
+using namespace test_C_2DImage;
 
 TEST_F(ImageTest, TilingTable)
 {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace test_C_3DObject
 {
 std::string MeshFolder;
 
@@ -84,7 +84,8 @@ void PutInt(std::vector<uint8_t>& b, size_t at, int32_t v)
 
 const float Identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
 const float TurnedAround[9] = {-1, 0, 0, 0, 1, 0, 0, 0, -1};
-} // namespace
+} // namespace test_C_3DObject
+using namespace test_C_3DObject;
 
 TEST_F(MeshTest, WriterRoundTripOneFrame)
 {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace test_C_Cursors
 {
 std::string CursorFolder;
 constexpr uint32_t Red = 0xFF0000;
@@ -35,7 +35,8 @@ int AlphaOf(uint32_t p)
 {
     return (int)(p >> 24);
 }
-} // namespace
+} // namespace test_C_Cursors
+using namespace test_C_Cursors;
 
 TEST_F(CursorTest, ShadowTable)
 {

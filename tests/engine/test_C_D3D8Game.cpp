@@ -31,7 +31,7 @@
 using namespace plat;
 namespace fs = std::filesystem;
 
-namespace
+namespace test_C_D3D8Game
 {
 class Recorder : public CCtrlBase
 {
@@ -148,7 +148,8 @@ class GameTest : public ::testing::Test
         DestroyGameWindow();
     }
 };
-} // namespace
+} // namespace test_C_D3D8Game
+using namespace test_C_D3D8Game;
 
 TEST_F(GameTest, MessagesThroughTheQueue)
 {

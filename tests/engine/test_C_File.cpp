@@ -20,7 +20,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace
+namespace test_C_File
 {
 std::string U32(uint32_t v)
 {
@@ -73,7 +73,8 @@ class FileSystemTest : public ::testing::Test
     }
     std::string dir;
 };
-} // namespace
+} // namespace test_C_File
+using namespace test_C_File;
 
 TEST_F(FileSystemTest, LaterDataFileAndLaterRecordWin)
 {
@@ -172,7 +173,7 @@ TEST_F(FileSystemTest, ReadRawIsClippedAtTheMemberEnd)
     EXPECT_FALSE(f.Seek(0));
 }
 
-namespace
+namespace test_C_File
 {
 // Random reads, seeks and skips compared with the plain bytes.
 void CheckAgainstModel(CFile& f, const std::string& bytes, unsigned seed)
@@ -221,7 +222,7 @@ std::string RandomBytes(size_t n, unsigned seed)
         c = static_cast<char>(rng());
     return s;
 }
-} // namespace
+} // namespace test_C_File
 
 TEST_F(FileSystemTest, MemberAndLooseReadsMatchTheBytes)
 {
@@ -314,7 +315,7 @@ TEST_F(FileSystemTest, ReadAheadSlotsServeLooseFilesOnly)
     EXPECT_EQ(FindFreeFileBuffer(), 2);
 }
 
-namespace
+namespace test_C_File
 {
 std::vector<std::string> AllLines(CFile& f)
 {
@@ -323,7 +324,7 @@ std::vector<std::string> AllLines(CFile& f)
         lines.push_back(f.ReadLine());
     return lines;
 }
-} // namespace
+} // namespace test_C_File
 
 TEST_F(FileSystemTest, ReadLineTable)
 {
@@ -392,7 +393,7 @@ TEST_F(FileSystemTest, ReadLineLeavesTheFileBehindTheLine)
     EXPECT_EQ(std::string(buf, 4), "rest");
 }
 
-namespace
+namespace test_C_File
 {
 struct Damage
 {
@@ -422,7 +423,7 @@ std::vector<Damage> DamagedFiles()
                                  std::string("\x04\x00\x00\x00\x01\x00", 6)},
     };
 }
-} // namespace
+} // namespace test_C_File
 
 TEST_F(FileSystemTest, SoundDataFileMounts)
 {

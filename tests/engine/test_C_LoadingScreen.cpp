@@ -14,7 +14,7 @@
 #include <fstream>
 #include <string>
 
-namespace
+namespace test_C_LoadingScreen
 {
 std::string LoadingFolder;
 int MusicCalls = 0, PumpCalls = 0;
@@ -56,7 +56,8 @@ int CountLines(const std::string& path, const char* text)
             ++n;
     return n;
 }
-} // namespace
+} // namespace test_C_LoadingScreen
+using namespace test_C_LoadingScreen;
 
 TEST_F(LoadingScreenTest, BarWidthsOverflowAndOnceAStepCalls)
 {

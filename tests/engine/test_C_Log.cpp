@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-namespace
+namespace test_C_Log
 {
 class LogTest : public ::testing::Test
 {
@@ -35,7 +35,8 @@ class LogTest : public ::testing::Test
     }
     std::string dir, log;
 };
-} // namespace
+} // namespace test_C_Log
+using namespace test_C_Log;
 
 TEST_F(LogTest, LinesEndWithCrLf)
 {

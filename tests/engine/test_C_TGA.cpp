@@ -15,7 +15,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace
+namespace test_C_TGA
 {
 
 // A temporary folder with logging into it.
@@ -58,7 +58,8 @@ class TgaTest : public ::testing::Test
 };
 
 const char* const PlasmaSource = "-size 37x23 -seed 5 plasma:";
-} // namespace
+} // namespace test_C_TGA
+using namespace test_C_TGA;
 
 TEST_F(TgaTest, ImageMagickFixturesMatchPixelForPixel)
 {

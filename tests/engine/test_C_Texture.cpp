@@ -15,7 +15,7 @@
 
 using namespace plat;
 
-namespace
+namespace test_C_Texture
 {
 class TextureTest : public ::testing::Test
 {
@@ -55,7 +55,8 @@ void DrawQuad(CTexture& t, float x, float y, float w, float h)
     TheVXBuffer.Add2dVertexScreen(x, y + h, 0x00FFFFFF, 0, 1);
     TheVXBuffer.Show2d();
 }
-} // namespace
+} // namespace test_C_Texture
+using namespace test_C_Texture;
 
 TEST_F(TextureTest, PackingTable)
 {
@@ -255,7 +256,7 @@ TEST_F(TextureTest, GlNonSquareChainNotBlack)
     EXPECT_EQ(ReadFramePixel(10, 10), 0xFF0000u);
 }
 
-namespace
+namespace test_C_Texture
 {
 void BeginMemorySave(CSaveGame& s)
 {
@@ -273,7 +274,7 @@ void BeginMemoryLoad(CSaveGame& l, const CSaveGame& s, int bytes)
     l.size = bytes;
     l.position = 0;
 }
-} // namespace
+} // namespace test_C_Texture
 
 TEST_F(TextureTest, SaveLoadRoundTripAndTruncation)
 {

@@ -16,7 +16,7 @@
 #include <filesystem>
 #include <string>
 
-namespace
+namespace test_DrawingKit
 {
 std::string Kit;
 
@@ -47,7 +47,8 @@ class DrawingKitTest : public ::testing::Test
             GTEST_SKIP() << "kit generators not built";
     }
 };
-} // namespace
+} // namespace test_DrawingKit
+using namespace test_DrawingKit;
 
 TEST_F(DrawingKitTest, SixFontsWithInk)
 {
