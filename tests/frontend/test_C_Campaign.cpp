@@ -15,7 +15,7 @@
 #include <regex>
 #include <string>
 
-namespace
+namespace test_C_Campaign
 {
 class CampaignCompileTest : public ::testing::Test
 {
@@ -67,7 +67,8 @@ class CampaignCompileTest : public ::testing::Test
     std::string dir;
     CCampaign campaign;
 };
-} // namespace
+} // namespace test_C_Campaign
+using namespace test_C_Campaign;
 
 TEST_F(CampaignCompileTest, KeysAndValues)
 {
@@ -281,10 +282,10 @@ TEST_F(CampaignCompileTest, LimitsAtTheirEdgeAndOnePast)
     EXPECT_EQ(campaign.result.c_str(), At("Campaign file too large", 1));
 }
 
-namespace
+namespace test_C_Campaign
 {
 const std::string KitDir = std::string(TestSourceDir()) + "/data/kit/";
-} // namespace
+} // namespace test_C_Campaign
 
 TEST_F(CampaignCompileTest, KitCampaignUsesEveryCommand)
 {

@@ -18,7 +18,7 @@
 #include <filesystem>
 #include <string>
 
-namespace
+namespace test_C_CampaignTestPlay
 {
 // The README's campaign file, word for word.
 const char* const TestPlayCampaign = "GENERAL\r\n"
@@ -79,7 +79,8 @@ class CampaignTestPlayRoute : public ::testing::Test
     }
     std::string folder, app;
 };
-} // namespace
+} // namespace test_C_CampaignTestPlay
+using namespace test_C_CampaignTestPlay;
 
 TEST_F(CampaignTestPlayRoute, PackedIncludedCampaignIsListedAndBeginLoadsTheMap)
 {

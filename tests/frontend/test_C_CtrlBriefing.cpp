@@ -24,7 +24,7 @@
 #include <filesystem>
 #include <string>
 
-namespace
+namespace test_C_CtrlBriefing
 {
 class BriefingLogicTest : public ::testing::Test
 {
@@ -73,7 +73,8 @@ class BriefingLogicTest : public ::testing::Test
     }
     CCampaignFixture campaign;
 };
-} // namespace
+} // namespace test_C_CtrlBriefing
+using namespace test_C_CtrlBriefing;
 
 TEST_F(BriefingLogicTest, FlagStatesFollowTheProfile)
 {

@@ -34,7 +34,7 @@
 
 namespace fs = std::filesystem;
 
-namespace
+namespace test_C_CtrlMainMenu
 {
 // A screen that only records that the menu handed over to it.
 struct RecordingScreen : CCtrlBase
@@ -111,7 +111,8 @@ bool HasOverflowLabel(const FMenuPage& page)
                 return true;
     return false;
 }
-} // namespace
+} // namespace test_C_CtrlMainMenu
+using namespace test_C_CtrlMainMenu;
 
 TEST_F(MainMenuTest, EveryPageHoldsItsControlsWithItsEnterAndEscape)
 {

@@ -23,7 +23,7 @@
 #include "tests/support/TestFiles.h"
 #include "ui/C_InterfaceTextures.h"
 
-namespace
+namespace test_C_CtrlMainMenu_Frames
 {
 const std::string ExpectedDir = std::string(TestSourceDir()) + "/tests/data/expected/";
 
@@ -66,7 +66,8 @@ class MainMenuFrames : public ::testing::Test
     bool ownImages = false;
     CCtrlMainMenu menu;
 };
-} // namespace
+} // namespace test_C_CtrlMainMenu_Frames
+using namespace test_C_CtrlMainMenu_Frames;
 
 TEST_F(MainMenuFrames, MainAndSetUpPagesMatchTheirExpectedImages)
 {

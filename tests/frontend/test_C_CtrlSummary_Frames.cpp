@@ -22,7 +22,7 @@
 #include "world/C_Player.h"
 #include "world/C_Player_Statistics.h"
 
-namespace
+namespace test_C_CtrlSummary_Frames
 {
 const std::string SummaryExpectedDir = std::string(TestSourceDir()) + "/tests/data/expected/";
 
@@ -104,7 +104,8 @@ class SummaryScreenFrames : public ::testing::Test
 
     bool device = false;
 };
-} // namespace
+} // namespace test_C_CtrlSummary_Frames
+using namespace test_C_CtrlSummary_Frames;
 
 TEST_F(SummaryScreenFrames, EachPageMatchesItsExpectedImage)
 {

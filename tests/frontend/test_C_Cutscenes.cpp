@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace test_C_Cutscenes
 {
 class CutscenePlayTest : public ::testing::Test
 {
@@ -61,7 +61,8 @@ class CutscenePlayTest : public ::testing::Test
     CCampaignFixture fixture;
     int savedLineHeight = 0;
 };
-} // namespace
+} // namespace test_C_Cutscenes
+using namespace test_C_Cutscenes;
 
 TEST_F(CutscenePlayTest, SleepsAndTheEnd)
 {

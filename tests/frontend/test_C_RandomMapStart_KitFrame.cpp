@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <vector>
 
-namespace
+namespace test_C_RandomMapStart_KitFrame
 {
 // Nearly black pixels in the middle of the frame's lower half: the ground under a camera looking
 // down, clear of the edges of the blocks drawn.
@@ -33,7 +33,8 @@ int DarkPixels(const std::vector<uint32_t>& frame, int* counted)
 class RandomStartKitFrame : public KitGameTest
 {
 };
-} // namespace
+} // namespace test_C_RandomMapStart_KitFrame
+using namespace test_C_RandomMapStart_KitFrame;
 
 TEST_F(RandomStartKitFrame, RevealedMapIsShadedAsSeen)
 {
