@@ -22,7 +22,7 @@
 using nettest::Record;
 using nettest::TRawPeer;
 
-namespace
+namespace test_C_Multiplayer
 {
 class MultiplayerGame : public ::testing::Test
 {
@@ -60,7 +60,8 @@ class MultiplayerGame : public ::testing::Test
     std::string dir;
     uint16_t port = 0;
 };
-} // namespace
+} // namespace test_C_Multiplayer
+using namespace test_C_Multiplayer;
 
 TEST_F(MultiplayerGame, ChatTextGoesOutInFragmentsAndComesInAsOneLine)
 {

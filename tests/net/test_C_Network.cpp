@@ -23,7 +23,7 @@ using nettest::Pump;
 using nettest::Record;
 using nettest::TRawPeer;
 
-namespace
+namespace test_C_Network
 {
 int64_t NowMs()
 {
@@ -120,7 +120,8 @@ class NetworkLoopback : public ::testing::Test
     }
     void TearDown() override { plat::ClearMessageQueue(); }
 };
-} // namespace
+} // namespace test_C_Network
+using namespace test_C_Network;
 
 TEST(NetworkWireFormat, RecordsAndNamesAreLittleEndianFieldByField)
 {
