@@ -10,7 +10,7 @@
 
 using namespace plat;
 
-namespace
+namespace test_P_Audio
 {
 constexpr uint32_t Ctrl = AUDIO_CTRL_PAN | AUDIO_CTRL_VOLUME;
 
@@ -61,7 +61,8 @@ class AudioTest : public ::testing::Test
     }
     std::vector<SoundBuffer*> made;
 };
-} // namespace
+} // namespace test_P_Audio
+using namespace test_P_Audio;
 
 TEST_F(AudioTest, GainAndPanFollowHundredthsOfDecibels)
 {

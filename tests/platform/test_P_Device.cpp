@@ -8,7 +8,7 @@
 
 using namespace plat;
 
-namespace
+namespace test_P_Device
 {
 struct V2
 {
@@ -164,7 +164,8 @@ class DeviceTest : public ::testing::Test
         }
     }
 };
-} // namespace
+} // namespace test_P_Device
+using namespace test_P_Device;
 
 TEST_F(DeviceTest, ClearAndVertexColourByteOrder)
 {

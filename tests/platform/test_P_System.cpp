@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace
+namespace test_P_System
 {
 class PlatformTest : public ::testing::Test
 {
@@ -24,7 +24,8 @@ class PlatformTest : public ::testing::Test
     void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
     std::string dir;
 };
-} // namespace
+} // namespace test_P_System
+using namespace test_P_System;
 
 TEST(PlatformClock, TestClockOverridesAndWraps)
 {

@@ -8,7 +8,7 @@
 
 using namespace plat;
 
-namespace
+namespace test_P_Window
 {
 std::string Drain()
 {
@@ -45,7 +45,8 @@ class WindowTest : public ::testing::Test
         ClearMessageQueue();
     }
 };
-} // namespace
+} // namespace test_P_Window
+using namespace test_P_Window;
 
 TEST_F(WindowTest, KeysAndCharacters)
 {
