@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace test_C_BuildingShadows
 {
 // A mesh of the given vertices (x, y, z) and faces in frame 0.
 struct MeshBuilder
@@ -88,7 +88,8 @@ void Bounds(const std::vector<uint32_t>& canvas, int size, int* c0, int* r0, int
                 *r1 = std::max(*r1, r);
             }
 }
-} // namespace
+} // namespace test_C_BuildingShadows
+using namespace test_C_BuildingShadows;
 
 TEST(BuildingShadows, SizeIsTheLargerSideTimesSixteenUpToAPowerOfTwo)
 {

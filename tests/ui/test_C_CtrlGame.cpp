@@ -43,7 +43,7 @@
 #include "world/C_Player.h"
 #include "world/C_SaveGame.h"
 
-namespace
+namespace test_C_CtrlGame
 {
 // Records the world update's calls; units and buildings are told apart by their address.
 struct FakeWorld : CWorldUpdateServices
@@ -163,7 +163,8 @@ struct CtrlGameTest : ::testing::Test
             CtrlGame.OnTimer(timer);
     }
 };
-} // namespace
+} // namespace test_C_CtrlGame
+using namespace test_C_CtrlGame;
 
 TEST_F(CtrlGameTest, ProductionWaitsForEightWorldSteps)
 {

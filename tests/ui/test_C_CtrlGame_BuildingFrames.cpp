@@ -19,7 +19,7 @@
 #include "world/C_MapView.h"
 #include "world/C_Player.h"
 
-namespace
+namespace test_C_CtrlGame_BuildingFrames
 {
 // The real services; buildings can be left out, and the picks handed to the selection are kept.
 class BuildingServices : public CMapViewServices
@@ -95,7 +95,8 @@ class BuildingFramesOnKit : public ::testing::Test
     CMapViewServices* saved = nullptr;
 };
 bool BuildingFramesOnKit::ready = false;
-} // namespace
+} // namespace test_C_CtrlGame_BuildingFrames
+using namespace test_C_CtrlGame_BuildingFrames;
 
 TEST_F(BuildingFramesOnKit, HouseDrawnPickedAndBoxed)
 {

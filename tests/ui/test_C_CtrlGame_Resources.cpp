@@ -21,7 +21,7 @@
 #include "ui/C_CtrlGame.h"
 #include "platform/P_Device.h"
 
-namespace
+namespace test_C_CtrlGame_Resources
 {
 std::string Folder;
 
@@ -95,7 +95,8 @@ class ResourcesTest : public ::testing::Test
         CloseDrawingDevice();
     }
 };
-} // namespace
+} // namespace test_C_CtrlGame_Resources
+using namespace test_C_CtrlGame_Resources;
 
 TEST(GameResourceTable, FillsTheBarExactly)
 {

@@ -33,7 +33,7 @@
 #include "world/C_SaveGame.h"
 #include "world/C_TechTree.h"
 
-namespace
+namespace test_C_CtrlGame_SaveGame
 {
 using Bytes = std::vector<unsigned char>;
 
@@ -217,7 +217,8 @@ class SaveGameTest : public ::testing::Test
     std::string folder;
     bool ownTree = false;
 };
-} // namespace
+} // namespace test_C_CtrlGame_SaveGame
+using namespace test_C_CtrlGame_SaveGame;
 
 TEST_F(SaveGameTest, RoundTripAndDamagedSaves)
 {

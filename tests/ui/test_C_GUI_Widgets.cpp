@@ -13,7 +13,7 @@
 #include "ui/C_GUI_Lists.h"
 #include "ui/C_GUI_Widgets.h"
 
-namespace
+namespace test_C_GUI_Widgets
 {
 struct FixtureFont : ::testing::Test
 {
@@ -50,7 +50,8 @@ std::string Items(int n)
         s += (i ? ";" : "") + std::to_string(i);
     return s;
 }
-} // namespace
+} // namespace test_C_GUI_Widgets
+using namespace test_C_GUI_Widgets;
 
 TEST_F(FixtureFont, ListBoxRowsSelectionAndScrolling)
 {
@@ -188,7 +189,7 @@ TEST_F(FixtureFont, ComboBoxChoices)
     }
 }
 
-namespace
+namespace test_C_GUI_Widgets
 {
 // Records the order the controls are drawn in and which are clicked.
 std::vector<std::string> Drawn;
@@ -211,7 +212,7 @@ struct ClickForm : GUIInterface
     void OnControlClicked(int index) override { clicked.push_back(index); }
     std::vector<int> clicked;
 };
-} // namespace
+} // namespace test_C_GUI_Widgets
 
 // Plain clicks (press and release in place) as a player makes them: the first opens the list and
 // leaves it open, drawn over the controls below it; the next chooses the item under it, even where a

@@ -11,7 +11,7 @@
 #include <tuple>
 #include <vector>
 
-namespace
+namespace test_C_GamePanel
 {
 struct Drawn
 {
@@ -85,7 +85,8 @@ TTechTreeItem* RowOfCast(int cast)
         if (static_cast<int>(TechTreeItems[r].buildingCast) == cast) return &TechTreeItems[r];
     return nullptr;
 }
-} // namespace
+} // namespace test_C_GamePanel
+using namespace test_C_GamePanel;
 
 TEST(GamePanelEdge, SlantedEdge)
 {

@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace test_C_GamePanel_Frame
 {
 void WriteFilledTga(const std::string& path, int w, int h, uint32_t colour)
 {
@@ -140,7 +140,8 @@ class PanelFrameTest : public UnitWorld
     CGamePanel panel;
     CMapViewServices* savedServices = MapViewServices;
 };
-} // namespace
+} // namespace test_C_GamePanel_Frame
+using namespace test_C_GamePanel_Frame;
 
 TEST_F(PanelFrameTest, MissionSkinOrTheDefault)
 {

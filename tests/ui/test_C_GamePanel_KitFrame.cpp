@@ -27,7 +27,7 @@
 #include "world/C_MapView.h"
 #include "world/C_Player.h"
 
-namespace
+namespace test_C_GamePanel_KitFrame
 {
 const std::string ExpectedDir = std::string(TestSourceDir()) + "/tests/data/expected/";
 
@@ -99,7 +99,8 @@ class PanelOnKit : public ::testing::Test
     CUnit* worker = nullptr;
     CGamePanel panel;
 };
-} // namespace
+} // namespace test_C_GamePanel_KitFrame
+using namespace test_C_GamePanel_KitFrame;
 
 TEST_F(PanelOnKit, PanelFrameWithWorkersSelected)
 {

@@ -22,7 +22,7 @@
 #include "world/C_GameMap.h"
 #include "world/C_Player.h"
 
-namespace
+namespace test_C_GamePanel_KitLayout
 {
 struct TRegion
 {
@@ -101,7 +101,8 @@ class ScreenLayoutOnKit : public ::testing::Test
     static inline bool ready = false;
     CGamePanel panel;
 };
-} // namespace
+} // namespace test_C_GamePanel_KitLayout
+using namespace test_C_GamePanel_KitLayout;
 
 TEST_F(ScreenLayoutOnKit, BuildingProductionRowKeepsClearOfTheOtherDetails)
 {

@@ -15,7 +15,7 @@
 #include "tests/support/TestFiles.h"
 #include "tests/support/DrawingDevice.h"
 
-namespace
+namespace test_C_Hint
 {
 // Fonts 0-7: every glyph 10 wide (8 + spacing 2), lines 20 high (font 3: 12 + 2, 16 high).
 class HintTest : public ::testing::Test
@@ -77,7 +77,8 @@ std::string Markup(const char* key, const char* title, const char* description)
     BuildCommandMarkup(key, title, description, buffer, sizeof buffer);
     return buffer;
 }
-} // namespace
+} // namespace test_C_Hint
+using namespace test_C_Hint;
 
 void PrintTo(const Label& l, std::ostream* os)
 {

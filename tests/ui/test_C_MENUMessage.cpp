@@ -11,7 +11,7 @@
 #include "ui/C_Mission.h"
 #include "world/C_Player.h"
 
-namespace
+namespace test_C_MENUMessage
 {
 struct Chat : ::testing::Test
 {
@@ -46,7 +46,8 @@ struct Chat : ::testing::Test
     int (*saved)(int, const char*) = nullptr;
     int savedLocal = 0;
 };
-} // namespace
+} // namespace test_C_MENUMessage
+using namespace test_C_MENUMessage;
 
 TEST_F(Chat, HistoryRecall)
 {

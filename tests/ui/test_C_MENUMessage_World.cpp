@@ -10,7 +10,7 @@
 
 #include <string>
 
-namespace
+namespace test_C_MENUMessage_World
 {
 class ChatWorld : public UnitWorld
 {
@@ -43,7 +43,8 @@ class ChatWorld : public UnitWorld
     CMENUMessage chat;
     int (*saved)(int, const char*) = nullptr;
 };
-} // namespace
+} // namespace test_C_MENUMessage_World
+using namespace test_C_MENUMessage_World;
 
 TEST_F(ChatWorld, GatherersOfBarleyEmptiesRocksAndGoldMinesOnly)
 {

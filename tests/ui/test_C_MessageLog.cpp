@@ -12,7 +12,7 @@
 #include <cstring>
 #include <string>
 
-namespace
+namespace test_C_MessageLog
 {
 constexpr int H = 16; // font 4's line height in these tests
 
@@ -55,7 +55,8 @@ class MessageLogTest : public ::testing::Test
     int savedHeight = 0;
     CMessageLog log;
 };
-} // namespace
+} // namespace test_C_MessageLog
+using namespace test_C_MessageLog;
 
 TEST_F(MessageLogTest, SecondMessageSlidesUpAtOnePixelPerFiveMsAtAnyFrameRate)
 {

@@ -12,7 +12,7 @@
 #include "ui/C_Mission.h"
 #include "world/C_SaveGame.h"
 
-namespace
+namespace test_C_Mission
 {
 struct Mission : ::testing::Test
 {
@@ -57,7 +57,8 @@ void Put32(std::vector<unsigned char>& b, size_t at, uint32_t v)
     for (int i = 0; i < 4; ++i)
         b[at + i] = static_cast<unsigned char>(v >> (8 * i));
 }
-} // namespace
+} // namespace test_C_Mission
+using namespace test_C_Mission;
 
 TEST_F(Mission, ObjectivesGrowAndAnnounce)
 {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace test_C_Selection
 {
 // A unit that records the orders it gets.
 class CRecordingUnit : public CProbeUnit
@@ -84,7 +84,8 @@ void ExpectCountsMatch(const CSelection& s)
     for (int k = 0; k < 3; k++)
         ASSERT_EQ(s.stanceCounts[k], stances[k]) << k;
 }
-} // namespace
+} // namespace test_C_Selection
+using namespace test_C_Selection;
 
 TEST_F(SelectionTest, KindsInOrder)
 {

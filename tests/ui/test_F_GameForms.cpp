@@ -25,7 +25,7 @@
 #include "ui/F_SaveLoadGame.h"
 #include "world/C_Player.h"
 
-namespace
+namespace test_F_GameForms
 {
 // Records the keys the forms send; keeps the stack of the base.
 struct RecordingController : CCtrlBase
@@ -76,7 +76,8 @@ struct Forms : ::testing::Test
     int savedHeights[GameFontCount] = {};
     CCtrlBase* savedOwner = nullptr;
 };
-} // namespace
+} // namespace test_F_GameForms
+using namespace test_F_GameForms;
 
 TEST_F(Forms, GameMenuButtons)
 {
