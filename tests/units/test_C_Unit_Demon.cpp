@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-namespace
+namespace test_C_Unit_Demon
 {
 class Demon : public RosterWorld
 {
@@ -34,7 +34,8 @@ class CCountingUnit : public CProbeUnit
     }
     int animated = 0;
 };
-} // namespace
+} // namespace test_C_Unit_Demon
+using namespace test_C_Unit_Demon;
 
 // The cast comes at step 125 of the spell (frame 0 to 100 at 0.8) and spends the research; a second
 // cast without the research does nothing.
@@ -250,10 +251,10 @@ TEST_F(Demon, DeathInsideTheWalkOnAFullPool)
     EXPECT_EQ(GlobalFunc::GetUnitReferences(), references - 1);
 }
 
-namespace
+namespace test_C_Unit_Demon
 {
 using BuildingAim = RosterWorld;
-} // namespace
+} // namespace test_C_Unit_Demon
 
 // Archers, catapults and demons aim a building at its target point, not its footprint's centre.
 TEST_F(BuildingAim, ShotsGoToTheBuildingsTargetPoint)

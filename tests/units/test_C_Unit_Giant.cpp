@@ -2,7 +2,7 @@
 
 #include "units/C_Unit_Giant.h"
 
-namespace
+namespace test_C_Unit_Giant
 {
 class CTarget : public CProbeUnit
 {
@@ -32,7 +32,8 @@ class Giant : public RosterWorld
     }
 };
 
-} // namespace
+} // namespace test_C_Unit_Giant
+using namespace test_C_Unit_Giant;
 
 // Blows of one swing: the giant lands two on a target that stays and one on a target that walks off
 // after the first; the undead lands one. Each with its hit kind.

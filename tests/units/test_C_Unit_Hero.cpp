@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <vector>
 
-namespace
+namespace test_C_Unit_Hero
 {
 // A target that counts the hits it takes and never dies.
 class CHeroTarget : public CProbeUnit
@@ -134,7 +134,8 @@ class DrawnModels
   private:
     uint8_t hw, damage;
 };
-} // namespace
+} // namespace test_C_Unit_Hero
+using namespace test_C_Unit_Hero;
 
 TEST_F(Heroes, OneShotPerCycle)
 {

@@ -9,7 +9,7 @@
 
 #include <cmath>
 
-namespace
+namespace test_C_Unit_Ranged
 {
 class RangedWorld : public UnitWorld
 {
@@ -50,7 +50,8 @@ class RangedWorld : public UnitWorld
         return found;
     }
 };
-} // namespace
+} // namespace test_C_Unit_Ranged
+using namespace test_C_Unit_Ranged;
 
 TEST_F(RangedWorld, FactoryMakesTheShooters)
 {

@@ -9,7 +9,7 @@
 
 #include <vector>
 
-namespace
+namespace test_C_Unit_Ship
 {
 class Ships : public RosterWorld
 {
@@ -45,7 +45,8 @@ class Ships : public RosterWorld
         return n;
     }
 };
-} // namespace
+} // namespace test_C_Unit_Ship
+using namespace test_C_Unit_Ship;
 
 // The 17th boarding unit is refused and stays on land; boarders leave the map and the selection.
 TEST_F(Ships, SixteenAboard)

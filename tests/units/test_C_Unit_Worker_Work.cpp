@@ -3,7 +3,7 @@
 #include "units/C_Unit_Worker.h"
 #include "world/C_Technology.h"
 
-namespace
+namespace test_C_Unit_Worker_Work
 {
 // A tree, rock or gold mine that gives one unit a stroke while it has any.
 class CStock : public CTestBuilding
@@ -62,7 +62,8 @@ class WorkerWork : public ClassWorld
         return -1;
     }
 };
-} // namespace
+} // namespace test_C_Unit_Worker_Work
+using namespace test_C_Unit_Worker_Work;
 
 TEST_F(WorkerWork, HarvestToAFullLoadAndUnload)
 {
