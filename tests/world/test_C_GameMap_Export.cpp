@@ -15,7 +15,7 @@
 #include <filesystem>
 #include <string>
 
-namespace
+namespace test_C_GameMap_Export
 {
 
 // The export of a slot as New leaves it, with the given first lines.
@@ -71,7 +71,8 @@ class MapExportTest : public ::testing::Test
     }
     std::string folder;
 };
-} // namespace
+} // namespace test_C_GameMap_Export
+using namespace test_C_GameMap_Export;
 
 TEST_F(MapExportTest, GoldenTwoByTwo)
 {

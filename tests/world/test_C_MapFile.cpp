@@ -28,7 +28,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace
+namespace test_C_MapFile
 {
 
 class MapFileTest : public ::testing::Test
@@ -185,7 +185,8 @@ void Put32(std::vector<unsigned char>& f, size_t at, uint32_t v)
     for (int i = 0; i < 4; ++i)
         f[at + i] = static_cast<unsigned char>(v >> (8 * i));
 }
-} // namespace
+} // namespace test_C_MapFile
+using namespace test_C_MapFile;
 
 TEST_F(MapFileTest, RoundTripTable)
 {

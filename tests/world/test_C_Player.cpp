@@ -30,7 +30,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace test_C_Player
 {
 // Counts its performed actions; each takes the clock forward by tick ms and, when repeating, is
 // given again as a continuation.
@@ -127,7 +127,8 @@ void PutWord(std::vector<unsigned char>& b, size_t at, uint32_t v)
     for (int i = 0; i < 4; i++)
         b[at + i] = static_cast<unsigned char>(v >> (8 * i));
 }
-} // namespace
+} // namespace test_C_Player
+using namespace test_C_Player;
 
 TEST_F(PlayerTest, CountersPerCast)
 {
@@ -706,7 +707,7 @@ TEST_F(PlayerTest, StarvingBeyondCapacity)
         EXPECT_EQ(u->starving, 0.0f);
 }
 
-namespace
+namespace test_C_Player
 {
 std::string SavePath(const std::string& dir)
 {
@@ -750,7 +751,7 @@ bool LoadAll(const std::string& path, std::string* status)
     load.Close();
     return ok;
 }
-} // namespace
+} // namespace test_C_Player
 
 TEST_F(PlayerTest, SaveRoundTripAcrossClockWrap)
 {

@@ -20,7 +20,7 @@
 #include <random>
 #include <string>
 
-namespace
+namespace test_C_Player_Visibility
 {
 // The minimap markers in the particle pool.
 int Markers()
@@ -86,7 +86,8 @@ class VisibilityTest : public ::testing::Test
 
     std::string dir;
 };
-} // namespace
+} // namespace test_C_Player_Visibility
+using namespace test_C_Player_Visibility;
 
 TEST_F(VisibilityTest, FogOfWarLevels)
 {
@@ -259,7 +260,7 @@ TEST_F(VisibilityTest, SightCountsPairAndNeverWrap)
     FalloffRanges = savedFalloff;
 }
 
-namespace
+namespace test_C_Player_Visibility
 {
 class WideBuilding : public CBuilding
 {
@@ -268,7 +269,7 @@ class WideBuilding : public CBuilding
     int GetWidth() override { return 2; }
     int GetHeight() override { return 2; }
 };
-} // namespace
+} // namespace test_C_Player_Visibility
 
 TEST_F(VisibilityTest, ExploreAreaLightsFootprintsAndRecoloursLocally)
 {
@@ -407,7 +408,7 @@ TEST_F(VisibilityTest, ClearViewClearsWhatEveryWriterWrote)
     FalloffRanges = savedFalloff;
 }
 
-namespace
+namespace test_C_Player_Visibility
 {
 struct AlertWorld
 {
@@ -428,7 +429,7 @@ AlertWorld MakeAlertWorld()
     w.ownAttacker = Players[0].AddUnit(2, 22, 20);
     return w;
 }
-} // namespace
+} // namespace test_C_Player_Visibility
 
 TEST_F(VisibilityTest, AttackAlertsAcrossClockValues)
 {

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-namespace
+namespace test_C_TechTree
 {
 char* Dup(const char* s)
 {
@@ -52,7 +52,8 @@ class TechTreeTest : public ::testing::Test
     }
     uint8_t saved = 0;
 };
-} // namespace
+} // namespace test_C_TechTree
+using namespace test_C_TechTree;
 
 TEST(TechTreeRow, ConstructedAllZeroWithNoTechnology)
 {

@@ -10,7 +10,7 @@
 #include <set>
 #include <string>
 
-namespace
+namespace test_C_Technology
 {
 // Independent closure over the prerequisite lists, as a fixed point.
 std::set<int> Dependants(int id)
@@ -83,7 +83,8 @@ class TechnologyTest : public ::testing::Test
     }
     CPlayer* player = nullptr;
 };
-} // namespace
+} // namespace test_C_Technology
+using namespace test_C_Technology;
 
 TEST_F(TechnologyTest, TreeCounts)
 {
