@@ -167,7 +167,10 @@ TEST_F(BuildRenderTest, ModelTextureBrightnessAndCoversPerCase)
             if (d.slot == 233 || d.slot == 235) continue;
             EXPECT_FLOAT_EQ(d.position[0], b->position[0]);
             EXPECT_FLOAT_EQ(d.position[2], b->position[2]);
-            if (d.slot != static_cast<int>(b->model)) EXPECT_FLOAT_EQ(d.brightness, c.brightness) << d.slot;
+            if (d.slot != static_cast<int>(b->model))
+            {
+                EXPECT_FLOAT_EQ(d.brightness, c.brightness) << d.slot;
+            }
         }
     }
 }
