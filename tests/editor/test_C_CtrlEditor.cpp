@@ -454,8 +454,7 @@ TEST_F(CtrlEditorKit, ShapingLimits)
             {
                 EXPECT_GE(Height(x, y), -80);
                 lowest = std::min(lowest, Height(x, y));
-                if (Height(x, y) != 0)
-                    EXPECT_LE(Height(x, y), -1);
+                if (Height(x, y) != 0) { EXPECT_LE(Height(x, y), -1); }
             }
         EXPECT_EQ(lowest, size == EDIT_BRUSH_CORNER ? -1 : -80) << size;
     }
@@ -865,7 +864,7 @@ TEST_F(CtrlEditorKit, DependencyListLeavesTheLivePlayerAsItWas)
 TEST_F(CtrlEditorKit, SaveNamesAndFailures)
 {
     FSaveMap& f = SaveMapForm;
-    auto save = [&f](const std::string& name) {
+    auto save = [&](const std::string& name) {
         CtrlEditor.DestroyAllForms();
         EXPECT_TRUE(CtrlEditor.PushForm(&f));
         static_cast<CGUIEditBox*>(f.controls[f.nameBox])->text = name.c_str();
