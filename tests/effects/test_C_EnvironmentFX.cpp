@@ -179,8 +179,7 @@ TEST_F(EnvironmentTest, RainLoopStartsChangesVolumeAndStops)
     EXPECT_EQ(out.Count('L', SND_NATURE_RAIN), 1);
     int volumes = 0;
     for (const Recorder::Call& c : out.calls)
-        if (c.kind == 'V' && c.bank == SND_NATURE_RAIN)
-            EXPECT_EQ(c.value, volumes++ == 0 ? 60 : 30);
+        if (c.kind == 'V' && c.bank == SND_NATURE_RAIN) { EXPECT_EQ(c.value, volumes++ == 0 ? 60 : 30); }
     EXPECT_EQ(volumes, 2);
     EXPECT_EQ(out.Count('X', -1), 1);
     EXPECT_EQ(EnvironmentFX.rainSlot, -1);
