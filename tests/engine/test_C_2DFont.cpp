@@ -65,7 +65,7 @@ TEST_F(FontTest, LayoutOf16x16Cells)
     EXPECT_EQ(f.lineHeight, 16);
     // 'A' texel of the cell border stays clear; an ink texel is white with alpha 15.
     const plat::Texture::Level& l = f.pages[0].texture->levels[0];
-    int col = f.glyphColumn['A'], row = f.glyphRow['A'];
+    int col = f.glyphColumn[unsigned('A')], row = f.glyphRow[unsigned('A')];
     uint16_t ink = l.texels[(size_t)(row * 18 + 1 + 5) * 256 + col * 18 + 1 + 5];
     EXPECT_EQ(ink, 0xFFFF);
 }

@@ -60,7 +60,7 @@ TEST_F(DrawingKitTest, SixFontsWithInk)
         f.Load(name, 4, 2);
         EXPECT_GT(f.cellWidth, 0) << name;
         EXPECT_GE(f.pageCount, 1) << name;
-        EXPECT_GT(f.advance['W'], f.advance['i']) << name;
+        EXPECT_GT(f.advance[unsigned('W')], f.advance[unsigned('i')]) << name;
         EXPECT_GT(f.advance[0xE9], 0) << name; // e acute
         EXPECT_GT(f.advance[0x80], 0) << name; // euro sign
         EXPECT_GT(f.GetTextWidth("Loading"), 20) << name;
