@@ -196,8 +196,7 @@ TEST_F(SummaryScreenTest, InitMusicResultAndPendingCommands)
         CtrlSummary.result = c.result;
         CtrlSummary.Init();
         EXPECT_EQ(CtrlSummary.ResultText(), c.victory ? CtrlSummary.victoryText : CtrlSummary.defeatText);
-        if (c.result == 7)
-            EXPECT_EQ(TheMusic.trackCount, 0);
+        if (c.result == 7) { EXPECT_EQ(TheMusic.trackCount, 0); }
         EXPECT_EQ(CtrlSummary.formCount, 1);
         EXPECT_NE(CtrlSummary.graph, nullptr);
         if (device)
