@@ -211,9 +211,11 @@ void OpenTableScreens(bool whole = false)
                             "Frontend\\Briefing\\Scene\\lights-1.lmp", "Frontend\\Briefing\\Scene\\lmp-1\\lightmap",
                             nullptr);
     if (whole)
+    {
         EXPECT_TRUE(!CtrlObjectives.scene.files.faces.empty() &&
                     CtrlObjectives.scene.colours.size() == CtrlObjectives.scene.files.faces.size() * 12)
             << "the kit's scene on the objectives screen";
+    }
     CtrlObjectives.FreeScene();
 }
 
@@ -244,7 +246,7 @@ TFuzzBytes EditorMadeMap()
     CEditorPanel& panel = CtrlEditor.panel;
     panel.current = CEditorPanel::StartChoices;
     panel.NewMap(32);
-    auto tool = [&panel](int menu, auto&& set, int x, int y) {
+    auto tool = [&](int menu, auto&& set, int x, int y) {
         panel.current.mainMenu = menu;
         set(panel.current);
         TheMap.HooveredBlock = {x, y};
