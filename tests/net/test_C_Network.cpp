@@ -187,7 +187,9 @@ TEST_F(NetworkLoopback, RoutingReachesExactlyTheTargets)
         star.PumpFor(60);
         EXPECT_EQ(got(star.host), c.host);
         if (c.host)
+        {
             EXPECT_EQ(star.host.messages.back().address, c.sender); // the host sees the sender
+        }
         for (int i = 0; i < 3; ++i)
         {
             EXPECT_EQ(got(star.clients[i]), c.clients[i]) << "client " << i + 1;
