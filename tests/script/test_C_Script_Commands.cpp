@@ -120,7 +120,7 @@ TEST_F(CommandTest, StrategicNumbersAsDestinations)
     EXPECT_EQ(ai.strategicNumbers[3], 11);
     EXPECT_EQ(ai.strategicNumbers[5], 12);
     for (int i = 0; i < StrategicNumberCount; i++)
-        if (i != 3 && i != 5) EXPECT_EQ(ai.strategicNumbers[i], StrategicNumberDefaults[i]) << i;
+        if (i != 3 && i != 5) { EXPECT_EQ(ai.strategicNumbers[i], StrategicNumberDefaults[i]) << i; }
 }
 
 struct EvalCase

@@ -199,8 +199,8 @@ TEST_F(RunTest, ResetsInsideRunsStopCleanly)
         "#RULE { #SHUT_DOWN #LET $X = !1 }\r\n#RULE { #LET $Y = !1 }\r\n",
         "#RULE { #RESIGN \"gone\" #LET $X = !1 }\r\n",
         "#PROCESS @P { #SHUT_DOWN #LET $X = !1 }\r\n#RULE { #EXECUTE @P #LET $Y = !1 }\r\n",
-        "#EVENT (~MESSAGE_RECEIVED !0 !1) { #SHUT_DOWN #LET $X = !1 }\r\n#RULE { #SEND_COMMAND_TO_PLAYER !0 "
-        "!1 #LET $Y = !1 }\r\n",
+        ("#EVENT (~MESSAGE_RECEIVED !0 !1) { #SHUT_DOWN #LET $X = !1 }\r\n#RULE { #SEND_COMMAND_TO_PLAYER !0 "
+         "!1 #LET $Y = !1 }\r\n"),
     };
     for (const char* text : scripts)
     {

@@ -32,7 +32,7 @@ bool Load(CScript& s, const Bytes& bytes, bool* error = nullptr)
     std::memcpy(load.body, bytes.data(), bytes.size());
     const bool ok = s.LoadGame(&load);
     if (error) *error = load.error;
-    if (ok) EXPECT_EQ(load.position, load.size);
+    if (ok) { EXPECT_EQ(load.position, load.size); }
     return ok;
 }
 

@@ -162,7 +162,7 @@ TEST_F(CampaignWholeGame, IdleMissionsAreNotWonAndTheRaidersCome)
         // Each band the script sent came to the keep; all were sent unless the keep or the
         // captain fell first.
         EXPECT_GE(sent, 1);
-        if (!Lost()) EXPECT_EQ(sent, m.bands);
+        if (!Lost()) { EXPECT_EQ(sent, m.bands); }
         for (int band = 0; band < sent; band++)
             EXPECT_LE(nearest[band], 12) << "band " << 31 + band << " came to the keep";
         TearDown();
@@ -191,7 +191,10 @@ TEST_F(CampaignWholeGame, MissionsAreWonOnceTheGoalIsInAndTheWatchHeld)
         for (int s = 0; s < 20 * 60 && wonAt < 0 && !Lost(); s++)
         {
             PlaySecond(m);
-            if (goalAt < 0) ASSERT_FALSE(Won()) << "won at " << s << " s with " << Stock(m.kind) << " in store";
+            if (goalAt < 0)
+            {
+                ASSERT_FALSE(Won()) << "won at " << s << " s with " << Stock(m.kind) << " in store";
+            }
             if (!barracks) continue;
             if (barracks->queueCount == 0 && !Players[0].IsPopulationFull(nullptr))
                 barracks->AddToProductionQueue(&TechTreeItems[1]);
