@@ -77,14 +77,15 @@ std::string Markup(const char* key, const char* title, const char* description)
     BuildCommandMarkup(key, title, description, buffer, sizeof buffer);
     return buffer;
 }
-} // namespace test_C_Hint
-using namespace test_C_Hint;
 
+// Found by gtest beside Label: a failure prints the labels.
 void PrintTo(const Label& l, std::ostream* os)
 {
     *os << "{" << l.x << "," << l.y << " f" << l.font << " " << std::hex << l.colour << std::dec << " '" << l.text
         << "'}";
 }
+} // namespace test_C_Hint
+using namespace test_C_Hint;
 
 TEST_F(HintTest, MarkupSplitsColoursFontsLinesAndWraps)
 {

@@ -146,8 +146,7 @@ TEST_F(Chat, ParserTable)
         MessageLog.Init();
         Type(c.line);
         EXPECT_EQ(LastLog(), c.log);
-        if (*c.log)
-            EXPECT_EQ(LastColour(), c.colour);
+        if (*c.log) { EXPECT_EQ(LastColour(), c.colour); }
         EXPECT_EQ(LocalPlayerIndex, 0);
     }
     EXPECT_NE(Config.ShowFps, fps);
