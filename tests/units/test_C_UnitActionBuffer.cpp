@@ -129,7 +129,7 @@ TEST_F(ActionBuffer, PerformActionGating)
         EXPECT_EQ(u->PerformAction(c.pass), c.performs) << c.what;
         EXPECT_EQ(u->performed - before, c.performs ? 1 : 0) << c.what;
         EXPECT_EQ(u->bufferState, c.performs ? 0 : 1) << c.what;
-        if (c.performs) EXPECT_EQ(u->timeout, 0u) << c.what;
+        if (c.performs) { EXPECT_EQ(u->timeout, 0u) << c.what; }
     }
     // An unplaced unit drops the command.
     CProbeUnit* off = Probe(0, -1, -1);

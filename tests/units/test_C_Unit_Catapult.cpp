@@ -258,7 +258,10 @@ TEST_F(ClassWorld, SiegeShotsGoToTheTargetNotTheThrower)
             Particles.Update(1);
         ASSERT_LT(FindParticle(c.projectile), 0) << "still in flight";
         EXPECT_EQ(thrower->energy, 100.0f);
-        if (enemy) EXPECT_FALSE(static_cast<CTargetUnit*>(enemy)->hits.empty()) << "the enemy was not hit";
+        if (enemy)
+        {
+            EXPECT_FALSE(static_cast<CTargetUnit*>(enemy)->hits.empty()) << "the enemy was not hit";
+        }
         for (CUnit* unit : {thrower, enemy})
             if (unit)
             {

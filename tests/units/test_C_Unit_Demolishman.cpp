@@ -71,7 +71,7 @@ TEST_F(ClassWorld, KilledDemolitionManBlastsFiveStepsLater)
         {
             alive = man->AnimateFrame(perCall);
             steps += perCall;
-            if (alive) EXPECT_EQ(Taken(near), 0);
+            if (alive) { EXPECT_EQ(Taken(near), 0); }
         }
         EXPECT_FALSE(alive);
         EXPECT_EQ(steps, perCall == 1 ? 5 : 20);
@@ -177,7 +177,7 @@ TEST_F(ClassWorld, TowerShootsAnEnemyComingIntoRange)
     tower->SetArcherCount(1);
     EXPECT_EQ(tower->GetArcherCount(), 1);
     for (int i = 0; i < ParticleCapacity; i++)
-        if (Particles.IsLive(i)) EXPECT_NE(Particles[i].ownerUnit, gone);
+        if (Particles.IsLive(i)) { EXPECT_NE(Particles[i].ownerUnit, gone); }
     run(120);
     EXPECT_GE(enemy->hits.size(), 2u) << "the first archer's arrows hit";
     EXPECT_LT(enemy->energy, 100.0f);

@@ -197,6 +197,6 @@ TEST_F(RangedWorld, ShotFlagRoundTrip)
         CUnitArcher loaded(1);
         loaded.LoadClassData(&in);
         EXPECT_EQ(in.error, byte > 1);
-        if (byte == 1) EXPECT_EQ(loaded.shotFlag, 1);
+        if (byte == 1) { EXPECT_EQ(loaded.shotFlag, 1); }
     }
 }

@@ -36,7 +36,7 @@ bool Load(CUnit* unit, const std::vector<unsigned char>& bytes, int* read = null
     in.position = 0;
     const bool ok = unit->LoadGame(&in) && !in.error;
     if (read) *read = in.position;
-    if (!ok) EXPECT_STREQ(in.status, CSaveGame::StatusReadError);
+    if (!ok) { EXPECT_STREQ(in.status, CSaveGame::StatusReadError); }
     return ok;
 }
 
