@@ -247,7 +247,7 @@ TEST(GameMapSave, SizeMustMatchThePlayerSections)
         CSaveGame load;
         ASSERT_TRUE(load.OpenForLoad(path.c_str()));
         EXPECT_EQ(TheMap.LoadGame(&load), c.loads) << c.width << "x" << c.height;
-        if (!c.loads) EXPECT_STREQ(load.status, CSaveGame::StatusReadError);
+        if (!c.loads) { EXPECT_STREQ(load.status, CSaveGame::StatusReadError); }
         load.Close();
     }
     Players[3].loadedWidth = Players[3].loadedHeight = 0;

@@ -1134,6 +1134,7 @@ TEST_F(PathFinderTest, ShipSearches)
         y += PathDirectionY[buffer[k]];
     }
     EXPECT_EQ(x, end[0]);
+    EXPECT_EQ(y, end[1]);
     EXPECT_EQ(f->FindUngarrisonCoast(20, 20, 3, 5, buffer, end), 0);
 
     // A unit leaving the ship: the place is a clear square, never the ship's own blocks.

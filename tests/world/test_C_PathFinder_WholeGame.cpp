@@ -186,7 +186,7 @@ bool ExpectAsFlood(CPathFinder& finder, int kind, int owner, CUnit* searcher, in
         EXPECT_TRUE(TheMap.IsOnMap(nx, ny));
         if (!TheMap.IsOnMap(nx, ny)) return true;
         EXPECT_TRUE(Passable(TheMap.Block(nx, ny), searcher)) << "step " << s;
-        if (d & 1) EXPECT_FALSE(Occupied(nx, ny) || Occupied(nx, y) || Occupied(x, ny)) << "step " << s;
+        if (d & 1) { EXPECT_FALSE(Occupied(nx, ny) || Occupied(nx, y) || Occupied(x, ny)) << "step " << s; }
         cost += (d & 1) ? 14 : 10;
         x = nx;
         y = ny;
