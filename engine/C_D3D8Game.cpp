@@ -281,7 +281,8 @@ void CD3D8Game::PumpMessages()
                 // The screens learn the button's position first; it acts once a frame has seen it.
                 if (x != mouseX || y != mouseY)
                     HandleMessage(Message{WM_MOUSEMOVE,
-                                          (uintptr_t)((leftButton ? MK_LBUTTON : 0) | (rightButton ? MK_RBUTTON : 0)),
+                                          (leftButton ? uintptr_t{MK_LBUTTON} : 0) |
+                                              (rightButton ? uintptr_t{MK_RBUTTON} : 0),
                                           m.lParam, m.window});
                 if (loadingPump)
                     return;
