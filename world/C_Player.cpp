@@ -285,7 +285,7 @@ void CPlayer::DrawDebugInfo()
 {
     C2DFont& font = GameFonts[0];
     int y = 20;
-    auto line = [&font, &y](const std::string& text)
+    auto line = [&](const std::string& text)
     {
         font.Print(270, y, text.c_str(), White, 0);
         y += 20;

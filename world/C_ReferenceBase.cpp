@@ -125,7 +125,9 @@ uint8_t CReferenceBase::HolderOf(const void* object, uint32_t kind)
     if (pos < 0)
         return HOLDER_NONE;
     const TReferenceEntry& entry = table.entries[table.index[pos]];
-    return entry.kind == kind ? entry.claimed : HOLDER_NONE;
+    if (entry.kind != kind)
+        return HOLDER_NONE;
+    return entry.claimed;
 }
 
 bool CReferenceBase::CheckHoused(CBuilding* building, uint8_t holder)
