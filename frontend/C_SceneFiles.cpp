@@ -15,7 +15,7 @@ struct TSceneReader
     const uint8_t* data;
     size_t size;
     size_t at = 0;
-    std::string reason;
+    std::string reason = {};
 
     bool Fail(const std::string& why)
     {
