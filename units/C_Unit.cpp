@@ -12,6 +12,7 @@
 #include "engine/GlobalFunc.h"
 #include "engine/GlobalFunc_Screen.h"
 #include "platform/P_System.h"
+#include "platform/P_Warnings.h"
 #include "ui/C_Selection.h"
 #include "world/C_GameMap.h"
 #include "world/C_PathFinder.h"
@@ -475,12 +476,15 @@ void CUnit::RenderDetailsOnPanel()
     const std::string hp = std::to_string(GetHitPoints()) + "/" + std::to_string(static_cast<int>(GetMaxHitPoints()));
     font.Print(60, 290, hp.c_str(), White, 0);
     // A base value in white, its research bonus after "+" in yellow.
-    auto withBonus = [&font](int y, int value, int extra)
+    auto withBonus = [&](int y, int value, int extra)
     {
         const std::string text = std::to_string(value);
         font.Print(60, y, text.c_str(), White, 0);
+        // GCC 12 reports an overlapping copy inside std::string that cannot happen.
+        VORNK_GCC_IGNORE("-Wrestrict")
         if (extra != 0)
             font.Print(60 + font.GetTextWidth(text.c_str()), y, ("+" + std::to_string(extra)).c_str(), Yellow, 0);
+        VORNK_GCC_RESTORE
     };
     GetAttack(&base, &bonus);
     withBonus(310, base, bonus);
