@@ -14,6 +14,7 @@
 #include "engine/C_Log.h"
 #include "engine/C_Startup.h"
 #include "engine/GlobalFunc_Screen.h"
+#include "platform/P_Warnings.h"
 #include "ui/C_GamePanel.h"
 #include "ui/C_Selection.h"
 #include "units/C_Unit.h"
@@ -230,10 +231,13 @@ void CBuildingTower::RenderDetailsOnPanel()
         const int y = 380 + 25 * line;
         if (C2DImage* icon = Image(icons[line])) icon->Render(10, y);
         std::string value = std::to_string(base);
+        // GCC 12 reports an overlapping copy inside std::string that cannot happen.
+        VORNK_GCC_IGNORE("-Wrestrict")
         if (line == 0 && archerCount > 1) value += "*" + std::to_string(archerCount);
         Print(50, y + 5, value.c_str(), White);
         if (bonus != 0)
             Print(50 + GameFonts[0].GetTextWidth(value.c_str()) + 4, y + 5, ("+" + std::to_string(bonus)).c_str(), Yellow);
+        VORNK_GCC_RESTORE
     }
 }
 

@@ -27,7 +27,6 @@ constexpr TShapeRow RuinsShapes[] = {{11, 11, 5, 6, "111110000110001111111000000
                                      {13, 13, 3, 2, "100100"},
                                      {14, 14, 5, 3, "111110000101000"}};
 constexpr TShapeRow StatueShapes[] = {{19, 20, 2, 2, "1111"}, {21, 21, 2, 5, "1111001111"}};
-constexpr TShapeRow GateShapes[] = {{37, 37, 5, 1, "11111"}, {38, 38, 1, 5, "11111"}};
 constexpr TShapeRow CaveEntranceShapes[] = {{39, 39, 4, 1, "1111"}, {40, 40, 1, 4, "1111"}};
 constexpr TShapeRow AllyShapes[] = {{74, 74, 6, 2, "100001100001"}, {75, 75, 2, 6, "110000000011"}};
 
