@@ -58,7 +58,6 @@ struct TResourceRow
     uint8_t width, height;
 };
 
-constexpr TResourceRow E(int steps) { return {R_EMPTY, (int16_t)steps, nullptr, nullptr, -1, NONE, 255, 0, 1.0f, 0, 0}; }
 constexpr TResourceRow TX(int slot, const char* file) { return {R_TEXTURE, (int16_t)slot, file, nullptr, -1, NONE, 255, 0, 1.0f, 0, 0}; }
 constexpr TResourceRow UN(float scale, int slot, const char* mesh, const char* texture, int source, uint32_t key)
 {

@@ -14,6 +14,7 @@
 #include "engine/GlobalFunc_Paths.h"
 #include "engine/GlobalFunc_Screen.h"
 #include "frontend/C_Campaign.h"
+#include "platform/P_Warnings.h"
 #include "ui/C_CtrlBase.h"
 #include "ui/C_Hint.h"
 #include "ui/C_Mission.h"
@@ -148,7 +149,10 @@ void CGamePanel::RenderCounters()
     }
     if (Images2D) Images2D[90].Render(205, 2);
     const int units = me.unitCount, capacity = me.GetPopulationCapacity();
+    // GCC 12 reports an overlapping copy inside std::string that cannot happen.
+    VORNK_GCC_IGNORE("-Wrestrict")
     const std::string count = std::to_string(units), rest = "/" + std::to_string(capacity);
+    VORNK_GCC_RESTORE
     if (units < capacity)
         font.PrintShadow(221, 32, (count + rest).c_str(), 0xFFFFFFFF, 2);
     else

@@ -33,7 +33,7 @@ int& ProductionMultiplier()
 
 namespace
 {
-constexpr uint32_t White = 0xFFFFFF, Red = 0xFF0000, Yellow = 0xFFFF00, Green = 0x00FF00;
+constexpr uint32_t White = 0xFFFFFF, Red = 0xFF0000, Yellow = 0xFFFF00;
 
 int LineWidth(const char* text)
 {
