@@ -15,6 +15,7 @@
 #include "engine/C_Texture.h"
 #include "engine/C_VXBuffer.h"
 #include "engine/GlobalFunc_Screen.h"
+#include "platform/P_Warnings.h"
 #include "ui/C_CtrlGame.h"
 #include "world/C_GameMap.h"
 #include "world/C_MapFile.h"
@@ -386,7 +387,10 @@ void CEditorPanel::RenderCounters()
         image->Render(205, 2);
     const CPlayer& p = Players[current.player];
     const int units = p.unitCount, capacity = p.GetPopulationCapacity();
+    // GCC 12 reports an overlapping copy inside std::string that cannot happen.
+    VORNK_GCC_IGNORE("-Wrestrict")
     const std::string count = std::to_string(units), rest = "/" + std::to_string(capacity);
+    VORNK_GCC_RESTORE
     if (units < capacity)
         font.PrintShadow(221, 32, (count + rest).c_str(), 0xFFFFFFFF, 2);
     else

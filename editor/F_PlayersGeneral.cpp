@@ -9,6 +9,7 @@
 #include "engine/GlobalFunc_Paths.h"
 #include "engine/GlobalFunc_Screen.h"
 #include "engine/T_Array.h"
+#include "platform/P_Warnings.h"
 #include "ui/C_GUI_Forms.h"
 #include "ui/C_GUI_Lists.h"
 #include "ui/C_GUI_Widgets.h"
@@ -96,7 +97,10 @@ void FPlayersGeneral::Rebuild()
         // A ';' in a name would split the list.
         std::string name = TheMap.playerDefaults[i].name.c_str();
         std::replace(name.begin(), name.end(), ';', ',');
+        // GCC 12 reports an overlapping copy inside std::string that cannot happen.
+        VORNK_GCC_IGNORE("-Wrestrict")
         items += (i ? ";" : "") + std::to_string(i + 1) + ":" + name;
+        VORNK_GCC_RESTORE
     }
     ReserveControl();
     playerCombo = AppendControl(new CGUIComboBox(this, 400, 75, 300, 40, 3, items.c_str(), player));
