@@ -1,6 +1,7 @@
 // Files and folders of the install pass: path macros, destinations, folder chains, deletion of
 // emptied folders, extraction from the kit archive.
 #include "installer/Setup.h"
+#include "platform/P_Warnings.h"
 
 #include <cerrno>
 #include <cstring>
@@ -514,8 +515,11 @@ std::string DriveRoot(const std::string& path)
     while (p != "/" && !p.empty())
     {
         std::string up = p.substr(0, p.rfind('/'));
+        // GCC 12 reports an overlapping copy inside std::string that cannot happen.
+        VORNK_GCC_IGNORE("-Wrestrict")
         if (up.empty())
             up = "/";
+        VORNK_GCC_RESTORE
         if (stat(up.c_str(), &st) != 0 || st.st_dev != dev)
             break;
         p = up;

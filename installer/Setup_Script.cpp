@@ -637,8 +637,9 @@ void ShowBadInstallList()
 std::vector<uint8_t> WriteSetupScript(TSetupScript& s, const char* sourceFolder)
 {
     TWriter w;
-    w.b.assign(kMagic, kMagic + sizeof kMagic);
-    w.b.resize(40, 0);
+    // The magic with its terminating zero, then zeros up to byte 40.
+    w.b.assign(40, 0);
+    std::memcpy(w.b.data(), kMagic, sizeof kMagic);
     w.Int(s.version);
     w.b.insert(w.b.end(), s.settings, s.settings + SETTINGS_SIZE);
     w.Int(s.groups.Count());

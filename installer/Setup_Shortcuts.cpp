@@ -1,6 +1,7 @@
 // Shortcuts as desktop entries: the applications menu (with its menu folders), the desktop and
 // autostart.
 #include "installer/Setup.h"
+#include "platform/P_Warnings.h"
 
 #include <algorithm>
 #include <sys/stat.h>
@@ -179,8 +180,11 @@ void CreateLink(const TShortcut* r, const std::string& folder, const std::string
         exec = "xdg-open " + QuoteArgument(target);
     else
         exec = QuoteArgument(target);
+    // GCC 12 reports an overlapping copy inside std::string that cannot happen.
+    VORNK_GCC_IGNORE("-Wrestrict")
     for (const std::string& a : SplitArguments(ExpandPathMacros(r->arguments)))
         exec += " " + QuoteArgument(a);
+    VORNK_GCC_RESTORE
     std::string icon = r->iconFile.empty() ? target : ExpandPathMacros(r->iconFile);
     std::string text = "[Desktop Entry]\nType=Application\nName=" + EscapeValue(name) + "\nExec=" + exec + "\n";
     if (!r->workFolder.empty())
@@ -220,8 +224,11 @@ std::string SpecialFolderPath(int kind)
 std::string DesktopExecLine(const std::string& target, const std::string& arguments)
 {
     std::string exec = QuoteArgument(target);
+    // GCC 12 reports an overlapping copy inside std::string that cannot happen.
+    VORNK_GCC_IGNORE("-Wrestrict")
     for (const std::string& a : SplitArguments(arguments))
         exec += " " + QuoteArgument(a);
+    VORNK_GCC_RESTORE
     return exec;
 }
 

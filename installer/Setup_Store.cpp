@@ -1,5 +1,6 @@
 #include "installer/Setup_Store.h"
 #include "installer/Setup.h"
+#include "platform/P_Warnings.h"
 
 #include <cstdio>
 #include <unistd.h>
@@ -109,11 +110,14 @@ bool ParseValue(const std::string& s, size_t pos, TStoreValue& v)
 
 std::string FormatValue(const TStoreValue& v)
 {
+    // GCC 12 reports an overlapping copy inside std::string that cannot happen.
+    VORNK_GCC_IGNORE("-Wrestrict")
     std::string s = "\"" + EscapeStoreText(v.name) + "\"=" + v.kind + ":";
     if (v.kind == "sz")
         s += "\"" + EscapeStoreText(v.data) + "\"";
     else
         s += v.data;
+    VORNK_GCC_RESTORE
     return s;
 }
 } // namespace
