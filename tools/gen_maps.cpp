@@ -61,7 +61,7 @@ struct TSampleMap
     int players;
     uint32_t seed;
     int waterPercent; // share of low ground under water
-    const char* scripts[2]; // slot scripts of the first two players ("Maps\Scripts\"), null none
+    const char* scripts[2] = {}; // slot scripts of the first two players ("Maps\Scripts\"), null none
     // Campaign maps: the computer plays the easy random-map player, and the objects the mission
     // scripts name carry their spec ids (the local keep 20, its first worker 10).
     bool campaign = false;

@@ -1,5 +1,7 @@
 // Bakes the installer's fonts (DejaVu through FreeType, Windows-1252 codes 32-255) and its small
 // pictures into a source file of the installer library, so the kept copy of `setup` stands alone.
+#include "platform/P_Warnings.h"
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -75,8 +77,11 @@ bool BakeFont(FILE* out, FT_Library lib, const TFace& face)
                 for (int x = 0; x < w; ++x)
                     alpha.push_back(x == 0 || y == 0 || x == w - 1 || y == h - 1 ? 255 : 0);
         }
+        // GCC 12 reports an overlapping copy inside std::string that cannot happen.
+        VORNK_GCC_IGNORE("-Wrestrict")
         glyphs += "{" + std::to_string(w) + "," + std::to_string(h) + "," + std::to_string(left) + "," +
                   std::to_string(top) + "," + std::to_string(adv) + "," + std::to_string(offset) + "},\n";
+        VORNK_GCC_RESTORE
     }
     FT_Done_Face(ft);
     std::fprintf(out, "static const uint8_t %s_alpha[] = {\n", face.symbol);
@@ -204,8 +209,11 @@ int main(int argc, char** argv)
         for (size_t i = 0; i < p.size(); ++i)
             std::fprintf(out, "0x%08X,%s", p[i], i % 12 == 11 ? "\n" : "");
         std::fprintf(out, "0};\n");
+        // GCC 12 reports an overlapping copy inside std::string that cannot happen.
+        VORNK_GCC_IGNORE("-Wrestrict")
         table += "{" + std::to_string(id) + "," + std::to_string(w) + "," + std::to_string(h) + ",picture" +
                  std::to_string(id) + "},\n";
+        VORNK_GCC_RESTORE
     }
     std::fprintf(out, "const TBakedPicture g_pictures[] = {\n%s{0,0,0,nullptr}};\n\n} // namespace setup\n",
                  table.c_str());
