@@ -26,7 +26,6 @@ using namespace plat;
 
 namespace
 {
-constexpr int Width = 1024, Height = 768;
 void BM_BriefingFrame(benchmark::State& state)
 {
     ThePlayerProfiles.Clear();

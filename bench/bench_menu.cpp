@@ -28,7 +28,6 @@ using namespace plat;
 
 namespace
 {
-constexpr int Width = 1024, Height = 768;
 // The same pictures and texts as the page shows, each drawn once with the plain primitives.
 void DrawReference(CCtrlMainMenu& menu)
 {

@@ -3,6 +3,7 @@
 // same archive: libzip into new files and one syncfs at the end. The reference leaves out the
 // journal, the temporaries and renames, the shortcuts, the store and the uninstall log.
 #include "installer/Setup.h"
+#include "platform/P_Warnings.h"
 
 #include <benchmark/benchmark.h>
 #include <zip.h>
@@ -55,7 +56,10 @@ TKit MakeKit(const char* name, int count, size_t size)
         std::vector<std::pair<std::string, std::string>> zipMembers;
         for (int i = 0; i < count; ++i)
         {
+            // GCC 12 reports an overlapping copy inside std::string that cannot happen.
+            VORNK_GCC_IGNORE("-Wrestrict")
             std::string file = "f" + std::to_string(i) + ".dat";
+            VORNK_GCC_RESTORE
             std::string data(size, '\0');
             for (char& c : data)
                 c = (char)(rng() % 64 + 32);
