@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,7 +37,6 @@ class CPeerRecorder : public CNetwork
 // Runs the peer in the background; its output and exit status when it ends.
 struct TPythonPeer
 {
-    std::string output;
     int status = -1;
     std::atomic<bool> done{false};
     std::thread thread;
@@ -48,7 +48,10 @@ struct TPythonPeer
             FILE* p = popen(command.c_str(), "r");
             char line[256];
             while (p && fgets(line, sizeof line, p))
+            {
+                std::lock_guard<std::mutex> lock(outputMutex);
                 output += line;
+            }
             status = p ? pclose(p) : -1;
             done = true;
         });
@@ -58,6 +61,16 @@ struct TPythonPeer
         if (thread.joinable())
             thread.join();
     }
+    // What the peer printed so far: the reader thread appends to it.
+    std::string Output()
+    {
+        std::lock_guard<std::mutex> lock(outputMutex);
+        return output;
+    }
+
+  private:
+    std::mutex outputMutex;
+    std::string output;
 };
 
 bool HavePython()
@@ -77,7 +90,7 @@ TEST(NetworkPythonPeer, OurHostServesADesignClient)
     peer.Start("client", port);
     nettest::Pump({&host}, [&] { return peer.done.load(); }, 20000);
     peer.Join();
-    EXPECT_EQ(peer.status, 0) << peer.output;
+    EXPECT_EQ(peer.status, 0) << peer.Output();
     nettest::Pump({&host}, [&] { return !host.left.empty(); }, 2000);
     ASSERT_FALSE(host.messages.empty());
     EXPECT_EQ(host.messages[0].address, 1);
@@ -95,7 +108,7 @@ TEST(NetworkPythonPeer, OurClientJoinsADesignHost)
     const uint16_t port = nettest::FreePort();
     TPythonPeer peer;
     peer.Start("host", port);
-    for (int i = 0; i < 500 && peer.output.find("ready") == std::string::npos && !peer.done; ++i)
+    for (int i = 0; i < 500 && peer.Output().find("ready") == std::string::npos && !peer.done; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     CPeerRecorder client;
     // The interpreter may still be starting on a busy machine: a search lasts one second.
@@ -105,14 +118,14 @@ TEST(NetworkPythonPeer, OurClientJoinsADesignHost)
     if (searched != 0)
     {
         peer.Join();
-        FAIL() << "search " << searched << ": " << peer.output;
+        FAIL() << "search " << searched << ": " << peer.Output();
     }
     EXPECT_EQ(client.found, (std::vector<uint32_t>{127, 0, 0, 1})); // the source, not 10.9.8.7
     ASSERT_EQ(client.ConnectToHost(port, 127, 0, 0, 1, "Client"), 0);
     EXPECT_EQ(client.ownSlot, 3);
     nettest::Pump({&client}, [&] { return peer.done.load() && !client.IsSlotUsed(3); }, 10000);
     peer.Join();
-    EXPECT_EQ(peer.status, 0) << peer.output;
+    EXPECT_EQ(peer.status, 0) << peer.Output();
     ASSERT_EQ(client.messages.size(), 2u);
     EXPECT_EQ(client.messages[0].address, 3);
     EXPECT_STREQ(reinterpret_cast<const char*>(client.messages[0].payload), "from pyhost");
