@@ -174,8 +174,9 @@ TEST_F(MultiplayerGame, ASearchFindsTheHostAndTheClientJoinsIt)
     ASSERT_EQ(Multiplayer.foundCount, 1);
     EXPECT_EQ(Multiplayer.foundGames[0].address[0], 127u);
     std::atomic<int> joined{-1};
+    // Only the host is pumped while the client joins on its own thread: the client is busy there.
     std::thread t([&] { joined = Multiplayer.InitAsClient(0) ? 1 : 0; });
-    nettest::Pump({&host, &Multiplayer}, [&] { return joined != -1; }, 8000);
+    nettest::Pump({&host}, [&] { return joined != -1; }, 8000);
     t.join();
     ASSERT_EQ(joined, 1);
     EXPECT_EQ(Multiplayer.mode, 2);
