@@ -167,26 +167,27 @@ int DeleteFileAndEmptyFolders(const std::string& path)
     }
     if (parts.empty())
         return -1;
-    int fd = open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // Folders are opened for the walk only (no read right needed); only a missing one means gone.
+    auto gone = [] { return errno == ENOENT || errno == ENOTDIR ? 0 : -1; };
+    int fd = open(base.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        return errno == ENOENT ? 0 : -1;
+        return gone();
     // fds[k] is the folder of parts[k - 1], opened without following a link.
     std::vector<int> fds{fd};
     int rc = 0;
     size_t depth = 0;
     for (; depth + 1 < parts.size(); ++depth)
     {
-        int next = openat(fds.back(), parts[depth].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        int next = openat(fds.back(), parts[depth].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (next >= 0)
         {
             fds.push_back(next);
             continue;
         }
+        rc = gone();
         struct stat st;
         if (fstatat(fds.back(), parts[depth].c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
             rc = unlinkat(fds.back(), parts[depth].c_str(), 0) == 0 ? 1 : -1; // the link, never what it names
-        else
-            rc = 0; // nothing of the install's stands there
         break;
     }
     if (depth + 1 == parts.size())

@@ -2,6 +2,7 @@
 // roll-back, and removal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <set>
@@ -114,6 +115,71 @@ TEST(SetupInstallPass, RemovalDeletesALinkInTheInstallNeverWhatItNames)
     EXPECT_FALSE(PathExists(target + "/Docs")); // the links themselves go
     EXPECT_FALSE(PathExists(menu));
     EXPECT_FALSE(PathExists(target));
+    ResetRunState();
+}
+
+// A file in a folder the removal's walk may pass without reading it is deleted; one it cannot reach
+// is reported not deleted and stays on the list of files setup wrote.
+TEST(SetupInstallPass, AFileRemovalCannotReachIsReportedNotDeletedAndStaysListed)
+{
+    TSetupHome h;
+    const std::string docs = h.home + "/.local/share/vornk project/vornk/Docs";
+    static int filesDone;
+    static rlimit saved;
+    struct TCase
+    {
+        const char* name;
+        mode_t mode;
+        void (*pump)();
+        int notDeleted;
+    } cases[] = {
+        {"write and search rights only (0311)", 0311, nullptr, 0},
+        {"search right only (0111)", 0111, nullptr, 2},
+        // After the first file, no descriptor is left for the walk's second folder; then restored.
+        {"descriptor limit", 0755,
+         [] {
+             if (++filesDone == 1)
+             {
+                 getrlimit(RLIMIT_NOFILE, &saved);
+                 const int lowest = open("/dev/null", O_RDONLY | O_CLOEXEC);
+                 close(lowest);
+                 rlimit r{(rlim_t)lowest + 1, saved.rlim_max};
+                 setrlimit(RLIMIT_NOFILE, &r);
+             }
+             else
+                 setrlimit(RLIMIT_NOFILE, &saved);
+         },
+         1},
+    };
+    for (const TCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        if (c.mode != 0755 && geteuid() == 0)
+            continue; // folder rights do not bind root
+        ASSERT_TRUE(h.Start(0, -1));
+        ASSERT_EQ(RunInstallPass(), 1);
+        ASSERT_EQ(chmod(docs.c_str(), c.mode), 0);
+        // Modify without the documentation.
+        ASSERT_TRUE(h.Start(1, 0));
+        FindComponent(g.script.components, "Documentation")->selected = 0;
+        filesDone = 0;
+        g.pump = c.pump;
+        const int rc = RunInstallPass();
+        chmod(docs.c_str(), 0755);
+        ASSERT_EQ(rc, 1);
+        const std::string owned = ReadText(g.filesPath);
+        int notDeleted = 0;
+        for (const char* f : {"/readme.txt", "/license.txt"})
+        {
+            const std::string path = docs + f;
+            const bool cant = std::count(g.report.begin(), g.report.end(), "CANT Delete  " + path) == 1;
+            EXPECT_NE(cant, std::count(g.report.begin(), g.report.end(), "Delete  " + path) == 1) << path;
+            EXPECT_EQ(PathExists(path), cant) << path;
+            EXPECT_EQ(owned.find("\n" + path + "\n") != std::string::npos, cant) << path;
+            notDeleted += cant;
+        }
+        EXPECT_EQ(notDeleted, c.notDeleted);
+    }
     ResetRunState();
 }
 
