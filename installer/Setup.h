@@ -249,6 +249,10 @@ bool ListHas(const PtrList& list, const std::string& s);
 
 // Journal of the run.
 extern void (*g_journalStepHook)(int step);
+// Lists a folder the run makes things in (a folder chain's end), before what is made in it; false
+// when it is not an absolute path of plain parts, or "/".
+bool JournalFolder(const std::string& folder);
+// Lists a path once made; false when it lies outside the run's listed and known folders.
 bool JournalAdd(const std::string& path);
 bool JournalActive();
 bool JournalCommit(const std::vector<std::pair<std::string, std::vector<uint8_t>>>& files,
@@ -270,6 +274,9 @@ void RemoveEmptyFolders(std::string folder);
 // Deletes the file, walking from the run's folder that holds it without following a link: a link met
 // on the way is deleted itself. Then the emptied folders go. 1 deleted, 0 not there, -1 failed.
 int DeleteFileAndEmptyFolders(const std::string& path);
+// Deletes what a run made at path (a file, a link, or a folder when empty; only an empty folder with
+// folderOnly), walking from base as above. 1 deleted, 0 not there or kept, -1 failed.
+int DeleteMadeEntry(const std::string& base, const std::string& path, bool folderOnly);
 bool DestinationParts(const TFileNode* node, const TFileGroup* group, std::string& base,
                       std::vector<std::string>& parts);
 std::string DestinationPath(const TFileNode* node, const TFileGroup* group);

@@ -77,6 +77,9 @@ bool CreateFolderChain(const std::string& path, bool journal, std::vector<std::s
     std::string p = TrimSlashes(path);
     if (p.empty() || p[0] != '/')
         return false;
+    // Listed first: what the run makes in it can be rolled back.
+    if (journal && !JournalFolder(p))
+        return false;
     if (IsDirectory(p))
         return true;
     size_t pos = 1;
@@ -153,9 +156,20 @@ std::string DeletionBase(const std::string& path)
 }
 } // namespace
 
-int DeleteFileAndEmptyFolders(const std::string& path)
+namespace
 {
-    const std::string base = DeletionBase(path);
+enum class TEnd
+{
+    File,   // a file (a link stands for one); the folders it leaves empty go too
+    Entry,  // whatever was made there: a file, a link, or a folder when empty
+    Folder, // only a folder, when empty
+};
+
+// Deletes the path below base, walking from base without following a link: a link met on the way is
+// deleted itself, never what it names. 1 deleted, 0 not there (or a folder not empty, or not a
+// folder), -1 failed.
+int DeleteWalking(const std::string& base, const std::string& path, TEnd end)
+{
     std::vector<std::string> parts;
     for (size_t pos = base == "/" ? 1 : base.size() + 1; pos < path.size();)
     {
@@ -191,8 +205,20 @@ int DeleteFileAndEmptyFolders(const std::string& path)
         break;
     }
     if (depth + 1 == parts.size())
-        rc = unlinkat(fds.back(), parts.back().c_str(), 0) == 0 ? 1 : errno == ENOENT ? 0 : -1;
-    bool emptied = true;
+    {
+        const int at = fds.back();
+        const char* name = parts.back().c_str();
+        struct stat st;
+        if (end == TEnd::File)
+            rc = unlinkat(at, name, 0) == 0 ? 1 : errno == ENOENT ? 0 : -1;
+        else if (fstatat(at, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            rc = gone();
+        else if (S_ISDIR(st.st_mode))
+            rc = unlinkat(at, name, AT_REMOVEDIR) == 0 ? 1 : errno == ENOTEMPTY || errno == EEXIST ? 0 : -1;
+        else if (end == TEnd::Entry)
+            rc = unlinkat(at, name, 0) == 0 ? 1 : errno == ENOENT ? 0 : -1;
+    }
+    bool emptied = end == TEnd::File;
     for (size_t k = fds.size() - 1; k >= 1; --k)
     {
         close(fds[k]);
@@ -203,6 +229,17 @@ int DeleteFileAndEmptyFolders(const std::string& path)
     if (emptied)
         RemoveEmptyFolders(base);
     return rc;
+}
+} // namespace
+
+int DeleteFileAndEmptyFolders(const std::string& path)
+{
+    return DeleteWalking(DeletionBase(path), path, TEnd::File);
+}
+
+int DeleteMadeEntry(const std::string& base, const std::string& path, bool folderOnly)
+{
+    return DeleteWalking(base, path, folderOnly ? TEnd::Folder : TEnd::Entry);
 }
 
 // The macro's folder, then the plain names below it (folders of the destination and of the node,
@@ -470,7 +507,7 @@ int ExtractFromArchive(const std::string& archive, const std::string& member, co
         return 9;
     size_t slash = output.rfind('/');
     std::string folder = slash == 0 ? "/" : output.substr(0, slash);
-    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int fd = JournalFolder(folder) ? open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
     int rc = fd < 0 ? 50 : ExtractMember(za, member, fd, folder, output.substr(slash + 1));
     if (fd >= 0)
         close(fd);

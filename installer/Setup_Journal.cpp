@@ -1,9 +1,13 @@
 // The run's journal "uninst.jnl": every path the run makes is listed once it is made (never a path
 // that was there before), so an interrupted run is rolled back at the next start; after its commit
-// line, a run is finished instead (renames, store edits and deletions can be applied again).
+// line, a run is finished instead (renames, store edits and deletions can be applied again). A line
+// "@folder" names a folder the run makes things in; a journal naming a path outside those folders and
+// the ones every start knows (the keep folder, the menu and desktop folders, the registry file) is
+// damaged.
 #include "installer/Setup.h"
 #include "installer/Setup_Store.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,6 +22,7 @@ namespace
 {
 int journalFd = -1;
 int stepCount = 0;
+std::vector<std::string> listedFolders; // this journal's "@" lines
 
 void Step()
 {
@@ -31,10 +36,97 @@ bool WriteAll(int fd, const std::string& s)
     return WriteAllBytes(fd, s.data(), s.size());
 }
 
+// A line of the journal holds one path or one edit.
+bool JournalLine(const std::string& s)
+{
+    return s.find('\n') == std::string::npos && s.find('\0') == std::string::npos;
+}
+
+bool AbsoluteLine(const std::string& s)
+{
+    return !s.empty() && s[0] == '/' && JournalLine(s);
+}
+
+// An absolute path of plain parts (none empty, "." or ".."), not "/" itself.
+bool CleanPath(const std::string& p)
+{
+    if (p.size() < 2 || !AbsoluteLine(p))
+        return false;
+    for (size_t s = 0; s < p.size();)
+    {
+        size_t e = p.find('/', s + 1);
+        if (e == std::string::npos)
+            e = p.size();
+        const std::string part = p.substr(s + 1, e - s - 1);
+        if (part.empty() || part == "." || part == "..")
+            return false;
+        s = e;
+    }
+    return true;
+}
+
+bool Below(const std::string& folder, const std::string& path)
+{
+    return path.size() > folder.size() + 1 && path[folder.size()] == '/' && path.compare(0, folder.size(), folder) == 0;
+}
+
+std::string Trimmed(std::string s)
+{
+    while (s.size() > 1 && s.back() == '/')
+        s.pop_back();
+    return s;
+}
+
+// The folders of a run that every start knows.
+std::vector<std::string> KnownFolders()
+{
+    std::vector<std::string> out;
+    for (const std::string* f : {&g.keepFolder, &g.programs, &g.startMenu, &g.desktopDirectories, &g.mergedMenus,
+                                 &g.desktop, &g.startup, &g.registryPath})
+        if (CleanPath(Trimmed(*f)))
+            out.push_back(Trimmed(*f));
+    return out;
+}
+
+// A path a run may have made: in one of its folders, one of them, or a folder above one.
+bool MayBeMade(const std::vector<std::string>& folders, const std::string& p)
+{
+    if (!CleanPath(p))
+        return false;
+    for (const std::string& f : folders)
+        if (p == f || Below(f, p) || Below(p, f))
+            return true;
+    return false;
+}
+
+bool Inside(const std::vector<std::string>& folders, const std::string& p)
+{
+    if (!CleanPath(p))
+        return false;
+    for (const std::string& f : folders)
+        if (Below(f, p))
+            return true;
+    return false;
+}
+
+bool InKeepFolder(const std::string& p)
+{
+    const std::string keep = Trimmed(g.keepFolder);
+    return CleanPath(p) && (p == keep || Below(keep, p));
+}
+
+std::vector<std::string> RunFolders()
+{
+    std::vector<std::string> folders = KnownFolders();
+    folders.insert(folders.end(), listedFolders.begin(), listedFolders.end());
+    return folders;
+}
+
 bool Begin()
 {
     if (journalFd >= 0)
         return true;
+    listedFolders.clear();
     std::vector<std::string> made;
     if (!CreateFolderChain(g.keepFolder, false, &made))
         return false;
@@ -49,6 +141,7 @@ bool Begin()
 
 struct TJournal
 {
+    std::vector<std::string> folders; // the run's folders: its "@" lines and the known ones
     std::vector<std::string> created;
     std::vector<std::pair<std::string, std::string>> renames;
     std::vector<std::string> edits, deletions;
@@ -70,6 +163,8 @@ bool ParseJournal(const std::string& text, TJournal& j)
         bool commitPart = !j.renames.empty() || !j.edits.empty() || !j.deletions.empty();
         if (line[0] == '/' && !commitPart)
             j.created.push_back(line);
+        else if (line[0] == '@' && !commitPart && CleanPath(line.substr(1)))
+            j.folders.push_back(line.substr(1));
         else if (line[0] == '>')
         {
             size_t tab = line.find('\t');
@@ -86,6 +181,18 @@ bool ParseJournal(const std::string& text, TJournal& j)
         else
             return false;
     }
+    // Nothing outside the run's folders: renames within them, deletions in the keep folder.
+    const std::vector<std::string> known = KnownFolders();
+    j.folders.insert(j.folders.end(), known.begin(), known.end());
+    for (const std::string& c : j.created)
+        if (!MayBeMade(j.folders, c))
+            return false;
+    for (const auto& [from, to] : j.renames)
+        if (!Inside(j.folders, from) || !Inside(j.folders, to))
+            return false;
+    for (const std::string& d : j.deletions)
+        if (!InKeepFolder(d))
+            return false;
     return true;
 }
 
@@ -93,14 +200,20 @@ void RollBack(const TJournal& j)
 {
     for (size_t i = j.created.size(); i-- > 0;)
     {
+        // Walked from the widest of the run's folders holding it; those folders, and the folders
+        // above them, go only as empty folders.
         const std::string& path = j.created[i];
-        struct stat st;
-        if (lstat(path.c_str(), &st) != 0)
-            continue;
-        if (S_ISDIR(st.st_mode))
-            rmdir(path.c_str());
-        else
-            unlink(path.c_str());
+        std::string base;
+        bool folderOnly = false;
+        for (const std::string& f : j.folders)
+        {
+            if (Below(f, path) && (base.empty() || f.size() < base.size()))
+                base = f;
+            folderOnly = folderOnly || f == path || Below(path, f);
+        }
+        if (base.empty())
+            base = path.substr(0, std::max<size_t>(path.rfind('/'), 1));
+        DeleteMadeEntry(base, path, folderOnly);
     }
 }
 
@@ -134,24 +247,31 @@ bool Finish(const TJournal& j)
     }
     return ok;
 }
-
-// A line of the journal holds one path or one edit.
-bool JournalLine(const std::string& s)
-{
-    return s.find('\n') == std::string::npos && s.find('\0') == std::string::npos;
-}
-
-bool AbsoluteLine(const std::string& s)
-{
-    return !s.empty() && s[0] == '/' && JournalLine(s);
-}
 } // namespace
+
+bool JournalFolder(const std::string& folder)
+{
+    if (!CleanPath(folder))
+        return false;
+    for (const std::string& f : KnownFolders())
+        if (folder == f || Below(f, folder))
+            return true;
+    if (!Begin())
+        return false;
+    for (const std::string& f : listedFolders)
+        if (folder == f || Below(f, folder))
+            return true;
+    if (!WriteAll(journalFd, "@" + folder + "\n"))
+        return false;
+    listedFolders.push_back(folder);
+    return true;
+}
 
 bool JournalAdd(const std::string& path)
 {
-    if (!AbsoluteLine(path))
-        return false;
     if (!Begin())
+        return false;
+    if (!MayBeMade(RunFolders(), path))
         return false;
     bool ok = WriteAll(journalFd, path + "\n");
     Step();
@@ -171,7 +291,7 @@ bool JournalCommit(const std::vector<std::pair<std::string, std::vector<uint8_t>
         if (!JournalLine(e) || !ValidEdit(e))
             return false;
     for (const std::string& d : deletions)
-        if (!AbsoluteLine(d))
+        if (!InKeepFolder(d))
             return false;
     if (!Begin())
         return false;
@@ -179,7 +299,7 @@ bool JournalCommit(const std::vector<std::pair<std::string, std::vector<uint8_t>
     for (const auto& [path, bytes] : files)
     {
         size_t slash = path.rfind('/');
-        if (!AbsoluteLine(path) || slash == 0)
+        if (!Inside(RunFolders(), path))
             return false;
         const std::string folder = path.substr(0, slash), tmp = TemporaryName(path.substr(slash + 1));
         int folderFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -230,9 +350,8 @@ void JournalRollback()
     if (!ReadWholeFile(g.journalPath, bytes))
         return;
     TJournal j;
-    ParseJournal(std::string(bytes.begin(), bytes.end()), j);
-    if (j.committed)
-        return; // committed: the next start finishes it
+    if (!ParseJournal(std::string(bytes.begin(), bytes.end()), j) || j.committed)
+        return; // damaged: the next start says so; committed: the next start finishes it
     RollBack(j);
     unlink(g.journalPath.c_str());
     RemoveEmptyFolders(g.keepFolder);
@@ -270,6 +389,7 @@ void ResetJournalForTests()
         close(journalFd);
     journalFd = -1;
     stepCount = 0;
+    listedFolders.clear();
 }
 
 } // namespace setup

@@ -586,6 +586,68 @@ TEST(SetupInstallJournal, AChainThroughWhatTheUserHadFailsAndLeavesItInPlace)
     ResetRunState();
 }
 
+// Folders the run made, replaced by links to the user's own folders before the roll-back (after
+// Cancel, or at the start after a killed run): the links go, never what they name.
+TEST(SetupInstallJournal, TheRollBackDeletesALinkItMeetsNeverWhatItNames)
+{
+    TSetupHome h;
+    const std::string target = h.home + "/.local/share/vornk project/vornk";
+    const std::string menu = h.home + "/.local/share/applications/vornk";
+    const std::string texts = h.home + "/MyTexts", myMenu = h.home + "/MyMenu";
+    WriteText(texts + "/readme.txt", "my readme");
+    WriteText(texts + "/license.txt", "my license");
+    WriteText(myMenu + "/vornk.desktop", "my entry");
+    const std::string before = h.Tree();
+    for (const std::function<void()>& undo : std::vector<std::function<void()>>{
+             [] { JournalRollback(); }, [] { ResetJournalForTests(); EXPECT_EQ(RecoverJournal(), 1); }})
+    {
+        ASSERT_TRUE(h.Start(0, -1));
+        ASSERT_EQ(RunInstallPass(false), 1); // made, not committed
+        Shell("rm -r '" + target + "/Docs' '" + menu + "'");
+        ASSERT_EQ(symlink(texts.c_str(), (target + "/Docs").c_str()), 0);
+        ASSERT_EQ(symlink(myMenu.c_str(), menu.c_str()), 0);
+        undo();
+        EXPECT_EQ(h.Tree(), before);
+    }
+    ResetRunState();
+}
+
+// A journal naming a path outside the run's folders is damaged: the start refuses it, Cancel leaves
+// it, and nothing outside changes.
+TEST(SetupInstallJournal, AJournalNamingAPathOutsideTheRunsFoldersIsRefused)
+{
+    TSetupHome h;
+    ASSERT_TRUE(h.Start(0, -1));
+    const std::string outside = h.root + "/outside/keep.txt", keep = g.keepFolder, target = g.targetFolder;
+    const std::string cases[] = {
+        outside + "\n",
+        "@" + target + "\n" + target + "/../../../../outside/keep.txt\n",
+        "@" + h.root + "/outside/..\n" + outside + "\n",
+        keep + "/.x\n>" + outside + "\t" + keep + "/x\ncommit\n",
+        keep + "/.x\n>" + keep + "/.x\t" + outside + "\ncommit\n",
+        keep + "/.x\n~" + outside + "\ncommit\n",
+    };
+    ASSERT_TRUE(CreateFolderChain(keep, false));
+    for (const std::string& journal : cases)
+    {
+        SCOPED_TRACE(journal);
+        WriteText(outside, "keep");
+        WriteText(keep + "/.x", "x");
+        WriteText(g.journalPath, journal);
+        JournalRollback();
+        ResetJournalForTests();
+        plat::TakeShownBoxes();
+        EXPECT_EQ(RecoverJournal(), -1);
+        std::vector<plat::TShownBox> boxes = plat::TakeShownBoxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, "Damaged file: " + g.journalPath);
+        EXPECT_EQ(ReadText(g.journalPath), journal);
+        EXPECT_EQ(ReadText(outside), "keep");
+        EXPECT_EQ(Shell("ls -A '" + h.root + "/outside'"), "keep.txt\n");
+    }
+    ResetRunState();
+}
+
 TEST(SetupInstallJournal, ACommitThatCannotBeAppliedIsAFailureAndIsFinishedLater)
 {
     TSetupHome h;

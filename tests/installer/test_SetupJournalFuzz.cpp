@@ -1,7 +1,8 @@
 // The journal an interrupted run leaves, fed damaged to the next start's recovery. The seeds are what
 // the installer writes: the journal of an install stopped just after its commit line, the same
 // journal before its commit part, and that of a removal stopped the same way. Each input is recovered
-// on the home the stopped install left; it is rolled back, finished or refused, never a crash.
+// on the home the stopped install left; it is rolled back, finished or refused, never a crash, and a
+// file outside the run's folders never changes (seeds name one, made, renamed and deleted).
 // Longer runs: scripts/fuzz.sh.
 #include <gtest/gtest.h>
 
@@ -44,9 +45,8 @@ std::string StopAfterCommit(TSetupHome& h, int maintenance, int runMode, int (*p
     return ReadText(g.journalPath);
 }
 
-// Every path the journal names lies inside the test's HOME: a line holding another one is not
-// recovered, as it could name any file of the machine.
-bool StaysInside(const TFuzzBytes& bytes, const std::string& root)
+// The journal names, as one of the run's folders, a folder holding the path.
+bool ListsAFolderAbove(const TFuzzBytes& bytes, const std::string& path)
 {
     const std::string text(bytes.begin(), bytes.end());
     for (size_t p = 0; p < text.size();)
@@ -56,22 +56,10 @@ bool StaysInside(const TFuzzBytes& bytes, const std::string& root)
             e = text.size();
         const std::string line = text.substr(p, e - p);
         p = e + 1;
-        if (line.empty() || line[0] == '=')
-            continue;
-        size_t start = line[0] == '>' || line[0] == '~' ? 1 : 0;
-        for (;;)
-        {
-            const size_t tab = line.find('\t', start);
-            const std::string path = line.substr(start, tab == std::string::npos ? std::string::npos : tab - start);
-            if (!path.empty() && path[0] == '/' &&
-                (path.compare(0, root.size() + 1, root + "/") != 0 || path.find("/..") != std::string::npos))
-                return false;
-            if (tab == std::string::npos)
-                break;
-            start = tab + 1;
-        }
+        if (!line.empty() && line[0] == '@' && path.compare(0, line.size(), line.substr(1) + "/") == 0)
+            return true;
     }
-    return true;
+    return false;
 }
 
 TEST(SetupJournalFuzz, RecoveryRollsBackFinishesOrRefuses)
@@ -91,16 +79,24 @@ TEST(SetupJournalFuzz, RecoveryRollsBackFinishesOrRefuses)
     ASSERT_NE(removed.find("\n~"), std::string::npos) << removed;
     ASSERT_TRUE(h.Start(0, -1));
     const std::string journal = g.journalPath;
+    const std::string outside = h.root + "/outside/keep.txt";
+    const std::string committed = installed.substr(0, installed.rfind("commit\n"));
+    const std::string outsideSeeds[] = {
+        made + outside + "\n",
+        committed + "~" + outside + "\ncommit\n",
+        made.substr(0, made.find('\n') + 1) + ">" + outside + "\t" + g.keepFolder + "/x\n" + "commit\n",
+    };
 
     auto seeds = [&] {
         std::vector<TFuzzBytes> out;
         for (const std::string* seed : {&installed, &removed, &made})
             out.emplace_back(seed->begin(), seed->end());
+        for (const std::string& seed : outsideSeeds)
+            out.emplace_back(seed.begin(), seed.end());
         return out;
     };
     auto recover = [&](const TFuzzBytes& bytes) {
-        if (!StaysInside(bytes, h.home))
-            return;
+        WriteText(outside, "keep");
         fs::remove_all(h.home);
         fs::copy(snapshot, h.home, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
         WriteBytes(journal, bytes);
@@ -111,6 +107,11 @@ TEST(SetupJournalFuzz, RecoveryRollsBackFinishesOrRefuses)
         if (result == 1)
         {
             EXPECT_FALSE(PathExists(journal)) << "a recovered journal stays";
+        }
+        if (!ListsAFolderAbove(bytes, outside))
+        {
+            EXPECT_EQ(ReadText(outside), "keep");
+            EXPECT_EQ(std::distance(fs::directory_iterator(h.root + "/outside"), fs::directory_iterator()), 1);
         }
         plat::TakeShownBoxes();
     };
