@@ -139,8 +139,8 @@ void SetSettingsDefaults(TSetupScript& s);
 // Parses the bytes of a list; on damage shows the designed message and returns false (the script
 // is then emptied).
 bool ParseSetupScript(const std::vector<uint8_t>& bytes, TSetupScript& s);
-// The reader's message for a damaged install list.
-void ShowBadInstallList();
+// The reader's message for a damaged install list; why, when given, is added on its own line.
+void ShowBadInstallList(const std::string& why = "");
 // Writes the list; with a source folder, each file record's size and time come from that file
 // first (the folder holding the record's relative path).
 std::vector<uint8_t> WriteSetupScript(TSetupScript& s, const char* sourceFolder = nullptr);

@@ -590,6 +590,7 @@ bool ParseSetupScript(const std::vector<uint8_t>& bytes, TSetupScript& s)
     }
     s.version = version;
     bool ok = true;
+    std::string why;
     try
     {
         if (r.Left() < SETTINGS_SIZE)
@@ -618,20 +619,21 @@ bool ParseSetupScript(const std::vector<uint8_t>& bytes, TSetupScript& s)
     {
         if (!d.why.empty())
             std::fprintf(stderr, "setup: %s\n", d.why.c_str());
+        why = d.why;
         ok = false;
     }
     if (!ok)
     {
         FreeSetupScript(s);
-        ShowBadInstallList();
+        ShowBadInstallList(why);
         return false;
     }
     return true;
 }
 
-void ShowBadInstallList()
+void ShowBadInstallList(const std::string& why)
 {
-    ShowMessage(0, kBadFile, "Fatal Error !", MB_OK | MB_ICONSTOP);
+    ShowMessage(0, why.empty() ? std::string(kBadFile) : kBadFile + ("\n" + why), "Fatal Error !", MB_OK | MB_ICONSTOP);
 }
 
 std::vector<uint8_t> WriteSetupScript(TSetupScript& s, const char* sourceFolder)

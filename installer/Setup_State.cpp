@@ -151,8 +151,9 @@ bool SetInstallFolders()
     {
         std::string text;
         LookupText(text, bad);
-        std::fprintf(stderr, "setup: %s \"%s\" is not a plain folder name\n", bad, text.c_str());
-        ShowBadInstallList();
+        const std::string why = std::string(bad) + " \"" + text + "\" is not a plain folder name";
+        std::fprintf(stderr, "setup: %s\n", why.c_str());
+        ShowBadInstallList(why);
         return false;
     }
     g.targetFolder = g.programFiles;

@@ -482,6 +482,22 @@ void ShowWizardPage(int n)
         plat::PostWindowMessageTo(current.window, WM_PAGE_START, 0, 0);
 }
 
+// An absolute folder path with no empty, "." or ".." part.
+bool FullFolderPath(const std::string& t)
+{
+    if (t.empty() || t[0] != '/')
+        return false;
+    for (size_t s = 0; s < t.size();)
+    {
+        size_t e = std::min(t.find('/', s + 1), t.size());
+        const std::string part = t.substr(s + 1, e - s - 1);
+        if ((part.empty() && t != "/") || part == "." || part == "..")
+            return false;
+        s = e;
+    }
+    return true;
+}
+
 // Leaving a page forward or back: false keeps the page.
 bool LeavePage(int button)
 {
@@ -498,7 +514,12 @@ bool LeavePage(int button)
             std::string t = p.Find(1014)->text;
             while (t.size() > 1 && t.back() == '/')
                 t.pop_back();
-            if (t.empty() || t[0] != '/' || !CreateDirectoryPath(t))
+            if (!FullFolderPath(t))
+                ShowMessage(p.window,
+                            "The destination folder must be a full path, beginning with \"/\", with no \".\" or "
+                            "\"..\" in it:\n" + t,
+                            "Destination folder", MB_OK | MB_ICONSTOP);
+            if (!FullFolderPath(t) || !CreateDirectoryPath(t))
             {
                 p.focus = p.Index(1014);
                 return false;
@@ -511,8 +532,12 @@ bool LeavePage(int button)
         g.programFolderName = p.Find(1012)->text;
         if (button == ID_NEXT && !SplitFolderName(g.programFolderName, parts))
         {
+            ShowMessage(p.window,
+                        "The program folder must be a folder of the menu: names separated by \"\\\" or \"/\", "
+                        "none empty, \".\" or \"..\", and without \":\":\n" + g.programFolderName,
+                        "Program folder", MB_OK | MB_ICONSTOP);
             p.focus = p.Index(1012);
-            return false; // a folder part that is not a plain name
+            return false;
         }
         break;
     }

@@ -204,7 +204,8 @@ TEST(SetupInstallPass, FolderNamesThatAreNotPlainFailOnInstallAndOnRemoval)
         EXPECT_FALSE(h.Start(0, -1));
         std::vector<plat::TShownBox> boxes = plat::TakeShownBoxes();
         ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(boxes[0].text, "Bad Instalation file \n Installation abort !");
+        EXPECT_EQ(boxes[0].text, "Bad Instalation file \n Installation abort !\n" + std::string(t.key) + " \"" +
+                                     t.text + "\" is not a plain folder name");
         EXPECT_EQ(h.Tree(), before);
     }
     WriteBytes(h.kit + "/setup.lst", list);

@@ -237,18 +237,37 @@ TEST(SetupPageRuns, FolderPagesKeepWhatCannotBeAFolderAndCancelLeavesTheUsersFil
     EXPECT_EQ(h.Tree(), before);
     EXPECT_EQ(ReadText(h.home + "/notes.txt"), "notes");
 
-    // The program-folder page: a name leading out of the menu stays on the page.
-    typed = "../../../../menu-escape";
-    page = 8;
-    onPage = typeOnPage;
-    plat::QueueBoxAnswer(plat::ANSWER_YES);
-    EXPECT_EQ(RunKit(h), 1);
-    EXPECT_EQ(shown, (std::vector<int>{1, 2, 3, 4, 5, 6, 8}));
-    boxes = plat::TakeShownBoxes();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, "Abort Setup?");
-    EXPECT_EQ(h.Tree(), before);
-    plat::ClearBoxAnswers();
+    // A program folder that is not one of the menu, a destination that is not a full path: the page
+    // says why and stays.
+    const std::string menuWhy = "The program folder must be a folder of the menu: names separated by \"\\\" or "
+                                "\"/\", none empty, \".\" or \"..\", and without \":\":\n";
+    const std::string destinationWhy = "The destination folder must be a full path, beginning with \"/\", with no "
+                                       "\".\" or \"..\" in it:\n";
+    struct
+    {
+        int page;
+        std::string text;
+    } refused[] = {{8, "../../../../menu-escape"}, {8, "../menu"}, {8, "/"}, {8, "."}, {8, "a/../b"},
+                   {8, h.home + "/menu"}, {5, "relative/folder"}, {5, h.home + "/a/../b"}};
+    for (const auto& r : refused)
+    {
+        SCOPED_TRACE(r.text);
+        typed = r.text;
+        page = r.page;
+        onPage = typeOnPage;
+        // The reason's box, then Yes to "Abort Setup?" (a page refusing in silence takes the first).
+        plat::QueueBoxAnswer(plat::ANSWER_YES);
+        plat::QueueBoxAnswer(plat::ANSWER_YES);
+        EXPECT_EQ(RunKit(h), 1);
+        plat::ClearBoxAnswers();
+        EXPECT_EQ(shown, (r.page == 8 ? std::vector<int>{1, 2, 3, 4, 5, 6, 8} : std::vector<int>{1, 2, 3, 4, 5}));
+        boxes = plat::TakeShownBoxes();
+        ASSERT_EQ(boxes.size(), 2u);
+        EXPECT_EQ(boxes[0].caption, r.page == 8 ? "Program folder" : "Destination folder");
+        EXPECT_EQ(boxes[0].text, (r.page == 8 ? menuWhy : destinationWhy) + r.text);
+        EXPECT_EQ(boxes[1].text, "Abort Setup?");
+        EXPECT_EQ(h.Tree(), before);
+    }
 }
 
 TEST(SetupPageRuns, AnArchiveThatCannotBeReadEndsTheRunWithNothingLeft)

@@ -111,6 +111,7 @@ TEST(SetupScriptFile, DamagedListsGiveTheDesignedMessage)
 {
     const std::vector<uint8_t> good = KitBytes();
     const std::string bad = "Bad Instalation file \n Installation abort !";
+    const std::string keyWhy = "\nthe install name cannot name a registry key: HKEY_LOCAL_MACHINE\\";
     const size_t settings = 44, firstList = 44 + SETTINGS_SIZE;
     struct TCase
     {
@@ -129,8 +130,9 @@ TEST(SetupScriptFile, DamagedListsGiveTheDesignedMessage)
         {"trailer", [](auto& b) { PutInt(b, b.size() - 4, 77); }, bad},
         {"empty install name", [=](auto& b) { b[settings + 4] = 0; }, bad},
         {"install name with '/'", [=](auto& b) { b[settings + 5] = '/'; }, bad},
-        {"install name with ']'", [=](auto& b) { b[settings + 6] = ']'; }, bad}, // no registry key could hold it
-        {"install name with '['", [=](auto& b) { b[settings + 4] = '['; }, bad},
+        // No registry key could hold it: the box says so.
+        {"install name with ']'", [=](auto& b) { b[settings + 6] = ']'; }, bad + keyWhy + UninstallKeyOf("vo]nk")},
+        {"install name with '['", [=](auto& b) { b[settings + 4] = '['; }, bad + keyWhy + UninstallKeyOf("[ornk")},
         {"unterminated install name", [=](auto& b) { std::memset(&b[settings + 4], 'a', 1560); }, bad},
         {"group count negative", [=](auto& b) { PutInt(b, firstList, -1); }, bad},
         {"group count huge", [=](auto& b) { PutInt(b, firstList, 0x7FFFFFFF); }, bad},
