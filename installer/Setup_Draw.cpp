@@ -196,6 +196,8 @@ bool ReadBitmap(const std::vector<uint8_t>& b, TPicture& out)
     uint32_t dataOffset = u32(10), headerSize = u32(14);
     int32_t width = (int32_t)u32(18), height = (int32_t)u32(22);
     uint32_t bits = u16(28), compression = u32(30), colours = u32(46);
+    if (height < -4096) // refused before it is negated
+        return false;
     bool topDown = height < 0;
     if (topDown)
         height = -height;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs every fuzz test longer than CI does: ./scripts/fuzz.sh [mutations per reader] [first seed].
 # An input that crashes a reader is left in $TMPDIR as vornk-fuzz-<reader>.last; commit it, in hex, as
-# tests/fuzz/corpus/<reader>-<name>.hex once the reader is mended.
+# tests/fuzz/corpus/<reader>-<name>.hex (tests/installer/corpus/ for setup's readers) once the reader
+# is mended.
 # ./scripts/fuzz.sh --write-corpus writes the saved whole games of tests/fuzz/corpus/wholegame-*.hex and
 # the saved-game seeds savegame-*.hex again (needed when the save format changes).
 set -euo pipefail

@@ -1,6 +1,7 @@
 // The install list, the uninstall log and the owned-files list: round trips and damaged files.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 
 #include "installer/Setup.h"
@@ -388,6 +389,7 @@ TEST(SetupBitmapFile, SizesDepthsAndDamage)
         {"compressed", [](auto& b) { b[30] = 1; }},
         {"too wide", [](auto& b) { PutInt(b, 18, 4097); }},
         {"zero height", [](auto& b) { PutInt(b, 22, 0); }},
+        {"height -2^31", [](auto& b) { PutInt(b, 22, INT32_MIN); }},
         {"cut pixels", [](auto& b) { b.resize(b.size() - 3); }},
         {"offset beyond", [](auto& b) { PutInt(b, 10, 1 << 30); }},
         {"short header", [](auto& b) { b.resize(40); }},
@@ -443,7 +445,7 @@ TEST(SetupReadersFuzz, LogOwnedFilesStoreAndBitmapEndCleanly)
          nullptr, false},
     };
     for (const TFuzzReader& r : readers)
-        RunFuzz(r, FuzzIterations(300), "");
+        RunFuzz(r, FuzzIterations(300), std::string(TestSourceDir()) + "/tests/installer/corpus");
 }
 
 TEST(SetupScriptFile, AnOutsideStructReaderListsTheKitList)
