@@ -97,6 +97,16 @@ class GameTest : public ::testing::Test
     std::mutex logMutex;
     Recorder a{"A"}, b{"B"};
 
+    // The pointer at 0,0 with no button waiting for a frame, before a table row.
+    void ResetPointer()
+    {
+        log.clear();
+        ClearMessageQueue();
+        TheGame.lastButtonRelease = 0;
+        TheGame.mouseX = TheGame.mouseY = TheGame.frameMouseX = TheGame.frameMouseY = 0;
+        TheGame.buttonWaiting = false;
+    }
+
     void SetUp() override
     {
         Config.SetDefaults();
@@ -104,12 +114,9 @@ class GameTest : public ::testing::Test
         Config.Logging = 0;
         a.log = b.log = &log;
         a.logMutex = b.logMutex = &logMutex;
-        ClearMessageQueue();
         TheGame.SetController(&a);
         TheGame.quit = false;
-        TheGame.lastButtonRelease = 0;
-        TheGame.mouseX = TheGame.mouseY = TheGame.frameMouseX = TheGame.frameMouseY = 0;
-        TheGame.buttonWaiting = false;
+        ResetPointer();
         for (auto& t : TheGame.timers)
         {
             t.Stop();
@@ -256,11 +263,7 @@ TEST_F(GameTest, AButtonWaitsForAFrameDrawnAtItsPosition)
     for (const Row& r : rows)
     {
         SCOPED_TRACE(r.name);
-        log.clear();
-        ClearMessageQueue();
-        TheGame.mouseX = TheGame.mouseY = TheGame.frameMouseX = TheGame.frameMouseY = 0;
-        TheGame.buttonWaiting = false;
-        TheGame.lastButtonRelease = 0;
+        ResetPointer();
         for (const Step& p : r.posted)
             PostWindowMessage(p.message, p.message == WM_KEYDOWN ? 'A' : 0, p.lParam);
         for (const Step& step : r.run)
@@ -293,10 +296,7 @@ TEST_F(GameTest, AClickMadeWhileAScreenLoadsIsDropped)
     for (const Row& r : rows)
     {
         SCOPED_TRACE(r.name);
-        log.clear();
-        ClearMessageQueue();
-        TheGame.mouseX = TheGame.mouseY = TheGame.frameMouseX = TheGame.frameMouseY = 0;
-        TheGame.buttonWaiting = false;
+        ResetPointer();
         PostWindowMessage(WM_LBUTTONDOWN, 0, r.at);
         PostWindowMessage(WM_LBUTTONUP, 0, r.at);
         if (r.waitingFirst)
