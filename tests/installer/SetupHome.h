@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "installer/Setup.h"
@@ -48,6 +49,27 @@ struct TSetupHome
         setup::FreeSetupScript(s);
         WriteBytes(kit + "/setup.lst", std::vector<unsigned char>(b.begin(), b.end()));
     }
+    // The install's folder and menu folder, and the user's own folders that tests link in their place.
+    std::string Target() const { return home + "/.local/share/vornk project/vornk"; }
+    std::string Menu() const { return home + "/.local/share/applications/vornk"; }
+    std::string Texts() const { return home + "/MyTexts"; }
+    std::string MyMenu() const { return home + "/MyMenu"; }
+
+    void WriteUserFolders() const
+    {
+        WriteText(Texts() + "/readme.txt", "my readme");
+        WriteText(Texts() + "/license.txt", "my license");
+        WriteText(MyMenu() + "/vornk.desktop", "my entry");
+    }
+
+    // The install's Docs and menu folder replaced by links to the user's folders.
+    bool LinkUserFolders() const
+    {
+        const std::string cmd = "rm -r '" + Target() + "/Docs' '" + Menu() + "'";
+        return std::system(cmd.c_str()) == 0 && symlink(Texts().c_str(), (Target() + "/Docs").c_str()) == 0 &&
+               symlink(MyMenu().c_str(), Menu().c_str()) == 0;
+    }
+
     ~TSetupHome()
     {
         std::string cmd = "rm -rf '" + root + "'";

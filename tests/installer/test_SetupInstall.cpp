@@ -97,16 +97,10 @@ TEST(SetupInstallPass, RemovalDeletesALinkInTheInstallNeverWhatItNames)
     TSetupHome h;
     ASSERT_TRUE(h.Start(0, -1));
     ASSERT_EQ(RunInstallPass(), 1);
-    const std::string target = h.home + "/.local/share/vornk project/vornk";
-    const std::string menu = h.home + "/.local/share/applications/vornk";
+    const std::string target = h.Target(), menu = h.Menu(), texts = h.Texts(), myMenu = h.MyMenu();
     // The user's own folders, linked in where the install's Docs and menu folder were.
-    const std::string texts = h.home + "/MyTexts", myMenu = h.home + "/MyMenu";
-    WriteText(texts + "/readme.txt", "my readme");
-    WriteText(texts + "/license.txt", "my license");
-    WriteText(myMenu + "/vornk.desktop", "my entry");
-    Shell("rm -r '" + target + "/Docs' '" + menu + "'");
-    ASSERT_EQ(symlink(texts.c_str(), (target + "/Docs").c_str()), 0);
-    ASSERT_EQ(symlink(myMenu.c_str(), menu.c_str()), 0);
+    h.WriteUserFolders();
+    ASSERT_TRUE(h.LinkUserFolders());
     ASSERT_TRUE(h.Start(1, 2));
     ASSERT_EQ(RemoveUninstallEntry(), 1);
     EXPECT_EQ(ReadText(texts + "/readme.txt"), "my readme");
@@ -592,21 +586,14 @@ TEST(SetupInstallJournal, AChainThroughWhatTheUserHadFailsAndLeavesItInPlace)
 TEST(SetupInstallJournal, TheRollBackDeletesALinkItMeetsNeverWhatItNames)
 {
     TSetupHome h;
-    const std::string target = h.home + "/.local/share/vornk project/vornk";
-    const std::string menu = h.home + "/.local/share/applications/vornk";
-    const std::string texts = h.home + "/MyTexts", myMenu = h.home + "/MyMenu";
-    WriteText(texts + "/readme.txt", "my readme");
-    WriteText(texts + "/license.txt", "my license");
-    WriteText(myMenu + "/vornk.desktop", "my entry");
+    h.WriteUserFolders();
     const std::string before = h.Tree();
     for (const std::function<void()>& undo : std::vector<std::function<void()>>{
              [] { JournalRollback(); }, [] { ResetJournalForTests(); EXPECT_EQ(RecoverJournal(), 1); }})
     {
         ASSERT_TRUE(h.Start(0, -1));
         ASSERT_EQ(RunInstallPass(false), 1); // made, not committed
-        Shell("rm -r '" + target + "/Docs' '" + menu + "'");
-        ASSERT_EQ(symlink(texts.c_str(), (target + "/Docs").c_str()), 0);
-        ASSERT_EQ(symlink(myMenu.c_str(), menu.c_str()), 0);
+        ASSERT_TRUE(h.LinkUserFolders());
         undo();
         EXPECT_EQ(h.Tree(), before);
     }
