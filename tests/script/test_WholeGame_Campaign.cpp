@@ -24,11 +24,11 @@
 namespace
 {
 constexpr uint32_t Second = 1000;
-constexpr int KeepSpecId = 20;
-constexpr int CaptainSpecId = 10;
+constexpr int KeepScriptId = 20;
+constexpr int CaptainScriptId = 10;
 
 // A mission of the kit campaign: its countdown, the stock its goal asks (resource kind 2 wood,
-// 3 stone, 4 gold) and how many raider bands it sends (spec ids 31 on).
+// 3 stone, 4 gold) and how many raider bands it sends (script ids 31 on).
 struct TMissionCase
 {
     int mission;
@@ -74,7 +74,7 @@ class CampaignWholeGame : public KitGameTest
         game.Start(seed);
         keep = nullptr;
         for (int i = 0; i < Players[0].buildingCount; i++)
-            if (Players[0].buildingList[i]->scriptId == KeepSpecId) keep = Players[0].buildingList[i];
+            if (Players[0].buildingList[i]->scriptId == KeepScriptId) keep = Players[0].buildingList[i];
         ASSERT_NE(keep, nullptr);
         for (int& d : nearest)
             d = 1 << 30;
@@ -180,7 +180,7 @@ TEST_F(CampaignWholeGame, MissionsAreWonOnceTheGoalIsInAndTheWatchHeld)
         Begin(m.mission, 7);
         for (CUnit* worker : Workers())
         {
-            if (worker->scriptId == CaptainSpecId && m.mission == 2) continue;
+            if (worker->scriptId == CaptainScriptId && m.mission == 2) continue;
             CBuilding* resource = NearestResource(m.kind, worker->blockX, worker->blockY);
             ASSERT_NE(resource, nullptr);
             ASSERT_TRUE(OrderHarvest(worker, resource));
