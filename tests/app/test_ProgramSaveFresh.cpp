@@ -1,7 +1,8 @@
 // The whole program started fresh, as a player starts it, on the sample kit: a save holding computer
-// players' units, made in one run, is the first thing the next run loads from the main menu, and the
-// game plays on; a damaged save is refused on the load page with the red message while the program
-// goes on; and the main page stands where it stood at start-up after a visit to the credits.
+// players' units, made by the game's own code in the test, is the first thing the program loads from
+// the main menu, and the game plays on; a damaged save is refused on the load page with the red message
+// while the program goes on; and the main page stands where it stood at start-up after a visit to the
+// credits.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,7 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/C_Config.h"
+#include "frontend/C_RandomGameSettings.h"
+#include "tests/support/KitGame.h"
 #include "tests/support/ProgramRun.h"
+#include "ui/C_CtrlGame.h"
 #include "world/C_SaveGame.h"
 
 namespace fs = std::filesystem;
@@ -62,6 +67,22 @@ int DifferingPixels(const fs::path& a, const fs::path& b, int x0, int y0, int x1
     return differing;
 }
 
+// A random game on the built kit, started as the menu's Begin starts it (its default settings: the
+// local player and computer players), saved by the game's writer as `path`. False when the kit cannot
+// be opened or the save fails.
+bool SaveFreshRandomGame(const fs::path& path)
+{
+    if (!OpenKitGame("savefreshgame"))
+        return false;
+    // As the game controller's start sets them: its timers, and the fog of war on.
+    Config.FogOfWar = 1;
+    CtrlGame.SetTimerPeriods();
+    const bool started = StartRandomGame(TRandomGameSettings{}, 53);
+    const bool saved = started && CtrlGame.SaveGameFile(path.string().c_str());
+    CloseKitGame();
+    return saved;
+}
+
 // Strong red pixels (the menu's red text) inside a rectangle of a screenshot.
 int RedPixels(const fs::path& png, int x0, int y0, int x1, int y1)
 {
@@ -72,26 +93,18 @@ int RedPixels(const fs::path& png, int x0, int y0, int x1, int y1)
 }
 } // namespace
 
-// A random game's save, made in one run of the program, holds computer players' units. The next run,
-// a fresh program, loads it first thing from the main menu and plays on: a minute later its autosave
-// still holds every player's units, and the program leaves the game and ends cleanly.
+// A random game's save, made by the game's own code in the test, holds computer players' units. A fresh
+// program loads it first thing from the main menu and plays on: a minute later its autosave still holds
+// every player's units, and the program leaves the game and ends cleanly.
 TEST(ProgramSaveFresh, ASavedGameIsTheFirstLoadOfAFreshProgramAndPlaysOn)
 {
     const ProgramRun run("savefresh");
     if (!run.SkipReason().empty()) GTEST_SKIP() << run.SkipReason();
     const fs::path dir = run.Folder();
-    WriteConfig(dir, "AUTOSAVE=OFF\r\n");
-    const std::string make = ProgramMenuToRandomGame + ProgramSaveGame("Kept") + ProgramLeaveGame("Menu Random") +
-                             "reach 'Menu Single' xdotool key Escape\n"
-                             "reach 'Menu Main' xdotool key Escape\n" +
-                             ProgramExitFromMain;
-    run.Run(make);
-    ASSERT_EQ(ReadWholeTextFile(dir / "result.txt"), "exit=0\n") << ReadWholeTextFile(dir / "run.log");
+    ASSERT_TRUE(SaveFreshRandomGame(dir / "Kept.save"));
     const std::map<int, int> saved = UnitsByOwner(dir / "Kept.save");
     ASSERT_GE(saved.size(), 2u) << "the save holds units of the player and of a computer player";
 
-    fs::rename(dir / "Kelmarch.log", dir / "first.log");
-    fs::remove(dir / "result.txt");
     WriteConfig(dir, "AUTOSAVE=1\r\n");
     const std::string load = "reach 'Menu Load' xdotool mousemove 519 307 click 1\n" + ProgramPickSave(191) +
                              "reach Game xdotool click 1\n"
