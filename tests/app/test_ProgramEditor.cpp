@@ -43,10 +43,8 @@ TEST(ProgramEditor, PaintRaiseHouseSaveExportAndExit)
         "xdotool mousemove 870 730 click 1\n" // Export
         "waitfile walk.export\n"
         "reach 'Menu Main' xdotool mousemove 512 584 click 1\n" // Exit
-        "reach 'Menu Exit' xdotool mousemove 520 527 click 1\n" // Exit: the prompt
-        "xdotool key Return\n"
-        "waitexit\n"
-        "echo $code > exit.code\n";
+        "reach 'Menu Exit' xdotool mousemove 520 527 click 1\n" + // Exit: the prompt
+        std::string(ProgramYesAndClose) + "echo $code > exit.code\n";
     EXPECT_EQ(run.Run(steps), 0);
     const std::string log = run.Log();
     EXPECT_NE(log.find("--- Initialize editor control finished ---"), std::string::npos);

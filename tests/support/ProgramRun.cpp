@@ -80,8 +80,13 @@ std::string ProgramPickSave(int y)
            std::to_string(y) + "; sleep 0.3; xdotool click 1; sleep 0.5\nxdotool mousemove 269 620; sleep 0.3\n";
 }
 
+const char* const ProgramYesAndClose = "reach ExitScreen xdotool key Return\n"
+                                       "kill -TERM $pid\n"
+                                       "waitexit\n";
+
 const char* const ProgramExitFromMain = "reach 'Menu Exit' xdotool key Escape\n"
-                                        "xdotool key Return\n"
+                                        "reach ExitScreen xdotool key Return\n"
+                                        "kill -TERM $pid\n"
                                         "waitexit\n"
                                         "echo \"exit=$code\" > result.txt\n";
 

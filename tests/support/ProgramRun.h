@@ -65,7 +65,11 @@ std::string ProgramLeaveGame(const char* page);
 std::string ProgramSaveGame(const char* name);
 // On the load page: picks the save listed at Y (the first at 191, the next at 209), then points at Load.
 std::string ProgramPickSave(int y);
-// From the main page: the exit prompt's Yes; ends when the game has ended, its exit status written to
+// On the exit prompt: Yes, and once the exit show has begun, the window's close request (SIGTERM), which
+// ends the program in order as the show's own end does (the menu walk watches the show to its end);
+// ends when the game has ended, its exit status in $code.
+extern const char* const ProgramYesAndClose;
+// From the main page: the exit prompt, then ProgramYesAndClose's steps; the exit status is written to
 // result.txt as "exit=N".
 extern const char* const ProgramExitFromMain;
 
