@@ -14,20 +14,29 @@ namespace fs = std::filesystem;
 
 const char* const ProgramStart =
     // Every wait gives up after WAITSECONDS (default 300): the walk then stops, naming the wait.
-    "ended() { case \"$(cut -d' ' -f3 /proc/$pid/stat 2>/dev/null)\" in Z|X|'') return 0;; esac; return 1; }\n"
+    // The tests behind the waits run many times a second beside several games: they start as few
+    // processes as they can (the shell's own read, one grep on the log).
+    "ended() { local state; read -r _ _ state _ 2>/dev/null </proc/$pid/stat || return 0;\n"
+    "  case $state in Z|X) return 0;; esac; return 1; }\n"
     "stopwalk() { echo \"run.sh: $*\" >&2; kill -TERM $pid 2>/dev/null;\n"
     "  for i in $(seq 1 300); do ended && break; sleep 0.1; done; kill -KILL $pid 2>/dev/null; wait $pid; exit 1; }\n"
     // run.log keeps each wait's seconds, for a look at a slow walk. Its names are local: a walk's own
-    // variables survive its waits.
-    "waituntil() { local what=$1 begun end; shift; begun=$(date +%s); end=$(( begun + ${WAITSECONDS:-300} ));\n"
-    "  until \"$@\"; do [ \"$(date +%s)\" -lt \"$end\" ] || stopwalk \"gave up waiting for $what\"; sleep 0.1; done;\n"
+    // variables survive its waits. A wait looks ten times a second, and twice a second once it has
+    // lasted five seconds; it reads the clock every tenth look.
+    "waituntil() { local what=$1 begun end polls=0; shift; begun=$(date +%s); end=$(( begun + ${WAITSECONDS:-300} ));\n"
+    "  until \"$@\"; do polls=$(( polls + 1 ));\n"
+    "    if [ $(( polls % 10 )) -eq 0 ] && [ \"$(date +%s)\" -ge \"$end\" ]; then stopwalk \"gave up waiting for $what\"; fi;\n"
+    "    if [ \"$polls\" -lt 50 ]; then sleep 0.1; else sleep 0.5; fi; done;\n"
     "  echo \"$(( $(date +%s) - begun )) s for $what\" >&2; }\n"
-    "logcount() { tr -d '\\r' 2>/dev/null <Kelmarch.log | grep -c \"$@\"; }\n"
+    // The log's lines end in CR LF.
+    "cr=$(printf '\\r')\n"
+    "logcount() { if [ -e Kelmarch.log ]; then grep -c \"$@\" Kelmarch.log; else echo 0; fi; }\n"
     "haslog() { [ \"$(logcount -E \"$1\")\" -ge \"${2:-1}\" ]; }\n"
     "waitlog() { waituntil \"${2:-1} lines matching '$1'\" haslog \"$1\" \"${2:-1}\"; }\n"
-    "hasframes() { [ \"$(logcount -xF \"First frame:$1\")\" -ge \"$2\" ]; }\n"
+    "framecount() { logcount -xF -e \"First frame:$1\" -e \"First frame:$1$cr\"; }\n"
+    "hasframes() { [ \"$(framecount \"$1\")\" -ge \"$2\" ]; }\n"
     "waitframe() { waituntil \"frame ${2:-1} of '$1'\" hasframes \"$1\" \"${2:-1}\"; }\n"
-    "reach() { name=$1; shift; n=$(( $(logcount -xF \"First frame:$name\") + 1 )); \"$@\"; waitframe \"$name\" $n; }\n"
+    "reach() { name=$1; shift; n=$(( $(framecount \"$name\") + 1 )); \"$@\"; waitframe \"$name\" $n; }\n"
     "logafter() { pattern=$1; shift; n=$(( $(logcount -E \"$pattern\") + 1 )); \"$@\"; waitlog \"$pattern\" $n; }\n"
     "waitfile() { waituntil \"the file $1\" test -e \"$1\"; }\n"
     "waitexit() { waituntil \"the game's exit\" ended; wait $pid; code=$?; }\n"

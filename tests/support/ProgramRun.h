@@ -52,8 +52,10 @@ class ProgramRun
 //   changed REF FILE       shoots the screen into FILE until it differs from the shot REF;
 //   still FILE N           shoots the screen into FILE until two shots a second apart agree, at most N
 //                          times (a page that has settled; not for a running map);
-//   haslog PATTERN [COUNT], logcount GREP-ARGS..., ended, differs A B: the tests behind the waits;
-//   waituntil WHAT TEST...  the wait behind them all: until the shell command TEST succeeds.
+//   haslog PATTERN [COUNT], logcount GREP-ARGS... (the log's lines end in CR, $cr), ended, differs A B:
+//                          the tests behind the waits;
+//   waituntil WHAT TEST...  the wait behind them all: until the shell command TEST succeeds (tried ten
+//                          times a second, twice a second once the wait has lasted five seconds).
 extern const char* const ProgramStart;
 // From the main page: Start game, New hero, Create, Random game, Begin; ends when the map's first
 // frame is drawn.
