@@ -9,6 +9,8 @@
 #             parameterised suite (Prefix/Suite) are tables of heavy runs: one test each always.
 #   COST      added to each entry's cost (long whole-program tests start first)
 #   SLOW      ','-separated suites known to run long: they start first, so none is left alone at the end
+#   SECONDS   ','-separated NAME=SECONDS: a test whose full name starts with NAME costs that much more
+#             (the first match; others 1), so that, of tests split one a test, the longest start first
 #   LABEL     the entries' CTest label
 #   TIMEOUT   seconds allowed to each entry
 execute_process(
@@ -41,6 +43,23 @@ function(_vornk_add name filter cost)
 endfunction()
 
 string(REPLACE "," ";" _slow "${SLOW}")
+string(REPLACE "," ";" _seconds "${SECONDS}")
+
+# The known seconds of the test, 1 when none is given.
+function(_vornk_seconds name out)
+  foreach(_entry IN LISTS _seconds)
+    string(FIND "${_entry}" "=" _at REVERSE)
+    string(SUBSTRING "${_entry}" 0 ${_at} _prefix)
+    math(EXPR _at "${_at} + 1")
+    string(SUBSTRING "${_entry}" ${_at} -1 _value)
+    string(FIND "${name}" "${_prefix}" _found)
+    if(_found EQUAL 0)
+      set(${out} ${_value} PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  set(${out} 1 PARENT_SCOPE)
+endfunction()
 
 macro(_vornk_flush_suite)
   if(NOT _split AND NOT _suite STREQUAL "" AND _count GREATER 0)
@@ -65,7 +84,8 @@ foreach(_line IN LISTS _lines)
   elseif(_line MATCHES "^  ([^ #]+)")
     math(EXPR _count "${_count} + 1")
     if(_split)
-      math(EXPR _cost "${_base} + 1")
+      _vornk_seconds("${_suite}.${CMAKE_MATCH_1}" _known)
+      math(EXPR _cost "${_base} + ${_known}")
       _vornk_add("${_suite}.${CMAKE_MATCH_1}" "${_suite}.${CMAKE_MATCH_1}" ${_cost})
     endif()
   endif()
