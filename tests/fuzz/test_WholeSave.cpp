@@ -136,8 +136,10 @@ class WholeSaveFuzz : public ::testing::Test
         if (open)
             CloseKitGame();
         open = false;
-        for (const char* name : {"seed.save", "fuzz.save", "again.save", "game.save"})
-            std::filesystem::remove(SaveFolder + name);
+        // The game's writer keeps the file it replaces as <name>.backup.
+        for (const char* name : {"seed", "fuzz", "again", "game"})
+            for (const char* extension : {".save", ".backup"})
+                std::filesystem::remove(SaveFolder + name + extension);
     }
     void SetUp() override
     {
