@@ -8,12 +8,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <sstream>
 #include <system_error>
 #include <vector>
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // Only this file carries the trees' paths: every other test source compiles the same in any clone.
@@ -90,7 +92,19 @@ std::string MakeTempFolder(const char* tag)
 
 std::string XvfbRun(const std::string& serverArgs)
 {
-    // Each call takes a number of its own (two programs may run side by side); the locks stay held.
+    // Each call takes a number of its own (two programs may run side by side), held until the process
+    // ends, which removes its lock files. A lock counts only while its file still bears the name: a
+    // holder removes the file before it lets go, so an opener that then gets the lock finds another file
+    // (or none) under the name and tries again.
+    struct THeldLock
+    {
+        std::string path;
+        int fd;
+    };
+    static std::vector<THeldLock> held;
+    static std::mutex heldLock; // walks of two programs ask from two threads
+    static const pid_t owner = getpid();
+    const std::lock_guard<std::mutex> guard(heldLock);
     int display = -1;
     for (int i = 0; display < 0 && i < 1000; ++i)
     {
@@ -99,12 +113,33 @@ std::string XvfbRun(const std::string& serverArgs)
         const int fd = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
         if (fd < 0)
             continue;
-        // The lock goes with the process; a server of someone else's on the number is left alone.
-        if (flock(fd, LOCK_EX | LOCK_NB) == 0 && !std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock") &&
-            !std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)))
-            display = n;
-        else
+        struct stat opened, named;
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0 || fstat(fd, &opened) != 0 || stat(lock.c_str(), &named) != 0 ||
+            opened.st_ino != named.st_ino || opened.st_dev != named.st_dev)
+        {
             close(fd);
+            continue;
+        }
+        // A server of someone else's on the number is left alone.
+        if (std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock") ||
+            std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)))
+        {
+            unlink(lock.c_str());
+            close(fd);
+            continue;
+        }
+        display = n;
+        if (held.empty())
+            std::atexit([] {
+                if (getpid() != owner)
+                    return;
+                for (const THeldLock& h : held)
+                {
+                    unlink(h.path.c_str());
+                    close(h.fd);
+                }
+            });
+        held.push_back({lock, fd});
     }
     return "xvfb-run " + (display < 0 ? std::string("-a") : "-n " + std::to_string(display)) + " -s '" + serverArgs + "'";
 }

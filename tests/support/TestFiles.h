@@ -20,7 +20,8 @@ void WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes
 // A new empty folder "/tmp/vornk_<tag>_XXXXXX" (no trailing '/'); empty when it cannot be made.
 std::string MakeTempFolder(const char* tag);
 // "xvfb-run -n N -s '<serverArgs>'" on a display number held by this call for the process's life:
-// runs in parallel never share a server (xvfb-run -a lets two starts pick the same free number).
+// runs in parallel never share a server (xvfb-run -a lets two starts pick the same free number). The
+// number's lock file, /tmp/vornk-xvfb-N.lock, is removed when the process ends.
 std::string XvfbRun(const std::string& serverArgs);
 // Standard output and error of a shell command, with "[rc N]" after them when it fails.
 std::string Shell(const std::string& cmd);
