@@ -75,7 +75,7 @@ std::string MakeTempFolder(const char* tag)
     // Removed when the test program ends; a child process made by fork leaves them alone.
     static std::vector<std::string> made;
     static const pid_t owner = getpid();
-    std::string pattern = std::string("/tmp/vornk_") + tag + "_XXXXXX";
+    std::string pattern = (std::filesystem::temp_directory_path() / (std::string("vornk_") + tag + "_XXXXXX")).string();
     if (!mkdtemp(pattern.data()))
         return std::string();
     if (made.empty())

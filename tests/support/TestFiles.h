@@ -17,7 +17,8 @@ std::vector<unsigned char> ReadBytes(const std::string& path);
 void WriteText(const std::string& path, const std::string& text);
 // Replaces the file, creating its folders; fails the running test when it cannot be created.
 void WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes);
-// A new empty folder "/tmp/vornk_<tag>_XXXXXX" (no trailing '/'); empty when it cannot be made.
+// A new empty folder "vornk_<tag>_XXXXXX" in the temporary folder ($TMPDIR, else /tmp; no trailing
+// '/'), removed when the program ends; empty when it cannot be made.
 std::string MakeTempFolder(const char* tag);
 // "xvfb-run -n N -s '<serverArgs>'" on a display number held by this call for the process's life:
 // runs in parallel never share a server (xvfb-run -a lets two starts pick the same free number). The
