@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -112,8 +113,8 @@ TFuzzBytes Mutate(const TFuzzBytes& seed, std::mt19937& random)
         case 7: // a number written as text set to a limit
             if (!b.empty())
             {
-                static const char* const numbers[] = {"0", "-1", "2147483647", "-2147483648", "4294967296",
-                                                      "65536", "-99999", "99999999999999999999"};
+                static const char* const numbers[] = {"0",          "-1",    "2147483647", "-2147483648", "4294967295",
+                                                      "4294967296", "65536", "-99999",     "99999999999999999999"};
                 size_t at = Pick(random, b.size());
                 while (at < b.size() && (b[at] < '0' || b[at] > '9'))
                     at++;
@@ -124,7 +125,7 @@ TFuzzBytes Mutate(const TFuzzBytes& seed, std::mt19937& random)
                 size_t end = at + (b[at] == '-' ? 1 : 0);
                 while (end < b.size() && b[end] >= '0' && b[end] <= '9')
                     end++;
-                const char* number = numbers[Pick(random, 8)];
+                const char* number = numbers[Pick(random, std::size(numbers))];
                 b.erase(b.begin() + static_cast<long>(at), b.begin() + static_cast<long>(end));
                 b.insert(b.begin() + static_cast<long>(at), number, number + std::strlen(number));
             }
