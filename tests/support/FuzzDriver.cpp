@@ -1,6 +1,9 @@
 #include "tests/support/FuzzDriver.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,10 +12,13 @@
 #include <iterator>
 #include <sstream>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <zlib.h>
+
+#include "tests/support/TestFiles.h"
 
 namespace
 {
@@ -209,21 +215,109 @@ void WriteFuzzCorpus(const std::string& path, const std::string& comment, const 
     std::filesystem::rename(path + ".new", path);
 }
 
+namespace
+{
+// Failed assertions of the running test so far.
+int FailedParts()
+{
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    if (!test)
+        return 0;
+    const ::testing::TestResult& result = *test->result();
+    int failed = 0;
+    for (int i = 0; i < result.total_part_count(); i++)
+        failed += result.GetTestPartResult(i).failed();
+    return failed;
+}
+
+int64_t NowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Ends the program when one input has run longer than the limit, naming the reader and its reproducer
+// (written before the input was loaded); a reader's child process is killed first.
+class FuzzWatchdog
+{
+  public:
+    FuzzWatchdog(const char* reader, const std::string& reproducer, int limitSeconds)
+        : reader(reader), reproducer(reproducer), limitMs(int64_t(limitSeconds) * 1000)
+    {
+        if (limitSeconds > 0)
+            thread = std::thread([this] { Watch(); });
+    }
+    ~FuzzWatchdog()
+    {
+        stop = true;
+        if (thread.joinable())
+            thread.join();
+    }
+    void Begin(pid_t process = 0)
+    {
+        child = process;
+        begun = NowMs();
+    }
+    void End()
+    {
+        begun = 0;
+        child = 0;
+    }
+
+  private:
+    void Watch()
+    {
+        while (!stop)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            const int64_t at = begun;
+            if (at == 0 || NowMs() - at <= limitMs)
+                continue;
+            if (child > 0)
+                kill(child, SIGKILL);
+            std::fprintf(stderr, "fuzz: reader %s: an input still running after %lld s; reproducer %s\n", reader,
+                         static_cast<long long>(limitMs / 1000), reproducer.c_str());
+            std::fflush(stderr);
+            std::abort();
+        }
+    }
+    const char* reader;
+    std::string reproducer;
+    int64_t limitMs;
+    std::atomic<int64_t> begun{0};
+    std::atomic<pid_t> child{0};
+    std::atomic<bool> stop{false};
+    std::thread thread;
+};
+
+std::string ReproducerFolder()
+{
+    const char* folder = std::getenv("VORNK_FUZZ_DIR");
+    return folder && *folder ? folder : std::string(TestBinaryDir()) + "/fuzz";
+}
+} // namespace
+
 void RunFuzz(const TFuzzReader& reader, int iterations, const std::string& corpusFolder)
 {
-    const std::string last =
-        (std::filesystem::temp_directory_path() / (std::string("vornk-fuzz-") + reader.name + ".last")).string();
+    const std::string folder = ReproducerFolder();
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    const std::string last = folder + "/" + reader.name + ".last";
     auto keep = [&last](const TFuzzBytes& bytes) {
         std::ofstream(last, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     };
-    auto load = [&reader, &keep](const TFuzzBytes& bytes) {
+    FuzzWatchdog watchdog(reader.name, last, static_cast<int>(EnvNumber("VORNK_FUZZ_TIME_LIMIT", 0)));
+    auto load = [&reader, &keep, &watchdog](const TFuzzBytes& bytes) {
         keep(bytes);
         if (!reader.mayExit)
         {
+            watchdog.Begin();
             reader.load(bytes);
+            watchdog.End();
             return;
         }
+        watchdog.Begin();
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0)
@@ -231,29 +325,47 @@ void RunFuzz(const TFuzzReader& reader, int iterations, const std::string& corpu
             reader.load(bytes);
             _exit(0);
         }
+        watchdog.Begin(child);
         int status = 0;
         waitpid(child, &status, 0);
+        watchdog.End();
         ASSERT_TRUE(WIFEXITED(status)) << reader.name << " ended by signal " << WTERMSIG(status);
         EXPECT_LE(WEXITSTATUS(status), 1) << reader.name;
     };
+    const int failedBefore = FailedParts();
+    // The first failing input stays behind as the reader's reproducer; a pass leaves nothing.
+    auto failed = [&]() {
+        if (FailedParts() == failedBefore)
+            return false;
+        std::fprintf(stderr, "fuzz: reader %s failed; reproducer %s\n", reader.name, last.c_str());
+        return true;
+    };
     const std::vector<TFuzzBytes> seeds = reader.seeds();
-    for (const TFuzzBytes& seed : seeds)
-        load(seed);
-    load(TFuzzBytes());
-    for (const TFuzzBytes& bytes : FuzzCorpus(corpusFolder, reader.name))
-        load(bytes);
-    if (seeds.empty())
+    if (FailedParts() != failedBefore)
+    {
+        std::fprintf(stderr, "fuzz: reader %s failed on its seeds\n", reader.name);
         return;
+    }
+    std::vector<TFuzzBytes> inputs = seeds;
+    inputs.emplace_back();
+    for (TFuzzBytes& bytes : FuzzCorpus(corpusFolder, reader.name))
+        inputs.push_back(std::move(bytes));
+    for (const TFuzzBytes& bytes : inputs)
+    {
+        load(bytes);
+        if (failed())
+            return;
+    }
     std::mt19937 random(FuzzSeed());
-    for (int i = 0; i < iterations; i++)
+    for (int i = 0; i < iterations && !seeds.empty(); i++)
     {
         TFuzzBytes bytes = Mutate(seeds[Pick(random, seeds.size())], random);
         // Mostly repaired, so the reader gets past its checksum; now and then left as it is.
         if (reader.repair && Pick(random, 8) != 0)
             reader.repair(bytes);
         load(bytes);
-        if (::testing::Test::HasFatalFailure())
+        if (failed())
             return;
     }
-    std::remove(last.c_str());
+    std::filesystem::remove(last, error);
 }

@@ -45,6 +45,8 @@ std::vector<TFuzzBytes> FuzzCorpus(const std::string& folder, const char* reader
 // zlib stream in hex. Written beside the old file and renamed over it.
 void WriteFuzzCorpus(const std::string& path, const std::string& comment, const TFuzzBytes& bytes);
 
-// Seeds, an empty input, the corpus, then the mutations; the failing input is written to the temp
-// folder before each load so a crash leaves it behind ("vornk-fuzz-<reader>.last").
+// Seeds, an empty input, the corpus, then the mutations. Each input is written to "<folder>/<reader>.last"
+// (the folder VORNK_FUZZ_DIR, else "fuzz" in the build tree) before it is loaded, so a crash leaves it
+// behind; the first input that fails a check ends the run and stays there too, and a pass removes it.
+// With VORNK_FUZZ_TIME_LIMIT set (seconds), an input still running after that long ends the program.
 void RunFuzz(const TFuzzReader& reader, int iterations, const std::string& corpusFolder);
