@@ -1,5 +1,5 @@
-// The display numbers the tests' X servers take: held by the process that asked, and no file left
-// once it has ended.
+// The tests' X servers: the display numbers they take, held by the process that asked, and no file
+// left once it has ended; and the state they keep.
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -50,4 +50,21 @@ TEST(XvfbDisplayLock, HeldWhileItsProcessRunsAndRemovedWhenItEnds)
     EXPECT_FALSE(std::filesystem::exists(lock));
     for (int p : {asked[0], asked[1], done[0], done[1]})
         close(p);
+}
+
+// A mark a client leaves on the root window outlives it: the server does not reset when its last
+// client leaves (a reset drops connections still being set up then, as a message box opening the
+// display while a script's xwininfo ends).
+TEST(XvfbServer, KeepsItsStateWhenItsLastClientLeaves)
+{
+    if (system("command -v xvfb-run >/dev/null 2>&1 && command -v xprop >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xvfb-run or xprop missing";
+    const std::string dir = MakeTempFolder("xvfbserver");
+    ASSERT_FALSE(dir.empty());
+    WriteText(dir + "/run.sh", "xprop -root -f VORNK_MARK 8s -set VORNK_MARK kept\n"
+                               "xprop -root VORNK_MARK > '" + dir + "/mark.txt'\n");
+    // Another try when the server could not start.
+    for (int attempt = 0; attempt < 3 && !std::filesystem::exists(dir + "/mark.txt"); ++attempt)
+        Shell("timeout 120 " + XvfbRun("-screen 0 64x64x24") + " sh '" + dir + "/run.sh'");
+    EXPECT_EQ(ReadText(dir + "/mark.txt"), "VORNK_MARK(STRING) = \"kept\"\n");
 }

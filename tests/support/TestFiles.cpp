@@ -141,7 +141,11 @@ std::string XvfbRun(const std::string& serverArgs)
             });
         held.push_back({lock, fd});
     }
-    return "xvfb-run " + (display < 0 ? std::string("-a") : "-n " + std::to_string(display)) + " -s '" + serverArgs + "'";
+    // No reset when the last client leaves: a script's short-lived clients (xwininfo, xdotool) would
+    // otherwise reset the server each time one ends, dropping any connection still being set up then
+    // (the game's, or its message box's, which then fails to open the display).
+    return "xvfb-run " + (display < 0 ? std::string("-a") : "-n " + std::to_string(display)) + " -s '" + serverArgs +
+           " -noreset'";
 }
 
 std::string Shell(const std::string& cmd)

@@ -20,9 +20,11 @@ void WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes
 // A new empty folder "vornk_<tag>_XXXXXX" in the temporary folder ($TMPDIR, else /tmp; no trailing
 // '/'), removed when the program ends; empty when it cannot be made.
 std::string MakeTempFolder(const char* tag);
-// "xvfb-run -n N -s '<serverArgs>'" on a display number held by this call for the process's life:
-// runs in parallel never share a server (xvfb-run -a lets two starts pick the same free number). The
-// number's lock file, /tmp/vornk-xvfb-N.lock, is removed when the process ends.
+// "xvfb-run -n N -s '<serverArgs> -noreset'" on a display number held by this call for the process's
+// life: runs in parallel never share a server (xvfb-run -a lets two starts pick the same free number).
+// The number's lock file, /tmp/vornk-xvfb-N.lock, is removed when the process ends. The server keeps
+// its state when its last client leaves. A run tried again asks for a new number: xvfb-run does not
+// wait for its server to end, which may still hold the old one.
 std::string XvfbRun(const std::string& serverArgs);
 // Standard output and error of a shell command, with "[rc N]" after them when it fails.
 std::string Shell(const std::string& cmd);
