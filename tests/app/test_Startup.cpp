@@ -99,11 +99,13 @@ class StartupRun : public ::testing::Test
                                           "until ended; do sleep 0.1; done\n"
                                           "wait $pid\n"
                                           "echo $? > exit.txt\n");
-            cmd = "timeout 600 " + XvfbRun("-screen 0 1024x768x24") + " sh '" + (dir / "run.sh").string() +
-                  "' >/dev/null 2>&1";
-            // A second try when the virtual server could not start (two runs took one display number).
+            // A second try, on a new display number, when the virtual server could not start.
             for (int attempt = 0; attempt < 2 && !fs::exists(dir / "exit.txt"); ++attempt)
+            {
+                cmd = "timeout 600 " + XvfbRun("-screen 0 1024x768x24") + " sh '" + (dir / "run.sh").string() +
+                      "' >/dev/null 2>&1";
                 system(cmd.c_str());
+            }
             if (!fs::exists(dir / "exit.txt")) return -1;
             return std::atoi(ReadText(dir / "exit.txt").c_str());
         }
@@ -259,23 +261,21 @@ TEST_F(StartupRun, MissingDataFileIsShownInABox)
               "cd '" + dir.string() +
                   "'\n"
                   "SDL_VIDEODRIVER=x11 ./vornk 2>stderr.txt & pid=$!\n"
-                  // The box is the window of that name (no window manager here).
-                  "for i in $(seq 1 200); do w=$(xwininfo -root -tree | grep '\"The Morvanna(tm)\"' "
-                  "| awk '{print $1}'); [ -n \"$w\" ] && break; kill -0 $pid 2>/dev/null || break; "
-                  "sleep 0.1; done\n"
-                  "[ -n \"$w\" ] && echo shown > box.txt && sleep 0.5 && xdotool key --window $w Return\n"
-                  "for i in $(seq 1 50); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done\n"
+                  "ended() { case \"$(cut -d' ' -f3 /proc/$pid/stat 2>/dev/null)\" in Z|X|'') return 0;; esac; return 1; }\n"
+                  // The box is the window of that name (no window manager here), on screen once mapped.
+                  "box() { w=$(xwininfo -root -tree | grep '\"The Morvanna(tm)\"' | awk '{print $1}'); "
+                  "[ -n \"$w\" ] && xwininfo -id $w | grep -q 'Map State: IsViewable'; }\n"
+                  "for i in $(seq 1 1200); do box || ended && break; sleep 0.1; done\n"
+                  "box && echo shown > box.txt && xdotool key --window $w Return\n"
+                  "for i in $(seq 1 1200); do ended && break; sleep 0.1; done\n"
                   "kill $pid 2>/dev/null; wait $pid; echo $? > exit.txt\n");
-    const std::string cmd = "timeout 600 " + XvfbRun("-screen 0 1024x768x24") + " sh '" +
-                            (dir / "run.sh").string() + "' >/dev/null 2>&1";
-    // Another try when the virtual server could not start, or could not show the box in time on a
-    // busy machine (the program then says so on standard error and ends).
-    for (int attempt = 0; attempt < 3; ++attempt)
+    // Another try, on a new display number, when the virtual server could not start.
+    for (int attempt = 0; attempt < 3 && !fs::exists(dir / "exit.txt"); ++attempt)
     {
-        if (fs::exists(dir / "exit.txt") &&
-            ReadText(dir / "stderr.txt").find("could not be shown") == std::string::npos)
-            break;
-        fs::remove(dir / "exit.txt");
+        fs::remove(dir / "stderr.txt");
+        fs::remove(dir / "box.txt");
+        const std::string cmd = "timeout 600 " + XvfbRun("-screen 0 1024x768x24") + " sh '" +
+                                (dir / "run.sh").string() + "' >/dev/null 2>&1";
         system(cmd.c_str());
     }
     EXPECT_EQ(ReadText(dir / "box.txt"), "shown\n") << ReadText(dir / "stderr.txt");
