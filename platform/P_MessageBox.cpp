@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace plat
@@ -20,6 +21,20 @@ bool Set(const char* variable)
 {
     const char* value = std::getenv(variable);
     return value && *value;
+}
+
+// Before video is up, the driver a box goes through ("x11" or "wayland"): the one named, else the
+// display there is (SDL tries its X11 box first). Null for another driver named, or no display.
+const char* BoxDriver()
+{
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if (Named(driver, "x11"))
+        return Set("DISPLAY") ? "x11" : nullptr;
+    if (Named(driver, "wayland"))
+        return Set("WAYLAND_DISPLAY") ? "wayland" : nullptr;
+    if (driver && *driver)
+        return nullptr;
+    return Set("DISPLAY") ? "x11" : Set("WAYLAND_DISPLAY") ? "wayland" : nullptr;
 }
 } // namespace
 
@@ -53,7 +68,28 @@ void ShowMessageBox(const char* caption, const char* text)
     std::fflush(stderr);
     if (!MessageBoxOnScreen())
         return;
+    // Before the window, video comes up on the box's display first. SDL's X11 box opens the display
+    // in a child process that keeps its reason for failing to itself (the error left is that of the
+    // zenity tried after it), so a display that cannot be opened is named here. The connection held
+    // meanwhile also keeps a lone X server from resetting, which drops a connection being set up.
+    const char* boxDriver = SDL_WasInit(SDL_INIT_VIDEO) ? nullptr : BoxDriver();
+    bool videoOwned = false;
+    if (boxDriver)
+    {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, boxDriver);
+        videoOwned = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+        if (!videoOwned)
+        {
+            const bool x11 = std::strcmp(boxDriver, "x11") == 0;
+            std::fprintf(stderr, "(the message box could not be shown: the %s display '%s' could not be opened)\n",
+                         x11 ? "X" : "Wayland", std::getenv(x11 ? "DISPLAY" : "WAYLAND_DISPLAY"));
+            return;
+        }
+    }
     if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption ? caption : "", body.c_str(), GameSdlWindow()) != 0)
         std::fprintf(stderr, "(the message box could not be shown: %s)\n", SDL_GetError());
+    if (videoOwned)
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 } // namespace plat

@@ -282,3 +282,24 @@ TEST_F(StartupRun, MissingDataFileIsShownInABox)
     EXPECT_EQ(ReadText(dir / "exit.txt"), "1\n"); // answered, not killed
     EXPECT_NE(ReadText(dir / "stderr.txt").find("The Morvanna(tm)"), std::string::npos);
 }
+
+// Where the display cannot be opened, standard error names it (not the reason of a fallback tried
+// after it), and the program ends.
+TEST_F(StartupRun, MissingDataFileWhereTheDisplayCannotBeOpenedNamesTheDisplay)
+{
+    // A display number held for this process, with no server on it.
+    const std::string xvfb = XvfbRun("");
+    const size_t at = xvfb.find(" -n ");
+    ASSERT_NE(at, std::string::npos) << xvfb;
+    const std::string display = ":" + std::to_string(std::atoi(xvfb.c_str() + at + 4));
+    WriteText(dir / "vornk.cfg", config);
+    const std::string cmd = "cd '" + dir.string() + "' && DISPLAY=" + display +
+                            " SDL_VIDEODRIVER=x11 timeout 600 ./vornk 2>stderr.txt";
+    const int status = system(cmd.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    const std::string err = ReadText(dir / "stderr.txt");
+    EXPECT_NE(err.find("The Morvanna(tm): Datafile not found"), std::string::npos) << err;
+    EXPECT_NE(err.find("(the message box could not be shown: the X display '" + display + "' could not be opened)\n"),
+              std::string::npos)
+        << err;
+}
