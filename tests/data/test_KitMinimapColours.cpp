@@ -77,4 +77,5 @@ TEST(KitMinimapColours, PlayerDotsStandOutOnEveryClimatesGround)
         }
         TheMap.FreeTerrainTextures();
     }
+    MountDataFile("", 0);
 }

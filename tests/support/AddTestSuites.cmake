@@ -5,8 +5,11 @@
 #   ENVIRONMENT  the test environment, ';'-separated NAME=VALUE (set by CTest on each entry)
 #   OUTPUT    the CTest file to write
 #   PER_TEST  ON: one CTest test per test; OFF: one per test suite (Suite.*), so a program's
-#             start-up and exit are paid once a suite instead of once a test. The cases of a
-#             parameterised suite (Prefix/Suite) are tables of heavy runs: one test each always.
+#             start-up and exit are paid once a suite instead of once a test, and short suites share
+#             one entry several at a time (start-up and the leak check at exit cost about a second of
+#             processor time under the sanitizers, more than most suites). A slow suite has an entry
+#             of its own; the cases of a parameterised suite (Prefix/Suite) are tables of heavy runs:
+#             one test each always.
 #   COST      added to each entry's cost (long whole-program tests start first)
 #   SLOW      ','-separated suites known to run long: they start first, so none is left alone at the end
 #   SECONDS   ','-separated NAME=SECONDS: a test whose full name starts with NAME costs that much more
@@ -61,10 +64,43 @@ function(_vornk_seconds name out)
   set(${out} 1 PARENT_SCOPE)
 endfunction()
 
+# Short suites gathered for one entry: their names, filters and tests.
+set(_group_names "")
+set(_group_filter "")
+set(_group_count 0)
+set(_group_suites 0)
+set(_group_most_suites 8)
+set(_group_most_tests 40)
+
+macro(_vornk_flush_group)
+  if(_group_suites GREATER 0)
+    math(EXPR _cost "${COST} + ${_group_count}")
+    _vornk_add("${_group_names}" "${_group_filter}" ${_cost})
+  endif()
+  set(_group_names "")
+  set(_group_filter "")
+  set(_group_count 0)
+  set(_group_suites 0)
+endmacro()
+
 macro(_vornk_flush_suite)
   if(NOT _split AND NOT _suite STREQUAL "" AND _count GREATER 0)
-    math(EXPR _cost "${_base} + ${_count}")
-    _vornk_add("${_suite}" "${_suite}.*" ${_cost})
+    if(_base GREATER ${COST})
+      math(EXPR _cost "${_base} + ${_count}")
+      _vornk_add("${_suite}" "${_suite}.*" ${_cost})
+    else()
+      if(_group_suites GREATER 0)
+        string(APPEND _group_names ",")
+        string(APPEND _group_filter ":")
+      endif()
+      string(APPEND _group_names "${_suite}")
+      string(APPEND _group_filter "${_suite}.*")
+      math(EXPR _group_count "${_group_count} + ${_count}")
+      math(EXPR _group_suites "${_group_suites} + 1")
+      if(_group_suites GREATER_EQUAL _group_most_suites OR _group_count GREATER_EQUAL _group_most_tests)
+        _vornk_flush_group()
+      endif()
+    endif()
   endif()
 endmacro()
 
@@ -91,6 +127,7 @@ foreach(_line IN LISTS _lines)
   endif()
 endforeach()
 _vornk_flush_suite()
+_vornk_flush_group()
 
 file(WRITE "${OUTPUT}.new" "${_script}")
 file(RENAME "${OUTPUT}.new" "${OUTPUT}")
