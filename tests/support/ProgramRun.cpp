@@ -15,7 +15,8 @@ namespace fs = std::filesystem;
 const char* const ProgramStart =
     // Every wait gives up after WAITSECONDS (default 300): the walk then stops, naming the wait.
     // The tests behind the waits run many times a second beside several games: they start as few
-    // processes as they can (the shell's own read, one grep on the log).
+    // processes as they can (the shell's own read, one grep on the log); a wait for log lines is one
+    // process for the whole wait.
     "ended() { local state; read -r _ _ state _ 2>/dev/null </proc/$pid/stat || return 0;\n"
     "  case $state in Z|X) return 0;; esac; return 1; }\n"
     "stopwalk() { echo \"run.sh: $*\" >&2; kill -TERM $pid 2>/dev/null;\n"
@@ -32,10 +33,13 @@ const char* const ProgramStart =
     "cr=$(printf '\\r')\n"
     "logcount() { if [ -e Kelmarch.log ]; then grep -c \"$@\" Kelmarch.log; else echo 0; fi; }\n"
     "haslog() { [ \"$(logcount -E \"$1\")\" -ge \"${2:-1}\" ]; }\n"
-    "waitlog() { waituntil \"${2:-1} lines matching '$1'\" haslog \"$1\" \"${2:-1}\"; }\n"
+    // A wait for lines of a file is one process, $WALKWAIT, that looks at the file every 50 ms.
+    "waitfor() { local what=$1 begun; begun=$(date +%s);\n"
+    "  \"$WALKWAIT\" \"$2\" \"${WAITSECONDS:-300}\" \"$3\" \"$4\" \"$5\" || stopwalk \"gave up waiting for $what\";\n"
+    "  echo \"$(( $(date +%s) - begun )) s for $what\" >&2; }\n"
+    "waitlog() { waitfor \"${2:-1} lines matching '$1'\" Kelmarch.log \"${2:-1}\" -E \"$1\"; }\n"
     "framecount() { logcount -xF -e \"First frame:$1\" -e \"First frame:$1$cr\"; }\n"
-    "hasframes() { [ \"$(framecount \"$1\")\" -ge \"$2\" ]; }\n"
-    "waitframe() { waituntil \"frame ${2:-1} of '$1'\" hasframes \"$1\" \"${2:-1}\"; }\n"
+    "waitframe() { waitfor \"frame ${2:-1} of '$1'\" Kelmarch.log \"${2:-1}\" -x \"First frame:$1\"; }\n"
     "reach() { name=$1; shift; n=$(( $(framecount \"$name\") + 1 )); \"$@\"; waitframe \"$name\" $n; }\n"
     "logafter() { pattern=$1; shift; n=$(( $(logcount -E \"$pattern\") + 1 )); \"$@\"; waitlog \"$pattern\" $n; }\n"
     "waitfile() { waituntil \"the file $1\" test -e \"$1\"; }\n"
@@ -109,9 +113,9 @@ ProgramRun::ProgramRun(const std::string& tag)
     }
     const fs::path game = fs::path(TestBinaryDir()) / "app" / "vornk";
     const fs::path kit = fs::path(TestBinaryDir()) / "app" / "vornk.med";
-    if (!fs::exists(game) || !fs::exists(kit))
+    if (!fs::exists(game) || !fs::exists(kit) || !fs::exists(WalkWaitProgram()))
     {
-        skipReason = "the game or its kit is not built";
+        skipReason = "the game, its kit or walk_wait is not built";
         return;
     }
     dir = fs::temp_directory_path() / ("vornk_" + tag + "_" + std::to_string(getpid()));
@@ -124,7 +128,8 @@ ProgramRun::ProgramRun(const std::string& tag)
 
 int ProgramRun::Run(const std::string& steps) const
 {
-    std::ofstream(dir / "run.sh") << "cd '" << dir.string() << "'\nGAMEENV='" << environment << "'\n"
+    std::ofstream(dir / "run.sh") << "cd '" << dir.string() << "'\nGAMEENV='" << environment << "'\nWALKWAIT='"
+                                  << WalkWaitProgram() << "'\n"
                                   << ProgramStart << steps;
     int status = 0;
     for (int attempt = 0; attempt < 3; ++attempt)
@@ -143,6 +148,11 @@ int ProgramRun::Run(const std::string& steps) const
         if (line.rfind("run.sh: ", 0) == 0)
             fprintf(stderr, "%s (in %s)\n", line.c_str(), dir.c_str());
     return status;
+}
+
+std::string WalkWaitProgram()
+{
+    return (fs::path(TestBinaryDir()) / "tests" / "walk_wait").string();
 }
 
 std::string ProgramRun::Log() const

@@ -45,6 +45,9 @@ class ProgramRun
 //   logafter PATTERN COMMAND...  runs the input COMMAND, then waits for one more line matching PATTERN
 //                          (grep -E) than the log held before it: a form that loads its picture;
 //   waitlog PATTERN [COUNT] until the log holds COUNT lines matching PATTERN (grep -E);
+//   waitfor WHAT FILE COUNT -E PATTERN | -x LINE  until FILE holds COUNT lines matching PATTERN, or equal
+//                          to LINE with or without a CR; one walk_wait process, which looks every 50 ms
+//                          (waitlog and waitframe are such waits on the game's log);
 //   waitfile FILE          until FILE exists;
 //   waitexit               until the game has ended; its exit status is then in $code;
 //   shootuntil FILE TEST...  shoots the screen into FILE until the shell command TEST succeeds (it may
@@ -54,9 +57,12 @@ class ProgramRun
 //                          times (a page that has settled; not for a running map);
 //   haslog PATTERN [COUNT], logcount GREP-ARGS... (the log's lines end in CR, $cr), ended, differs A B:
 //                          the tests behind the waits;
-//   waituntil WHAT TEST...  the wait behind them all: until the shell command TEST succeeds (tried ten
+//   waituntil WHAT TEST...  the wait behind the others: until the shell command TEST succeeds (tried ten
 //                          times a second, twice a second once the wait has lasted five seconds).
 extern const char* const ProgramStart;
+// The built walk_wait: `walk_wait FILE SECONDS COUNT -E PATTERN | -x LINE` exits 0 once FILE holds COUNT
+// such lines, 1 when SECONDS have passed first, 2 on bad arguments. run.sh has it as $WALKWAIT.
+std::string WalkWaitProgram();
 // From the main page: Start game, New hero, Create, Random game, Begin; ends when the map's first
 // frame is drawn.
 extern const char* const ProgramMenuToRandomGame;
