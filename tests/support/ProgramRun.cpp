@@ -16,27 +16,30 @@ const char* const ProgramStart =
     // Every wait gives up after WAITSECONDS (default 300): the walk then stops, naming the wait.
     // The tests behind the waits run many times a second beside several games: they start as few
     // processes as they can (the shell's own read, one grep on the log); a wait for log lines is one
-    // process for the whole wait.
+    // process for the whole wait. Between looks the shell rests in a read on a pipe no one writes to,
+    // which times out (a sleep, should the pipe be missing), and it takes the time from $SECONDS.
+    "mkfifo .pause && exec 9<>.pause; rm -f .pause\n"
+    "pause() { read -r -t \"$1\" -u 9 _; [ $? -gt 128 ] || sleep \"$1\"; }\n"
     "ended() { local state; read -r _ _ state _ 2>/dev/null </proc/$pid/stat || return 0;\n"
     "  case $state in Z|X) return 0;; esac; return 1; }\n"
     "stopwalk() { echo \"run.sh: $*\" >&2; kill -TERM $pid 2>/dev/null;\n"
-    "  for i in $(seq 1 300); do ended && break; sleep 0.1; done; kill -KILL $pid 2>/dev/null; wait $pid; exit 1; }\n"
+    "  for i in $(seq 1 300); do ended && break; pause 0.1; done; kill -KILL $pid 2>/dev/null; wait $pid; exit 1; }\n"
     // run.log keeps each wait's seconds, for a look at a slow walk. Its names are local: a walk's own
     // variables survive its waits. A wait looks ten times a second, and twice a second once it has
-    // lasted five seconds; it reads the clock every tenth look.
-    "waituntil() { local what=$1 begun end polls=0; shift; begun=$(date +%s); end=$(( begun + ${WAITSECONDS:-300} ));\n"
+    // lasted five seconds.
+    "waituntil() { local what=$1 begun=$SECONDS polls=0; shift;\n"
     "  until \"$@\"; do polls=$(( polls + 1 ));\n"
-    "    if [ $(( polls % 10 )) -eq 0 ] && [ \"$(date +%s)\" -ge \"$end\" ]; then stopwalk \"gave up waiting for $what\"; fi;\n"
-    "    if [ \"$polls\" -lt 50 ]; then sleep 0.1; else sleep 0.5; fi; done;\n"
-    "  echo \"$(( $(date +%s) - begun )) s for $what\" >&2; }\n"
+    "    if [ $(( SECONDS - begun )) -ge \"${WAITSECONDS:-300}\" ]; then stopwalk \"gave up waiting for $what\"; fi;\n"
+    "    if [ \"$polls\" -lt 50 ]; then pause 0.1; else pause 0.5; fi; done;\n"
+    "  echo \"$(( SECONDS - begun )) s for $what\" >&2; }\n"
     // The log's lines end in CR LF.
-    "cr=$(printf '\\r')\n"
+    "cr=$'\\r'\n"
     "logcount() { if [ -e Kelmarch.log ]; then grep -c \"$@\" Kelmarch.log; else echo 0; fi; }\n"
     "haslog() { [ \"$(logcount -E \"$1\")\" -ge \"${2:-1}\" ]; }\n"
     // A wait for lines of a file is one process, $WALKWAIT, that looks at the file every 50 ms.
-    "waitfor() { local what=$1 begun; begun=$(date +%s);\n"
+    "waitfor() { local what=$1 begun=$SECONDS;\n"
     "  \"$WALKWAIT\" \"$2\" \"${WAITSECONDS:-300}\" \"$3\" \"$4\" \"$5\" || stopwalk \"gave up waiting for $what\";\n"
-    "  echo \"$(( $(date +%s) - begun )) s for $what\" >&2; }\n"
+    "  echo \"$(( SECONDS - begun )) s for $what\" >&2; }\n"
     "waitlog() { waitfor \"${2:-1} lines matching '$1'\" Kelmarch.log \"${2:-1}\" -E \"$1\"; }\n"
     "framecount() { logcount -xF -e \"First frame:$1\" -e \"First frame:$1$cr\"; }\n"
     "waitframe() { waitfor \"frame ${2:-1} of '$1'\" Kelmarch.log \"${2:-1}\" -x \"First frame:$1\"; }\n"
@@ -48,12 +51,12 @@ const char* const ProgramStart =
     "shootuntil() { f=$1; shift; waituntil \"a shot $f where $*\" shot \"$f\" \"$@\"; }\n"
     "differs() { [ \"$(compare -metric AE \"$1\" \"$2\" null: 2>&1)\" != 0 ]; }\n"
     "changed() { shootuntil \"$2\" differs \"$1\" \"$2\"; }\n"
-    "still() { rm -f last.rgb; for i in $(seq 1 $2); do sleep 1; import -window root \"$1\";\n"
+    "still() { rm -f last.rgb; for i in $(seq 1 $2); do pause 1; import -window root \"$1\";\n"
     "  convert \"$1\" -depth 8 rgb:now.rgb; cmp -s now.rgb last.rgb && break; mv now.rgb last.rgb; done;\n"
     "  rm -f now.rgb last.rgb; }\n"
     // The pointer starts in the corner: a slow start never sees a menu entry under it.
     "xdotool mousemove 1023 767\n"
-    "env $GAMEENV ./vornk & pid=$!\n"
+    "env $GAMEENV ./vornk 9<&- & pid=$!\n"
     "windowup() { xdotool search --name '^Kelmarch$' >/dev/null 2>&1 || haslog 'Unable to create the game window' || ended; }\n"
     "waituntil \"the game's window\" windowup\n"
     // A window the virtual display refused (seen now and then on a loaded machine): the run is made again.
@@ -134,7 +137,7 @@ int ProgramRun::Run(const std::string& steps) const
     int status = 0;
     for (int attempt = 0; attempt < 3; ++attempt)
     {
-        const std::string cmd = "timeout 1500 " + XvfbRun("-screen 0 1024x768x24 -ardelay 5000") + " sh '" +
+        const std::string cmd = "timeout 1500 " + XvfbRun("-screen 0 1024x768x24 -ardelay 5000") + " bash '" +
                                 (dir / "run.sh").string() + "' >'" + (dir / "run.log").string() + "' 2>&1";
         status = system(cmd.c_str());
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 75)

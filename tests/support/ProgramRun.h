@@ -29,7 +29,7 @@ class ProgramRun
     std::string skipReason;
 };
 
-// Shell lines for run.sh, run by sh in the game's folder under its own X server. The start lines
+// Shell lines for run.sh, run by bash in the game's folder under its own X server. The start lines
 // launch the game ($pid) and wait until the curtain has opened on the main page. A step waits for what
 // it needs, never for a fixed time (a fixed sleep only paces input), and each wait gives up after
 // WAITSECONDS (default 300): the walk then stops, the game is ended and run.log names the wait (the test
@@ -58,7 +58,8 @@ class ProgramRun
 //   haslog PATTERN [COUNT], logcount GREP-ARGS... (the log's lines end in CR, $cr), ended, differs A B:
 //                          the tests behind the waits;
 //   waituntil WHAT TEST...  the wait behind the others: until the shell command TEST succeeds (tried ten
-//                          times a second, twice a second once the wait has lasted five seconds).
+//                          times a second, twice a second once the wait has lasted five seconds);
+//   pause SECONDS          rests as `sleep` does, without starting a process.
 extern const char* const ProgramStart;
 // The built walk_wait: `walk_wait FILE SECONDS COUNT -E PATTERN | -x LINE` exits 0 once FILE holds COUNT
 // such lines, 1 when SECONDS have passed first, 2 on bad arguments. run.sh has it as $WALKWAIT.
