@@ -17,26 +17,26 @@ namespace fs = std::filesystem;
 
 namespace
 {
-// Opens the chat line, types the text and sends it, until the other game's log shows it. The chat
-// opens when a frame sees Ctrl+Shift+M held; a busy game's frames are slow, so the keys are held
-// for seconds (the X servers repeat keys only after 5 s: a repeated Ctrl+M is an Enter).
+// Opens the chat line, types the text and sends it, until the other game's log shows it (sent again
+// when it has not within 10 s). The chat opens when a frame sees Ctrl+Shift+M held; a busy game's
+// frames are slow, so the keys are held for seconds (the X servers repeat keys only after 5 s: a
+// repeated Ctrl+M is an Enter).
 std::string Chat(const std::string& text, const fs::path& otherLog)
 {
-    return "sent() { grep -q 'Network message:" + text + "' '" + otherLog.string() +
-           "' 2>/dev/null; }\n"
-           "chat() { xdotool keydown ctrl keydown shift keydown m; sleep 3; xdotool keyup m keyup shift keyup ctrl\n"
+    return "chat() { xdotool keydown ctrl keydown shift keydown m; sleep 3; xdotool keyup m keyup shift keyup ctrl\n"
            "  sleep 1; xdotool type --delay 50 '" +
            text +
            "'; sleep 0.5; xdotool key Return\n"
-           "  for i in $(seq 1 100); do sent && return 0; sleep 0.1; done; return 1; }\n"
+           "  \"$WALKWAIT\" '" +
+           otherLog.string() + "' 10 1 -E 'Network message:" + text + "'; }\n"
            "waituntil \"the other game to show '" +
            text + "'\" chat\n";
 }
 
-// Until the other game's log holds the line.
+// Until the log holds the line.
 std::string WaitForLine(const fs::path& log, const std::string& line)
 {
-    return "waituntil \"'" + line + "' in " + log.string() + "\" grep -q '" + line + "' '" + log.string() + "'\n";
+    return "waitfor \"'" + line + "' in " + log.string() + "\" '" + log.string() + "' 1 -E '" + line + "'\n";
 }
 
 // From the join or host page: Back to the multi player page and the main page, then the exit

@@ -50,8 +50,8 @@ TEST_P(ProgramTwoGames, TheSecondStartsWhileTheFirstPlaysAMap)
                             "waitexit\n"
                             "echo \"exit=$code\" > result.txt\n";
     // The first plays on until the second is in its map.
-    const std::string firstSteps = std::string(ProgramMenuToRandomGame) + "waituntil 'the second game in its map' grep -q 'First frame:Game' '" +
-                                   secondLog.string() + "'\n" + end;
+    const std::string firstSteps = std::string(ProgramMenuToRandomGame) + "waitfor 'the second game in its map' '" +
+                                   secondLog.string() + "' 1 -E 'First frame:Game'\n" + end;
     const std::string secondSteps = std::string(ProgramMenuToRandomGame) + end;
     int firstResult = -1, secondResult = -1;
     std::thread playing([&] { firstResult = first.Run(firstSteps); });
