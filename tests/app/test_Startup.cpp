@@ -1,6 +1,7 @@
 // The whole program from its entry to its ordered shutdown, checked through its log and exit code.
 // Runs that open the window go under xvfb-run and end through the menu's exit prompt or a closed window.
 #include "engine/C_DataFileWriter.h"
+#include "tests/support/ProgramRun.h"
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -82,28 +83,30 @@ class StartupRun : public ::testing::Test
                 quit == Quit::ThroughPrompt
                     // Escape opens the menu's exit prompt, Enter says Yes, once the curtain has opened
                     // on the main page.
-                    ? "until first 'First frame:Menu Main'; do sleep 0.1; done; xdotool key Escape\n"
-                      "until first 'First frame:Menu Exit'; do sleep 0.1; done; xdotool key Return\n"
+                    ? "first 'First frame:Menu Main'; xdotool key Escape\n"
+                      "first 'First frame:Menu Exit'; xdotool key Return\n"
                     // A close once the first screen has been drawn.
-                    : "until first 'First frame:'; do sleep 0.1; done; kill -TERM $pid\n";
-            WriteText(dir / "run.sh", "cd '" + dir.string() +
-                                          "'\n"
-                                          "SDL_VIDEODRIVER=x11 " +
-                                          leakCheck +
-                                          "./vornk 2>stderr.txt & pid=$!\n"
+                    : "first 'First frame:'; kill -TERM $pid\n";
+            WriteText(dir / "run.sh", "cd '" + dir.string() + "'\n" + ProgramPause +
+                                          "SDL_VIDEODRIVER=x11 " + leakCheck +
+                                          "./vornk 2>stderr.txt 9<&- & pid=$!\n"
                                           // A zombie is the end too: `kill -0` would still find it.
-                                          "ended() { case \"$(cut -d' ' -f3 /proc/$pid/stat 2>/dev/null)\" in "
-                                          "Z|X|'') return 0;; esac; return 1; }\n"
-                                          "first() { ended || grep -q \"^$1\" Kelmarch.log 2>/dev/null; }\n" +
-                                          leave +
-                                          "until ended; do sleep 0.1; done\n"
+                                          "ended() { local state;\n"
+                                          "  read -r _ _ state _ 2>/dev/null </proc/$pid/stat || return 0;\n"
+                                          "  case $state in Z|X) return 0;; esac; return 1; }\n"
+                                          // Until a line of the log begins with $1, or the program has ended:
+                                          // walk_wait looks at the log for a second at a time.
+                                          "first() { until ended; do '" +
+                                          WalkWaitProgram() +
+                                          "' Kelmarch.log 1 1 -E \"^$1\" && return; done; }\n" + leave +
+                                          "until ended; do pause 0.1; done\n"
                                           "wait $pid\n"
                                           "echo $? > exit.txt\n");
             // A second try, on a new display number, when the virtual server could not start.
             for (int attempt = 0; attempt < 2 && !fs::exists(dir / "exit.txt"); ++attempt)
             {
-                cmd = "timeout 600 " + XvfbRun("-screen 0 1024x768x24") + " sh '" + (dir / "run.sh").string() +
-                      "' >/dev/null 2>&1";
+                cmd = "timeout 600 " + XvfbRun("-screen 0 1024x768x24") + " bash '" +
+                      (dir / "run.sh").string() + "' >/dev/null 2>&1";
                 system(cmd.c_str());
             }
             if (!fs::exists(dir / "exit.txt")) return -1;
@@ -258,23 +261,23 @@ TEST_F(StartupRun, MissingDataFileIsShownInABox)
     if (!HaveX()) GTEST_SKIP() << "xvfb-run or xdotool missing";
     WriteText(dir / "vornk.cfg", config);
     WriteText(dir / "run.sh",
-              "cd '" + dir.string() +
-                  "'\n"
-                  "SDL_VIDEODRIVER=x11 ./vornk 2>stderr.txt & pid=$!\n"
-                  "ended() { case \"$(cut -d' ' -f3 /proc/$pid/stat 2>/dev/null)\" in Z|X|'') return 0;; esac; return 1; }\n"
+              "cd '" + dir.string() + "'\n" + ProgramPause +
+                  "SDL_VIDEODRIVER=x11 ./vornk 2>stderr.txt 9<&- & pid=$!\n"
+                  "ended() { local state; read -r _ _ state _ 2>/dev/null </proc/$pid/stat || return 0; "
+                  "case $state in Z|X) return 0;; esac; return 1; }\n"
                   // The box is the window of that name (no window manager here), on screen once mapped.
                   "box() { w=$(xwininfo -root -tree | grep '\"The Morvanna(tm)\"' | awk '{print $1}'); "
                   "[ -n \"$w\" ] && xwininfo -id $w | grep -q 'Map State: IsViewable'; }\n"
-                  "for i in $(seq 1 1200); do box || ended && break; sleep 0.1; done\n"
+                  "for i in $(seq 1 1200); do box || ended && break; pause 0.1; done\n"
                   "box && echo shown > box.txt && xdotool key --window $w Return\n"
-                  "for i in $(seq 1 1200); do ended && break; sleep 0.1; done\n"
+                  "for i in $(seq 1 1200); do ended && break; pause 0.1; done\n"
                   "kill $pid 2>/dev/null; wait $pid; echo $? > exit.txt\n");
     // Another try, on a new display number, when the virtual server could not start.
     for (int attempt = 0; attempt < 3 && !fs::exists(dir / "exit.txt"); ++attempt)
     {
         fs::remove(dir / "stderr.txt");
         fs::remove(dir / "box.txt");
-        const std::string cmd = "timeout 600 " + XvfbRun("-screen 0 1024x768x24") + " sh '" +
+        const std::string cmd = "timeout 600 " + XvfbRun("-screen 0 1024x768x24") + " bash '" +
                                 (dir / "run.sh").string() + "' >/dev/null 2>&1";
         system(cmd.c_str());
     }

@@ -12,14 +12,21 @@
 
 namespace fs = std::filesystem;
 
+// Between looks a walk rests in a read on a pipe no one writes to, which times out (a sleep, should the
+// pipe be missing): no process started.
+#define PROGRAM_PAUSE_LINES                                                                                  \
+    "mkfifo .pause && exec 9<>.pause; rm -f .pause\n"                                                        \
+    "pause() { read -r -t \"$1\" -u 9 _; [ $? -gt 128 ] || sleep \"$1\"; }\n"
+
+const char* const ProgramPause = PROGRAM_PAUSE_LINES;
+
 const char* const ProgramStart =
     // Every wait gives up after WAITSECONDS (default 300): the walk then stops, naming the wait.
     // The tests behind the waits run many times a second beside several games: they start as few
     // processes as they can (the shell's own read, one grep on the log); a wait for log lines is one
-    // process for the whole wait. Between looks the shell rests in a read on a pipe no one writes to,
-    // which times out (a sleep, should the pipe be missing), and it takes the time from $SECONDS.
-    "mkfifo .pause && exec 9<>.pause; rm -f .pause\n"
-    "pause() { read -r -t \"$1\" -u 9 _; [ $? -gt 128 ] || sleep \"$1\"; }\n"
+    // process for the whole wait. The shell pauses between looks without a process and takes the time
+    // from $SECONDS.
+    PROGRAM_PAUSE_LINES
     "ended() { local state; read -r _ _ state _ 2>/dev/null </proc/$pid/stat || return 0;\n"
     "  case $state in Z|X) return 0;; esac; return 1; }\n"
     "stopwalk() { echo \"run.sh: $*\" >&2; kill -TERM $pid 2>/dev/null;\n"

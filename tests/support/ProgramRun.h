@@ -61,6 +61,9 @@ class ProgramRun
 //                          times a second, twice a second once the wait has lasted five seconds);
 //   pause SECONDS          rests as `sleep` does, without starting a process.
 extern const char* const ProgramStart;
+// Lines for a bash script in its own folder that define `pause SECONDS`, which rests as `sleep` does
+// without starting a process; a program the script starts closes fd 9 (`9<&-`).
+extern const char* const ProgramPause;
 // The built walk_wait: `walk_wait FILE SECONDS COUNT -E PATTERN | -x LINE` exits 0 once FILE holds COUNT
 // such lines, 1 when SECONDS have passed first, 2 on bad arguments. run.sh has it as $WALKWAIT.
 std::string WalkWaitProgram();
