@@ -87,13 +87,9 @@ class StartupRun : public ::testing::Test
                       "first 'First frame:Menu Exit'; xdotool key Return\n"
                     // A close once the first screen has been drawn.
                     : "first 'First frame:'; kill -TERM $pid\n";
-            WriteText(dir / "run.sh", "cd '" + dir.string() + "'\n" + ProgramPause +
+            WriteText(dir / "run.sh", "cd '" + dir.string() + "'\n" + ProgramShellLines +
                                           "SDL_VIDEODRIVER=x11 " + leakCheck +
                                           "./vornk 2>stderr.txt 9<&- & pid=$!\n"
-                                          // A zombie is the end too: `kill -0` would still find it.
-                                          "ended() { local state;\n"
-                                          "  read -r _ _ state _ 2>/dev/null </proc/$pid/stat || return 0;\n"
-                                          "  case $state in Z|X) return 0;; esac; return 1; }\n"
                                           // Until a line of the log begins with $1, or the program has ended:
                                           // walk_wait looks at the log for a second at a time.
                                           "first() { until ended; do '" +
@@ -261,10 +257,8 @@ TEST_F(StartupRun, MissingDataFileIsShownInABox)
     if (!HaveX()) GTEST_SKIP() << "xvfb-run or xdotool missing";
     WriteText(dir / "vornk.cfg", config);
     WriteText(dir / "run.sh",
-              "cd '" + dir.string() + "'\n" + ProgramPause +
+              "cd '" + dir.string() + "'\n" + ProgramShellLines +
                   "SDL_VIDEODRIVER=x11 ./vornk 2>stderr.txt 9<&- & pid=$!\n"
-                  "ended() { local state; read -r _ _ state _ 2>/dev/null </proc/$pid/stat || return 0; "
-                  "case $state in Z|X) return 0;; esac; return 1; }\n"
                   // The box is the window of that name (no window manager here), on screen once mapped.
                   "box() { w=$(xwininfo -root -tree | grep '\"The Morvanna(tm)\"' | awk '{print $1}'); "
                   "[ -n \"$w\" ] && xwininfo -id $w | grep -q 'Map State: IsViewable'; }\n"

@@ -13,12 +13,14 @@
 namespace fs = std::filesystem;
 
 // Between looks a walk rests in a read on a pipe no one writes to, which times out (a sleep, should the
-// pipe be missing): no process started.
-#define PROGRAM_PAUSE_LINES                                                                                  \
+// pipe be missing): no process started. The game ($pid) has ended once it is gone or a zombie.
+#define PROGRAM_SHELL_LINES                                                                                  \
     "mkfifo .pause && exec 9<>.pause; rm -f .pause\n"                                                        \
-    "pause() { read -r -t \"$1\" -u 9 _; [ $? -gt 128 ] || sleep \"$1\"; }\n"
+    "pause() { read -r -t \"$1\" -u 9 _; [ $? -gt 128 ] || sleep \"$1\"; }\n"                               \
+    "ended() { local state; read -r _ _ state _ 2>/dev/null </proc/$pid/stat || return 0;\n"                 \
+    "  case $state in Z|X) return 0;; esac; return 1; }\n"
 
-const char* const ProgramPause = PROGRAM_PAUSE_LINES;
+const char* const ProgramShellLines = PROGRAM_SHELL_LINES;
 
 const char* const ProgramStart =
     // Every wait gives up after WAITSECONDS (default 300): the walk then stops, naming the wait.
@@ -26,9 +28,7 @@ const char* const ProgramStart =
     // processes as they can (the shell's own read, one grep on the log); a wait for log lines is one
     // process for the whole wait. The shell pauses between looks without a process and takes the time
     // from $SECONDS.
-    PROGRAM_PAUSE_LINES
-    "ended() { local state; read -r _ _ state _ 2>/dev/null </proc/$pid/stat || return 0;\n"
-    "  case $state in Z|X) return 0;; esac; return 1; }\n"
+    PROGRAM_SHELL_LINES
     "stopwalk() { echo \"run.sh: $*\" >&2; kill -TERM $pid 2>/dev/null;\n"
     "  for i in $(seq 1 300); do ended && break; pause 0.1; done; kill -KILL $pid 2>/dev/null; wait $pid; exit 1; }\n"
     // run.log keeps each wait's seconds, for a look at a slow walk. Its names are local: a walk's own

@@ -62,8 +62,9 @@ class ProgramRun
 //   pause SECONDS          rests as `sleep` does, without starting a process.
 extern const char* const ProgramStart;
 // Lines for a bash script in its own folder that define `pause SECONDS`, which rests as `sleep` does
-// without starting a process; a program the script starts closes fd 9 (`9<&-`).
-extern const char* const ProgramPause;
+// without starting a process (a program the script starts closes fd 9: `9<&-`), and `ended`, true
+// once the program $pid is gone or a zombie.
+extern const char* const ProgramShellLines;
 // The built walk_wait: `walk_wait FILE SECONDS COUNT -E PATTERN | -x LINE` exits 0 once FILE holds COUNT
 // such lines, 1 when SECONDS have passed first, 2 on bad arguments. run.sh has it as $WALKWAIT.
 std::string WalkWaitProgram();
