@@ -183,6 +183,7 @@ void CD3D8Game::SetController(CCtrlBase* controller)
     std::lock_guard<std::mutex> lock(tickLock);
     currentController.store(controller);
     shownScreen.clear();
+    screenPresented = true;
 }
 
 void CD3D8Game::SwitchController(CCtrlBase* next)
@@ -192,6 +193,8 @@ void CD3D8Game::SwitchController(CCtrlBase* next)
         old->Shutdown();
     currentController.store(next);
     shownScreen.clear();
+    screenPresented = false;
+    buttonWaiting = false;
 }
 
 void CD3D8Game::Frame()
@@ -209,6 +212,11 @@ void CD3D8Game::Frame()
     if (IsCloseRequested())
         next = nullptr; // the window manager's close ends the program in order
     EndDraw();
+    if (!screenPresented)
+    {
+        screenPresented = true;
+        DropQueuedButtons();
+    }
     LogFirstFrame(current);
     if (next == current)
         return;

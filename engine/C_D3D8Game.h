@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <string>
 
@@ -68,6 +69,11 @@ class CD3D8Game
     // The pump of a screen that loads: no frame follows for the screen a button would act on, so a
     // button, and one waiting for a frame, is dropped; its position still becomes the pointer's.
     void PumpMessagesWhileLoading();
+    // As a screen's first frame is presented: the mouse buttons queued until then, aimed at the screen
+    // shown before (a loading screen), are dropped; their positions still become the pointer's.
+    void DropQueuedButtons();
+    // The oldest message: a held one first, else the window queue's; false when there is none.
+    bool TakeMessage(plat::Message* message);
     // The window procedure: one message from the queue.
     void HandleMessage(const plat::Message& message);
 
@@ -94,6 +100,10 @@ class CD3D8Game
     bool buttonWaiting = false;
     plat::Message waitingButton{};
     bool loadingPump = false; // within PumpMessagesWhileLoading
+    // The current controller's first frame has been presented; until then buttons are dropped.
+    bool screenPresented = true;
+    // Messages taken from the window's queue by DropQueuedButtons, handled before newer ones.
+    std::deque<plat::Message> heldMessages;
     bool leftButton = false;
     bool rightButton = false;
     bool shift = false;

@@ -106,12 +106,13 @@ void CD3D8Game::PumpMessages()
             m = waitingButton;
             buttonWaiting = false;
         }
-        else if (!PeekWindowMessage(&m))
+        else if (!TakeMessage(&m))
             return;
         else if (IsButtonMessage(m.message) && m.window == 0)
         {
             const int x = MessageX(m), y = MessageY(m);
-            if (loadingPump || x != mouseX || y != mouseY || x != frameMouseX || y != frameMouseY)
+            const bool drop = loadingPump || !screenPresented;
+            if (drop || x != mouseX || y != mouseY || x != frameMouseX || y != frameMouseY)
             {
                 // The screens learn the button's position first; it acts once a frame has seen it.
                 if (x != mouseX || y != mouseY)
@@ -119,7 +120,7 @@ void CD3D8Game::PumpMessages()
                                           (leftButton ? uintptr_t{MK_LBUTTON} : 0) |
                                               (rightButton ? uintptr_t{MK_RBUTTON} : 0),
                                           m.lParam, m.window});
-                if (loadingPump)
+                if (drop)
                     return;
                 waitingButton = m;
                 buttonWaiting = true;
@@ -138,6 +139,34 @@ void CD3D8Game::PumpMessagesWhileLoading()
     loadingPump = true;
     PumpMessages();
     loadingPump = false;
+}
+
+bool CD3D8Game::TakeMessage(Message* m)
+{
+    if (heldMessages.empty())
+        return PeekWindowMessage(m);
+    *m = heldMessages.front();
+    heldMessages.pop_front();
+    return true;
+}
+
+void CD3D8Game::DropQueuedButtons()
+{
+    buttonWaiting = false;
+    std::deque<Message> kept;
+    Message m;
+    while (TakeMessage(&m))
+    {
+        if (IsButtonMessage(m.message) && m.window == 0)
+            m = Message{WM_MOUSEMOVE, 0, m.lParam, 0};
+        // Moves in a row come down to the last, as in the window's queue.
+        if (m.message == WM_MOUSEMOVE && !kept.empty() && kept.back().message == WM_MOUSEMOVE &&
+            kept.back().window == m.window)
+            kept.back() = m;
+        else
+            kept.push_back(m);
+    }
+    heldMessages = std::move(kept);
 }
 
 void CD3D8Game::HandleMessage(const Message& m)

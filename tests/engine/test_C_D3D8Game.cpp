@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -51,10 +52,20 @@ class Recorder : public CCtrlBase
         std::lock_guard<std::mutex> lock(*logMutex);
         log->push_back(name + "." + s);
     }
-    void Init() override { Add("Init"); }
+    // Called within Init, and within the first Run1Frame.
+    std::function<void()> onInit, onFirstFrame;
+
+    void Init() override
+    {
+        Add("Init");
+        if (onInit)
+            onInit();
+    }
     CCtrlBase* Run1Frame() override
     {
         Add("Run1Frame");
+        if (frame == 0 && onFirstFrame)
+            onFirstFrame();
         CCtrlBase* r = script.empty() ? this : script[std::min(frame, script.size() - 1)];
         ++frame;
         return r;
@@ -105,6 +116,7 @@ class GameTest : public ::testing::Test
         TheGame.lastButtonRelease = 0;
         TheGame.mouseX = TheGame.mouseY = TheGame.frameMouseX = TheGame.frameMouseY = 0;
         TheGame.buttonWaiting = false;
+        TheGame.heldMessages.clear();
     }
 
     void SetUp() override
@@ -312,6 +324,61 @@ TEST_F(GameTest, AClickMadeWhileAScreenLoadsIsDropped)
         EXPECT_EQ(Join(log), std::string(r.at ? "A.Move 30,40|" : "") + "A.Run1Frame|A.Run1Frame|");
     }
     CLoadingScreen::UpdateMusicHook = nullptr;
+}
+
+// A loaded screen's Init ends the load without pumping, then its first frame is drawn: a click queued
+// before that frame is presented (or one waiting for a frame as the screens switch) was made on the
+// screen shown before and is dropped, its position still the pointer's; keys keep their turn. A click
+// made once the frame is presented acts.
+TEST_F(GameTest, AClickQueuedBeforeALoadedScreensFirstFrameIsDropped)
+{
+    const intptr_t at30 = MakeMouseLParam(30, 40);
+    enum When { InInit, InFirstFrame, BeforeTheSwitch, AfterTheFirstFrame };
+    struct Row
+    {
+        const char* name;
+        When when;
+        intptr_t at;
+        const char* expected; // the buttons and keys the screens got
+    };
+    const Row rows[] = {
+        {"made as the load ends, away from the pointer", InInit, at30, "B.KeyDown 65|"},
+        {"made as the load ends, at the pointer", InInit, 0, "B.KeyDown 65|"},
+        {"made while the first frame is drawn", InFirstFrame, at30, "B.KeyDown 65|"},
+        {"waiting for a frame as the screens switch", BeforeTheSwitch, at30, "B.KeyDown 65|"},
+        {"made after the first frame", AfterTheFirstFrame, at30, "B.Down 1|B.Up 1|B.KeyDown 65|"},
+    };
+    for (const Row& r : rows)
+    {
+        SCOPED_TRACE(r.name);
+        ResetPointer();
+        TheGame.SetController(&a);
+        a.frame = b.frame = 0;
+        a.script = {&b};
+        const auto click = [&r] {
+            PostWindowMessage(WM_LBUTTONDOWN, 0, r.at);
+            PostWindowMessage(WM_LBUTTONUP, 0, r.at);
+            PostWindowMessage(WM_KEYDOWN, 'A', 1);
+        };
+        b.onInit = r.when == InInit ? click : std::function<void()>();
+        b.onFirstFrame = r.when == InFirstFrame ? click : std::function<void()>();
+        for (int pass = 0; pass < 8; ++pass)
+        {
+            if ((r.when == BeforeTheSwitch && pass == 0) || (r.when == AfterTheFirstFrame && pass == 2))
+                click();
+            TheGame.PumpMessages();
+            TheGame.Frame();
+        }
+        std::string input;
+        for (const std::string& line : log)
+            if (line.find("Move") == std::string::npos && line.find("Run1Frame") == std::string::npos &&
+                line.find("Init") == std::string::npos && line.find("Shutdown") == std::string::npos)
+                input += line + "|";
+        EXPECT_EQ(input, r.expected) << Join(log);
+        EXPECT_EQ(TheGame.mouseX, r.at ? 30 : 0);
+        EXPECT_EQ(TheGame.mouseY, r.at ? 40 : 0);
+    }
+    EXPECT_TRUE(TheGame.heldMessages.empty());
 }
 
 TEST_F(GameTest, ModifierFlagsAndKeyStates)
