@@ -228,6 +228,14 @@ void CCtrlBriefing::Init()
     loaded = true;
 }
 
+std::string CCtrlBriefing::ListName(const CCampaign& campaign)
+{
+    if (campaign.title.Length() > 0)
+        return campaign.title.c_str();
+    const std::string file = campaign.file.c_str();
+    return file.substr(file.find_last_of("\\/") + 1);
+}
+
 void CCtrlBriefing::ScanCampaigns()
 {
     GlobalFunc::ScanCampaigns();
@@ -236,7 +244,7 @@ void CCtrlBriefing::ScanCampaigns()
     std::string items;
     for (int i = 0; i < TheCampaignCount; ++i)
     {
-        std::string title = TheCampaigns[i].title.c_str();
+        std::string title = ListName(TheCampaigns[i]);
         std::replace(title.begin(), title.end(), ';', ','); // ';' separates the items
         items += (i ? ";" : "") + title;
     }

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/C_3DObject.h"
@@ -51,6 +52,9 @@ class CCtrlBriefing : public CCtrlBase
     void RenderMesh();
     void LoadFlagPositions();
     void ScanCampaigns();
+    // A campaign's row in the list: its title, else its file name, so that a file without a title
+    // (an empty one too) can be found and picked.
+    static std::string ListName(const CCampaign& campaign);
     void BuildMapTextures();
     void BuildFlagList(CCampaign* campaign);
     // Draws the flag at the table point; true when the pointer hits it (depth: its view depth).

@@ -13,6 +13,7 @@
 #include "tests/support/DrawingDevice.h"
 #include "tests/support/KitGame.h"
 #include "tests/support/TestFiles.h"
+#include "ui/C_GUI_Lists.h"
 #include "ui/C_CtrlGame.h"
 #include "ui/C_Mission.h"
 #include "world/C_PlayerProfiles.h"
@@ -22,6 +23,7 @@
 #include <array>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <string>
 
 namespace test_C_CtrlBriefing
@@ -154,6 +156,44 @@ TEST_F(BriefingLogicTest, MissionErrorGoesOnAClickOrAKey)
     // Then clicks select again.
     CtrlBriefing.OnMouseButtonDown(1);
     EXPECT_EQ(CtrlBriefing.selectedFlag, 0);
+}
+
+// Each campaign file has its row, named by the campaign's title, else by the file's name: an empty
+// file's row too, which once picked is the current campaign with its error to show.
+TEST_F(BriefingLogicTest, ACampaignWithoutATitleIsListedByItsFileName)
+{
+    const std::string dir = MakeTempFolder("camplist");
+    ASSERT_FALSE(dir.empty());
+    const std::string mission = "SCENARIO { ID : 1 MAP : \"m.world\" }\r\n";
+    WriteText(dir + "/Maps/m.world", "");
+    WriteText(dir + "/Campaigns/Empty.txt", "");
+    WriteText(dir + "/Campaigns/Untitled.txt", "GENERAL { ID : 2 }\r\n" + mission);
+    WriteText(dir + "/Campaigns/Named.txt", "GENERAL { ID : 3 TITLE : \"The Named\" }\r\n" + mission);
+    MountDataFile((dir + "/").c_str(), 0);
+    CtrlBriefing.listBox =
+        CtrlBriefing.form.AppendControl(new CGUIListBox(&CtrlBriefing.form, 20, 630, 500, 120, 4, "", -1));
+    CtrlBriefing.ScanCampaigns();
+    const std::map<std::string, std::string> rows = {{"Campaigns\\Empty.txt", "Empty.txt"},
+                                                     {"Campaigns\\Untitled.txt", "Untitled.txt"},
+                                                     {"Campaigns\\Named.txt", "The Named"}};
+    const CStrList& items = static_cast<CGUIListBox*>(CtrlBriefing.form.controls[CtrlBriefing.listBox])->items;
+    ASSERT_EQ(TheCampaignCount, 3);
+    ASSERT_EQ(items.count, 3);
+    int empty = -1;
+    for (int i = 0; i < 3; ++i)
+    {
+        const std::string file = TheCampaigns[i].file.c_str();
+        ASSERT_EQ(rows.count(file), 1u) << file;
+        EXPECT_STREQ(items.items[i]->c_str(), rows.at(file).c_str());
+        if (file == "Campaigns\\Empty.txt") empty = i;
+    }
+    CtrlBriefing.ChooseCampaign(empty);
+    ASSERT_EQ(CtrlBriefing.CurrentCampaign(), &TheCampaigns[empty]);
+    EXPECT_TRUE(TheCampaigns[empty].failed);
+    EXPECT_NE(std::string(TheCampaigns[empty].result.c_str()).find("Campaigns\\Empty.txt"), std::string::npos);
+    CtrlBriefing.listBox = -1;
+    ShutdownFileSystem();
+    std::filesystem::remove_all(dir);
 }
 
 // A message shows its file paths as written ("Maps\nowhere.world" is no line break) and breaks at
