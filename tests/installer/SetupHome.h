@@ -2,10 +2,18 @@
 // installer's tests. Never the real HOME.
 #pragma once
 
+#include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <grp.h>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "installer/Setup.h"
@@ -13,6 +21,15 @@
 
 namespace
 {
+// What a run in a child process gave: its steps' value and the report of its pass; ended when the
+// child came to its end.
+struct TChildRun
+{
+    bool ended = false;
+    int rc = -1;
+    std::vector<std::string> report;
+};
+
 struct TSetupHome
 {
     std::string root, home, kit;
@@ -103,6 +120,78 @@ struct TSetupHome
         else if (!SetInstallFolders())
             return false;
         return true;
+    }
+
+    // Runs the steps in a child process as a user whom folder rights bind: this user, or the unprivileged
+    // user 65534 when this process is root (the tree is then that user's for the run, and each folder
+    // above it lets others pass).
+    TChildRun RunAsUser(const std::function<int()>& steps) const
+    {
+        const bool drop = geteuid() == 0;
+        const uid_t user = 65534;
+        std::vector<std::pair<std::string, mode_t>> opened;
+        if (drop)
+        {
+            OwnTree(user, user);
+            for (std::string p = root.substr(0, root.rfind('/')); !p.empty(); p = p.substr(0, p.rfind('/')))
+            {
+                struct stat st;
+                if (stat(p.c_str(), &st) == 0 && !(st.st_mode & S_IXOTH) && chmod(p.c_str(), (st.st_mode & 07777) | S_IXOTH) == 0)
+                    opened.emplace_back(p, st.st_mode & 07777);
+            }
+        }
+        int fds[2];
+        TChildRun run;
+        if (pipe2(fds, O_CLOEXEC) != 0)
+            return run;
+        const pid_t child = fork();
+        if (child == 0)
+        {
+            close(fds[0]);
+            if (drop && (setgroups(0, nullptr) != 0 || setgid(user) != 0 || setuid(user) != 0))
+                _exit(1);
+            prctl(PR_SET_DUMPABLE, 1); // its own /proc entries stay its own
+            std::string out = std::to_string(steps()) + "\n";
+            for (const std::string& line : setup::g.report)
+                out += line + "\n";
+            _exit(setup::WriteAllBytes(fds[1], out.data(), out.size()) ? 0 : 1);
+        }
+        close(fds[1]);
+        std::string in;
+        char buf[4096];
+        for (ssize_t n; child > 0 && (n = read(fds[0], buf, sizeof buf)) != 0;)
+            if (n > 0)
+                in.append(buf, (size_t)n);
+            else if (errno != EINTR)
+                break;
+        close(fds[0]);
+        int status = 0;
+        run.ended = child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        for (size_t p = 0, e; run.ended && (e = in.find('\n', p)) != std::string::npos; p = e + 1)
+        {
+            if (p == 0)
+                run.rc = std::atoi(in.substr(0, e).c_str());
+            else
+                run.report.push_back(in.substr(p, e - p));
+        }
+        if (drop)
+        {
+            OwnTree(getuid(), getgid());
+            for (const auto& [folder, mode] : opened)
+                chmod(folder.c_str(), mode);
+        }
+        return run;
+    }
+
+    // Every path of the tree, links themselves, to the user.
+    void OwnTree(uid_t uid, gid_t gid) const
+    {
+        namespace fs = std::filesystem;
+        if (lchown(root.c_str(), uid, gid) != 0)
+            std::abort();
+        for (const fs::directory_entry& e : fs::recursive_directory_iterator(root))
+            if (lchown(e.path().c_str(), uid, gid) != 0)
+                std::abort();
     }
 
     // Rewrites the kit's list with the text of one key changed.

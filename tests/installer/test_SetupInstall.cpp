@@ -148,26 +148,29 @@ TEST(SetupInstallPass, AFileRemovalCannotReachIsReportedNotDeletedAndStaysListed
     for (const TCase& c : cases)
     {
         SCOPED_TRACE(c.name);
-        if (c.mode != 0755 && geteuid() == 0)
-            continue; // folder rights do not bind root
         ASSERT_TRUE(h.Start(0, -1));
         ASSERT_EQ(RunInstallPass(), 1);
         ASSERT_EQ(chmod(docs.c_str(), c.mode), 0);
-        // Modify without the documentation.
-        ASSERT_TRUE(h.Start(1, 0));
-        FindComponent(g.script.components, "Documentation")->selected = 0;
-        filesDone = 0;
-        g.pump = c.pump;
-        const int rc = RunInstallPass();
+        // Modify without the documentation, as a user whom folder rights bind.
+        const TChildRun run = h.RunAsUser([&] {
+            if (!h.Start(1, 0))
+                return -1;
+            FindComponent(g.script.components, "Documentation")->selected = 0;
+            filesDone = 0;
+            g.pump = c.pump;
+            return RunInstallPass();
+        });
         chmod(docs.c_str(), 0755);
-        ASSERT_EQ(rc, 1);
+        ASSERT_TRUE(run.ended);
+        ASSERT_EQ(run.rc, 1);
+        const std::vector<std::string>& report = run.report;
         const std::string owned = ReadText(g.filesPath);
         int notDeleted = 0;
         for (const char* f : {"/readme.txt", "/license.txt"})
         {
             const std::string path = docs + f;
-            const bool cant = std::count(g.report.begin(), g.report.end(), "CANT Delete  " + path) == 1;
-            EXPECT_NE(cant, std::count(g.report.begin(), g.report.end(), "Delete  " + path) == 1) << path;
+            const bool cant = std::count(report.begin(), report.end(), "CANT Delete  " + path) == 1;
+            EXPECT_NE(cant, std::count(report.begin(), report.end(), "Delete  " + path) == 1) << path;
             EXPECT_EQ(PathExists(path), cant) << path;
             EXPECT_EQ(owned.find("\n" + path + "\n") != std::string::npos, cant) << path;
             notDeleted += cant;
