@@ -198,6 +198,8 @@ struct TRunState
     // Owned files (uninst.files); loaded tells whether the list existed.
     std::vector<std::string> ownedFiles;
     bool ownedFilesLoaded = false;
+    // Files of the install a removal could not delete (they stay listed).
+    int notDeleted = 0;
     // Install pass.
     PtrList toInstall, toRemove; // TComponent*
     std::vector<std::string> report;
@@ -330,6 +332,8 @@ void CreateShortcuts(TShortcut* record);
 std::string ShortcutFolderPath(const TShortcut* record, int allUsers);
 std::string DesktopExecLine(const std::string& target, const std::string& arguments);
 void WriteUninstallEntry();
+// The removal pass: 1 when the install is gone; 0 when the entry, the log and the kept copy stay (the
+// pass failed or was cancelled, or files could not be deleted: then they stay listed).
 int RemoveUninstallEntry();
 std::string UninstallKey();
 std::string UninstallKeyOf(const std::string& installName);

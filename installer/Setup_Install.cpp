@@ -235,6 +235,8 @@ bool InstallFileEntry(TFileNode* node, TFileGroup* group, int action)
             bool gone = DeleteFileAndEmptyFolders(target) >= 0; // missing counts as deleted
             if (gone)
                 DropOwnedFile(target);
+            else
+                ++g.notDeleted;
             g.report.push_back(std::string(gone ? "Delete  " : "CANT Delete  ") + target);
         }
     }
@@ -377,9 +379,12 @@ bool CopyFileInto(const std::string& from, const std::string& to, int mode)
 bool CommitRun()
 {
     std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
-    if (!(g.maintenance && g.runMode == 2))
-    {
+    const bool removeRun = g.maintenance && g.runMode == 2;
+    if (!removeRun)
         files.emplace_back(g.logPath, EncodeUninstallLog());
+    // A removal that leaves files keeps its log, and the list of what setup wrote then holds what is left.
+    if (!removeRun || g.notDeleted)
+    {
         std::string owned = EncodeOwnedFiles(g.ownedFiles);
         files.emplace_back(g.filesPath, std::vector<uint8_t>(owned.begin(), owned.end()));
     }

@@ -256,6 +256,14 @@ int RemoveUninstallEntry()
 {
     if (!RunInstallPass(false) || g.abort)
         return 0; // entry, logs and kept copy stay
+    if (g.notDeleted)
+    {
+        // Files that could not be deleted stay listed: the entry, the log and the kept copy stay for a
+        // later removal, and the product stays installed.
+        g.passFinished = false;
+        CommitRun();
+        return 0;
+    }
     if (!g.script.InstallName().empty())
         g.storeEdits.push_back(EditDeleteTree("HKEY_LOCAL_MACHINE\\" + UninstallKey()));
     for (const std::string* p : {&g.logPath, &g.keptList, &g.filesPath, &g.keptProgram})

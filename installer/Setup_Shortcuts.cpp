@@ -121,6 +121,8 @@ void DeleteOwned(const std::string& path)
         return;
     if (DeleteFileAndEmptyFolders(path) >= 0)
         DropOwnedFile(path);
+    else
+        ++g.notDeleted;
 }
 
 // The folder below applications, "" when the link is not in a sub-folder of it.

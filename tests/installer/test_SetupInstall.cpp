@@ -180,6 +180,50 @@ TEST(SetupInstallPass, AFileRemovalCannotReachIsReportedNotDeletedAndStaysListed
     ResetRunState();
 }
 
+// A removal that cannot delete some files keeps what the next removal needs: the Uninstall entry, the
+// log, the kept copy and the list of what setup wrote, holding just what is left; the next removal
+// deletes the rest and ends the install.
+TEST(SetupInstallPass, ARemovalThatLeavesFilesKeepsWhatTheNextRemovalNeeds)
+{
+    TSetupHome h;
+    const std::string before = h.Tree();
+    ASSERT_TRUE(h.Start(0, -1));
+    ASSERT_EQ(RunInstallPass(), 1);
+    const std::string docs = h.Target() + "/Docs", keep = g.keepFolder;
+    // As `setup -u` runs it, as a user whom folder rights bind; the value is the program's exit code.
+    auto remove = [&] {
+        if (!h.Start(1, 2))
+            return -1;
+        RemoveUninstallEntry();
+        return g.passFinished && !g.abort ? 0 : 1;
+    };
+    ASSERT_EQ(chmod(docs.c_str(), 0111), 0);
+    const TChildRun first = h.RunAsUser(remove);
+    ASSERT_EQ(chmod(docs.c_str(), 0755), 0);
+    ASSERT_TRUE(first.ended);
+    EXPECT_EQ(first.rc, 1);
+    for (const std::string& f : {docs + "/readme.txt", docs + "/license.txt"})
+    {
+        EXPECT_EQ(std::count(first.report.begin(), first.report.end(), "CANT Delete  " + f), 1) << f;
+        EXPECT_TRUE(PathExists(f)) << f;
+    }
+    EXPECT_FALSE(PathExists(h.Target() + "/vornk"));
+    EXPECT_EQ(Shell("ls '" + keep + "'"), "setup\nsetup.lst\nuninst.files\nuninst.lst\n");
+    // The next start finds the product installed, its log, and the list of what is left.
+    ASSERT_TRUE(h.Start(1, 2));
+    EXPECT_TRUE(IsProductInstalled());
+    EXPECT_EQ(g.ownedFiles, (std::vector<std::string>{docs + "/readme.txt", docs + "/license.txt", keep + "/setup",
+                                                      keep + "/setup.lst"}));
+
+    const TChildRun second = h.RunAsUser(remove);
+    ASSERT_TRUE(second.ended);
+    EXPECT_EQ(second.rc, 0);
+    for (const std::string& f : {docs + "/readme.txt", docs + "/license.txt"})
+        EXPECT_EQ(std::count(second.report.begin(), second.report.end(), "Delete  " + f), 1) << f;
+    EXPECT_EQ(h.Tree(), before);
+    ResetRunState();
+}
+
 TEST(SetupInstallPass, FolderNamesThatAreNotPlainFailOnInstallAndOnRemoval)
 {
     TSetupHome h;
