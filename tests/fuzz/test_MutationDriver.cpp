@@ -1,16 +1,20 @@
 // The mutation driver itself: the numbers it writes into text, the reproducer a failing input leaves,
-// and the time limit of one input.
+// the time limit of one input and a sanitizer report in a reader's child process.
 #include "tests/support/FuzzDriver.h"
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
 #include <thread>
+#include <unistd.h>
+#include <utility>
 
 TEST(TextNumberMutation, ReachesEveryLimit)
 {
@@ -88,4 +92,50 @@ TEST_F(MutationDriver, AnInputOverTheTimeLimitEndsTheProgramNamingItsReproducer)
     // A reader that ends the program by design runs each input in a child process: the same limit.
     const TFuzzReader stuckChild{stuck.name, stuck.seeds, stuck.load, nullptr, true};
     EXPECT_DEATH(RunFuzz(stuckChild, 5, ""), "fuzz: reader driver-stuck: an input still running after 1 s");
+}
+
+TEST_F(MutationDriver, ASanitizerReportInAReadersChildFailsTheReader)
+{
+#if !defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers' reports need the sanitizer build";
+#endif
+    // A reader's own end of the program (a fatal message, exit code 1) passes.
+    const TFuzzReader exiting{"driver-exiting", [] { return std::vector<TFuzzBytes>{{'e', 'x'}}; },
+                              [](const TFuzzBytes&) { _exit(1); }, nullptr, true};
+    RunFuzz(exiting, 5, "");
+    EXPECT_FALSE(ReproducerLeft("driver-exiting"));
+
+    // The sanitizers end a process with exit code 1 after their report too: that fails the reader.
+    const std::pair<const char*, void (*)(const TFuzzBytes&)> faults[] = {
+        {"a heap read past the end",
+         [](const TFuzzBytes& b) {
+             unsigned char* copy = new unsigned char[b.size()];
+             volatile unsigned char past = copy[b.size()];
+             (void)past;
+             delete[] copy;
+         }},
+        {"a signed overflow",
+         [](const TFuzzBytes& b) {
+             volatile int most = INT_MAX;
+             volatile int sum = most + static_cast<int>(b.size());
+             (void)sum;
+         }},
+        {"a SIGSEGV", [](const TFuzzBytes&) { raise(SIGSEGV); }},
+    };
+    for (const auto& [what, load] : faults)
+    {
+        SCOPED_TRACE(what);
+        const TFuzzReader faulty{"driver-faulty", [] { return std::vector<TFuzzBytes>{{'f', 'u'}}; }, load, nullptr,
+                                 true};
+        EXPECT_EXIT(
+            {
+                RunFuzz(faulty, 5, "");
+                std::_Exit(0);
+            },
+            ::testing::ExitedWithCode(0),
+            "fuzz: reader driver-faulty: a sanitizer report in the child process.*"
+            "fuzz: reader driver-faulty failed; reproducer .*/driver-faulty\\.last");
+        EXPECT_EQ(ReadBytes(folder + "/driver-faulty.last"), (TFuzzBytes{'f', 'u'}));
+        std::filesystem::remove(folder + "/driver-faulty.last");
+    }
 }

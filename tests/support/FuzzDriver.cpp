@@ -7,9 +7,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <link.h>
+#include <mutex>
 #include <sstream>
 #include <sys/wait.h>
 #include <thread>
@@ -290,6 +293,42 @@ class FuzzWatchdog
     std::thread thread;
 };
 
+// The exit code of a reader's child process the sanitizers end after a report. Their own is 1, the
+// same as a reader's fatal message.
+constexpr int SanitizerReportExit = 86;
+// Set in a reader's child process only: a sanitizer's end of the parent keeps its own exit code.
+volatile sig_atomic_t g_fuzzChild = 0;
+
+void FuzzChildSanitizerDeath()
+{
+    if (g_fuzzChild)
+        _exit(SanitizerReportExit);
+}
+
+// Sends every sanitizer's end of the process through FuzzChildSanitizerDeath. Each of gcc's shared
+// sanitizer runtimes carries its own copy of their common part, with a death callback of its own
+// (UndefinedBehaviorSanitizer's is not AddressSanitizer's): each loaded object's copy is set, the
+// program's own (static runtimes) too.
+void CatchSanitizerDeaths()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        dl_iterate_phdr(
+            [](dl_phdr_info* info, size_t, void*) {
+                const bool program = !info->dlpi_name || !*info->dlpi_name;
+                void* object = dlopen(program ? nullptr : info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD);
+                if (!object)
+                    return 0;
+                using TSetDeathCallback = void (*)(void (*)());
+                if (void* set = dlsym(object, "__sanitizer_set_death_callback"))
+                    reinterpret_cast<TSetDeathCallback>(set)(FuzzChildSanitizerDeath);
+                dlclose(object);
+                return 0;
+            },
+            nullptr);
+    });
+}
+
 std::string ReproducerFolder()
 {
     const char* folder = std::getenv("VORNK_FUZZ_DIR");
@@ -317,11 +356,13 @@ void RunFuzz(const TFuzzReader& reader, int iterations, const std::string& corpu
             watchdog.End();
             return;
         }
+        CatchSanitizerDeaths();
         watchdog.Begin();
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0)
         {
+            g_fuzzChild = 1;
             reader.load(bytes);
             _exit(0);
         }
@@ -330,6 +371,14 @@ void RunFuzz(const TFuzzReader& reader, int iterations, const std::string& corpu
         waitpid(child, &status, 0);
         watchdog.End();
         ASSERT_TRUE(WIFEXITED(status)) << reader.name << " ended by signal " << WTERMSIG(status);
+        if (WEXITSTATUS(status) == SanitizerReportExit)
+        {
+            std::fprintf(stderr, "fuzz: reader %s: a sanitizer report in the child process that loaded an input\n",
+                         reader.name);
+            std::fflush(stderr);
+            ADD_FAILURE() << reader.name << ": a sanitizer report in its child process";
+            return;
+        }
         EXPECT_LE(WEXITSTATUS(status), 1) << reader.name;
     };
     const int failedBefore = FailedParts();

@@ -21,7 +21,8 @@ struct TFuzzReader
     // Makes a mutated input consistent again where a checksum would refuse it at once (may be empty).
     std::function<void(TFuzzBytes&)> repair;
     // The reader may end the program by design (a fatal message and exit code 1): each input is then
-    // loaded in a child process, which must exit with 0 or 1, never end by a signal.
+    // loaded in a child process, which must exit with 0 or 1, never end by a signal or a sanitizer's
+    // report (the sanitizers' own exit code, 1 too, becomes one of its own there).
     bool mayExit = false;
 };
 
