@@ -87,6 +87,8 @@ for marker in "$FUZZ"/*.failed; do
         reader=$(basename "$reproducer" .last)
         if grep -qF "fuzz: reader $reader: an input still running" "$base.log"; then
             why="an input still running after $VORNK_FUZZ_TIME_LIMIT s"
+        elif grep -qF "fuzz: reader $reader: a sanitizer report" "$base.log"; then
+            why="a sanitizer report"
         elif grep -qF "fuzz: reader $reader failed" "$base.log"; then
             why="a check failed"
         else
