@@ -1,5 +1,6 @@
 #include "platform/P_PictureWindow.h"
 #include "platform/P_PictureInternal.h"
+#include "platform/P_System.h"
 #include "platform/P_Window.h"
 
 #include <SDL.h>
@@ -82,7 +83,7 @@ bool EnsurePictureVideo()
         // Setup handles its own termination signals; SDL must not turn them into a quit event.
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-        if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        if (!SDL_WasInit(SDL_INIT_VIDEO) && !StartVideo())
             videoState = -2;
         else
         {

@@ -23,6 +23,12 @@ void ShowMessageBox(const char* caption, const char* text);
 // Whether ShowMessageBox puts a box on screen.
 bool MessageBoxOnScreen();
 
+// Starts SDL video (one more reference to it). A headless driver (offscreen, dummy) counts only when
+// SDL_VIDEODRIVER names it: one SDL fell back to because no display could be opened is let go again,
+// and false comes back with SDL's error set to NoDisplayText.
+bool StartVideo();
+inline constexpr const char* NoDisplayText = "no window can be opened (no display)";
+
 // Turns a game path into a disk path: '\' becomes '/', each existing component is matched
 // case-insensitively (ASCII), missing components are kept as given. A leading '/' is absolute,
 // anything else is relative to the working folder.

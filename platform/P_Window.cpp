@@ -1,6 +1,7 @@
 #include "platform/P_Window.h"
 #include "platform/P_GlInternal.h"
 #include "platform/P_PictureInternal.h"
+#include "platform/P_System.h"
 
 #include <SDL.h>
 
@@ -343,7 +344,7 @@ bool CreateGameWindow(const char* title, int width, int height)
     VORNK_DRIVER_ALLOCATIONS;
     if (!SDL_WasInit(SDL_INIT_VIDEO))
     {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        if (!StartVideo())
         {
             std::fprintf(stderr, "(the game window could not be made: %s)\n", SDL_GetError());
             return false;

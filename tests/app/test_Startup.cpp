@@ -300,3 +300,17 @@ TEST_F(StartupRun, MissingDataFileWhereTheDisplayCannotBeOpenedNamesTheDisplay)
               std::string::npos)
         << err;
 }
+
+// With no display and no video driver asked for, SDL's fallback to drawing off screen is refused: the
+// program says no window can be opened and ends, instead of running on unseen.
+TEST_F(StartupRun, WithoutADisplaySaysNoWindowCanBeOpenedAndEnds)
+{
+    DataFile("vornk.med", {{"Locale\\English\\a.txt", GoodLocale}});
+    WriteText(dir / "vornk.cfg", config);
+    const std::string cmd = "cd '" + dir.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "
+                            "timeout 300 ./vornk 2>stderr.txt";
+    const int status = system(cmd.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status << "\n" << Report();
+    const std::string err = ReadText(dir / "stderr.txt");
+    EXPECT_NE(err.find("no window can be opened (no display)"), std::string::npos) << err;
+}
