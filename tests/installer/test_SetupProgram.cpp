@@ -1,11 +1,12 @@
-// The built kit's `setup` under a real X server, with a temporary HOME: Typical by Enter, then
-// "Uninstall vornk" from the menu by gio launch, and Yes.
+// The built kit's `setup` with a temporary HOME: under a real X server, Typical by Enter, then
+// "Uninstall vornk" from the menu by gio launch, and Yes; and where there is no display.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/wait.h>
 
 #include "tests/support/TestFiles.h"
 
@@ -83,4 +84,24 @@ TEST(SetupProgramXvfb, TypicalByEnterThenUninstallFromTheMenu)
     EXPECT_TRUE(fs::exists(target + "/vornk.cfg"));
     if (!HasFailure())
         fs::remove_all(root);
+}
+
+// With no display and no video driver asked for, setup says no window can be opened and ends, instead
+// of running its pages unseen.
+TEST(SetupProgramNoDisplay, SaysNoWindowCanBeOpenedAndEnds)
+{
+    const std::string built = std::string(TestBinaryDir()) + "/setup-kit";
+    if (!fs::exists(built + "/setup"))
+        GTEST_SKIP() << "the kit is not built";
+    const std::string root = MakeTempFolder("setupnodisplay");
+    const std::string home = root + "/home";
+    fs::create_directories(home + "/.config");
+    const std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER HOME='" + home +
+                            "' XDG_DATA_HOME='" + home + "/.local/share' XDG_CONFIG_HOME='" + home +
+                            "/.config' XDG_RUNTIME_DIR='" + root + "' ASAN_OPTIONS=detect_leaks=0 timeout 300 '" +
+                            built + "/setup' 2>'" + root + "/stderr.txt'";
+    const int status = system(cmd.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_EQ(ReadText(root + "/stderr.txt"), "setup: no window can be opened (no display)\n");
+    EXPECT_EQ(Tree(home), "./.config\n");
 }
