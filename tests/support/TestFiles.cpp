@@ -96,14 +96,15 @@ std::string XvfbRun(const std::string& serverArgs)
     // ends, which removes its lock files. A lock counts only while its file still bears the name: a
     // holder removes the file before it lets go, so an opener that then gets the lock finds another file
     // (or none) under the name and tries again.
+    // A forked child inherits the list and the handler: each process removes only the locks it took.
     struct THeldLock
     {
         std::string path;
         int fd;
+        pid_t owner;
     };
     static std::vector<THeldLock> held;
     static std::mutex heldLock; // walks of two programs ask from two threads
-    static const pid_t owner = getpid();
     const std::lock_guard<std::mutex> guard(heldLock);
     int display = -1;
     for (int i = 0; display < 0 && i < 1000; ++i)
@@ -131,15 +132,14 @@ std::string XvfbRun(const std::string& serverArgs)
         display = n;
         if (held.empty())
             std::atexit([] {
-                if (getpid() != owner)
-                    return;
                 for (const THeldLock& h : held)
-                {
-                    unlink(h.path.c_str());
-                    close(h.fd);
-                }
+                    if (h.owner == getpid())
+                    {
+                        unlink(h.path.c_str());
+                        close(h.fd);
+                    }
             });
-        held.push_back({lock, fd});
+        held.push_back({lock, fd, getpid()});
     }
     // No reset when the last client leaves: a script's short-lived clients (xwininfo, xdotool) would
     // otherwise reset the server each time one ends, dropping any connection still being set up then
