@@ -1,6 +1,7 @@
 #include "platform/P_AskBox.h"
 #include "platform/P_PictureInternal.h"
 #include "platform/P_PictureWindow.h"
+#include "platform/P_System.h"
 #include "platform/P_Window.h"
 
 #include <SDL.h>
@@ -98,12 +99,16 @@ int AskMessageBox(uint32_t owner, const char* caption, const char* text, int but
     uint32_t flags = icon == BOX_ICON_STOP ? SDL_MESSAGEBOX_ERROR
                    : icon == BOX_ICON_WARNING ? SDL_MESSAGEBOX_WARNING
                                               : SDL_MESSAGEBOX_INFORMATION;
+    // Not given its owner: SDL's X11 box centres itself on a parent counting the parent's place
+    // twice where no window manager moves it, and so can hang off the screen. Alone it is centred on
+    // the screen, which the wizard is too; its lines are broken to fit.
+    (void)owner;
+    const std::string lines = BoxLines(body);
     SDL_MessageBoxData data{};
     data.flags = flags;
     data.window = nullptr;
-    data.window = (SDL_Window*)PictureSdlWindow(owner);
     data.title = caption ? caption : "";
-    data.message = body.c_str();
+    data.message = lines.c_str();
     data.numbuttons = count;
     data.buttons = btn;
     int pressed = -1;

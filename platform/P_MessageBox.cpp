@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,7 +37,51 @@ const char* BoxDriver()
         return nullptr;
     return Set("DISPLAY") ? "x11" : Set("WAYLAND_DISPLAY") ? "wayland" : nullptr;
 }
+// Characters on a line of a box: three quarters of the screen at up to 10 pixels a character.
+size_t BoxColumns()
+{
+    SDL_Rect area{0, 0, 1024, 768};
+    if (SDL_WasInit(SDL_INIT_VIDEO))
+        SDL_GetDisplayUsableBounds(0, &area);
+    return (size_t)std::clamp(area.w * 3 / 40, 32, 80);
+}
+
+void BreakLine(const std::string& line, size_t columns, std::string& out)
+{
+    size_t start = 0;
+    while (line.size() - start > columns)
+    {
+        size_t cut = line.rfind(' ', start + columns);
+        if (cut != std::string::npos && cut > start)
+        {
+            out.append(line, start, cut - start).push_back('\n');
+            start = cut + 1;
+            continue;
+        }
+        cut = line.rfind('/', start + columns - 1);
+        cut = cut != std::string::npos && cut > start ? cut + 1 : start + columns;
+        out.append(line, start, cut - start).push_back('\n');
+        start = cut;
+    }
+    out.append(line, start, std::string::npos);
+}
 } // namespace
+
+std::string BoxLines(const std::string& text)
+{
+    const size_t columns = BoxColumns();
+    std::string out;
+    size_t start = 0;
+    for (;;)
+    {
+        const size_t end = text.find('\n', start);
+        BreakLine(text.substr(start, end == std::string::npos ? std::string::npos : end - start), columns, out);
+        if (end == std::string::npos)
+            return out;
+        out.push_back('\n');
+        start = end + 1;
+    }
+}
 
 bool MessageBoxOnScreen()
 {
@@ -87,6 +132,7 @@ void ShowMessageBox(const char* caption, const char* text)
             return;
         }
     }
+    body = BoxLines(body);
     if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption ? caption : "", body.c_str(), GameSdlWindow()) != 0)
         std::fprintf(stderr, "(the message box could not be shown: %s)\n", SDL_GetError());
     if (videoOwned)

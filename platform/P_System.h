@@ -22,6 +22,10 @@ std::string ProgramDirectory();
 void ShowMessageBox(const char* caption, const char* text);
 // Whether ShowMessageBox puts a box on screen.
 bool MessageBoxOnScreen();
+// The text as a box on screen shows it: lines wider than about three quarters of the screen are broken
+// at blanks (a longer word after a '/' or where it must). SDL's boxes size themselves to their
+// longest line.
+std::string BoxLines(const std::string& text);
 
 // Starts SDL video (one more reference to it). A headless driver (offscreen, dummy) counts only when
 // SDL_VIDEODRIVER names it: one SDL fell back to because no display could be opened is let go again,
