@@ -519,7 +519,10 @@ bool LeavePage(int button)
                             "The destination folder must be a full path, beginning with \"/\", with no \".\" or "
                             "\"..\" in it:\n" + t,
                             "Destination folder", MB_OK | MB_ICONSTOP);
-            if (!FullFolderPath(t) || !CreateDirectoryPath(t))
+            else if (t == "/")
+                ShowMessage(p.window, "The destination folder must be a folder in \"/\", not \"/\" itself:\n/",
+                            "Destination folder", MB_OK | MB_ICONSTOP);
+            if (!FullFolderPath(t) || t == "/" || !CreateDirectoryPath(t))
             {
                 p.focus = p.Index(1014);
                 return false;

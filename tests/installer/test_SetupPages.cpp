@@ -243,12 +243,13 @@ TEST(SetupPageRuns, FolderPagesKeepWhatCannotBeAFolderAndCancelLeavesTheUsersFil
                                 "\"/\", none empty, \".\" or \"..\", and without \":\":\n";
     const std::string destinationWhy = "The destination folder must be a full path, beginning with \"/\", with no "
                                        "\".\" or \"..\" in it:\n";
+    const std::string rootWhy = "The destination folder must be a folder in \"/\", not \"/\" itself:\n";
     struct
     {
         int page;
         std::string text;
     } refused[] = {{8, "../../../../menu-escape"}, {8, "../menu"}, {8, "/"}, {8, "."}, {8, "a/../b"},
-                   {8, h.home + "/menu"}, {5, "relative/folder"}, {5, h.home + "/a/../b"}};
+                   {8, h.home + "/menu"}, {5, "relative/folder"}, {5, h.home + "/a/../b"}, {5, "/"}};
     for (const auto& r : refused)
     {
         SCOPED_TRACE(r.text);
@@ -264,7 +265,7 @@ TEST(SetupPageRuns, FolderPagesKeepWhatCannotBeAFolderAndCancelLeavesTheUsersFil
         boxes = plat::TakeShownBoxes();
         ASSERT_EQ(boxes.size(), 2u);
         EXPECT_EQ(boxes[0].caption, r.page == 8 ? "Program folder" : "Destination folder");
-        EXPECT_EQ(boxes[0].text, (r.page == 8 ? menuWhy : destinationWhy) + r.text);
+        EXPECT_EQ(boxes[0].text, (r.page == 8 ? menuWhy : r.text == "/" ? rootWhy : destinationWhy) + r.text);
         EXPECT_EQ(boxes[1].text, "Abort Setup?");
         EXPECT_EQ(h.Tree(), before);
     }
