@@ -289,6 +289,33 @@ TEST(SetupPageRuns, AnArchiveThatCannotBeReadEndsTheRunWithNothingLeft)
     EXPECT_EQ(h.Tree(), before);
 }
 
+// The built kit, for a user with no desktop folder: no launcher on a desktop, and the Done page
+// names only where launchers are.
+TEST(SetupPageRuns, TheBuiltKitsDonePageWithoutADesktopNamesOnlyTheMenu)
+{
+    const std::string built = std::string(TestBinaryDir()) + "/setup-kit";
+    if (!PathExists(built + "/setup.lst"))
+        GTEST_SKIP() << "the kit is not built";
+    TSetupHome h;
+    FakeXdgOpen(h);
+    ASSERT_EQ(Shell("rm -r '" + h.kit + "' '" + h.home + "/Desktop' && cp -r '" + built + "' '" + h.kit + "'"), "");
+    static std::string done;
+    done.clear();
+    onPage = [](int page) {
+        if (page == 13)
+            done = CurrentPage()->Find(1034)->text;
+        Key(plat::VK_RETURN);
+    };
+    plat::TakeShownBoxes();
+    ASSERT_EQ(RunKit(h), 0);
+    EXPECT_EQ(shown.back(), 13);
+    EXPECT_TRUE(plat::TakeShownBoxes().empty());
+    EXPECT_TRUE(PathExists(h.Menu() + "/vornk.desktop"));
+    EXPECT_FALSE(PathExists(h.home + "/Desktop"));
+    EXPECT_NE(done.find("applications menu"), std::string::npos) << done;
+    EXPECT_EQ(done.find("desktop"), std::string::npos) << done;
+}
+
 TEST(SetupPageSkins, GradientsButtonFaceCaptionAndColourSlots)
 {
     TSetupHome h;
