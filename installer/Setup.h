@@ -277,7 +277,8 @@ void RemoveEmptyFolders(std::string folder);
 // on the way is deleted itself. Then the emptied folders go. 1 deleted, 0 not there, -1 failed.
 int DeleteFileAndEmptyFolders(const std::string& path);
 // Deletes what a run made at path (a file, a link, or a folder when empty; only an empty folder with
-// folderOnly), walking from base as above. 1 deleted, 0 not there or kept, -1 failed.
+// folderOnly, or a link standing where a folder was made), walking from base as above. 1 deleted, 0 not
+// there or kept, -1 failed.
 int DeleteMadeEntry(const std::string& base, const std::string& path, bool folderOnly);
 bool DestinationParts(const TFileNode* node, const TFileGroup* group, std::string& base,
                       std::vector<std::string>& parts);

@@ -162,7 +162,7 @@ enum class TEnd
 {
     File,   // a file (a link stands for one); the folders it leaves empty go too
     Entry,  // whatever was made there: a file, a link, or a folder when empty
-    Folder, // only a folder, when empty
+    Folder, // a folder, when empty, or a link standing there
 };
 
 // Deletes the path below base, walking from base without following a link: a link met on the way is
@@ -215,7 +215,7 @@ int DeleteWalking(const std::string& base, const std::string& path, TEnd end)
             rc = gone();
         else if (S_ISDIR(st.st_mode))
             rc = unlinkat(at, name, AT_REMOVEDIR) == 0 ? 1 : errno == ENOTEMPTY || errno == EEXIST ? 0 : -1;
-        else if (end == TEnd::Entry)
+        else if (end == TEnd::Entry || S_ISLNK(st.st_mode)) // a link where a folder was made goes itself
             rc = unlinkat(at, name, 0) == 0 ? 1 : errno == ENOENT ? 0 : -1;
     }
     bool emptied = end == TEnd::File;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <set>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -196,8 +197,15 @@ bool ParseJournal(const std::string& text, TJournal& j)
     return true;
 }
 
+std::string Parent(const std::string& path)
+{
+    return path.substr(0, std::max<size_t>(path.rfind('/'), 1));
+}
+
 void RollBack(const TJournal& j)
 {
+    const std::set<std::string> made(j.created.begin(), j.created.end());
+    const std::string home = Trimmed(g.home);
     for (size_t i = j.created.size(); i-- > 0;)
     {
         // Walked from the widest of the run's folders holding it; those folders, and the folders
@@ -212,7 +220,18 @@ void RollBack(const TJournal& j)
             folderOnly = folderOnly || f == path || Below(path, f);
         }
         if (base.empty())
-            base = path.substr(0, std::max<size_t>(path.rfind('/'), 1));
+            base = Parent(path);
+        // A folder the run made is never followed as a link, the base and the folders above it
+        // included: the walk starts above the first of them (HOME and the folders above it were there).
+        for (size_t s = path.find('/', 1); s != std::string::npos && s <= base.size(); s = path.find('/', s + 1))
+        {
+            const std::string up = path.substr(0, s);
+            if (up != home && !Below(up, home) && made.count(up))
+            {
+                base = Parent(up);
+                break;
+            }
+        }
         DeleteMadeEntry(base, path, folderOnly);
     }
 }

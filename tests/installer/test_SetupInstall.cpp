@@ -647,6 +647,35 @@ TEST(SetupInstallJournal, TheRollBackDeletesALinkItMeetsNeverWhatItNames)
     ResetRunState();
 }
 
+// The destination the run made, or the folder it made above it, replaced by a link to the user's own
+// folder holding files of the names the run made: the roll-back deletes the link, never those files.
+TEST(SetupInstallJournal, ALinkWhereTheRunMadeTheDestinationOrAFolderAboveIsDeletedItself)
+{
+    TSetupHome h;
+    const std::string above = h.Target().substr(0, h.Target().rfind('/'));
+    const struct
+    {
+        std::string made, mine, below;
+    } cases[] = {{h.Target(), h.home + "/MyStuff", ""}, {above, h.home + "/MyParent", "/vornk"}};
+    for (const auto& c : cases)
+        for (const std::string& name : {std::string("vornk"), std::string("vornk.med"), std::string("Docs/readme.txt"),
+                                        TemporaryName("vornk"), TemporaryName("vornk.cfg")})
+            WriteText(c.mine + c.below + "/" + name, "mine");
+    const std::string before = h.Tree();
+    for (const auto& c : cases)
+        for (const std::function<void()>& undo : std::vector<std::function<void()>>{
+                 [] { JournalRollback(); }, [] { ResetJournalForTests(); EXPECT_EQ(RecoverJournal(), 1); }})
+        {
+            SCOPED_TRACE(c.made);
+            ASSERT_TRUE(h.Start(0, -1));
+            ASSERT_EQ(RunInstallPass(false), 1); // made, not committed
+            ASSERT_EQ(Shell("rm -r '" + c.made + "' && ln -s '" + c.mine + "' '" + c.made + "'"), "");
+            undo();
+            EXPECT_EQ(h.Tree(), before);
+        }
+    ResetRunState();
+}
+
 // A journal naming a path outside the run's folders is damaged: the start refuses it, Cancel leaves
 // it, and nothing outside changes.
 TEST(SetupInstallJournal, AJournalNamingAPathOutsideTheRunsFoldersIsRefused)
