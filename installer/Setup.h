@@ -260,7 +260,9 @@ bool JournalActive();
 bool JournalCommit(const std::vector<std::pair<std::string, std::vector<uint8_t>>>& files,
                    const std::vector<std::string>& edits, const std::vector<std::string>& deletions);
 void JournalRollback();
-// At start: finishes a committed journal, rolls back another; -1 when damaged (message shown).
+// At start: finishes a committed journal, rolls back another (1). One it cannot trust is set aside
+// beside itself, untouched (message shown, 0: the start goes on). -1 (message shown) when a committed
+// journal cannot be finished yet, or an untrusted one cannot be set aside: it stays for the next start.
 int RecoverJournal();
 void ResetJournalForTests();
 

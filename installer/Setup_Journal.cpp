@@ -1,9 +1,9 @@
 // The run's journal "uninst.jnl": every path the run makes is listed once it is made (never a path
 // that was there before), so an interrupted run is rolled back at the next start; after its commit
 // line, a run is finished instead (renames, store edits and deletions can be applied again). A line
-// "@folder" names a folder the run makes things in; a journal naming a path outside those folders and
-// the ones every start knows (the keep folder, the menu and desktop folders, the registry file) is
-// damaged.
+// "@folder" names a folder the run makes things in, the ones every start knows (the keep folder, the
+// menu and desktop folders, the registry file) included. A journal naming a path outside its folders
+// and the ones this start knows cannot be trusted: nothing of it is done, and it is set aside.
 #include "installer/Setup.h"
 #include "installer/Setup_Store.h"
 
@@ -84,7 +84,7 @@ std::vector<std::string> KnownFolders()
     std::vector<std::string> out;
     for (const std::string* f : {&g.keepFolder, &g.programs, &g.startMenu, &g.desktopDirectories, &g.mergedMenus,
                                  &g.desktop, &g.startup, &g.registryPath})
-        if (CleanPath(Trimmed(*f)))
+        if (CleanPath(Trimmed(*f)) && std::find(out.begin(), out.end(), Trimmed(*f)) == out.end())
             out.push_back(Trimmed(*f));
     return out;
 }
@@ -134,7 +134,14 @@ bool Begin()
     journalFd = open(g.journalPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (journalFd < 0)
         return false;
+    // The folders every start knows are named too: the next start judges the journal by what it
+    // says, also when one of them moved or went meanwhile.
     std::string lines;
+    for (const std::string& f : KnownFolders())
+    {
+        lines += "@" + f + "\n";
+        listedFolders.push_back(f);
+    }
     for (const std::string& m : made)
         lines += m + "\n";
     return WriteAll(journalFd, lines);
@@ -266,6 +273,37 @@ bool Finish(const TJournal& j)
     }
     return ok;
 }
+
+// A journal that cannot be trusted deletes nothing: it is kept beside itself, never over another one,
+// and the start goes on. 0, or -1 when it could not be moved (it is read again at the next start).
+int SetAside()
+{
+    std::string aside;
+    bool moved = false;
+    for (int n = 1; n < 100 && !moved; ++n)
+    {
+        aside = g.journalPath + ".bad" + (n > 1 ? std::to_string(n) : "");
+        if (renameat2(AT_FDCWD, g.journalPath.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0)
+            moved = true;
+        else if (errno == EINVAL) // a file system without RENAME_NOREPLACE
+        {
+            if (PathExists(aside))
+                continue;
+            moved = rename(g.journalPath.c_str(), aside.c_str()) == 0;
+            if (!moved)
+                break;
+        }
+        else if (errno != EEXIST)
+            break;
+    }
+    ShowMessage(0,
+                "Damaged file: " + g.journalPath +
+                    "\nSetup cannot trust this journal of an interrupted run and rolled nothing back:\nwhat that run "
+                    "made may still be there. " +
+                    (moved ? "The journal, which lists it, is kept as\n" + aside : "The journal lists it."),
+                "Error", MB_OK | MB_ICONSTOP);
+    return moved ? 0 : -1;
+}
 } // namespace
 
 bool JournalFolder(const std::string& folder)
@@ -370,7 +408,7 @@ void JournalRollback()
         return;
     TJournal j;
     if (!ParseJournal(std::string(bytes.begin(), bytes.end()), j) || j.committed)
-        return; // damaged: the next start says so; committed: the next start finishes it
+        return; // untrusted: the next start says so; committed: the next start finishes it
     RollBack(j);
     unlink(g.journalPath.c_str());
     RemoveEmptyFolders(g.keepFolder);
@@ -383,10 +421,7 @@ int RecoverJournal()
         return 0;
     TJournal j;
     if (!ParseJournal(std::string(bytes.begin(), bytes.end()), j))
-    {
-        ShowMessage(0, "Damaged file: " + g.journalPath, "Error", MB_OK | MB_ICONSTOP);
-        return -1;
-    }
+        return SetAside();
     if (j.committed)
     {
         if (!Finish(j))

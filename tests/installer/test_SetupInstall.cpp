@@ -676,8 +676,8 @@ TEST(SetupInstallJournal, ALinkWhereTheRunMadeTheDestinationOrAFolderAboveIsDele
     ResetRunState();
 }
 
-// A journal naming a path outside the run's folders is damaged: the start refuses it, Cancel leaves
-// it, and nothing outside changes.
+// A journal naming a path outside the run's folders is damaged: the start refuses it and sets it
+// aside, Cancel leaves it, and nothing outside changes.
 TEST(SetupInstallJournal, AJournalNamingAPathOutsideTheRunsFoldersIsRefused)
 {
     TSetupHome h;
@@ -701,13 +701,74 @@ TEST(SetupInstallJournal, AJournalNamingAPathOutsideTheRunsFoldersIsRefused)
         JournalRollback();
         ResetJournalForTests();
         plat::TakeShownBoxes();
-        EXPECT_EQ(RecoverJournal(), -1);
+        EXPECT_EQ(RecoverJournal(), 0);
         std::vector<plat::TShownBox> boxes = plat::TakeShownBoxes();
         ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(boxes[0].text, "Damaged file: " + g.journalPath);
-        EXPECT_EQ(ReadText(g.journalPath), journal);
+        EXPECT_EQ(boxes[0].text.rfind("Damaged file: " + g.journalPath + "\n", 0), 0u) << boxes[0].text;
+        EXPECT_EQ(ReadText(g.journalPath + ".bad"), journal);
+        unlink((g.journalPath + ".bad").c_str());
         EXPECT_EQ(ReadText(outside), "keep");
         EXPECT_EQ(Shell("ls -A '" + h.root + "/outside'"), "keep.txt\n");
+    }
+    ResetRunState();
+}
+
+// A killed run's journal is judged by the folders it names, not by today's: with the desktop gone or
+// the configuration folder moved it is still rolled back. One it cannot trust (an earlier build's,
+// naming no folder) deletes nothing: it is set aside beside itself, never over another one, says so
+// naming it, and the start goes on.
+TEST(SetupInstallJournal, AJournalIsJudgedByItsOwnFoldersAndOneNotTrustedIsSetAside)
+{
+    const struct
+    {
+        const char* what;
+        std::function<void(TSetupHome&)> change;
+        bool trusted;
+    } cases[] = {
+        {"desktop gone", [](TSetupHome& h) { ASSERT_EQ(Shell("rm -r '" + h.home + "/Desktop'"), ""); }, true},
+        {"configuration moved", [](TSetupHome& h) { setenv("XDG_CONFIG_HOME", (h.home + "/.config2").c_str(), 1); },
+         true},
+        {"earlier build",
+         [](TSetupHome&) { ASSERT_EQ(Shell("sed -i '/^@/d' '" + g.journalPath + "'"), ""); }, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TSetupHome h;
+        ASSERT_EQ(mkdir((h.home + "/.config2").c_str(), 0755), 0);
+        std::string before = h.Tree();
+        ASSERT_TRUE(h.Start(0, -1));
+        ASSERT_EQ(RunInstallPass(false), 1); // made, not committed
+        ResetJournalForTests();
+        c.change(h);
+        ASSERT_TRUE(h.Start(0, -1));
+        plat::TakeShownBoxes();
+        if (c.trusted)
+        {
+            EXPECT_EQ(RecoverJournal(), 1);
+            EXPECT_TRUE(plat::TakeShownBoxes().empty());
+            if (!PathExists(h.home + "/Desktop"))
+                before.erase(before.find("./Desktop d\n"), 12);
+            EXPECT_EQ(h.Tree(), before);
+            continue;
+        }
+        const std::string left = h.Tree(), journal = ReadText(g.journalPath);
+        for (const std::string& aside : {g.journalPath + ".bad", g.journalPath + ".bad2"})
+        {
+            WriteText(g.journalPath, journal);
+            EXPECT_EQ(RecoverJournal(), 0);
+            std::vector<plat::TShownBox> boxes = plat::TakeShownBoxes();
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0].text.rfind("Damaged file: " + g.journalPath + "\n", 0), 0u) << boxes[0].text;
+            EXPECT_NE(boxes[0].text.find("kept as\n" + aside), std::string::npos) << boxes[0].text;
+            EXPECT_EQ(ReadText(aside), journal);
+            EXPECT_FALSE(PathExists(g.journalPath));
+            EXPECT_EQ(RecoverJournal(), 0); // not read again
+            EXPECT_TRUE(plat::TakeShownBoxes().empty());
+        }
+        ASSERT_EQ(rename((g.journalPath + ".bad").c_str(), g.journalPath.c_str()), 0);
+        ASSERT_EQ(unlink((g.journalPath + ".bad2").c_str()), 0);
+        EXPECT_EQ(h.Tree(), left); // nothing deleted
     }
     ResetRunState();
 }
@@ -756,10 +817,10 @@ TEST(SetupInstallJournal, DamagedJournalAndStoreAreReported)
     ASSERT_TRUE(CreateFolderChain(g.keepFolder, false));
     WriteText(g.journalPath, "relative/path\n");
     plat::TakeShownBoxes();
-    EXPECT_EQ(RecoverJournal(), -1);
+    EXPECT_EQ(RecoverJournal(), 0);
     std::vector<plat::TShownBox> boxes = plat::TakeShownBoxes();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, "Damaged file: " + g.journalPath);
+    EXPECT_EQ(boxes[0].text.rfind("Damaged file: " + g.journalPath + "\n", 0), 0u) << boxes[0].text;
     // An unterminated last line never happened.
     WriteText(g.journalPath, g.keepFolder + "/x\n/half");
     WriteText(g.keepFolder + "/x", "x");
