@@ -73,10 +73,6 @@ void LogRefusedRecord(const TNetMessage& message, int sender, const char* why)
 bool CMultiplayer::InitAsHost()
 {
     TheLog.Write("Initializing HOST player");
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        relayRules = TNetHitRules(); // until the game's first frame
-    }
     const int code = StartHost(0, Config.WinsockPort, "Host");
     ReportError("CMultiplayer::InitAsHost()", code);
     lastError = code;
@@ -186,24 +182,23 @@ void CMultiplayer::OnPlayerLeft(int slot)
         Players[ownSlot].OnNetworkPlayerLeft(slot);
 }
 
-bool CMultiplayer::AcceptsRecord(const TNetMessage& message, int sender)
+ERecordCheck CMultiplayer::CheckRecord(const TNetMessage& message, int sender)
 {
-    const char* why = nullptr;
-    if (message.kind < NETKIND_TEXT || message.kind > NETKIND_UNITHIT)
-        why = "a kind the game does not send";
-    else if (message.kind == NETKIND_UNITHIT)
-        why = UnitHitRefusal(DecodeUnitHit(message), sender, relayRules);
+    if (message.kind == NETKIND_UNITHIT)
+        return ERecordCheck::Judge;
+    if (message.kind >= NETKIND_TEXT && message.kind < NETKIND_UNITHIT)
+        return ERecordCheck::Accept;
+    LogRefusedRecord(message, sender, "a kind the game does not send");
+    return ERecordCheck::Refuse;
+}
+
+bool CMultiplayer::JudgeRecord(const TNetMessage& message, int sender)
+{
+    const char* why = message.kind == NETKIND_UNITHIT
+                          ? UnitHitRefusal(DecodeUnitHit(message), sender, CurrentHitRules())
+                          : "a kind the game does not send";
     if (!why)
         return true;
     LogRefusedRecord(message, sender, why);
     return false;
-}
-
-void CMultiplayer::BeforeDispatch()
-{
-    if (!IsHost())
-        return;
-    const TNetHitRules rules = CurrentHitRules();
-    std::lock_guard<std::mutex> guard(lock);
-    relayRules = rules;
 }

@@ -67,19 +67,16 @@ class CMultiplayer : public CNetwork
     void OnMessage(const TNetMessage& message) override;
     void OnPlayerJoined(int slot, const char* name) override;
     void OnPlayerLeft(int slot) override;
-    // A host relays a record of a kind the game sends, and a hit only when it keeps the rules.
-    bool AcceptsRecord(const TNetMessage& message, int sender) override;
-    // Hands the receive threads the rules of the game as it stands at this frame.
-    void BeforeDispatch() override;
+    // A host refuses a record of a kind the game does not send, and leaves a hit to JudgeRecord.
+    ERecordCheck CheckRecord(const TNetMessage& message, int sender) override;
+    // A hit keeps the rules of the game as it stands at this moment.
+    bool JudgeRecord(const TNetMessage& message, int sender) override;
 
     int mode = 0; // 0 none, 1 host, 2 client
     TFoundGame foundGames[MaxFoundGames];
     int foundCount = 0;
     // The code of the last failed start (0 none); -100: no game was found.
     int lastError = 0;
-
-  private:
-    TNetHitRules relayRules; // under lock
 };
 
 constexpr int NetNoGameFound = -100;

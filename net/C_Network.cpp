@@ -177,6 +177,7 @@ void CNetwork::ResetSlots()
         s.name.clear();
         s.socket = -1;
         s.readIndex = s.writeIndex = s.pending = 0;
+        s.held = 0;
     }
 }
 
@@ -245,6 +246,7 @@ void CNetwork::CloseSlot(int slot)
     s.used = s.joined = s.closing = s.ended = false;
     s.socket = -1;
     s.readIndex = s.writeIndex = s.pending = 0;
+    s.held = 0;
     changed.notify_all();
 }
 
@@ -568,6 +570,44 @@ bool CNetwork::Relay(std::unique_lock<std::mutex>& guard, int from, int to, cons
     return true;
 }
 
+bool CNetwork::PassOn(std::unique_lock<std::mutex>& guard, int k, TNetMessage m)
+{
+    const int32_t target = m.address;
+    const ERecordCheck check = CheckRecord(m, k);
+    if (check == ERecordCheck::Refuse)
+        return true;
+    m.address = k;
+    TNetPlayerSlot& s = slots[k];
+    if (check == ERecordCheck::Judge || s.held > 0)
+    {
+        // The main thread judges it against the world as it stands then, and passes it on; the
+        // sender's records behind it go the same way, so that all it sent is relayed in order.
+        if (!WaitEventRoom(guard, k))
+            return false;
+        PushEvent(EEvent::Pass, k, nullptr, &m);
+        events.back().target = target;
+        events.back().judge = check == ERecordCheck::Judge;
+        events.back().generation = s.generation;
+        ++s.held;
+        return true;
+    }
+    if (target == -1)
+    {
+        for (int j = 1; j < NetMaxPlayers; ++j)
+            if (j != k && !Relay(guard, k, j, m))
+                return false;
+    }
+    else if (target != 0 && !Relay(guard, k, target, m))
+        return false;
+    if (target <= 0)
+    {
+        if (!WaitEventRoom(guard, k))
+            return false;
+        PushEvent(EEvent::Message, k, nullptr, &m);
+    }
+    return true;
+}
+
 bool CNetwork::WaitEventRoom(std::unique_lock<std::mutex>& guard, int slot)
 {
     changed.wait(guard, [&] { return slots[slot].closing || events.size() < NetEventLimit; });
@@ -612,27 +652,10 @@ void CNetwork::HostReceiveLoop(int k)
     while (ReceiveNext(guard, k, socket, &m))
     {
         const int32_t target = m.address;
-        if (target >= -1 && target < NetMaxPlayers && !AcceptsRecord(m, k))
+        if (target >= -1 && target < NetMaxPlayers)
         {
-            // Refused: neither relayed nor handed on.
-        }
-        else if (target >= -1 && target < NetMaxPlayers)
-        {
-            m.address = k;
-            if (target == -1)
-            {
-                for (int j = 1; j < NetMaxPlayers; ++j)
-                    if (j != k && !Relay(guard, k, j, m))
-                        return;
-            }
-            else if (target != 0 && !Relay(guard, k, target, m))
+            if (!PassOn(guard, k, m))
                 return;
-            if (target <= 0)
-            {
-                if (!WaitEventRoom(guard, k))
-                    return;
-                PushEvent(EEvent::Message, k, nullptr, &m);
-            }
         }
         else if (target == NET_CLIENT_STOPPED && shuttingDown)
         {
@@ -795,7 +818,6 @@ void CNetwork::DispatchEvents()
     if (dispatching)
         return;
     ++dispatching;
-    BeforeDispatch();
     for (int run = 0; run < NetDispatchLimit; ++run)
     {
         TEvent e;
@@ -813,15 +835,38 @@ void CNetwork::DispatchEvents()
         case EEvent::Message: OnMessage(e.message); break;
         case EEvent::Joined: OnPlayerJoined(e.slot, e.hasName ? e.name.c_str() : nullptr); break;
         case EEvent::Left: OnPlayerLeft(e.slot); break;
+        case EEvent::Pass: PassOnHere(e); break;
         }
     }
     --dispatching;
+}
+
+void CNetwork::PassOnHere(const TEvent& e)
+{
+    // Handed on as a Message event is, though its sender may have left since.
+    const bool accepted = !e.judge || JudgeRecord(e.message, e.slot);
+    if (accepted && e.target <= 0)
+        OnMessage(e.message);
+    std::lock_guard<std::mutex> guard(lock);
+    TNetPlayerSlot& s = slots[e.slot];
+    if (!s.used || s.generation != e.generation)
+        return; // the connection ended, and its count with it
+    --s.held;
+    // As Relay does, nothing more once the sender's connection is closing.
+    if (!accepted || s.closing)
+        return;
+    // Relayed as Send sends: where a ring finds no room, that connection ends.
+    for (int j = 1; j < NetMaxPlayers; ++j)
+        if ((e.target == j || (e.target == -1 && j != e.slot)) && slots[j].joined && !slots[j].closing)
+            QueueOrEnd(j, e.message);
 }
 
 void CNetwork::ClearEvents()
 {
     std::lock_guard<std::mutex> guard(lock);
     events.clear();
+    for (TNetPlayerSlot& s : slots)
+        s.held = 0;
     changed.notify_all();
 }
 

@@ -4,8 +4,10 @@
 // Threads: per connection a send and a receive thread, on the host a discovery thread and an accept
 // thread (a joining player gets its slot at once, whatever the main thread is doing). They never
 // call game code: what arrives (records, joins, leaves) goes into one locked event queue, in
-// arrival order per connection, and DispatchEvents runs the hooks on the main thread. Sockets are
-// closed only by the main thread, after the connection's threads have ended.
+// arrival order per connection, and DispatchEvents runs the hooks on the main thread. A record the
+// game judges against its world is judged and relayed there, and so are the later records of its
+// sender until the main thread has caught up. Sockets are closed only by the main thread, after the
+// connection's threads have ended.
 #pragma once
 
 #include "net/C_NetMessage.h"
@@ -71,6 +73,15 @@ struct TNetPlayerSlot
     std::vector<TNetMessage> ring; // NetRingSize records, made with the object
     int readIndex = 0, writeIndex = 0, pending = 0;
     int64_t lastTakeMs = 0; // steady clock: when the send thread last took a record
+    int held = 0; // host: the client's records in the events that the main thread passes on
+};
+
+// What a host's receive thread does with a client's ordinary record.
+enum class ERecordCheck
+{
+    Accept, // relayed and handed to OnMessage
+    Refuse, // neither
+    Judge,  // left to JudgeRecord, on the main thread
 };
 
 class CNetwork
@@ -123,14 +134,17 @@ class CNetwork
     std::string hostName;
 
   protected:
-    // On a host's receive thread, lock held, for each ordinary record of a client: false refuses it
-    // (neither relayed nor handed to OnMessage). It may read the record and what BeforeDispatch left
-    // under the lock, never game state.
-    virtual bool AcceptsRecord(const TNetMessage&, int /*sender*/) { return true; }
-    // Main thread, lock not held, first in each DispatchEvents.
-    virtual void BeforeDispatch() {}
+    // On a host's receive thread, lock held, for each ordinary record of a client (address: its
+    // target). It may read the record, never game state.
+    virtual ERecordCheck CheckRecord(const TNetMessage&, int /*sender*/) { return ERecordCheck::Accept; }
+    // Main thread, lock not held, in the record's place among the events (address: the sender): the
+    // verdict on a record CheckRecord left to it. One accepted goes to OnMessage at once (when it was
+    // for the host) and is relayed from the main thread; one refused goes nowhere.
+    virtual bool JudgeRecord(const TNetMessage&, int /*sender*/) { return true; }
 
-    enum class EEvent { Message, Joined, Left };
+    // Pass: a client's record (address: the sender) that the main thread judges when asked, hands
+    // on and relays.
+    enum class EEvent { Message, Joined, Left, Pass };
     struct TEvent
     {
         EEvent kind;
@@ -138,6 +152,9 @@ class CNetwork
         std::string name;
         bool hasName;
         TNetMessage message;
+        int32_t target = 0;      // Pass: where the record goes
+        bool judge = false;      // Pass: JudgeRecord decides
+        uint32_t generation = 0; // Pass: the sender's connection
     };
 
     void ResetSlots();
@@ -182,6 +199,13 @@ class CNetwork
     bool HostSocketReady(int socket);
     // Relay from a host receive thread: waits while the target ring is at the relay limit.
     bool Relay(std::unique_lock<std::mutex>& lock, int from, int to, const TNetMessage& message);
+    // A host receive thread, lock held: the client's ordinary record (address: its target) checked,
+    // relayed and handed on, or left to the main thread with those behind it. False when the slot
+    // closes.
+    bool PassOn(std::unique_lock<std::mutex>& lock, int from, TNetMessage message);
+    // Main thread: a Pass event's record judged, handed on and relayed (a full ring ends that
+    // connection, as Send does).
+    void PassOnHere(const TEvent& event);
     // A receive thread waits while the event queue is at its limit. False when the slot closes.
     bool WaitEventRoom(std::unique_lock<std::mutex>& lock, int slot);
 

@@ -74,9 +74,55 @@ class NetworkHits : public UnitWorld
     {
         return MessageLog.count ? MessageLog.entries[MessageLog.count - 1].text : "";
     }
+    // Hosts, with the sender in slot 1 and the other client in slot 2.
+    void Host()
+    {
+        const int port = nettest::FreePort();
+        Config.WinsockPort = port;
+        ASSERT_TRUE(Multiplayer.InitAsHost());
+        ASSERT_TRUE(nettest::AcceptPeer(Multiplayer, sender, (uint16_t)port, "One"));
+        ASSERT_TRUE(nettest::AcceptPeer(Multiplayer, other, (uint16_t)port, "Two"));
+        ASSERT_EQ(sender.slot, 1);
+        ASSERT_EQ(other.slot, 2);
+    }
+    // The sender's record, then a chat line. No frame runs until the host has taken the record in;
+    // then frames run until the line shows, when the host has dealt with the record.
+    void Send(const TNetMessage& record)
+    {
+        const std::string mark = "#" + std::to_string(++sent);
+        TNetMessage text = nettest::Record(-1, NETKIND_TEXT);
+        std::memcpy(text.payload, mark.c_str(), mark.size() + 1);
+        ASSERT_TRUE(sender.Write(record));
+        ASSERT_TRUE(sender.Write(text));
+        ASSERT_TRUE(sender.Write(nettest::Record(-1, NETKIND_SHOWTEXT)));
+        for (int i = 0; i < 600 && Multiplayer.PendingEvents() == 0; ++i)
+            plat::SleepMs(5);
+        ASSERT_GT(Multiplayer.PendingEvents(), 0);
+        ASSERT_TRUE(nettest::Pump({&Multiplayer}, [&] { return LastMessage() == "Network message:" + mark; }));
+    }
+    // What the other client received up to the chat line: true when the record came first (then in
+    // *record).
+    bool Relayed(TNetMessage* record = nullptr)
+    {
+        TNetMessage got = {};
+        EXPECT_TRUE(other.Read(&got));
+        const bool first = got.kind != NETKIND_TEXT;
+        if (first)
+        {
+            if (record)
+                *record = got;
+            EXPECT_TRUE(other.Read(&got));
+        }
+        EXPECT_EQ(got.kind, NETKIND_TEXT);
+        EXPECT_TRUE(other.Read(&got));
+        EXPECT_EQ(got.kind, NETKIND_SHOWTEXT);
+        return first;
+    }
 
     std::string dir;
     CProbeUnit* units[4] = {};
+    nettest::TRawPeer sender, other;
+    int sent = 0;
 };
 
 TEST_F(NetworkHits, AHostAppliesAndRelaysOnlyHitsTheSenderCanDeal)
@@ -110,56 +156,70 @@ TEST_F(NetworkHits, AHostAppliesAndRelaysOnlyHitsTheSenderCanDeal)
         {"an attacker of the host for the other client alone", {0, 0, 2, 0, 10, 1}, true, false, 2},
         {"a computer player's target for the host alone", {1, 0, 3, 0, 10, 1}, true, false, 0},
     };
-    const int port = nettest::FreePort();
-    Config.WinsockPort = port;
-    ASSERT_TRUE(Multiplayer.InitAsHost());
-    nettest::TRawPeer sender, other;
-    ASSERT_TRUE(nettest::AcceptPeer(Multiplayer, sender, (uint16_t)port, "One"));
-    ASSERT_TRUE(nettest::AcceptPeer(Multiplayer, other, (uint16_t)port, "Two"));
-    ASSERT_EQ(sender.slot, 1);
-    ASSERT_EQ(other.slot, 2);
-    int n = 0;
-    // The record, then a chat line that shows when the host has dealt with it.
-    auto send = [&](const TNetMessage& record) {
-        const std::string mark = "#" + std::to_string(++n);
-        TNetMessage text = nettest::Record(-1, NETKIND_TEXT);
-        std::memcpy(text.payload, mark.c_str(), mark.size() + 1);
-        ASSERT_TRUE(sender.Write(record));
-        ASSERT_TRUE(sender.Write(text));
-        ASSERT_TRUE(sender.Write(nettest::Record(-1, NETKIND_SHOWTEXT)));
-        ASSERT_TRUE(nettest::Pump({&Multiplayer}, [&] { return LastMessage() == "Network message:" + mark; }));
-    };
-    // What the other client received up to the chat line: true when the record came first.
-    auto relayed = [&] {
-        TNetMessage got = {};
-        EXPECT_TRUE(other.Read(&got));
-        const bool first = got.kind != NETKIND_TEXT;
-        if (first)
-        {
-            EXPECT_TRUE(other.Read(&got));
-        }
-        EXPECT_EQ(got.kind, NETKIND_TEXT);
-        EXPECT_TRUE(other.Read(&got));
-        EXPECT_EQ(got.kind, NETKIND_SHOWTEXT);
-        return first;
-    };
+    Host();
     const std::string fromSender = "Network record refused (kind 3 from player 1)";
     for (const THitCase& c : cases)
     {
         SCOPED_TRACE(c.what);
         Heal();
         const int refusals = Refusals(), sendersRefusals = Refusals(fromSender);
-        send(EncodeUnitHit(c.address, c.hit));
+        Send(EncodeUnitHit(c.address, c.hit));
         ExpectOutcome(c);
         EXPECT_EQ(Refusals(), refusals + (c.refused ? 1 : 0));
         EXPECT_EQ(Refusals(fromSender), sendersRefusals + (c.refused ? 1 : 0));
-        EXPECT_EQ(relayed(), c.relayed);
+        EXPECT_EQ(Relayed(), c.relayed);
     }
     // A kind the game never sends is neither relayed nor handed on.
     const int refusals = Refusals();
-    send(nettest::Record(-1, 7));
-    EXPECT_FALSE(relayed());
+    Send(nettest::Record(-1, 7));
+    EXPECT_FALSE(Relayed());
     EXPECT_EQ(Refusals(), refusals + 1);
+}
+
+TEST_F(NetworkHits, AHostJudgesAHitAgainstItsWorldAsItDealsWithIt)
+{
+    // Each unit is made on the host after its last frame, just before the hit naming it arrives: the
+    // hit is applied and relayed as it stands. One naming a unit still not made is refused.
+    Host();
+    struct TMadeCase
+    {
+        const char* what;
+        int maker; // the owner of the unit made first, -1 none
+        TNetUnitHit hit;
+        bool refused;
+    };
+    const TMadeCase cases[] = {
+        {"an attacker made since the last frame", 1, {1, 1, 0, 0, 10, 1}, false},
+        {"a target made since the last frame", 0, {1, 0, 0, 1, 12, 4}, false},
+        {"an attacker not made", -1, {1, 2, 0, 0, 10, 1}, true},
+        {"a target of the other client made since the last frame", 2, {1, 1, 2, 1, 7, 2}, false},
+    };
+    int x = 4;
+    for (const TMadeCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Heal();
+        if (c.maker >= 0)
+            Probe(c.maker, x += 2, 12);
+        CUnit* target = Players[c.hit.targetOwner].unitList[c.hit.targetIndex];
+        ASSERT_NE(target, nullptr);
+        target->energy = 100.0f;
+        const std::string noSuchUnit = "(kind 3 from player 1): no such unit";
+        const int refusals = Refusals(), noSuchUnits = Refusals(noSuchUnit);
+        Send(EncodeUnitHit(-1, c.hit));
+        EXPECT_FLOAT_EQ(target->energy, c.refused ? 100.0f : 100.0f - (float)c.hit.damage);
+        EXPECT_EQ(Refusals(), refusals + (c.refused ? 1 : 0));
+        EXPECT_EQ(Refusals(noSuchUnit), noSuchUnits + (c.refused ? 1 : 0));
+        TNetMessage record = {};
+        const bool relayed = Relayed(&record);
+        EXPECT_EQ(relayed, !c.refused);
+        if (relayed)
+        {
+            const TNetMessage sent = EncodeUnitHit(-1, c.hit);
+            EXPECT_EQ(record.kind, NETKIND_UNITHIT);
+            EXPECT_EQ(std::memcmp(record.payload, sent.payload, sizeof record.payload), 0);
+        }
+    }
 }
 
 TEST_F(NetworkHits, AClientAppliesOnlyHitsItsHostCouldHavePassedOn)
