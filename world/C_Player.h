@@ -305,6 +305,10 @@ inline bool IsPlayerIndex(int p)
     return p >= 0 && p < PlayerCount;
 }
 
+// Logs a hit between the units of two machines: "<what>: unit O/I by O/I, hit points B -> A", the
+// target's and the attacker's owner and list index, the target's hit points before and now.
+void LogNetworkHit(const char* what, CUnit* attacker, CUnit* target, int hitPointsBefore);
+
 // One frame of the unit scheduler: calls ScheduleUnitActions on the players that have not yet
 // returned false, while less than budgetMs milliseconds have passed.
 void ScheduleAllUnitActions(uint32_t budgetMs = 3);

@@ -65,7 +65,9 @@ void CPlayer::OnNetworkMessage(const TNetMessage& message)
         CUnit* target = Players[hit.targetOwner].unitList[hit.targetIndex];
         // A unit that died here meanwhile is no refusal.
         if (!attacker->IsAlive() || !target->IsAlive()) return;
+        const int before = target->GetHitPoints();
         target->ApplyHit(attacker, hit.damage, hit.kind, 1);
+        LogNetworkHit("Network hit applied", attacker, target, before);
         break;
     }
     default:
@@ -86,6 +88,15 @@ void CPlayer::OnNetworkPlayerLeft(int slot)
     if (slot == -1) return;
     const std::string line = "Player leaved" + std::to_string(slot);
     MessageLog.Add(line.c_str(), NetworkTextColour);
+    TheLog.Write(line.c_str());
+}
+
+void LogNetworkHit(const char* what, CUnit* attacker, CUnit* target, int hitPointsBefore)
+{
+    const std::string line = std::string(what) + ": unit " + std::to_string(target->owner) + "/" +
+                             std::to_string(target->listIndex) + " by " + std::to_string(attacker->owner) + "/" +
+                             std::to_string(attacker->listIndex) + ", hit points " +
+                             std::to_string(hitPointsBefore) + " -> " + std::to_string(target->GetHitPoints());
     TheLog.Write(line.c_str());
 }
 
