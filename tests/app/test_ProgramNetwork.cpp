@@ -1,17 +1,25 @@
 // Two whole programs on loopback, each in its own folder under its own X server: one hosts the
 // network map through the host page, the other joins it through the join page; chat crosses both
-// ways, the joined player leaves and the host hears it; both end in order.
+// ways, the joined player leaves and the host hears it; both end in order. On a map of their own,
+// their units fight: each hit crosses to the other machine.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <thread>
 
+#include "engine/C_Config.h"
+#include "engine/C_DataFileWriter.h"
 #include "platform/P_Socket.h"
+#include "tests/support/KitGame.h"
 #include "tests/support/NetPeer.h"
 #include "tests/support/ProgramRun.h"
+#include "units/C_Unit.h"
+#include "world/C_GameMap.h"
+#include "world/C_Player.h"
 
 namespace fs = std::filesystem;
 
@@ -49,6 +57,53 @@ const std::string ExitFromThePage = std::string("reach 'Menu Multi' xdotool key 
 std::string LeaveAndExit(const char* page)
 {
     return ProgramLeaveGame(page) + ExitFromThePage;
+}
+
+// The fight's map, written by the game's map writer into the data file `med`: an open 24 x 24 field,
+// slot 0 Local, slot 1 Multiplayer, the rest disabled. The host's warrior stands 9 blocks from the
+// joining player's crossbowman: within the crossbowman's sight and reach, beyond the warrior's sight.
+// The client's shots begin the fight once it plays, and the warrior, hit, fights back. False when
+// the kit cannot be opened or the map is not written.
+bool WriteFightMap(const fs::path& med)
+{
+    if (!OpenKitGame("netfightmap"))
+        return false;
+    Config.BackupFiles = 0;
+    TheMap.New(24, 24, 0, MAPTHEME_CONTINENTAL);
+    for (int i = 0; i < PlayerCount; ++i)
+    {
+        TPlayerDefaults& slot = TheMap.playerDefaults[i];
+        slot.playerType = i == 0 ? PLAYER_LOCAL : (i == 1 ? PLAYER_MULTIPLAYER : PLAYER_DISABLED);
+        slot.teamId = static_cast<uint32_t>(i + 1);
+        slot.enableStarving = 0;
+        slot.startViewX = slot.startViewY = 12;
+    }
+    CUnit* warrior = Players[0].AddUnit(2, 6, 12);
+    CUnit* crossbowman = Players[1].AddUnit(9, 15, 12);
+    for (CUnit* unit : {warrior, crossbowman})
+        if (unit)
+            unit->stance = STANCE_AGGRESSIVE;
+    TheMap.UpdateMinimap();
+    const fs::path world = med.parent_path() / "Arena.world";
+    const bool saved = warrior && crossbowman && TheMap.SaveMapFile(world.c_str());
+    CloseKitGame();
+    CDataFileWriter writer;
+    const bool packed = saved && writer.AddMemberFromFile("Maps\\Arena.world", world.c_str()) && writer.Write(med.c_str());
+    fs::remove(world);
+    return packed;
+}
+
+// The first line of the log that starts with `head` ("Network hit sent: unit 1/"), with the hit points
+// it names: true when they went down.
+bool LowersHitPoints(const std::string& log, const std::string& head, std::string* line)
+{
+    const size_t at = log.find(head);
+    if (at == std::string::npos)
+        return false;
+    *line = log.substr(at, log.find_first_of("\r\n", at) - at);
+    std::smatch m;
+    static const std::regex points("[0-9]+/[0-9]+ by [0-9]+/[0-9]+, hit points ([0-9]+) -> ([0-9]+)$");
+    return std::regex_search(*line, m, points) && std::stoi(m[2].str()) < std::stoi(m[1].str());
 }
 } // namespace
 
@@ -149,4 +204,72 @@ TEST(ProgramNetwork, AJoinWithoutAHostComesBackToTheJoinPage)
     EXPECT_GT(red, 20);
     if (!HasFailure())
         run.Remove();
+}
+
+TEST(ProgramNetwork, UnitsOfTwoGamesHitEachOtherAcrossTheNetwork)
+{
+    ProgramRun host("netfighthost"), client("netfightjoin");
+    if (!host.SkipReason().empty())
+        GTEST_SKIP() << host.SkipReason();
+    ASSERT_TRUE(WriteFightMap(host.Folder() / "arena.med"));
+    fs::copy_file(host.Folder() / "arena.med", client.Folder() / "arena.med");
+    const uint16_t port = nettest::FreePort();
+    for (const ProgramRun* run : {&host, &client})
+        std::ofstream(run->Folder() / "vornk.cfg", std::ios::app)
+            << "WINSOCKPORT=" << port << "\r\nINCLUDE=arena.med\r\n";
+    setenv("VORNK_DISCOVERY_ADDRESS", "127.0.0.1", 1);
+    const fs::path hostLog = host.Folder() / "Kelmarch.log", clientLog = client.Folder() / "Kelmarch.log";
+
+    // Each side's hits, applied on the other machine: the crossbowman's (slot 1) on the host, the
+    // warrior's (slot 0) on the client.
+    const std::string onHost = WaitForLine(hostLog, "Network hit applied: unit 0/[0-9]+ by 1/"),
+                      onClient = WaitForLine(clientLog, "Network hit applied: unit 1/[0-9]+ by 0/");
+    // The arena is the first network map of the pages: Continue plays it.
+    const std::string toPages = "reach 'Menu Multi' xdotool mousemove 519 177 click 1\n"; // Multi player
+    const std::string hostSteps = toPages + "reach 'Menu Host' xdotool mousemove 519 300 click 1\n" + // Host battle
+                                  "reach Game xdotool key Return\n" + onHost + onClient +
+                                  WaitForLine(hostLog, "Player leaved1") + LeaveAndExit("Menu Host");
+    // The join once the host listens: its game panel is set up right after, while both load the map.
+    const std::string clientSteps = toPages + "reach 'Menu Join' xdotool mousemove 519 360 click 1\n" + // Join battle
+                                    WaitForLine(hostLog, "Initializing command panel") +
+                                    "reach Game xdotool key Return\n" + onClient + onHost + LeaveAndExit("Menu Join");
+    int hostResult = -1, clientResult = -1;
+    std::thread hosting([&] { hostResult = host.Run(hostSteps); });
+    std::thread joining([&] { clientResult = client.Run(clientSteps); });
+    hosting.join();
+    joining.join();
+    EXPECT_EQ(hostResult, 0);
+    EXPECT_EQ(clientResult, 0);
+
+    // A hit lowers its target's hit points on the machine of the attacker and on the other.
+    const std::string h = host.Log(), c = client.Log();
+    for (const std::string* log : {&h, &c})
+        EXPECT_TRUE(std::regex_search(*log, std::regex("Loading map file: Maps.arena.world", std::regex::icase)));
+    struct TFightLine
+    {
+        const char* machine;
+        const std::string& log;
+        const char* head;
+    };
+    const TFightLine lines[] = {
+        {"client", c, "Network hit sent: unit 0/"},    {"host", h, "Network hit applied: unit 0/"},
+        {"host", h, "Network hit sent: unit 1/"},      {"client", c, "Network hit applied: unit 1/"},
+    };
+    for (const TFightLine& l : lines)
+    {
+        std::string line;
+        EXPECT_TRUE(LowersHitPoints(l.log, l.head, &line)) << l.machine << ": " << l.head << " (" << line << ")";
+    }
+    for (const std::string* log : {&h, &c})
+    {
+        EXPECT_EQ(log->find("Network record refused"), std::string::npos);
+        EXPECT_EQ(log->find("Fatal WinSock2 error"), std::string::npos);
+    }
+    EXPECT_EQ(ReadWholeTextFile(host.Folder() / "result.txt"), "exit=0\n");
+    EXPECT_EQ(ReadWholeTextFile(client.Folder() / "result.txt"), "exit=0\n");
+    if (!HasFailure())
+    {
+        host.Remove();
+        client.Remove();
+    }
 }
