@@ -259,11 +259,16 @@ const CRangeTable* Disc(int index)
 
 void CUnit::AddSight(int delta)
 {
+    AddSightAt(blockX, blockY, delta);
+}
+
+void CUnit::AddSightAt(int x, int y, int delta)
+{
     if (!IsPlayerIndex(owner)) return;
     const CRangeTable* table = SightTable(sightRangeInUse);
     if (!table) return;
     const int half = GetSize() / 2;
-    Players[owner].AddUnitSight(blockX + half, blockY + half, table, delta);
+    Players[owner].AddUnitSight(x + half, y + half, table, delta);
 }
 
 namespace

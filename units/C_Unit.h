@@ -229,6 +229,8 @@ class CUnit
     void SetOnMap(bool on);
     void DetachFromMap();
     void AddSight(int delta);
+    // The unit's sight as if it stood on block (x, y).
+    void AddSightAt(int x, int y, int delta);
     void RefreshSight();
     void RevealSurroundings();
     void CheckEnemySight();

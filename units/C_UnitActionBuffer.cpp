@@ -466,7 +466,7 @@ int CUnit::CheckStepBlocked(int x, int y)
 void CUnit::MoveToBlock(int x, int y)
 {
     const int size = GetSize();
-    AddSight(-1);
+    const int fromX = blockX, fromY = blockY;
     for (int i = 0; i < size; i++)
         for (int j = 0; j < size; j++)
             if (TheMap.IsOnMap(blockX + i, blockY + j) && TheMap.Block(blockX + i, blockY + j).unit == this)
@@ -476,7 +476,9 @@ void CUnit::MoveToBlock(int x, int y)
             if (TheMap.IsOnMap(x + i, y + j)) TheMap.Block(x + i, y + j).unit = this;
     blockX = x;
     blockY = y;
+    // The new sight before the old one goes: the blocks both see are never unseen between.
     AddSight(1);
+    AddSightAt(fromX, fromY, -1);
     CheckEnemySight();
     ClaimAbandoned();
 }
