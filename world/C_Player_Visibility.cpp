@@ -89,7 +89,29 @@ void CPlayer::ExploreAll()
 
 namespace
 {
-// Raises one explored corner, recolouring it for the local player.
+// Draws corners x0..x1, y0..y1 (on the map) at the local player's fog level.
+void RecolourCorners(const CPlayer& player, int x0, int y0, int x1, int y1)
+{
+    x0 = x0 < 0 ? 0 : x0;
+    y0 = y0 < 0 ? 0 : y0;
+    x1 = x1 > TheMap.width ? TheMap.width : x1;
+    y1 = y1 > TheMap.height ? TheMap.height : y1;
+    for (int x = x0; x <= x1; x++)
+        for (int y = y0; y <= y1; y++)
+        {
+            const int i = x * MapCornerSize + y;
+            TheMap.cornerColour[i] = GlobalFunc::ScaleColor(TheMap.CornerShade[i], player.GetFogOfWarLevel(x, y));
+        }
+}
+
+// The last corner that reads row (or column) n of the grids: the corners past the last block
+// read the last block's.
+int LastReader(int n, int size)
+{
+    return n >= size - 1 ? size : n;
+}
+
+// Raises one explored corner, recolouring what its level draws for the local player.
 void RaiseCorner(CPlayer& player, int x, int y, int level)
 {
     if (x < 0 || y < 0 || x > TheMap.width || y > TheMap.height) return;
@@ -98,7 +120,19 @@ void RaiseCorner(CPlayer& player, int x, int y, int level)
     player.explored[i] = static_cast<uint8_t>(level);
     player.MarkViewWritten(x, y, x, y);
     if (player.index == LocalPlayerIndex)
-        TheMap.cornerColour[i] = GlobalFunc::ScaleColor(TheMap.CornerShade[i], level);
+        RecolourCorners(player, x, y, LastReader(x, TheMap.width), LastReader(y, TheMap.height));
+}
+
+// Whether some unit or building of the player sees block i.
+bool Seen(const CPlayer& player, int i)
+{
+    return (player.unitSight[i] | player.buildingSight[i]) != 0;
+}
+
+// Recolours the corners whose fog level reads the seen flag of block (x, y), once it changed.
+void RecolourAroundBlock(const CPlayer& player, int x, int y)
+{
+    RecolourCorners(player, x - 1, y - 1, LastReader(x + 1, TheMap.width), LastReader(y + 1, TheMap.height));
 }
 
 // Raises the corners at the blocks of the building standing on (x, y).
@@ -155,15 +189,21 @@ void CPlayer::RefreshFogColours(int x, int y, const CRangeTable* table, bool who
     }
 }
 
+// Sight that comes to a block or leaves it recolours the corners around it, for the local player
+// under the fog; counts that only rise or fall past 1 change nothing drawn.
 void CPlayer::AddUnitSight(int x, int y, const CRangeTable* table, int delta)
 {
     if (!table) return;
+    const bool drawn = index == LocalPlayerIndex && Config.FogOfWar;
     TViewArea written;
     for (int n = 0; n < table->count; n++)
     {
         const int bx = x + table->entries[n].dx, by = y + table->entries[n].dy;
         if (!TheMap.IsOnMap(bx, by)) continue;
-        AddCount(unitSight[bx * MapMaxSize + by], delta);
+        const int i = bx * MapMaxSize + by;
+        const bool was = Seen(*this, i);
+        AddCount(unitSight[i], delta);
+        if (drawn && Seen(*this, i) != was) RecolourAroundBlock(*this, bx, by);
         written.Add(bx, by);
     }
     MarkViewWritten(written);
@@ -171,11 +211,15 @@ void CPlayer::AddUnitSight(int x, int y, const CRangeTable* table, int delta)
 
 void CPlayer::AddBuildingSight(int x0, int y0, int x1, int y1, int delta)
 {
+    const bool drawn = index == LocalPlayerIndex && Config.FogOfWar;
     TViewArea written;
     auto add = [&](int bx, int by)
     {
         if (!TheMap.IsOnMap(bx, by)) return;
-        AddCount(buildingSight[bx * MapMaxSize + by], delta);
+        const int i = bx * MapMaxSize + by;
+        const bool was = Seen(*this, i);
+        AddCount(buildingSight[i], delta);
+        if (drawn && Seen(*this, i) != was) RecolourAroundBlock(*this, bx, by);
         written.Add(bx, by);
     };
     for (int bx = x0; bx <= x1; bx++)

@@ -175,6 +175,7 @@ class KitFrames : public ::testing::Test
         Particles.InitPool(ParticleCapacity);
         Particles.LoadResources();
         SeedRandom(9); // the blocks' variations
+        Config.FogOfWar = 1; // as a game's start sets it, whatever a suite before left
         LoadMapFile(TheMap, KitMap, false);
         loaded = TheMap.width == 48 && TheMap.theme == MAPTHEME_SWAMP && TheMap.terrainTextures &&
                  TheMap.shoreTextures && LocalPlayerIndex >= 0;

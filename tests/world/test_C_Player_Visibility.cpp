@@ -294,7 +294,7 @@ TEST_F(VisibilityTest, ExploreAreaLightsFootprintsAndRecoloursLocally)
     EXPECT_EQ(Players[0].explored[corner77], 180); // out of range, lit through the footprint
     EXPECT_EQ(Players[0].explored[5 * MapCornerSize + 6], 180);
     EXPECT_EQ(Players[0].explored[8 * MapCornerSize + 6], 0);
-    EXPECT_EQ(TheMap.cornerColour[corner77], GlobalFunc::ScaleColor(0xFFFFFF, 180));
+    EXPECT_EQ(TheMap.cornerColour[corner77], GlobalFunc::ScaleColor(0xFFFFFF, 90)); // unseen: half the level
 
     // Another player's exploration leaves the colours alone; negatives are skipped.
     Players[3].ExploreArea(0, 0, &table);
