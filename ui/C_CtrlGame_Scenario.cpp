@@ -18,8 +18,8 @@
 #include "buildings/C_Building.h"
 #include "units/C_Unit.h"
 
-// Until units and buildings keep their own sight, the local player starts with the land around
-// its objects explored, so the start of a map can be seen.
+// A map's start: the local player starts with the land around its objects explored, so the start
+// can be seen. A saved game comes back with the explored map it was saved with.
 static void ExploreStartArea()
 {
     if (LocalPlayerIndex < 0 || LocalPlayerIndex >= PlayerCount)
@@ -46,6 +46,7 @@ void CCtrlGame::StartScenario()
     TheMission.autosaveAllowed = 1;
     TheMission.missionOver = 0;
     TheMission.continueAtOnce = 0;
+    const bool savedGame = TheMission.startMode == 1;
     switch (TheMission.startMode)
     {
     case 0: {
@@ -105,5 +106,5 @@ void CCtrlGame::StartScenario()
     }
     default: break;
     }
-    ExploreStartArea();
+    if (!savedGame) ExploreStartArea();
 }

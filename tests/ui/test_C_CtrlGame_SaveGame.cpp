@@ -610,3 +610,72 @@ TEST_F(SaveGameTest, HousedUnitsHeldByOneBuilding)
     EXPECT_EQ(Save("c.save"), good);
     plat::ClearTestClock();
 }
+
+// A saved game comes back as it was saved, started from the main menu (the game's start, nothing
+// running) or loaded over a running game: a save made at once holds the same explored map and the
+// same bytes, though a scout stands at the frontier with unexplored land beyond its sight.
+TEST_F(SaveGameTest, LoadedGamesComeBackExploredAsSaved)
+{
+    CPlayer& local = Players[LocalPlayerIndex];
+    int scoutX = -1, scoutY = -1;
+    for (int x = TheMap.width - 2; x > 0 && scoutX < 0; --x)
+        for (int y = TheMap.height - 2; y > 0 && scoutX < 0; --y)
+        {
+            const TMapBlock& b = TheMap.Block(x, y);
+            if (!b.unit && !b.building && !b.blocked && b.waterLevel == 0 && local.explored[x * MapCornerSize + y] == 0)
+                scoutX = x, scoutY = y;
+        }
+    ASSERT_GE(scoutX, 0) << "no unexplored ground left";
+    CUnit* scout = local.AddUnit(1, scoutX, scoutY);
+    ASSERT_NE(scout, nullptr);
+    scout->SetOnMap(true);
+    Save("warm.save");
+    TheMap.UpdateShading(0, 0, -1, -1);
+    const Bytes first = Save("a.save");
+    const std::vector<uint8_t> explored(local.explored, local.explored + MapCornerCount);
+
+    struct Path
+    {
+        const char* name;
+        std::function<void()> load;
+    };
+    const auto fromMenu = [&] {
+        TheMission.startMode = 1;
+        TheMission.saveName = (folder + "a.save").c_str();
+        CtrlGame.startFailed = false;
+        CtrlGame.StartScenario();
+        EXPECT_FALSE(CtrlGame.startFailed);
+    };
+    const Path paths[] = {
+        {"main menu, fresh program",
+         [&] {
+             TheReferenceBase.Clear();
+             Particles.Reset();
+             TheMap.Free();
+             TheMap.width = TheMap.height = 0;
+             ResetPlayersAsAtStartUp();
+             fromMenu();
+         }},
+        {"main menu after a game", [&] { TheMap.Free(); fromMenu(); }},
+        {"in game",
+         [&] {
+             TheMission.saveName = (folder + "a.save").c_str();
+             CtrlGame.pendingGameCommand = GAMECOMMAND_LOAD;
+             CtrlGame.RunGameCommand();
+             EXPECT_FALSE(CtrlGame.startFailed);
+         }},
+    };
+    for (const Path& path : paths)
+    {
+        SCOPED_TRACE(path.name);
+        path.load();
+        CPlayer& loaded = Players[LocalPlayerIndex];
+        int grown = 0;
+        for (int i = 0; i < MapCornerCount; ++i)
+            grown += loaded.explored[i] != explored[i];
+        EXPECT_EQ(grown, 0) << "corners explored otherwise than saved";
+        // A load from the menu makes the game's restart load the save again; all else as saved.
+        TheMission.startMode = 3;
+        EXPECT_EQ(Save("b.save"), first);
+    }
+}
