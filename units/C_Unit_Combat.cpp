@@ -31,15 +31,14 @@ bool IsUnitHitKind(int kind)
 
 void CUnit::Hit(CUnit* from, int damage, int kind, uint8_t retaliate)
 {
-    if (!(from && IsPlayerIndex(owner) && Players[owner].kind == PLAYER_MULTIPLAYER && from->owner == LocalPlayerIndex))
-    {
-        ApplyHit(from, damage, kind, retaliate);
-        return;
-    }
-    Players[owner].SendUnitHitMessage(from, this, damage, kind);
+    const bool crosses =
+        from && IsPlayerIndex(owner) && Players[owner].kind == PLAYER_MULTIPLAYER && from->owner == LocalPlayerIndex;
+    if (crosses)
+        Players[owner].SendUnitHitMessage(from, this, damage, kind);
     const int before = GetHitPoints();
     ApplyHit(from, damage, kind, retaliate);
-    LogNetworkHit("Network hit sent", from, this, before);
+    if (crosses)
+        LogNetworkHit("Network hit sent", from, this, before);
 }
 
 void CUnit::ApplyHit(CUnit* from, int damage, int kind, uint8_t retaliate)
