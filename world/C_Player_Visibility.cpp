@@ -89,6 +89,13 @@ void CPlayer::ExploreAll()
 
 namespace
 {
+// Draws corner (x, y), on the map, at the player's fog level.
+void RecolourCorner(const CPlayer& player, int x, int y)
+{
+    const int i = x * MapCornerSize + y;
+    TheMap.cornerColour[i] = GlobalFunc::ScaleColor(TheMap.CornerShade[i], player.GetFogOfWarLevel(x, y));
+}
+
 // Draws corners x0..x1, y0..y1 (on the map) at the local player's fog level.
 void RecolourCorners(const CPlayer& player, int x0, int y0, int x1, int y1)
 {
@@ -98,10 +105,7 @@ void RecolourCorners(const CPlayer& player, int x0, int y0, int x1, int y1)
     y1 = y1 > TheMap.height ? TheMap.height : y1;
     for (int x = x0; x <= x1; x++)
         for (int y = y0; y <= y1; y++)
-        {
-            const int i = x * MapCornerSize + y;
-            TheMap.cornerColour[i] = GlobalFunc::ScaleColor(TheMap.CornerShade[i], player.GetFogOfWarLevel(x, y));
-        }
+            RecolourCorner(player, x, y);
 }
 
 // The last corner that reads row (or column) n of the grids: the corners past the last block
@@ -184,8 +188,7 @@ void CPlayer::RefreshFogColours(int x, int y, const CRangeTable* table, bool who
         if (!whole && entry.distance < last - 40) break;
         const int cx = x + entry.dx, cy = y + entry.dy;
         if (cx < 0 || cy < 0 || cx > TheMap.width || cy > TheMap.height) continue;
-        const int i = cx * MapCornerSize + cy;
-        TheMap.cornerColour[i] = GlobalFunc::ScaleColor(TheMap.CornerShade[i], GetFogOfWarLevel(cx, cy));
+        RecolourCorner(*this, cx, cy);
     }
 }
 
