@@ -59,6 +59,24 @@ std::string LeaveAndExit(const char* page)
     return ProgramLeaveGame(page) + ExitFromThePage;
 }
 
+// From the main page to the host page (Multi player, Host battle) and to the join page (Join battle).
+const std::string ToHostPage = "reach 'Menu Multi' xdotool mousemove 519 177 click 1\n"
+                               "reach 'Menu Host' xdotool mousemove 519 300 click 1\n";
+const std::string ToJoinPage = "reach 'Menu Multi' xdotool mousemove 519 177 click 1\n"
+                               "reach 'Menu Join' xdotool mousemove 519 360 click 1\n";
+
+// Walks the two games at once; each walk ends with 0.
+void RunBoth(ProgramRun& host, const std::string& hostSteps, ProgramRun& client, const std::string& clientSteps)
+{
+    int hostResult = -1, clientResult = -1;
+    std::thread hosting([&] { hostResult = host.Run(hostSteps); });
+    std::thread joining([&] { clientResult = client.Run(clientSteps); });
+    hosting.join();
+    joining.join();
+    EXPECT_EQ(hostResult, 0);
+    EXPECT_EQ(clientResult, 0);
+}
+
 // The fight's map, written by the game's map writer into the data file `med`: an open 24 x 24 field,
 // slot 0 Local, slot 1 Multiplayer, the rest disabled. The host's warrior stands 9 blocks from the
 // joining player's crossbowman: within the crossbowman's sight and reach, beyond the warrior's sight.
@@ -118,26 +136,16 @@ TEST(ProgramNetwork, HostAndJoinThroughThePagesChatAndLeave)
     setenv("VORNK_DISCOVERY_ADDRESS", "127.0.0.1", 1);
     const fs::path hostLog = host.Folder() / "Kelmarch.log", clientLog = client.Folder() / "Kelmarch.log";
 
-    const std::string toPages = "reach 'Menu Multi' xdotool mousemove 519 177 click 1\n"; // Multi player
-    const std::string hostSteps = toPages +
-                                  "reach 'Menu Host' xdotool mousemove 519 300 click 1\n" // Host battle
-                                  "reach Game xdotool key Return\n" +                     // Continue: crossing
+    const std::string hostSteps = ToHostPage + "reach Game xdotool key Return\n" + // Continue: crossing
                                   WaitForLine(hostLog, "Player joinedClient ID=1") +
                                   Chat("hello from host", clientLog) + WaitForLine(hostLog, "Player leaved1") +
                                   LeaveAndExit("Menu Host");
     // The join once the host plays its map.
-    const std::string clientSteps = toPages + "reach 'Menu Join' xdotool mousemove 519 360 click 1\n" + // Join battle
-                                    WaitForLine(hostLog, "First frame:Game") +
+    const std::string clientSteps = ToJoinPage + WaitForLine(hostLog, "First frame:Game") +
                                     "reach Game xdotool key Return\n" + Chat("hello from client", hostLog) +
                                     WaitForLine(clientLog, "Network message:hello from host") +
                                     LeaveAndExit("Menu Join");
-    int hostResult = -1, clientResult = -1;
-    std::thread hosting([&] { hostResult = host.Run(hostSteps); });
-    std::thread joining([&] { clientResult = client.Run(clientSteps); });
-    hosting.join();
-    joining.join();
-    EXPECT_EQ(hostResult, 0);
-    EXPECT_EQ(clientResult, 0);
+    RunBoth(host, hostSteps, client, clientSteps);
 
     const std::string h = host.Log(), c = client.Log();
     size_t at = 0;
@@ -225,21 +233,12 @@ TEST(ProgramNetwork, UnitsOfTwoGamesHitEachOtherAcrossTheNetwork)
     const std::string onHost = WaitForLine(hostLog, "Network hit applied: unit 0/[0-9]+ by 1/"),
                       onClient = WaitForLine(clientLog, "Network hit applied: unit 1/[0-9]+ by 0/");
     // The arena is the first network map of the pages: Continue plays it.
-    const std::string toPages = "reach 'Menu Multi' xdotool mousemove 519 177 click 1\n"; // Multi player
-    const std::string hostSteps = toPages + "reach 'Menu Host' xdotool mousemove 519 300 click 1\n" + // Host battle
-                                  "reach Game xdotool key Return\n" + onHost + onClient +
+    const std::string hostSteps = ToHostPage + "reach Game xdotool key Return\n" + onHost + onClient +
                                   WaitForLine(hostLog, "Player leaved1") + LeaveAndExit("Menu Host");
     // The join once the host listens: its game panel is set up right after, while both load the map.
-    const std::string clientSteps = toPages + "reach 'Menu Join' xdotool mousemove 519 360 click 1\n" + // Join battle
-                                    WaitForLine(hostLog, "Initializing command panel") +
+    const std::string clientSteps = ToJoinPage + WaitForLine(hostLog, "Initializing command panel") +
                                     "reach Game xdotool key Return\n" + onClient + onHost + LeaveAndExit("Menu Join");
-    int hostResult = -1, clientResult = -1;
-    std::thread hosting([&] { hostResult = host.Run(hostSteps); });
-    std::thread joining([&] { clientResult = client.Run(clientSteps); });
-    hosting.join();
-    joining.join();
-    EXPECT_EQ(hostResult, 0);
-    EXPECT_EQ(clientResult, 0);
+    RunBoth(host, hostSteps, client, clientSteps);
 
     // A hit lowers its target's hit points on the machine of the attacker and on the other.
     const std::string h = host.Log(), c = client.Log();
