@@ -538,7 +538,7 @@ TEST_F(NetworkLoopback, RingsKeepOrderAndDropALostReader)
 {
     TStar star;
     ASSERT_TRUE(star.Start(2));
-    // 10,000 records from a client: once each, in order, at the host and (relayed) at client 1.
+    // 10,000 records from a client: once each, in order, at the host and (relayed) at both clients.
     TRawPeer writer;
     ASSERT_TRUE(nettest::AcceptPeer(star.host, writer, star.port));
     std::thread flood([&] {
@@ -553,8 +553,12 @@ TEST_F(NetworkLoopback, RingsKeepOrderAndDropALostReader)
                 out.push_back(m.payload[0] | m.payload[1] << 8);
         return out;
     };
-    EXPECT_TRUE(star.PumpUntil([&] { return sevens(star.host).size() >= 10000 && sevens(star.clients[0]).size() >= 10000; },
-                               20000));
+    EXPECT_TRUE(star.PumpUntil(
+        [&] {
+            return sevens(star.host).size() >= 10000 && sevens(star.clients[0]).size() >= 10000 &&
+                   sevens(star.clients[1]).size() >= 10000;
+        },
+        20000));
     flood.join();
     star.PumpFor(50);
     for (CRecordingNet* r : {&star.host, &star.clients[0], &star.clients[1]})
