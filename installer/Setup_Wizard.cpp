@@ -514,15 +514,14 @@ bool LeavePage(int button)
             std::string t = p.Find(1014)->text;
             while (t.size() > 1 && t.back() == '/')
                 t.pop_back();
-            if (!FullFolderPath(t))
-                ShowMessage(p.window,
-                            "The destination folder must be a full path, beginning with \"/\", with no \".\" or "
-                            "\"..\" in it:\n" + t,
-                            "Destination folder", MB_OK | MB_ICONSTOP);
-            else if (t == "/")
-                ShowMessage(p.window, "The destination folder must be a folder in \"/\", not \"/\" itself:\n/",
-                            "Destination folder", MB_OK | MB_ICONSTOP);
-            if (!FullFolderPath(t) || t == "/" || !CreateDirectoryPath(t))
+            const char* refusal =
+                !FullFolderPath(t) ? "The destination folder must be a full path, beginning with \"/\", with no "
+                                     "\".\" or \"..\" in it:\n"
+                : t == "/"         ? "The destination folder must be a folder in \"/\", not \"/\" itself:\n"
+                                   : nullptr;
+            if (refusal)
+                ShowMessage(p.window, refusal + t, "Destination folder", MB_OK | MB_ICONSTOP);
+            if (refusal || !CreateDirectoryPath(t))
             {
                 p.focus = p.Index(1014);
                 return false;
