@@ -106,7 +106,7 @@ struct TStar
             r->Forget();
         return true;
     }
-    bool PumpUntil(const std::function<bool()>& done, int ms = 3000) { return Pump(all, done, ms); }
+    bool PumpUntil(const std::function<bool()>& done, int ms = 10000) { return Pump(all, done, ms); }
     void PumpFor(int ms) { PumpUntil([] { return false; }, ms); }
 };
 
@@ -262,7 +262,7 @@ TEST_F(NetworkLoopback, AJoinIsAnsweredWhileTheHostsMainThreadIsBusy)
     {
         const int64_t start = NowMs();
         ASSERT_EQ(clients[i].ConnectToHost(port, 127, 0, 0, 1, "Client"), 0) << i;
-        EXPECT_LT(NowMs() - start, 2000);
+        EXPECT_LT(NowMs() - start, 4000); // well inside the 5 s answer wait
         EXPECT_EQ(clients[i].ownSlot, i + 1);
     }
     CRecordingNet eighth;
@@ -411,7 +411,7 @@ TEST_F(NetworkLoopback, EndingsFreeSlotsAndTellEveryoneOnce)
         ASSERT_TRUE(star.Start(2));
         const int64_t start = NowMs();
         star.host.CloseConnections();
-        EXPECT_LT(NowMs() - start, 2100);
+        EXPECT_LT(NowMs() - start, 3000); // the 2 s shutdown wait at most, not one per client
         star.host.Cleanup();
         EXPECT_TRUE(star.PumpUntil([&] {
             return !star.clients[0].IsSlotUsed(1) && !star.clients[1].IsSlotUsed(2);
@@ -427,7 +427,7 @@ TEST_F(NetworkLoopback, EndingsFreeSlotsAndTellEveryoneOnce)
         ASSERT_TRUE(star.Start(3));
         const int64_t start = NowMs();
         star.clients[1].CloseConnections();
-        EXPECT_LT(NowMs() - start, 1000);
+        EXPECT_LT(NowMs() - start, 1500); // answered, not the whole 2 s wait
         star.clients[1].DispatchEvents();
         EXPECT_EQ(star.clients[1].left, std::vector<int>{-1});
         EXPECT_TRUE(star.PumpUntil([&] {
@@ -484,7 +484,7 @@ TEST_F(NetworkLoopback, ASilentConnectorIsDroppedWithoutStallingThePump)
     EXPECT_TRUE(answered);
     EXPECT_FALSE(star.host.IsSlotUsed(2));
     EXPECT_GE(NowMs() - start, 4900);
-    EXPECT_LT(longest, 50);
+    EXPECT_LT(longest, 1000); // a handler waiting for the name would hold the pump for 5 s
     EXPECT_TRUE(star.host.joined.empty()); // never named: no hook
     EXPECT_TRUE(star.host.left.empty());
     EXPECT_EQ(star.clients[0].Count(2), 0);

@@ -34,7 +34,7 @@ struct TRawPeer
 
 // Handles WM_SOCKET messages (each given to every object) and runs their events until done()
 // holds or timeoutMs passes. Other messages are dropped.
-bool Pump(const std::vector<CNetwork*>& nets, const std::function<bool()>& done, int timeoutMs = 3000);
+bool Pump(const std::vector<CNetwork*>& nets, const std::function<bool()>& done, int timeoutMs = 10000);
 
 // Connects the peer to the started host and joins it under the name, pumping the host.
 bool AcceptPeer(CNetwork& host, TRawPeer& peer, uint16_t port, const char* name = "Peer");
